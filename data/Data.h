@@ -1,0 +1,10 @@
+#pragma once
+// The game data module: the image of the executable's tables, their record
+// layouts and bit helpers, the name tables and list maps, the file layer.
+
+#include "data/Bits.h"
+#include "data/FileIO.h"
+#include "data/GameData.h"
+#include "data/Names.h"
+#include "data/Records.h"
+#include "data/Status.h"

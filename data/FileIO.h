@@ -1,0 +1,63 @@
+#pragma once
+// The small file layer under the disc reader and the game data image.
+//
+// A file is opened for one operation and closed again. Two modes:
+//   ReadShared          existing file, read only; others may read it, nobody
+//                       may hold it for writing meanwhile (POSIX: flock
+//                       LOCK_SH | LOCK_NB; Windows: FILE_SHARE_READ).
+//   ReadWriteExclusive  existing file, read and write, no sharing (POSIX:
+//                       flock LOCK_EX | LOCK_NB; Windows: share mode 0).
+// Neither mode ever creates a file. Positions are 64-bit.
+
+#include "data/Status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+enum class TOpenMode { ReadShared, ReadWriteExclusive };
+
+class TFile {
+public:
+    TFile() = default;
+    TFile(TFile&& other) noexcept;
+    TFile& operator=(TFile&& other) noexcept;
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+    ~TFile(); // closes quietly; call Close() to learn whether closing worked
+
+    static TFile Open(const std::filesystem::path& path, TOpenMode mode, TStatus* status = nullptr);
+
+    bool IsOpen() const;
+
+    // Reads up to out.size() bytes at pos; *got receives how many arrived
+    // (fewer at the end of the file). Fails only on an operating-system error.
+    TStatus ReadAt(int64_t pos, std::span<uint8_t> out, size_t* got);
+    // Reads exactly out.size() bytes at pos or fails ("short read").
+    TStatus ReadExactAt(int64_t pos, std::span<uint8_t> out);
+    // Writes all of bytes at pos or fails.
+    TStatus WriteAt(int64_t pos, std::span<const uint8_t> bytes);
+    TStatus Size(int64_t* size) const;
+    TStatus Close();
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Test seam: makes the file layer fail the way a disk or the operating
+// system can. A planned fault fires once, on the (skip + 1)-th call of its
+// kind after it was planned, then clears itself.
+enum class TFileFault {
+    None,
+    OpenFails,   // Open reports failure
+    ShortWrite,  // WriteAt writes only the first half of its bytes, then fails
+    WriteFails,  // WriteAt writes nothing and fails
+    CloseFails,  // Close closes the handle but reports failure
+};
+void PlanFileFault(TFileFault fault, int skip = 0);
+void ClearFileFaults();

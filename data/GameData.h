@@ -1,0 +1,205 @@
+#pragma once
+// The game data image: an in-memory copy of every editable table of the game
+// executable, loaded from the opened file (the bare executable, or a disc
+// image holding it at BaseOffset), and the setters that write one unit
+// straight back into that file.
+//
+// Every table is described once, in the offset map (OffsetMap()): the load,
+// the setters and the tests all read it.
+//
+// Setters write the file first and change the copy only once the unit has
+// reached the file, so the copy always equals the file; a setter says
+// whether it wrote and, when not, why.
+
+#include "data/Records.h"
+#include "data/Status.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+
+// The size that identifies the game executable, bare or inside an image.
+constexpr int64_t ExecutableSize = 3660260;
+
+enum class TArea {
+    Jobs,
+    LearnSets,
+    MonsterSkillSets,
+    Skills,
+    SkillItemIds,
+    SkillThrowTypes,
+    SkillJumpRanges,
+    SkillChargeParams,
+    SkillCalcTypes,
+    SkillPassiveAttrs,
+    WeaponData,
+    ShieldData,
+    ArmourData,
+    AccessoryData,
+    KindTrailer,  // 21 words after the accessory table: loaded, never shown or written
+    WeaponData2,
+    ShieldData2,
+    ArmourData2,
+    AccessoryData2,
+    ItemAttrs,
+    ItemRecords,
+    JpRecords,
+    PoachItem1,
+    PoachItem2,
+    JobLevelJp,
+    DkKillCount,
+    Count
+};
+
+// One contiguous run of units in the executable.
+struct TAreaPiece {
+    uint32_t ExeOffset = 0;
+    uint32_t Units = 0;
+};
+
+struct TAreaInfo {
+    TArea Area;
+    std::string_view Name;
+    uint32_t UnitSize;                 // bytes of one record or value
+    std::array<TAreaPiece, 2> Pieces;  // second piece has Units == 0 when the area is one run
+
+    uint32_t Units() const { return Pieces[0].Units + Pieces[1].Units; }
+    uint32_t Bytes() const { return Units() * UnitSize; }
+    // Position inside the executable of unit `index` (0-based over both pieces).
+    uint32_t UnitOffset(int index) const;
+};
+
+std::span<const TAreaInfo> OffsetMap();  // in TArea order
+const TAreaInfo& AreaInfo(TArea area);
+
+struct TGameData {
+    std::filesystem::path FileName;
+    int64_t BaseOffset = 0;
+
+    std::array<TJobRecord, 169> Jobs{};
+    std::array<TLearnSet, 179> LearnSets{};
+    std::array<TMonsterSkillSet, 48> MonsterSkillSets{};
+    std::array<TSkill, 368> Skills{};
+    std::array<uint8_t, 14> SkillItemIds{};
+    std::array<uint8_t, 12> SkillThrowTypes{};
+    std::array<uint8_t, 24> SkillJumpRanges{};    // 12 little-endian words
+    std::array<uint8_t, 16> SkillChargeParams{};  // 8 words
+    std::array<uint8_t, 8> SkillCalcTypes{};
+    std::array<uint8_t, 88> SkillPassiveAttrs{};
+    std::array<TWeapon, 128> WeaponData{};
+    std::array<uint8_t, 32> ShieldData{};       // 16 words
+    std::array<uint8_t, 128> ArmourData{};      // 64 words
+    std::array<uint8_t, 64> AccessoryData{};    // 32 words
+    std::array<uint8_t, 42> KindTrailer{};      // 21 words
+    std::array<TWeapon, 32> WeaponData2{};
+    std::array<uint8_t, 8> ShieldData2{};       // 4 words
+    std::array<uint8_t, 32> ArmourData2{};      // 16 words
+    std::array<uint8_t, 16> AccessoryData2{};   // 8 words
+    std::array<TItemAttr, 101> ItemAttrs{};
+    std::array<TItemRecord, 317> ItemRecords{};
+    std::array<TJpRecord, 510> JpRecords{};
+    std::array<uint8_t, 96> PoachItem1{};  // 48 words
+    std::array<uint8_t, 96> PoachItem2{};  // 48 words
+    std::array<uint8_t, 16> JobLevelJp{};  // 8 words
+    std::array<uint8_t, 1> DkKillCount{};
+    bool BraveFaithFlag = false;
+    bool ExpFlag1 = false;
+    bool ExpFlag2 = false;
+};
+
+// The bytes of an area inside the copy.
+std::span<uint8_t> AreaBytes(TGameData& data, TArea area);
+std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area);
+
+// Loads every area from fileName, with the executable at baseOffset. Converts
+// the poach table on the first open (writes to the file). Returns nullptr and
+// the reason in *status when the file cannot be opened for reading and
+// writing, does not hold the whole executable at baseOffset, or cannot be read.
+std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset,
+                                        TStatus* status = nullptr);
+void FreeGameData(std::unique_ptr<TGameData>& data);
+
+// Getters: nullptr or 0 while data is nullptr; indexes are not tested.
+// Setters: data must exist and the index lie in the area's range.
+const TJobRecord* GetJob(const TGameData* data, int id);
+TStatus SetJob(TGameData* data, int id, const TJobRecord& record);
+
+// Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot = id - 48).
+int LearnSetSlot(int setId);
+const TLearnSet* GetLearnSet(const TGameData* data, int setId);
+TStatus SetLearnSet(TGameData* data, int setId, const TLearnSet& record);
+// Short-form sets 176..223, index = id - 176.
+const TMonsterSkillSet* GetMonsterSkillSet(const TGameData* data, int index);
+TStatus SetMonsterSkillSet(TGameData* data, int index, const TMonsterSkillSet& record);
+
+const TSkill* GetSkill(const TGameData* data, int id);
+TStatus SetSkill(TGameData* data, int id, const TSkill& record);
+int GetSkillItem(const TGameData* data, int index);
+TStatus SetSkillItem(TGameData* data, int index, uint8_t value);
+int GetSkillThrow(const TGameData* data, int index);
+TStatus SetSkillThrow(TGameData* data, int index, uint8_t value);
+int GetSkillJump(const TGameData* data, int index);
+TStatus SetSkillJump(TGameData* data, int index, uint16_t value);
+int GetSkillCharge(const TGameData* data, int index);
+TStatus SetSkillCharge(TGameData* data, int index, uint16_t value);
+int GetSkillCalc(const TGameData* data, int index);
+TStatus SetSkillCalc(TGameData* data, int index, uint8_t value);
+int GetSkillPassive(const TGameData* data, int index);
+TStatus SetSkillPassive(TGameData* data, int index, uint8_t value);
+
+const TJpRecord* GetJpRecord(const TGameData* data, int skillId);
+TStatus SetJpRecord(TGameData* data, int skillId, const TJpRecord& record);
+
+const TWeapon* GetWeapon(const TGameData* data, int index);
+TStatus SetWeapon(TGameData* data, int index, const TWeapon& record);
+const TWeapon* GetWeapon2(const TGameData* data, int index);
+TStatus SetWeapon2(TGameData* data, int index, const TWeapon& record);
+int GetShield(const TGameData* data, int index);
+TStatus SetShield(TGameData* data, int index, uint16_t value);
+int GetArmour(const TGameData* data, int index);
+TStatus SetArmour(TGameData* data, int index, uint16_t value);
+int GetAccessory(const TGameData* data, int index);
+TStatus SetAccessory(TGameData* data, int index, uint16_t value);
+int GetShield2(const TGameData* data, int index);
+TStatus SetShield2(TGameData* data, int index, uint16_t value);
+int GetArmour2(const TGameData* data, int index);
+TStatus SetArmour2(TGameData* data, int index, uint16_t value);
+int GetAccessory2(const TGameData* data, int index);
+TStatus SetAccessory2(TGameData* data, int index, uint16_t value);
+
+const TItemAttr* GetItemAttr(const TGameData* data, int id);
+TStatus SetItemAttr(TGameData* data, int id, const TItemAttr& record);
+const TItemRecord* GetItemRecord(const TGameData* data, int id);
+TStatus SetItemRecord(TGameData* data, int id, const TItemRecord& record);
+
+int GetPoachItem1(const TGameData* data, int entry);
+TStatus SetPoachItem1(TGameData* data, int entry, uint16_t itemId);
+int GetPoachItem2(const TGameData* data, int entry);
+TStatus SetPoachItem2(TGameData* data, int entry, uint16_t itemId);
+
+// Special settings. SetJobLevelJp does nothing when the value is unchanged;
+// the flag setters do nothing when the flag is unchanged and otherwise write
+// their byte patterns, then store the flag that the deciding byte now holds.
+int GetJobLevelJp(const TGameData* data, int level);
+TStatus SetJobLevelJp(TGameData* data, int level, uint16_t value);
+int GetDkKillCount(const TGameData* data);
+TStatus SetDkKillCount(TGameData* data, uint8_t value);  // always writes
+int GetBraveFaithFlag(const TGameData* data);
+TStatus SetBraveFaithFlag(TGameData* data, bool on);
+int GetExpFlag1(const TGameData* data);
+TStatus SetExpFlag1(TGameData* data, bool on);
+int GetExpFlag2(const TGameData* data);
+TStatus SetExpFlag2(TGameData* data, bool on);
+
+// Executable offsets outside the tables.
+namespace ExeOffsets {
+constexpr uint32_t ConversionMarker = 726001;  // 0x8B: poach table not converted yet
+constexpr uint8_t MarkerUnconverted = 0x8B;
+constexpr uint8_t MarkerConverted = 0x81;
+constexpr uint32_t BraveFaithDeciding = 1328496;
+constexpr uint32_t ExpFlag1Byte = 853292;
+constexpr uint32_t ExpFlag2Byte = 853280;
+}  // namespace ExeOffsets

@@ -1,0 +1,69 @@
+#pragma once
+// Name tables and list maps.
+//
+// The executable stores ids; the editor shows them with names from five name
+// tables built into each edition (plus the monster-type rows of the poach
+// page). Lists show only ids that have a name, so every list keeps a map from
+// its rows to the ids and back.
+
+#include "data/Status.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TEdition { Simplified, Traditional };
+
+// Element k names id k (JobNames: job id k + 1). An empty name: no row.
+// Texts are UTF-8.
+using TNameTable = std::vector<std::string>;
+
+struct TNameTables {
+    TNameTable JobNames;       // 168, job ids 1..168
+    TNameTable ItemNames;      // 316
+    TNameTable SkillSetNames;  // 227
+    TNameTable SkillNames;     // 510
+    TNameTable EffectNames;    // 122
+    TNameTable HuntNames;      // 48 monster types of the poach page
+};
+
+// The tables compiled into the program for an edition.
+const TNameTables& NameTables(TEdition edition);
+
+// Parses a name file: UTF-8, one name a line (LF or CRLF), line k = element k,
+// an empty line = no name. Fails unless it holds exactly `count` lines (a
+// final line break is allowed).
+TStatus ParseNameTable(std::string_view text, size_t count, TNameTable& out);
+
+// "0A name": the id in upper-case hexadecimal with at least two digits, a
+// space, the name.
+std::string FormatListEntry(int id, std::string_view name);
+
+// Rows of a filled control and its two maps; -1 means none.
+struct TListMap {
+    std::vector<int> RowToId;
+    std::vector<int> IdToRow;
+
+    int Rows() const;  // rows in use
+};
+
+// A filled control: its row texts and its map.
+struct TListRows {
+    std::vector<std::string> Texts;
+    TListMap Map;
+};
+
+// Everything the window fills at creation, built from the name tables.
+struct TListMaps {
+    TListRows JobList;    // JobMap: jobs 1..168 with a name (RowToId 169, IdToRow 169)
+    TListRows SkillSets;  // SkillSetMap: sets 0..226 with a name (227, 227)
+    TListRows Skills;     // SkillMap: skills 0..509 with a name (510, 510)
+    TListRows Effects;    // EffectMap: effects 0..121 with a name (122, 122)
+    TListRows LearnList;  // LearnMap: sets 1..226 with a name (RowToId 179, IdToRow 227)
+    TListRows Items;      // ItemMap: items 0..315 with a name not beginning with the placeholder prefix (316, 316)
+};
+
+TListMaps BuildListMaps(const TNameTables& names);
+
+// Placeholder item names begin with this prefix ("道具").
+inline constexpr std::string_view PlaceholderItemPrefix = "\xE9\x81\x93\xE5\x85\xB7";
