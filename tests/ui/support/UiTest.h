@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the window tests.
+
+#include "data/Names.h"
+#include "ui/MainFrm.h"
+#include "ui/Prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+// Dialogs answered by the test: each open dialog takes the next path (an
+// empty one cancels), each Yes/No question the next answer; every text shown
+// is recorded.
+class TScriptedPrompts : public TPrompts {
+public:
+    QStringList FilesToOpen;
+    QList<bool> Answers;
+    QStringList Messages;   // every Inform and AskYesNo text, in order
+    int Questions = 0;      // how many Yes/No questions were asked
+
+    QString OpenFileName(QWidget* parent) override;
+    void Inform(QWidget* parent, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& text) override;
+};
+
+// A main window of an edition with scripted dialogs, shown offscreen.
+struct TWindow {
+    explicit TWindow(TEdition edition = TEdition::Simplified);
+    ~TWindow();
+
+    TScriptedPrompts* Prompts;  // owned by the test, outlives Main
+    std::unique_ptr<TMain> Main;
+
+    // Opens a file through the menu command, answering the dialog with path.
+    void Open(const std::filesystem::path& path);
+    // The named child; fails the test (returns nullptr) when there is none.
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        T* widget = Main->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qWarning("no child named %s of the expected type", name);
+        return widget;
+    }
+    void Click(const char* buttonName);   // a real mouse click on a button
+    void Write();                          // clicks BtnWrite
+    void Restore();                        // clicks BtnRestore
+    void ShowPage(int index);              // clicks the page's tab
+    // Clicks a row of a list box, as the user would.
+    void ClickRow(const char* listName, int row);
+    // Chooses a row of a drop-down list, as the user would (activated fires).
+    void ChooseRow(const char* comboName, int row);
+    // Toggles a row of a check list, as the user would (click on its box).
+    void ToggleRow(const char* checkListName, int row);
+    // Types a value into a spinner's edit, as the user would.
+    void TypeValue(const char* upDownName, int value);
+};
+
+// Installs an edition's texts and font on the running application.
+void UseEdition(TEdition edition);
+
+// Saves a picture of a widget under $QUARNEL_SCREENSHOT_DIR (or the temp
+// directory) as name.png and returns its path.
+QString SaveScreenshot(QWidget* widget, const QString& name);
+
+// A fresh temporary directory for one test's files, removed with the object.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Whole-file comparison helpers.
+std::vector<uint8_t> LoadFileBytes(const std::filesystem::path& path);
+// The byte positions at which two equally long files differ, as "pos:old->new" lines (empty when equal).
+QStringList DifferingBytes(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);

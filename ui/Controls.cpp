@@ -1,0 +1,218 @@
+#include "ui/Controls.h"
+
+#include "data/Bits.h"
+
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStringListModel>
+
+#include <algorithm>
+
+TSpinner::TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent)
+    : QSpinBox(parent)
+{
+    setObjectName(upDownName);
+    lineEdit()->setObjectName(editName);
+    setRange(minimum, maximum);
+    setGroupSeparatorShown(false);
+    setAccelerated(true);
+    SetPosition(minimum);
+}
+
+void TSpinner::SetPosition(int position)
+{
+    const QSignalBlocker quiet(this);
+    setValue(std::clamp(position, minimum(), maximum()));
+}
+
+TComboList::TComboList(const QString& name, QWidget* parent) : QComboBox(parent)
+{
+    setObjectName(name);
+    setEditable(false);
+    setMaxVisibleItems(20);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
+TComboList::TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent) : TComboList(name, parent)
+{
+    setModel(rows);
+    SetRow(-1);
+}
+
+void TComboList::SetRow(int row)
+{
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(row >= 0 && row < count() ? row : -1);
+}
+
+TListBox::TListBox(const QString& name, QAbstractItemModel* rows, QWidget* parent) : QListView(parent)
+{
+    setObjectName(name);
+    setModel(rows);
+    Attach();
+}
+
+TListBox::TListBox(const QString& name, const QStringList& rows, QWidget* parent) : QListView(parent)
+{
+    setObjectName(name);
+    setModel(new QStringListModel(rows, this));
+    Attach();
+}
+
+void TListBox::Attach()
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    // A change of the current row by the user (mouse or keyboard) is a click;
+    // a mouse click on the row that is already current is one as well.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (quiet_)
+                    return;
+                changedTo_ = current.row();
+                emit Clicked();
+            });
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (changedTo_ == index.row()) {
+            changedTo_ = -2;
+            return;
+        }
+        changedTo_ = -2;
+        emit Clicked();
+    });
+}
+
+int TListBox::Row() const
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+int TListBox::RowCount() const { return model()->rowCount(); }
+
+void TListBox::SetRow(int row)
+{
+    quiet_ = true;
+    if (row >= 0 && row < RowCount()) {
+        const QModelIndex index = model()->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    quiet_ = false;
+}
+
+QString TListBox::RowText(int row) const { return model()->index(row, 0).data().toString(); }
+
+void TListBox::SetRows(const QStringList& rows)
+{
+    auto* own = qobject_cast<QStringListModel*>(model());
+    Q_ASSERT(own && own->parent() == this);
+    quiet_ = true;
+    selectionModel()->clear();
+    own->setStringList(rows);
+    quiet_ = false;
+}
+
+TCheckList::TCheckList(const QString& name, const QStringList& rows, int columns, QWidget* parent)
+    : QListWidget(parent), columns_(columns)
+{
+    setObjectName(name);
+    setFlow(QListView::TopToBottom);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const QString& text : rows) {
+        auto* item = new QListWidgetItem(text, this);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int r = row(item);
+        setCurrentRow(r);
+        emit UserToggled(r);
+    });
+    UpdateGrid();
+}
+
+int TCheckList::RowsPerColumn() const { return (count() + columns_ - 1) / columns_; }
+
+int TCheckList::RowHeight() const { return std::max(fontMetrics().height(), 13) + 1; }
+
+int TCheckList::FittingHeight() const { return RowsPerColumn() * RowHeight() + 2 * frameWidth() + 1; }
+
+bool TCheckList::Checked(int r) const { return item(r)->checkState() == Qt::Checked; }
+
+void TCheckList::SetChecked(int r, bool checked)
+{
+    const QSignalBlocker quiet(this);
+    item(r)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCheckList::ShowBits(std::span<const uint8_t> field, int firstRow, int firstBit, int n)
+{
+    for (int i = 0; i < n; ++i)
+        SetChecked(firstRow + i, FieldBit(field, firstBit + i));
+}
+
+void TCheckList::StoreBits(std::span<uint8_t> field, int firstRow, int firstBit, int n) const
+{
+    for (int i = 0; i < n; ++i)
+        SetFieldBit(field, firstBit + i, Checked(firstRow + i));
+}
+
+void TCheckList::ShowByte(uint8_t value, int firstRow) { ShowBits(std::span<const uint8_t>(&value, 1), firstRow, 0, 8); }
+
+uint8_t TCheckList::ByteOfRows(int firstRow) const
+{
+    uint8_t value = 0;
+    StoreBits(std::span<uint8_t>(&value, 1), firstRow, 0, 8);
+    return value;
+}
+
+void TCheckList::ShowElementKinds(std::span<const uint8_t> kindBytes)
+{
+    const int kinds = static_cast<int>(kindBytes.size());
+    for (int e = 0; e < 8; ++e)
+        for (int k = 0; k < kinds; ++k)
+            SetChecked(kinds * e + k, (kindBytes[static_cast<size_t>(k)] & ElementMask(e)) != 0);
+}
+
+void TCheckList::StoreElementKinds(std::span<uint8_t> kindBytes) const
+{
+    const int kinds = static_cast<int>(kindBytes.size());
+    std::fill(kindBytes.begin(), kindBytes.end(), uint8_t{0});
+    for (int e = 0; e < 8; ++e)
+        for (int k = 0; k < kinds; ++k)
+            if (Checked(kinds * e + k))
+                kindBytes[static_cast<size_t>(k)] |= ElementMask(e);
+}
+
+void TCheckList::KeepOneElementKind(int r, int kinds, int exclusiveKinds)
+{
+    if (r < 0 || !Checked(r) || r % kinds >= exclusiveKinds)
+        return;
+    const int first = kinds * (r / kinds);
+    for (int k = 0; k < exclusiveKinds; ++k)
+        if (first + k != r)
+            SetChecked(first + k, false);
+}
+
+void TCheckList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    UpdateGrid();
+}
+
+void TCheckList::UpdateGrid()
+{
+    const int width = std::max(viewport()->width() / columns_, 8);
+    setGridSize(QSize(width, RowHeight()));
+}

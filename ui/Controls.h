@@ -1,0 +1,110 @@
+#pragma once
+// The few reusable controls of the editor's pages.
+//
+// Every setter here is "quiet": a change made by code never raises the
+// signals that the pages connect their handlers to, so handlers run only for
+// the user's own actions.
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QListView>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStringList>
+
+#include <cstdint>
+#include <span>
+
+// An edit with an up-down: the up-down holds the value (its position), always
+// within its range. The spin box carries the up-down's name ("UDMove") and
+// its line edit the edit's name ("EditMove").
+class TSpinner : public QSpinBox {
+    Q_OBJECT
+public:
+    TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent);
+
+    int Position() const { return value(); }
+    // Shows value at the nearest end of the range when it lies outside.
+    void SetPosition(int position);
+};
+
+// A drop-down list without free text; row -1 means no row selected.
+// `activated` is raised only by the user.
+class TComboList : public QComboBox {
+    Q_OBJECT
+public:
+    TComboList(const QString& name, QWidget* parent);
+    // Shares rows with other controls: one model, separate selections.
+    TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent);
+
+    int Row() const { return currentIndex(); }
+    void SetRow(int row);  // -1 or a row outside the list: no selection
+};
+
+// A list box. Clicked() is raised when the user clicks a row or moves the
+// current row with the keyboard, never when code selects a row.
+class TListBox : public QListView {
+    Q_OBJECT
+public:
+    TListBox(const QString& name, QAbstractItemModel* rows, QWidget* parent);
+    // A list box with its own rows.
+    TListBox(const QString& name, const QStringList& rows, QWidget* parent);
+
+    int Row() const;  // -1 when none is selected
+    int RowCount() const;
+    void SetRow(int row);  // quiet; -1 or a row outside the list clears the selection
+    QString RowText(int row) const;
+    void SetRows(const QStringList& rows);  // only for lists with their own rows
+
+signals:
+    void Clicked();
+
+private:
+    void Attach();
+    bool quiet_ = false;
+    int changedTo_ = -2;
+};
+
+// A check list of several columns, filled top to bottom and then column by
+// column. UserToggled(row) is raised when the user ticks or clears a row;
+// during it the toggled row is the current row.
+class TCheckList : public QListWidget {
+    Q_OBJECT
+public:
+    TCheckList(const QString& name, const QStringList& rows, int columns, QWidget* parent);
+
+    int Columns() const { return columns_; }
+    int RowsPerColumn() const;
+    bool Checked(int row) const;
+    void SetChecked(int row, bool checked);  // quiet
+    // The height that shows every row, for a row height of the current font.
+    int FittingHeight() const;
+
+    // Rows [firstRow, firstRow + count) show bits [firstBit, firstBit + count)
+    // of a bit field (bit n: byte n / 8, mask 0x80 >> n % 8).
+    void ShowBits(std::span<const uint8_t> field, int firstRow, int firstBit, int count);
+    void StoreBits(std::span<uint8_t> field, int firstRow, int firstBit, int count) const;
+    // Row r is bit (7 - r) of one byte, for rows [firstRow, firstRow + 8).
+    void ShowByte(uint8_t value, int firstRow = 0);
+    uint8_t ByteOfRows(int firstRow = 0) const;
+
+    // Element kinds: row kinds * e + k shows element e (mask 0x80 >> e) of
+    // kindBytes[k], with kinds = kindBytes.size().
+    void ShowElementKinds(std::span<const uint8_t> kindBytes);
+    void StoreElementKinds(std::span<uint8_t> kindBytes) const;  // rebuilds every byte
+    // After the user ticked `row`: clears the other rows of its element among
+    // the first `exclusiveKinds` kinds. Does nothing for a cleared row or a
+    // row of a kind outside them.
+    void KeepOneElementKind(int row, int kinds, int exclusiveKinds);
+
+signals:
+    void UserToggled(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdateGrid();
+    int RowHeight() const;
+    int columns_;
+};

@@ -1,0 +1,55 @@
+#include "ui/Edition.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+QFont EditionFont(TEdition edition)
+{
+    // SimSun where the system has it; else AR PL UMing, a Ming face whose
+    // 12-pixel lines are as tall as the form assumes; the others only as
+    // fallbacks, since their taller lines do not fit the dense pages.
+    const QStringList preferred = {
+        "SimSun", QString::fromUtf8("宋体"),
+        edition == TEdition::Traditional ? "AR PL UMing TW" : "AR PL UMing CN",
+        edition == TEdition::Traditional ? "AR PL UMing CN" : "AR PL UMing TW",
+        "WenQuanYi Micro Hei",
+        edition == TEdition::Traditional ? "Noto Sans CJK TC" : "Noto Sans CJK SC",
+    };
+    const QStringList installed = QFontDatabase::families();
+    QFont font;
+    for (const QString& family : preferred) {
+        if (installed.contains(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
+    font.setPixelSize(12);
+    return font;
+}
+
+void InstallEdition(QApplication& app, TEdition edition)
+{
+    // Installing another edition replaces the texts of the one before.
+    static QTranslator* qtTexts = nullptr;
+    static QTranslator* ours = nullptr;
+    for (QTranslator** translator : {&qtTexts, &ours}) {
+        if (*translator) {
+            QApplication::removeTranslator(*translator);
+            delete *translator;
+            *translator = nullptr;
+        }
+    }
+    const bool traditional = edition == TEdition::Traditional;
+    // Qt's own texts (the Yes and No buttons) in the edition's script, where installed.
+    qtTexts = new QTranslator(&app);
+    if (qtTexts->load(traditional ? "qtbase_zh_TW" : "qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+    if (traditional) {
+        ours = new QTranslator(&app);
+        if (ours->load(":/i18n/quarnel_zh_Hant.qm"))
+            QApplication::installTranslator(ours);
+    }
+    QApplication::setFont(EditionFont(edition));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// What makes an edition: its texts (the Traditional edition translates the
+// Simplified source texts) and its look.
+
+#include "data/Names.h"
+
+#include <QFont>
+
+class QApplication;
+
+// The dense fixed form is laid out for a 12-pixel Song face.
+QFont EditionFont(TEdition edition);
+// Installs the edition's translations and font on the application.
+void InstallEdition(QApplication& app, TEdition edition);

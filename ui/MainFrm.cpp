@@ -1,0 +1,376 @@
+#include "ui/MainFrm.h"
+
+#include "data/FileIO.h"
+#include "ui/Page.h"
+#include "ui/Prompts.h"
+#include "ui/pages/HuntPage.h"
+#include "ui/pages/ItemPage.h"
+#include "ui/pages/ItemStPage.h"
+#include "ui/pages/JobPage.h"
+#include "ui/pages/JpPage.h"
+#include "ui/pages/LearnPage.h"
+#include "ui/pages/SkillPage.h"
+#include "ui/pages/SpecialPage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QTabWidget>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int ClientWidth = 701;
+constexpr int ClientHeight = 401;
+constexpr int StatusBarHeight = 19;
+
+std::filesystem::path ToPath(const QString& path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(path.toStdString());
+#endif
+}
+
+QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst = 0)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (size_t i = skipFirst; i < texts.size(); ++i)
+        list.append(QString::fromStdString(texts[i]));
+    return list;
+}
+
+// The extension of a file name: from the last "." of its last component, dot
+// included; empty without one.
+QString FileExtension(const QString& path)
+{
+    const qsizetype nameStart = std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')}) + 1;
+    const qsizetype dot = path.lastIndexOf('.');
+    return dot >= nameStart ? path.mid(dot) : QString();
+}
+
+}  // namespace
+
+TMain::TMain(TEdition edition, TPrompts* prompts)
+    : edition_(edition), names_(NameTables(edition)), maps_(BuildListMaps(names_)), prompts_(prompts)
+{
+    if (!prompts_) {
+        ownPrompts_ = std::make_unique<TDialogPrompts>();
+        prompts_ = ownPrompts_.get();
+    }
+    setObjectName("Main");
+    BuildRowModels();
+    BuildFrame();
+}
+
+TMain::~TMain() = default;
+
+void TMain::BuildRowModels()
+{
+    auto model = [this](const TListRows& rows, size_t skipFirst = 0) {
+        return new QStringListModel(ToStringList(rows.Texts, skipFirst), this);
+    };
+    rows_.Jobs = model(maps_.JobList);
+    rows_.SkillSets = model(maps_.SkillSets);
+    rows_.Skills = model(maps_.Skills);
+    rows_.SkillsWithoutEmpty = model(maps_.Skills, 1);
+    rows_.Effects = model(maps_.Effects);
+    rows_.LearnSets = model(maps_.LearnList);
+    rows_.Items = model(maps_.Items);
+    rows_.ItemsWithoutNone = model(maps_.Items, 1);
+}
+
+void TMain::BuildFrame()
+{
+    setWindowTitle(tr("Morvane (PSP) 静态修改器 v1.2"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    QMenu* fileMenu = menuBar()->addMenu(tr("文件(&S)"));
+    fileMenu->setObjectName("File1");
+    QAction* open = fileMenu->addAction(tr("打开(&O)"));
+    open->setObjectName("O1");
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, &TMain::O1Click);
+    fileMenu->addSeparator()->setObjectName("N1");
+    QAction* exit = fileMenu->addAction(tr("退出(&X)"));
+    exit->setObjectName("X1");
+    connect(exit, &QAction::triggered, this, &TMain::X1Click);
+    QAction* about = menuBar()->addAction(tr("关于本软件(&A)"));
+    about->setObjectName("A1");
+    connect(about, &QAction::triggered, this, &TMain::A1Click);
+    menuBar()->setObjectName("MainMenu");
+
+    auto* client = new QWidget(this);
+    client->setObjectName("Client");
+    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    setCentralWidget(client);
+
+    pagesControl_ = new QTabWidget(client);
+    pagesControl_->setObjectName("Pages");
+    pagesControl_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
+    pagesControl_->setUsesScrollButtons(false);
+    pages_ = {new TJobPage(*this),  new TLearnPage(*this),  new TJpPage(*this),   new TSkillPage(*this),
+              new TItemPage(*this), new TItemStPage(*this), new THuntPage(*this), new TSpecialPage(*this)};
+    const QString captions[PageCount] = {tr("职业能力"), tr("技能习得表"),     tr("技能JP需求"), tr("技能数据"),
+                                         tr("物品数据"), tr("物品附加数据表"), tr("密猎数据"),   tr("特殊修改")};
+    for (int i = 0; i < PageCount; ++i)
+        pagesControl_->addTab(pages_[static_cast<size_t>(i)], captions[i]);
+    pagesControl_->setCurrentIndex(PageJob);
+    pagesControl_->setEnabled(false);
+    connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PagesChange);
+
+    // The two buttons sit over the right end of the tab row.
+    btnWrite_ = new QPushButton(tr("写入(&A)"), client);
+    btnWrite_->setObjectName("BtnWrite");
+    btnWrite_->setGeometry(544, 0, 75, 17);
+    btnRestore_ = new QPushButton(tr("还原(&R)"), client);
+    btnRestore_->setObjectName("BtnRestore");
+    btnRestore_->setGeometry(624, 0, 75, 17);
+    for (QPushButton* button : {btnWrite_, btnRestore_}) {
+        button->setEnabled(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->raise();
+    }
+    connect(btnWrite_, &QPushButton::clicked, this, &TMain::BtnWriteClick);
+    connect(btnRestore_, &QPushButton::clicked, this, &TMain::BtnRestoreClick);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(StatusBarHeight);
+    statusText_ = new QLabel(bar);
+    statusText_->setObjectName("StatusText");
+    bar->addWidget(statusText_, 1);
+
+    // A fixed window: client area 701 x 401 under the menu bar.
+    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+}
+
+void TMain::SetActionsEnabled(bool enabled)
+{
+    btnWrite_->setEnabled(enabled);
+    btnRestore_->setEnabled(enabled);
+}
+
+QString TMain::StatusText() const { return statusText_->text(); }
+
+void TMain::SetStatusText(const QString& text) { statusText_->setText(text); }
+
+TJobPage* TMain::JobPage() const { return static_cast<TJobPage*>(pages_[PageJob]); }
+TLearnPage* TMain::LearnPage() const { return static_cast<TLearnPage*>(pages_[PageLearn]); }
+TJpPage* TMain::JpPage() const { return static_cast<TJpPage*>(pages_[PageJp]); }
+TSkillPage* TMain::SkillPage() const { return static_cast<TSkillPage*>(pages_[PageSkill]); }
+TItemPage* TMain::ItemPage() const { return static_cast<TItemPage*>(pages_[PageItem]); }
+TItemStPage* TMain::ItemStPage() const { return static_cast<TItemStPage*>(pages_[PageItemSt]); }
+THuntPage* TMain::HuntPage() const { return static_cast<THuntPage*>(pages_[PageHunt]); }
+TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(pages_[PageSpecial]); }
+
+// ---- opening a file ----
+
+void TMain::O1Click()
+{
+    const QString path = prompts_->OpenFileName(this);
+    if (path.isEmpty())
+        return;
+    OpenFile(path);
+}
+
+void TMain::OpenFile(const QString& path)
+{
+    const std::filesystem::path file = ToPath(path);
+    int64_t size = 0;
+    {
+        TFile probe = TFile::Open(file, TOpenMode::ReadShared);
+        if (!probe.IsOpen() || !probe.Size(&size)) {
+            prompts_->Inform(this, tr("无法打开文件!"));
+            return;
+        }
+    }
+
+    ReleaseData();
+
+    if (size == ExecutableSize) {
+        LoadAndShow(path, 0);
+        return;
+    }
+    if (FileExtension(path).compare(".ISO", Qt::CaseInsensitive) != 0) {
+        prompts_->Inform(this, tr("无法识别的文件!"));
+        return;
+    }
+
+    TISOFilter filter;
+    filter.Flags = ISOFilterMinSize | ISOFilterMaxSize;
+    filter.MinSize = filter.MaxSize = static_cast<uint32_t>(ExecutableSize);
+    foundKind_ = 0;
+    if (std::unique_ptr<TISOImage> image = ISOOpen(file)) {
+        ISOSearch(*image, filter, [this](const std::string&, uint64_t, const TISOEntry& entry, uint32_t) {
+            return ExecutableSearchProc(entry);
+        });
+        ISOClose(image);
+    }
+    if (foundKind_ == 0) {
+        prompts_->Inform(this, tr("无法定位ISO数据!"));
+        return;
+    }
+    if (foundKind_ == 1 &&
+        !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
+        return;
+    LoadAndShow(path, foundOffset_);
+}
+
+int32_t TMain::ExecutableSearchProc(const TISOEntry& entry)
+{
+    // The identifier exactly as recorded: a version suffix (";1") matches neither name.
+    const std::string identifier = ISOEntryIdentifier(entry);
+    // The executable's position in 2,048-byte sectors, whatever the block size.
+    const int64_t offset = static_cast<int64_t>(ISOEntryExtent(entry)) << 11;
+    if (ISOSameText(identifier, "BOOT.BIN")) {
+        foundKind_ = 1;
+        foundOffset_ = offset;
+        return 0;
+    }
+    if (ISOSameText(identifier, "EBOOT.BIN")) {
+        foundKind_ = 2;
+        foundOffset_ = offset;
+        return -1;
+    }
+    return 0;
+}
+
+void TMain::ReleaseData()
+{
+    gameData_.reset();
+    pagesControl_->setEnabled(false);
+    // Without data nothing can be written, whatever a page showed before.
+    PagesChange();
+}
+
+void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
+{
+    TStatus status;
+    gameData_ = LoadGameData(ToPath(path), baseOffset, &status);
+    ShowSpecial();
+    pagesControl_->setEnabled(gameData_ != nullptr);
+    if (gameData_) {
+        // Every list page shows its selected record from the new file, so no
+        // control keeps a value of the file that was released.
+        for (TPage* page : pages_)
+            page->ShowRecord();
+    }
+    PagesChange();
+    if (!gameData_) {
+        prompts_->Inform(this, tr("无法载入文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+        return;
+    }
+    SetStatusText(tr("已打开文件 ") + path);
+}
+
+void TMain::PagesChange()
+{
+    const int index = pagesControl_->currentIndex();
+    SetActionsEnabled(gameData_ && index >= 0 && pages_[static_cast<size_t>(index)]->ShowsRecord());
+}
+
+// ---- Write and Restore ----
+
+void TMain::BtnWriteClick()
+{
+    const int index = pagesControl_->currentIndex();
+    TPage* page = index >= 0 ? pages_[static_cast<size_t>(index)] : nullptr;
+    if (!gameData_ || !page || !page->ShowsRecord())
+        return;
+    QElapsedTimer clock;  // monotonic
+    clock.start();
+    const TStatus status = page->WriteRecord();
+    const qint64 elapsed = clock.elapsed();
+    if (!status) {
+        prompts_->Inform(this, tr("写入失败!\n文件: %1\n原因: %2")
+                                   .arg(QString::fromStdString(gameData_->FileName.string()),
+                                        QString::fromStdString(status.Reason())));
+        return;
+    }
+    SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
+}
+
+void TMain::BtnRestoreClick()
+{
+    const int index = pagesControl_->currentIndex();
+    if (index >= 0)
+        pages_[static_cast<size_t>(index)]->ShowRecord();
+}
+
+void TMain::ShowSpecial() { SpecialPage()->ShowRecord(); }
+
+// ---- jumps ----
+
+void TMain::JumpToLearnSet(int setId)
+{
+    LearnPage()->SelectSet(setId);
+    LearnPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageLearn);
+}
+
+void TMain::JumpToJob(int jobId)
+{
+    JobPage()->SelectJob(jobId);
+    JobPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageJob);
+}
+
+void TMain::JumpToJpRow(int row)
+{
+    JpPage()->SelectRow(row);
+    JpPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageJp);
+}
+
+void TMain::JumpToSkillRow(int row)
+{
+    SkillPage()->SelectRow(row);
+    SkillPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageSkill);
+}
+
+void TMain::JumpToItemAttr(int attrId)
+{
+    ItemStPage()->SelectAttr(attrId);
+    ItemStPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageItemSt);
+}
+
+void TMain::JumpToItem(int itemId)
+{
+    ItemPage()->SelectItem(itemId);
+    ItemPage()->ShowRecord();
+    pagesControl_->setCurrentIndex(PageItem);
+}
+
+void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
+
+void TMain::RebuildJobsUsingSet() { LearnPage()->SelASkillChange(); }
+
+void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
+
+// ---- menu ----
+
+void TMain::A1Click()
+{
+    prompts_->Inform(this, windowTitle() + "\r\n\r\n" + QString(17, ' ') + tr("Quarnel 开发组 编写") + "\r\n");
+}
+
+void TMain::X1Click() { close(); }
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    FreeGameData(gameData_);
+    event->accept();
+}

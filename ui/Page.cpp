@@ -1,0 +1,3 @@
+#include "ui/Page.h"
+
+TPage::TPage(TMain& main, const QString& sheetName) : main_(main) { setObjectName(sheetName); }

@@ -1,0 +1,25 @@
+#include "ui/Prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString TDialogPrompts::OpenFileName(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TDialogPrompts::Inform(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QString(), text, QMessageBox::Ok);
+}
+
+bool TDialogPrompts::AskYesNo(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
