@@ -1,17 +1,49 @@
 #pragma once
+// The skill-learn page: the learn table of one action skill set, chosen in
+// LearnList, and the named jobs that use the set.
 
 #include "ui/Page.h"
+
+#include <array>
+#include <vector>
+
+class QLabel;
+class QToolButton;
+class TComboList;
+class TListBox;
 
 class TLearnPage : public TPage {
     Q_OBJECT
 public:
+    static constexpr int SlotCombos = 22;
+
     explicit TLearnPage(TMain& main);
 
-    void ShowRecord() override;
+    void ShowRecord() override;  // LearnListClick
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
     // Selects the row of a skill-set id in LearnList (quietly).
     void SelectSet(int setId);
     // Rebuilds OrgJobList: the named jobs whose action skill set is the shown set.
     void SelASkillChange();
+    // The job ids of OrgJobList's rows.
+    const std::vector<int>& OrgJobListIds() const { return orgJobListIds_; }
+
+    // Handlers of the user's actions.
+    void LearnListClick();
+    void BtnToJobClick();
+    void BtnJPClick(int slot);  // BtnJP1Click .. BtnJP22Click: slot 0 .. 21
+
+private:
+    void BuildPanel();
+    int SelectedSet() const;  // -1 when LearnList has no row
+    void ShowLongForm(bool on);
+
+    TListBox* learnList_ = nullptr;
+    QWidget* learnPanel_ = nullptr;
+    std::array<TComboList*, SlotCombos> selLearn_{};
+    std::array<QToolButton*, SlotCombos> btnJp_{};
+    QToolButton* btnToJob_ = nullptr;
+    TListBox* orgJobList_ = nullptr;
+    std::vector<int> orgJobListIds_;
 };
