@@ -508,7 +508,11 @@ void JobPageTest::jumpsToTheLearnTable()
     const int id = 7;
     TJobRecord job = PlainJob();
     job[0] = static_cast<uint8_t>(set);
-    TOpenedExe f(ExeWithJob(id, job));
+    fixtures::TExeImage exe = ExeWithJob(id, job);
+    for (int other = 1; other <= 168; ++other)
+        if (other != id)
+            exe.SetByte(static_cast<uint32_t>(JobPos(other)), 1);
+    TOpenedExe f(exe);
     QVERIFY(f.Opened());
     TWindow& w = f.Window;
     w.ClickRow("JobList", JobRow(w, id));
@@ -529,7 +533,7 @@ void JobPageTest::jumpsToTheLearnTable()
     for (int n = 1; n <= 22; ++n)
         visible += w.Find<QWidget>(qPrintable(QString("SelLearn%1").arg(n)))->isVisible() ? 1 : 0;
     QCOMPARE(visible, visibleSlots);
-    // The learn page lists the job, whose record holds that set.
+    // The learn page lists the job, the only one whose record holds that set.
     QCOMPARE(w.Main->LearnPage()->OrgJobListIds(), std::vector<int>{id});
 }
 

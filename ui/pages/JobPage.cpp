@@ -120,16 +120,16 @@ void TJobPage::BuildPanel()
         }
     }
     // Stepping stone, Move and Jump to the right of the grid.
-    const int sideX = 52 + 5 * 56 + 12;
+    const int sideX = 52 + 5 * 56 + 6;
     checkRide_ = new QCheckBox(tr("可作垫脚石"), panel);
     checkRide_->setObjectName("CheckRide");
-    checkRide_->setGeometry(sideX, gridRow1, 110, RowHeight);
+    checkRide_->setGeometry(sideX, gridRow1, 120, RowHeight);
     label(tr("Move"), sideX, gridRow2, 30);
     udMove_ = new TSpinner("UDMove", "EditMove", 1, 127, panel);
-    udMove_->setGeometry(sideX + 30, gridRow2, 46, RowHeight);
-    label(tr("Jump"), sideX + 82, gridRow2, 30);
+    udMove_->setGeometry(sideX + 30, gridRow2, 44, RowHeight);
+    label(tr("Jump"), sideX + 80, gridRow2, 30);
     udJump_ = new TSpinner("UDJump", "EditJump", 1, 127, panel);
-    udJump_->setGeometry(sideX + 112, gridRow2, 46, RowHeight);
+    udJump_->setGeometry(sideX + 110, gridRow2, 44, RowHeight);
 
     // Status sets, one check list on each tab.
     tabStatus_ = new QTabWidget(panel);
