@@ -619,10 +619,8 @@ void JobPageTest::screenshots()
     const QString path = SaveScreenshot(w.Main.get(), QString("page-job-") + QTest::currentDataTag());
     QCOMPARE(QImage(path).size(), w.Main->size());
 
-    // Nothing of the panel lies outside the sheet.
-    auto* panel = w.Find<QWidget>("JobPanel");
-    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    // Every control inside the panel and none on top of another.
+    QCOMPARE(LayoutFaults(w.Find<QWidget>("JobPanel")), QStringList());
 }
 
 QTEST_MAIN(JobPageTest)

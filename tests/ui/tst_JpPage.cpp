@@ -270,9 +270,8 @@ void JpPageTest::screenshots()
     w.ClickRow("JpList", JpRow(w, skill));
     const QString path = SaveScreenshot(w.Main.get(), QString("page-jp-") + QTest::currentDataTag());
     QCOMPARE(QImage(path).size(), w.Main->size());
-    auto* panel = w.Find<QWidget>("JpPanel");
-    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    // Every control inside the panel and none on top of another.
+    QCOMPARE(LayoutFaults(w.Find<QWidget>("JpPanel")), QStringList());
 }
 
 QTEST_MAIN(JpPageTest)

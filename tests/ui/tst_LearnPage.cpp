@@ -477,9 +477,8 @@ void LearnPageTest::screenshots()
     w.ClickRow("LearnList", LearnRow(w, set));
     const QString path = SaveScreenshot(w.Main.get(), QString("page-learn-") + QTest::currentDataTag());
     QCOMPARE(QImage(path).size(), w.Main->size());
-    auto* panel = w.Find<QWidget>("LearnPanel");
-    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    // Every control inside the panel and none on top of another.
+    QCOMPARE(LayoutFaults(w.Find<QWidget>("LearnPanel")), QStringList());
 }
 
 QTEST_MAIN(LearnPageTest)
