@@ -12,7 +12,6 @@
 #include "iso/ISO9660.h"
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -22,7 +21,9 @@ constexpr int64_t MaxBaseOffset = int64_t{64} << 20;  // keeps the sparse scratc
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 }  // namespace
