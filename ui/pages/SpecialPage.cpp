@@ -48,7 +48,8 @@ TSpecialPage::TSpecialPage(TMain& main) : TPage(main, "SheetSpecial")
     for (int i = 0; i < 3; ++i) {
         auto* box = new QCheckBox(switchTexts[i], this);
         box->setObjectName(switchNames[i]);
-        box->setGeometry(Margin, SwitchesTop + i * (RowHeight + 4), 400, RowHeight);
+        // As wide as its caption: a click beside the text does not tick it.
+        box->setGeometry(Margin, SwitchesTop + i * (RowHeight + 4), box->sizeHint().width(), RowHeight);
         *switches[i] = box;
     }
 
