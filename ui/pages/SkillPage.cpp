@@ -96,11 +96,11 @@ QLabel* TSkillPage::NewCaption(const QString& text, QWidget* panel, int x, int y
     return label;
 }
 
-TSpinner* TSkillPage::NewSpinner(const QString& caption, const char* name, int maximum, QWidget* panel, int x, int y,
-                                 int captionWidth)
+TSpinner* TSkillPage::NewSpinner(const QString& caption, const char* name, int minimum, int maximum, QWidget* panel,
+                                 int x, int y, int captionWidth)
 {
     const QString upDown = QString::fromLatin1(name);
-    auto* spinner = new TSpinner("UD" + upDown, "Edit" + upDown, 0, maximum, panel);
+    auto* spinner = new TSpinner("UD" + upDown, "Edit" + upDown, minimum, maximum, panel);
     QLabel* label = NewCaption(caption, panel, x, y, captionWidth);
     label->setBuddy(spinner);
     spinner->setGeometry(x + captionWidth, y, 52, RowHeight);
@@ -114,13 +114,13 @@ QWidget* TSkillPage::BuildSkillPanel()
     constexpr int CellWidth = 118, CaptionWidth = 56;
     auto cellX = [](int column) { return Margin + column * CellWidth; };
     constexpr int Row1 = Margin, Row2 = Margin + RowHeight + 6;
-    udRange_ = NewSpinner(tr("攻击距离"), "Range", 255, panel, cellX(0), Row1, CaptionWidth);
-    udArea_ = NewSpinner(tr("水平范围"), "Area", 255, panel, cellX(1), Row1, CaptionWidth);
-    udVert_ = NewSpinner(tr("垂直范围"), "Vert", 255, panel, cellX(2), Row1, CaptionWidth);
-    udAim_ = NewSpinner(tr("命中参数"), "Aim", 255, panel, cellX(3), Row1, CaptionWidth);
-    udPower_ = NewSpinner(tr("追加WT"), "Power", 255, panel, cellX(0), Row2, CaptionWidth);
-    udSpeed_ = NewSpinner(tr("发动速度"), "Speed", 100, panel, cellX(1), Row2, CaptionWidth);
-    udMpU_ = NewSpinner(tr("消耗MP"), "MpU", 255, panel, cellX(2), Row2, CaptionWidth);
+    udRange_ = NewSpinner(tr("攻击距离"), "Range", 0, 255, panel, cellX(0), Row1, CaptionWidth);
+    udArea_ = NewSpinner(tr("水平范围"), "Area", 0, 255, panel, cellX(1), Row1, CaptionWidth);
+    udVert_ = NewSpinner(tr("垂直范围"), "Vert", 0, 255, panel, cellX(2), Row1, CaptionWidth);
+    udAim_ = NewSpinner(tr("命中参数"), "Aim", 0, 255, panel, cellX(3), Row1, CaptionWidth);
+    udPower_ = NewSpinner(tr("追加WT"), "Power", 0, 255, panel, cellX(0), Row2, CaptionWidth);
+    udSpeed_ = NewSpinner(tr("发动速度"), "Speed", 0, 100, panel, cellX(1), Row2, CaptionWidth);
+    udMpU_ = NewSpinner(tr("消耗MP"), "MpU", 0, 255, panel, cellX(2), Row2, CaptionWidth);
 
     const QStringList flags = {
         tr("射程同武器装备"), tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
@@ -179,19 +179,17 @@ QWidget* TSkillPage::BuildThrowPanel()
 QWidget* TSkillPage::BuildJumpPanel()
 {
     QWidget* panel = NewPanel("SkillJPanel");
-    udJHorz_ = NewSpinner(tr("水平距离"), "JHorz", 8, panel, Margin, Margin, 60);
-    udJVert_ = NewSpinner(tr("垂直距离"), "JVert", 8, panel, Margin, Margin + RowHeight + 6, 60);
+    udJHorz_ = NewSpinner(tr("水平距离"), "JHorz", 0, 8, panel, Margin, Margin, 60);
+    udJVert_ = NewSpinner(tr("垂直距离"), "JVert", 0, 8, panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 
 QWidget* TSkillPage::BuildChargePanel()
 {
     QWidget* panel = NewPanel("SkillChPanel");
-    udChSpeed_ = NewSpinner(tr("蓄力速度"), "ChSpeed", 100, panel, Margin, Margin, 60);
-    udChBonus_ = NewSpinner(tr("伤害加成"), "ChBonus", 100, panel, Margin, Margin + RowHeight + 6, 60);
-    // The bonus starts at 1: a charge never multiplies by nothing.
-    udChBonus_->setMinimum(1);
-    udChBonus_->SetPosition(1);
+    udChSpeed_ = NewSpinner(tr("蓄力速度"), "ChSpeed", 0, 100, panel, Margin, Margin, 60);
+    // A stored bonus of 0 shows, and is written back, as 1.
+    udChBonus_ = NewSpinner(tr("伤害加成"), "ChBonus", 1, 100, panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 

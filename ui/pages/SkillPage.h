@@ -36,8 +36,8 @@ private:
     QWidget* BuildPassivePanel();
     QWidget* NewPanel(const char* name);
     QLabel* NewCaption(const QString& text, QWidget* panel, int x, int y, int width);
-    TSpinner* NewSpinner(const QString& caption, const char* name, int maximum, QWidget* panel, int x, int y,
-                         int captionWidth);
+    TSpinner* NewSpinner(const QString& caption, const char* name, int minimum, int maximum, QWidget* panel, int x,
+                         int y, int captionWidth);
 
     int SelectedSkill() const;  // -1 without a selected row
     void ShowPanel(TSkillKind kind);  // TSkillKind::Count hides them all
