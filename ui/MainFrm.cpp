@@ -296,6 +296,11 @@ void TMain::BtnWriteClick()
     clock.start();
     const TStatus status = page->WriteRecord();
     const qint64 elapsed = clock.elapsed();
+    if (status.Refused()) {
+        // The page would not store a value: the file was not touched.
+        prompts_->Inform(this, tr("未写入!\n%1").arg(QString::fromStdString(status.Reason())));
+        return;
+    }
     if (!status) {
         prompts_->Inform(this, tr("写入失败!\n文件: %1\n原因: %2")
                                    .arg(QString::fromStdString(gameData_->FileName.string()),
