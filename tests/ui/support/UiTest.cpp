@@ -4,6 +4,8 @@
 #include "ui/Edition.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +133,107 @@ QString SaveScreenshot(QWidget* widget, const QString& name)
     const QString path = QDir(dir).filePath(name + ".png");
     widget->grab().save(path);
     return path;
+}
+
+namespace {
+
+QString Describe(const QWidget* widget)
+{
+    const QString name = widget->objectName();
+    return QString("%1 \"%2\"").arg(widget->metaObject()->className(), name.isEmpty() ? QString("(unnamed)") : name);
+}
+
+// The widest text of the control, and the room it has for it.
+bool TextFits(const QWidget* widget, QString* fault)
+{
+    const QFontMetrics metrics = widget->fontMetrics();
+    auto check = [&](const QString& text, int room) {
+        const int needed = metrics.horizontalAdvance(text);
+        if (needed > room) {
+            *fault = QString("%1: \"%2\" needs %3 px, has %4").arg(Describe(widget), text).arg(needed).arg(room);
+            return false;
+        }
+        return true;
+    };
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text().isEmpty() || check(label->text(), label->contentsRect().width());
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        QString text = button->text();
+        text.remove('&');
+        return check(text, button->width() - 8);
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        // The arrow and the frame take about 24 pixels.
+        for (int row = 0; row < combo->count(); ++row)
+            if (!check(combo->itemText(row), combo->width() - 24))
+                return false;
+        return true;
+    }
+    if (auto* list = qobject_cast<const TCheckList*>(widget)) {
+        // The tick box and its gaps take about 22 pixels of a cell; trailing
+        // ideographic spaces are part of some texts but show nothing.
+        const int room = list->gridSize().width() - 22;
+        for (int row = 0; row < list->count(); ++row) {
+            QString text = list->item(row)->text();
+            while (text.endsWith(QChar(0x3000)))
+                text.chop(1);
+            if (!check(text, room))
+                return false;
+        }
+        if (list->FittingHeight() > list->height()) {
+            *fault = QString("%1: %2 px high, its rows need %3").arg(Describe(widget)).arg(list->height()).arg(list->FittingHeight());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsContainer(const QWidget* widget)
+{
+    return qstrcmp(widget->metaObject()->className(), "QWidget") == 0 || widget->inherits("TPage");
+}
+
+void CollectLayoutFaults(QWidget* container, QStringList& faults)
+{
+    QList<QWidget*> controls;
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->isHidden())
+            controls.append(child);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* control = controls[i];
+        if (!container->rect().contains(control->geometry()))
+            faults.append(QString("%1 sticks out of %2").arg(Describe(control), Describe(container)));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            if (control->geometry().intersects(controls[j]->geometry()))
+                faults.append(QString("%1 overlaps %2").arg(Describe(control), Describe(controls[j])));
+        QString fault;
+        if (!TextFits(control, &fault))
+            faults.append(fault);
+        if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                QWidget* sheet = tabs->widget(page);
+                QString sheetFault;
+                if (IsContainer(sheet))
+                    CollectLayoutFaults(sheet, faults);
+                else if (!TextFits(sheet, &sheetFault))
+                    faults.append(sheetFault);
+            }
+            for (int page = 0; page < tabs->count(); ++page)
+                if (tabs->tabBar()->tabRect(page).right() > tabs->width())
+                    faults.append(QString("%1: tab %2 is cut").arg(Describe(tabs)).arg(page));
+        } else if (IsContainer(control)) {
+            CollectLayoutFaults(control, faults);
+        }
+    }
+}
+
+}  // namespace
+
+QStringList LayoutFaults(QWidget* form)
+{
+    QStringList faults;
+    CollectLayoutFaults(form, faults);
+    return faults;
 }
 
 TTempDir::TTempDir()

@@ -68,6 +68,13 @@ void UseEdition(TEdition edition);
 // directory) as name.png and returns its path.
 QString SaveScreenshot(QWidget* widget, const QString& name);
 
+// What a person would see wrong in a fixed form: controls that overlap one
+// another or stick out of their container, captions, buttons, combo rows and
+// check-list rows too wide for their control. Looks into plain containers
+// (panels, pages) and every page of an inner page control. One line a fault;
+// empty when the form is clean.
+QStringList LayoutFaults(QWidget* form);
+
 // A fresh temporary directory for one test's files, removed with the object.
 class TTempDir {
 public:
