@@ -1,6 +1,7 @@
 #include "ui/MainFrm.h"
 
 #include "data/FileIO.h"
+#include "iso/ExecutableSearch.h"
 #include "ui/Page.h"
 #include "ui/Prompts.h"
 #include "ui/pages/HuntPage.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringListModel>
@@ -56,6 +58,19 @@ QString FileExtension(const QString& path)
     const qsizetype dot = path.lastIndexOf('.');
     return dot >= nameStart ? path.mid(dot) : QString();
 }
+
+// Tabs with little space around their captions.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        if (metric == PM_TabBarTabVSpace)
+            return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 }  // namespace
 
@@ -118,6 +133,11 @@ void TMain::BuildFrame()
     pagesControl_->setObjectName("Pages");
     pagesControl_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
     pagesControl_->setUsesScrollButtons(false);
+    // Narrow tabs, as on the fixed form: the eight captions leave room for the
+    // Write and Restore buttons at the right end of the tab row.
+    auto* compactTabs = new TCompactTabStyle;
+    compactTabs->setParent(pagesControl_);
+    pagesControl_->tabBar()->setStyle(compactTabs);
     pages_ = {new TJobPage(*this),  new TLearnPage(*this),  new TJpPage(*this),   new TSkillPage(*this),
               new TItemPage(*this), new TItemStPage(*this), new THuntPage(*this), new TSpecialPage(*this)};
     const QString captions[PageCount] = {tr("职业能力"), tr("技能习得表"),     tr("技能JP需求"), tr("技能数据"),
@@ -207,43 +227,27 @@ void TMain::OpenFile(const QString& path)
         return;
     }
 
-    TISOFilter filter;
-    filter.Flags = ISOFilterMinSize | ISOFilterMaxSize;
-    filter.MinSize = filter.MaxSize = static_cast<uint32_t>(ExecutableSize);
-    foundKind_ = 0;
+    search_ = TExecutableSearch();
     if (std::unique_ptr<TISOImage> image = ISOOpen(file)) {
-        ISOSearch(*image, filter, [this](const std::string&, uint64_t, const TISOEntry& entry, uint32_t) {
-            return ExecutableSearchProc(entry);
-        });
+        ISOSearch(*image, TExecutableSearch::Filter(static_cast<uint32_t>(ExecutableSize)),
+                  [this](const std::string& dirPath, uint64_t position, const TISOEntry& entry, uint32_t blockSize) {
+                      return ExecutableSearchProc(dirPath, position, entry, blockSize);
+                  });
         ISOClose(image);
     }
-    if (foundKind_ == 0) {
+    if (search_.FoundKind == TExecutableSearch::NotFound) {
         prompts_->Inform(this, tr("无法定位ISO数据!"));
         return;
     }
-    if (foundKind_ == 1 &&
+    if (search_.FoundKind == TExecutableSearch::BootBin &&
         !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
         return;
-    LoadAndShow(path, foundOffset_);
+    LoadAndShow(path, search_.FoundOffset);
 }
 
-int32_t TMain::ExecutableSearchProc(const TISOEntry& entry)
+int32_t TMain::ExecutableSearchProc(const std::string&, uint64_t, const TISOEntry& entry, uint32_t)
 {
-    // The identifier exactly as recorded: a version suffix (";1") matches neither name.
-    const std::string identifier = ISOEntryIdentifier(entry);
-    // The executable's position in 2,048-byte sectors, whatever the block size.
-    const int64_t offset = static_cast<int64_t>(ISOEntryExtent(entry)) << 11;
-    if (ISOSameText(identifier, "BOOT.BIN")) {
-        foundKind_ = 1;
-        foundOffset_ = offset;
-        return 0;
-    }
-    if (ISOSameText(identifier, "EBOOT.BIN")) {
-        foundKind_ = 2;
-        foundOffset_ = offset;
-        return -1;
-    }
-    return 0;
+    return search_.Visit(entry);
 }
 
 void TMain::ReleaseData()

@@ -4,6 +4,7 @@
 
 #include "data/GameData.h"
 #include "data/Names.h"
+#include "iso/ExecutableSearch.h"
 #include "iso/ISO9660.h"
 
 #include <QMainWindow>
@@ -109,7 +110,9 @@ private:
     void BuildFrame();
     void BuildRowModels();
     void SetStatusText(const QString& text);
-    int32_t ExecutableSearchProc(const TISOEntry& entry);
+    // The search callback: notes BOOT.BIN or EBOOT.BIN of the executable's size.
+    int32_t ExecutableSearchProc(const std::string& dirPath, uint64_t entryPosition, const TISOEntry& entry,
+                                 uint32_t blockSize);
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
 
@@ -121,9 +124,8 @@ private:
     TPrompts* prompts_;
     std::unique_ptr<TGameData> gameData_;
 
-    // Result of the executable search: 0 nothing, 1 BOOT.BIN, 2 EBOOT.BIN.
-    int32_t foundKind_ = 0;
-    int64_t foundOffset_ = 0;
+    // Result of the executable search (FoundKind, FoundOffset).
+    TExecutableSearch search_;
 
     QTabWidget* pagesControl_ = nullptr;
     std::array<TPage*, PageCount> pages_{};

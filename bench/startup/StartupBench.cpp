@@ -1,0 +1,120 @@
+// Start-up as a user feels it: the whole process, from exec to the first
+// painted window and exit, for the editor's window (every list filled)
+// against a bare Qt Widgets program showing an empty main window with a tab
+// control. The two alternate within one run; the medians and their ratio are
+// printed.
+//
+// Usage: startup_bench [RUNS]      (default 15 of each)
+//        startup_bench --window | --bare   (one start, used by the timing loop)
+
+#include "ui/Edition.h"
+#include "ui/MainFrm.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// Shows the window, lets it paint once, then quits.
+int ShowOnce(QWidget& window, QApplication& app)
+{
+    window.show();
+    QTimer::singleShot(0, &app, [&] {
+        window.repaint();
+        app.quit();
+    });
+    return app.exec();
+}
+
+int RunWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InstallEdition(app, TEdition::Simplified);
+    TMain window(TEdition::Simplified);
+    return ShowOnce(window, app);
+}
+
+int RunBare(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto* tabs = new QTabWidget(&window);
+    for (int i = 0; i < 8; ++i)
+        tabs->addTab(new QWidget, QString::number(i));
+    window.setCentralWidget(tabs);
+    window.resize(701, 420);
+    return ShowOnce(window, app);
+}
+
+double TimeOneStart(const char* self, const char* mode)
+{
+    char* args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    // Qt's warnings of the children would only clutter the figures.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &quiet, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s failed\n", self, mode);
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--window") == 0)
+        return RunWindow(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
+        return RunBare(argc, argv);
+
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    // One start of each first, so that both find the libraries in the page cache.
+    TimeOneStart(argv[0], "--window");
+    TimeOneStart(argv[0], "--bare");
+    std::vector<double> window, bare;
+    for (int i = 0; i < runs; ++i) {
+        window.push_back(TimeOneStart(argv[0], "--window"));
+        bare.push_back(TimeOneStart(argv[0], "--bare"));
+    }
+    const double w = Median(window), b = Median(bare);
+    std::printf("start-up, median of %d alternating runs: editor window %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
+                runs, w, b, w / b);
+    return 0;
+}

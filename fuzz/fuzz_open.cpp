@@ -1,0 +1,81 @@
+// The whole open path short of the dialog, on disc images of any content:
+// find the executable, load the game data from the image (converting the
+// poach table when the marker asks for it), load again, write one record.
+// Besides crashes, it checks that a second load leaves the file as the first
+// one left it, and that the copy equals the file after a write.
+
+#include "FuzzSupport.h"
+
+#include "data/FileIO.h"
+#include "data/GameData.h"
+#include "iso/ExecutableSearch.h"
+#include "iso/ISO9660.h"
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr int64_t MaxBaseOffset = int64_t{64} << 20;  // keeps the sparse scratch file small on disk
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::filesystem::path& file = ScratchFile("open");
+    WriteScratch(file, data, size);
+
+    TExecutableSearch search;
+    if (std::unique_ptr<TISOImage> image = ISOOpen(file)) {
+        search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
+        ISOClose(image);
+    }
+    if (search.FoundKind == TExecutableSearch::NotFound || search.FoundOffset > MaxBaseOffset)
+        return 0;
+
+    // Half of the time the image really holds the executable there (the rest
+    // of it a hole); otherwise the load must refuse the short file.
+    const bool whole = size > 0 && (data[size - 1] & 1);
+    if (whole && static_cast<int64_t>(size) < search.FoundOffset + ExecutableSize)
+        std::filesystem::resize_file(file, static_cast<uintmax_t>(search.FoundOffset + ExecutableSize));
+    const bool fits = std::filesystem::file_size(file) >= static_cast<uintmax_t>(search.FoundOffset + ExecutableSize);
+
+    const std::vector<uint8_t> before = FileBytes(file);
+    TStatus status;
+    std::unique_ptr<TGameData> first = LoadGameData(file, search.FoundOffset, &status);
+    if (!first) {
+        if (fits)
+            Violated("a file holding the whole executable was refused");
+        if (FileBytes(file) != before)
+            Violated("a refused load changed the file");
+        return 0;
+    }
+    if (!fits)
+        Violated("a file too short for the executable was loaded");
+
+    const std::vector<uint8_t> converted = FileBytes(file);
+    std::unique_ptr<TGameData> second = LoadGameData(file, search.FoundOffset);
+    if (!second || FileBytes(file) != converted)
+        Violated("a second load changed the file");
+    if (second->PoachItem1 != first->PoachItem1 || second->PoachItem2 != first->PoachItem2 ||
+        second->Jobs != first->Jobs || second->ItemRecords != first->ItemRecords)
+        Violated("a second load read other values than the first");
+
+    // One write: the file then holds exactly the record.
+    TJobRecord job = *GetJob(first.get(), 168);
+    job[24] ^= 0x5A;
+    if (!SetJob(first.get(), 168, job))
+        Violated("a write to a loaded file failed");
+    std::unique_ptr<TGameData> third = LoadGameData(file, search.FoundOffset);
+    if (!third || third->Jobs != first->Jobs)
+        Violated("the copy and the file differ after a write");
+    return 0;
+}

@@ -1,0 +1,421 @@
+// The main window: start-up state, the open command with every outcome, the
+// enabling rules, the filled lists of both editions, the About box.
+
+#include "support/UiTest.h"
+
+#include "data/FileIO.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/IsoBuilder.h"
+#include "tests/fixtures/IsoTools.h"
+#include "ui/Controls.h"
+#include "ui/Page.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// A job record with recognisable bytes.
+TJobRecord SampleJob(uint8_t seed)
+{
+    TJobRecord job;
+    for (size_t i = 0; i < job.Bytes.size(); ++i)
+        job[i] = static_cast<uint8_t>(seed + i);
+    return job;
+}
+
+fixtures::TExeImage SampleExe(uint8_t seed)
+{
+    fixtures::TExeImage exe;
+    exe.SetUnit(TArea::Jobs, 1, SampleJob(seed).Span());
+    return exe;
+}
+
+std::vector<uint8_t> BytesOf(const fixtures::TExeImage& exe) { return {exe.Bytes().begin(), exe.Bytes().end()}; }
+
+QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsEmptyAndDisabled_data();
+    void startsEmptyAndDisabled();
+    void fillsEveryListOnce_data();
+    void fillsEveryListOnce();
+    void opensBareExecutableByItsSize_data();
+    void opensBareExecutableByItsSize();
+    void opensImagesMadeByRealTools_data();
+    void opensImagesMadeByRealTools();
+    void asksBeforeEditingBootBin();
+    void refusesWhatItCannotUse_data();
+    void refusesWhatItCannotUse();
+    void keepsLoadedFileWhenTheNewOneCannotBeRead();
+    void reportsALoadThatFails();
+    void showsTheAboutBox();
+    void screenshots_data();
+    void screenshots();
+};
+
+void MainWindowTest::startsEmptyAndDisabled_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << QString("Morvane (PSP) 静态修改器 v1.2")
+                                << QStringList{"职业能力", "技能习得表", "技能JP需求", "技能数据", "物品数据",
+                                               "物品附加数据表", "密猎数据", "特殊修改"};
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << QString("Morvane (PSP) 靜態修改器 v1.2")
+                                 << QStringList{"職業能力", "技能習得表", "技能JP需求", "技能數據", "物品數據",
+                                                "物品附加數據表", "密獵數據", "特殊修改"};
+}
+
+void MainWindowTest::startsEmptyAndDisabled()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, tabs);
+    TWindow w(static_cast<TEdition>(edition));
+
+    QCOMPARE(w.Main->windowTitle(), caption);
+    QCOMPARE(w.Main->centralWidget()->height() + w.Find<QStatusBar>("StatusBar")->height(), 401);
+    QCOMPARE(w.Main->centralWidget()->width(), 701);
+    QCOMPARE(w.Main->minimumSize(), w.Main->maximumSize());  // no resizing
+    QVERIFY(!(w.Main->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto* pages = w.Find<QTabWidget>("Pages");
+    QVERIFY(pages);
+    QVERIFY(!pages->isEnabled());
+    QCOMPARE(pages->currentIndex(), int(PageJob));
+    const char* sheets[] = {"SheetJob",  "SheetLearn",  "SheetJp",   "SheetSkill",
+                            "SheetItem", "SheetItemSt", "SheetHunt", "SheetSpecial"};
+    QCOMPARE(pages->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(pages->widget(i)->objectName(), QString(sheets[i]));
+        QCOMPARE(pages->tabText(i), tabs[i]);
+    }
+    QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
+    QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());
+    QCOMPARE(w.Find<QPushButton>("BtnWrite")->geometry(), QRect(544, 0, 75, 17));
+    QCOMPARE(w.Find<QPushButton>("BtnRestore")->geometry(), QRect(624, 0, 75, 17));
+    QVERIFY(w.Main->StatusText().isEmpty());
+
+    auto* open = w.Main->findChild<QAction*>("O1");
+    QVERIFY(open);
+    QCOMPARE(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QVERIFY(w.Main->findChild<QAction*>("X1"));
+    QVERIFY(w.Main->findChild<QAction*>("A1"));
+}
+
+void MainWindowTest::fillsEveryListOnce_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("firstJob");
+    QTest::addColumn<QString>("firstItemRow");
+    QTest::addColumn<QString>("item300");
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "01 职业"
+                                << "01 武器"
+                                << "12C 防具";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "01 職業"
+                                 << "01 武器"
+                                 << "12C 防具";
+}
+
+void MainWindowTest::fillsEveryListOnce()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, firstJob);
+    QFETCH(QString, firstItemRow);
+    QFETCH(QString, item300);
+    TWindow w(static_cast<TEdition>(edition));
+    const TRowModels& rows = w.Main->Rows();
+    const std::pair<QStringListModel*, int> counts[] = {
+        {rows.Jobs, 154},    {rows.SkillSets, 158}, {rows.Skills, 507},    {rows.SkillsWithoutEmpty, 506},
+        {rows.Effects, 118}, {rows.LearnSets, 157}, {rows.Items, 294},     {rows.ItemsWithoutNone, 293},
+    };
+    for (const auto& [model, count] : counts)
+        QCOMPARE(model->rowCount(), count);
+
+    QCOMPARE(rows.Jobs->stringList().first(), firstJob);
+    QCOMPARE(rows.ItemsWithoutNone->stringList().first(), firstItemRow);
+    const int row300 = w.Main->Maps().Items.Map.IdToRow[300];
+    QCOMPARE(rows.Items->stringList().at(row300), item300);
+    // A list without the first row is shifted by one against its map.
+    QCOMPARE(rows.SkillsWithoutEmpty->stringList().first(), rows.Skills->stringList().at(1));
+
+    // Controls that show the same rows share one model.
+    QList<QComboBox*> skillCombos;
+    for (const char* name : {"SelESkill1", "SelESkill4", "SelLearn1", "SelLearn22"})
+        if (auto* combo = w.Main->findChild<QComboBox*>(name))
+            skillCombos.append(combo);
+    for (QComboBox* combo : skillCombos)
+        QCOMPARE(combo->model(), static_cast<QAbstractItemModel*>(rows.Skills));
+}
+
+void MainWindowTest::opensBareExecutableByItsSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("usual name") << "EBOOT.BIN";
+    QTest::newRow("misleading extension") << "notes.txt";
+    QTest::newRow("image extension") << "game.iso";
+    QTest::newRow("no extension") << "executable";
+}
+
+void MainWindowTest::opensBareExecutableByItsSize()
+{
+    QFETCH(QString, name);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path(name.toStdString());
+    QVERIFY(SampleExe(40).WriteTo(file));
+
+    TWindow w;
+    w.Open(file);
+    QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join("|")));
+    QVERIFY(w.Main->Data());
+    QCOMPARE(w.Main->Data()->BaseOffset, int64_t{0});
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(40));
+    QVERIFY(w.Find<QTabWidget>("Pages")->isEnabled());
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(file));
+}
+
+void MainWindowTest::opensImagesMadeByRealTools_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::newRow("xorriso") << int(TMasterTool::Xorriso);
+    QTest::newRow("genisoimage") << int(TMasterTool::Genisoimage);
+}
+
+void MainWindowTest::opensImagesMadeByRealTools()
+{
+    QFETCH(int, tool);
+    TTempDir dir;
+    const std::filesystem::path tree = dir.Path("tree");
+    QVERIFY(MakeUmdLikeTree(tree));
+    // The real executable in place of the sparse one; BOOT.BIN gets other bytes.
+    QVERIFY(SampleExe(70).WriteTo(tree / "PSP_GAME/SYSDIR/EBOOT.BIN"));
+    QVERIFY(SampleExe(90).WriteTo(tree / "PSP_GAME/SYSDIR/BOOT.BIN"));
+    const std::filesystem::path image = dir.Path("Game.Iso");
+    const TStatus mastered = MasterImage(static_cast<TMasterTool>(tool), tree, image);
+    QVERIFY2(mastered, mastered.Reason().c_str());
+
+    TWindow w;
+    w.Open(image);
+    QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join("|")));
+    QVERIFY(w.Main->Data());
+    QVERIFY(w.Main->Data()->BaseOffset > 0);
+    QCOMPARE(w.Main->Data()->BaseOffset % 2048, int64_t{0});
+    // EBOOT.BIN, not BOOT.BIN, and no question asked.
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(70));
+    QCOMPARE(w.Prompts->Questions, 0);
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(image));
+}
+
+void MainWindowTest::asksBeforeEditingBootBin()
+{
+    TTempDir dir;
+    const std::filesystem::path image = dir.Path("boot.iso");
+    TUmdImageOptions options;
+    options.WithEboot = false;
+    TUmdImageMap map;
+    QVERIFY(WriteUmdLikeImage(image, BytesOf(SampleExe(55)), options, &map));
+    const QString question = "没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？";
+
+    TWindow w;
+    // A file loaded before: answering No leaves the window without data and
+    // with its old status text.
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(1).WriteTo(bare));
+    w.Open(bare);
+    QVERIFY(w.Main->Data());
+    const QString before = w.Main->StatusText();
+
+    w.Prompts->Answers = {false};
+    w.Open(image);
+    QCOMPARE(w.Prompts->Messages, QStringList{question});
+    QVERIFY(!w.Main->Data());
+    QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
+    QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
+    QCOMPARE(w.Main->StatusText(), before);
+
+    w.Prompts->Messages.clear();
+    w.Prompts->Answers = {true};
+    w.Open(image);
+    QCOMPARE(w.Prompts->Messages, QStringList{question});
+    QVERIFY(w.Main->Data());
+    QCOMPARE(w.Main->Data()->BaseOffset, static_cast<int64_t>(map.BootOffset()));
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(55));
+}
+
+void MainWindowTest::refusesWhatItCannotUse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 2 image with ";1" names, 3 not an image
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!";
+    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!";
+    QTest::newRow("executable one byte too long") << "long.iso" << 1 << "无法定位ISO数据!";
+    QTest::newRow("version suffixes") << "suffix.ISO" << 2 << "无法定位ISO数据!";
+    QTest::newRow("not an image") << "junk.iso" << 3 << "无法定位ISO数据!";
+}
+
+void MainWindowTest::refusesWhatItCannotUse()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path(name.toStdString());
+    if (kind == 0) {
+        QVERIFY(fixtures::TExeImage().WriteWrapped(file, 2048, 0));  // not the executable's size
+    } else if (kind == 1) {
+        TIsoBuilder iso;
+        const int game = iso.AddDir(TIsoBuilder::Root, "PSP_GAME");
+        const int sys = iso.AddDir(game, "SYSDIR");
+        iso.AddFile(sys, "EBOOT.BIN", ExecutableSize + 1);
+        QVERIFY(iso.Write(file));
+    } else if (kind == 2) {
+        TUmdImageOptions options;
+        options.VersionSuffix = true;
+        QVERIFY(WriteUmdLikeImage(file, BytesOf(SampleExe(3)), options));
+    } else {
+        std::vector<uint8_t> junk(40000, 0x5A);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), junk.size());
+    }
+
+    TWindow w;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(1).WriteTo(bare));
+    w.Open(bare);
+    w.ShowPage(PageSpecial);
+    QVERIFY(w.Find<QPushButton>("BtnWrite")->isEnabled());
+    const QString before = w.Main->StatusText();
+
+    w.Open(file);
+    QCOMPARE(w.Prompts->Messages, QStringList{message});
+    // The old data was released when the new file passed the first check.
+    QVERIFY(!w.Main->Data());
+    QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
+    QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
+    QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());
+    QCOMPARE(w.Main->StatusText(), before);
+}
+
+void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
+{
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    const std::filesystem::path locked = dir.Path("locked.iso");
+    QVERIFY(SampleExe(10).WriteTo(locked));
+
+    TWindow w;
+    w.Open(bare);
+    QVERIFY(w.Main->Data());
+    const QString before = w.Main->StatusText();
+
+    // Cancelling the dialog changes nothing.
+    w.Prompts->FilesToOpen = {QString()};
+    w.Main->O1Click();
+    QVERIFY(w.Prompts->Messages.isEmpty());
+    QVERIFY(w.Main->Data());
+
+    // A missing file, and a file another program holds for writing.
+    const int holder = ::open(locked.c_str(), O_RDWR);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (const std::filesystem::path& file : {dir.Path("missing.iso"), locked}) {
+        w.Prompts->Messages.clear();
+        w.Open(file);
+        QCOMPARE(w.Prompts->Messages, QStringList{"无法打开文件!"});
+        QVERIFY(w.Main->Data());
+        QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(9));
+        QVERIFY(w.Find<QTabWidget>("Pages")->isEnabled());
+        QCOMPARE(w.Main->StatusText(), before);
+    }
+    ::close(holder);
+}
+
+void MainWindowTest::reportsALoadThatFails()
+{
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    // An image whose directory names an executable that runs past its end.
+    const std::filesystem::path image = dir.Path("cut.iso");
+    {
+        TUmdImageMap map;
+        QVERIFY(WriteUmdLikeImage(image, BytesOf(SampleExe(12)), {}, &map));
+        std::filesystem::resize_file(image, map.EbootOffset() + 1000);
+    }
+    const auto imageBefore = LoadFileBytes(image);
+
+    TWindow w;
+    w.Open(image);
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.first().startsWith("无法载入文件!\n" + Path(image) + "\n"),
+             qPrintable(w.Prompts->Messages.first()));
+    QVERIFY(!w.Main->Data());
+    QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
+    QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
+    QCOMPARE(LoadFileBytes(image), imageBefore);  // nothing written, nothing extended
+
+    // The file layer refusing the read-write open (as for a write-protected
+    // file): the probe's open is the first, the load's the second.
+    w.Prompts->Messages.clear();
+    PlanFileFault(TFileFault::OpenFails, 1);
+    w.Open(bare);
+    ClearFileFaults();
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY(w.Prompts->Messages.first().startsWith("无法载入文件!"));
+    QVERIFY(!w.Main->Data());
+    QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
+}
+
+void MainWindowTest::showsTheAboutBox()
+{
+    TWindow w;
+    w.Main->A1Click();
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    const QString text = w.Prompts->Messages.first();
+    QVERIFY(text.startsWith(w.Main->windowTitle() + "\r\n\r\n" + QString(17, ' ')));
+    QVERIFY(text.endsWith("\r\n"));
+    QVERIFY(text.size() > w.Main->windowTitle().size() + 4 + 17 + 2);  // a credit line
+}
+
+void MainWindowTest::screenshots_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("zh-Hans") << int(TEdition::Simplified);
+    QTest::newRow("zh-Hant") << int(TEdition::Traditional);
+}
+
+void MainWindowTest::screenshots()
+{
+    QFETCH(int, edition);
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    TWindow w(static_cast<TEdition>(edition));
+    const QString suffix = QTest::currentDataTag();
+    QVERIFY(!SaveScreenshot(w.Main.get(), "window-start-" + suffix).isEmpty());
+    w.Open(bare);
+    QVERIFY(w.Main->Data());
+    const QString path = SaveScreenshot(w.Main.get(), "window-open-" + suffix);
+    QVERIFY(QImage(path).size() == w.Main->size());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_MainWindow.moc"
