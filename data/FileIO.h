@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 enum class TOpenMode { ReadShared, ReadWriteExclusive };
 
@@ -50,14 +51,30 @@ private:
 };
 
 // Test seam: makes the file layer fail the way a disk or the operating
-// system can. A planned fault fires once, on the (skip + 1)-th call of its
-// kind after it was planned, then clears itself.
+// system can. A planned fault fires once, on the (skip + 1)-th call after it
+// was planned of the operation it breaks (Open, ReadAt/ReadExactAt, WriteAt,
+// Close), then clears itself. Faults of different kinds are planned and
+// counted independently; planning a kind again replaces its earlier plan.
 enum class TFileFault {
     None,
     OpenFails,   // Open reports failure
+    ReadFails,   // a read reads nothing and fails
     ShortWrite,  // WriteAt writes only the first half of its bytes, then fails
     WriteFails,  // WriteAt writes nothing and fails
     CloseFails,  // Close closes the handle but reports failure
 };
 void PlanFileFault(TFileFault fault, int skip = 0);
-void ClearFileFaults();
+void ClearFileFaults();  // also stops a trace
+
+// Test seam: while a log is set, every operation on a TFile that reaches the
+// operating system (or a planned fault) is appended to it. Writes carry their
+// bytes. Pass nullptr to stop.
+struct TFileEvent {
+    enum TKind { Open, Read, Write, Close } Kind = Open;
+    TOpenMode Mode = TOpenMode::ReadShared;  // Open
+    int64_t Pos = 0;             // Read, Write
+    size_t Size = 0;             // Read, Write: bytes asked for
+    std::vector<uint8_t> Bytes;  // Write
+    bool operator==(const TFileEvent&) const = default;
+};
+void TraceFileOps(std::vector<TFileEvent>* log);

@@ -9,7 +9,9 @@
 //
 // Setters write the file first and change the copy only once the unit has
 // reached the file, so the copy always equals the file; a setter says
-// whether it wrote and, when not, why.
+// whether it wrote and, when not, why. Two areas share bytes (the 317th item
+// record slot is the start of WeaponData2; PoachItem2 lies inside LearnSets,
+// slots 126 to 130): a write shows in every area that holds its bytes.
 
 #include "data/Records.h"
 #include "data/Status.h"
@@ -66,8 +68,8 @@ struct TAreaInfo {
     uint32_t UnitSize;                 // bytes of one record or value
     std::array<TAreaPiece, 2> Pieces;  // second piece has Units == 0 when the area is one run
 
-    uint32_t Units() const { return Pieces[0].Units + Pieces[1].Units; }
-    uint32_t Bytes() const { return Units() * UnitSize; }
+    constexpr uint32_t Units() const { return Pieces[0].Units + Pieces[1].Units; }
+    constexpr uint32_t Bytes() const { return Units() * UnitSize; }
     // Position inside the executable of unit `index` (0-based over both pieces).
     uint32_t UnitOffset(int index) const;
 };
@@ -77,7 +79,7 @@ const TAreaInfo& AreaInfo(TArea area);
 
 struct TGameData {
     std::filesystem::path FileName;
-    int64_t BaseOffset = 0;
+    int64_t BaseOffset = 0;  // byte position of the executable in the file; 64-bit, images may be large
 
     std::array<TJobRecord, 169> Jobs{};
     std::array<TLearnSet, 179> LearnSets{};
@@ -117,7 +119,9 @@ std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area);
 // Loads every area from fileName, with the executable at baseOffset. Converts
 // the poach table on the first open (writes to the file). Returns nullptr and
 // the reason in *status when the file cannot be opened for reading and
-// writing, does not hold the whole executable at baseOffset, or cannot be read.
+// writing, does not hold the whole executable at baseOffset (nothing is then
+// written), cannot be read, or the conversion cannot be written (its bytes are
+// then put back as they were).
 std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset,
                                         TStatus* status = nullptr);
 void FreeGameData(std::unique_ptr<TGameData>& data);

@@ -1,0 +1,129 @@
+// The game data image against the file: a whole load, one record write, and
+// the floor under that write (open, pwrite of 49 bytes, close, with nothing
+// of ours around it). The write should stay within 1.3 times the floor; the
+// program prints the ratio after the table.
+
+#include "data/GameData.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int JobId = 5;
+constexpr int64_t JobAt = 2561388 + 49 * JobId;
+
+const std::filesystem::path& BenchFile()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = std::filesystem::temp_directory_path() / ("quarnel-data-bench-" + std::to_string(getpid()) + ".bin");
+        fixtures::TExeImage exe;  // marked converted: a load only reads
+        if (!exe.WriteTo(p)) {
+            std::fprintf(stderr, "cannot write %s\n", p.c_str());
+            std::exit(1);
+        }
+        return p;
+    }();
+    return path;
+}
+
+void BM_LoadGameData(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto data = LoadGameData(BenchFile(), 0);
+        if (!data)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(data.get());
+    }
+}
+BENCHMARK(BM_LoadGameData)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SetJob(benchmark::State& state)
+{
+    auto data = LoadGameData(BenchFile(), 0);
+    if (!data) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    TJobRecord record = *GetJob(data.get(), JobId);
+    for (auto _ : state) {
+        record[24] ^= 1;  // a real change each time
+        if (!SetJob(data.get(), JobId, record))
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_SetJob)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_OpenPwriteCloseFloor(benchmark::State& state)
+{
+    uint8_t record[49] = {};
+    for (auto _ : state) {
+        record[24] ^= 1;
+        const int fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record))
+            state.SkipWithError("write failed");
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+BENCHMARK(BM_OpenPwriteCloseFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Notes each benchmark's median times per iteration, for the ratio.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct TMedian {
+        double Real = 0, Cpu = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, TMedian> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The machine is shared: interleave the repetitions of the write and its
+    // floor, so that a busy spell weighs on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto setJob = reporter.medians.find("BM_SetJob");
+    const auto floor = reporter.medians.find("BM_OpenPwriteCloseFloor");
+    if (setJob != reporter.medians.end() && floor != reporter.medians.end() && floor->second.Real > 0 &&
+        floor->second.Cpu > 0) {
+        const auto& [setReal, setCpu] = setJob->second;
+        const auto& [floorReal, floorCpu] = floor->second;
+        std::printf("\nSetJob / floor (open + pwrite of 49 bytes + close), medians, target <= 1.30x:\n"
+                    "  real time: %.0f ns / %.0f ns = %.2fx\n"
+                    "  CPU time:  %.0f ns / %.0f ns = %.2fx\n",
+                    setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(BenchFile(), ignored);
+    return 0;
+}

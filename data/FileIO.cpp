@@ -1,0 +1,428 @@
+// The file layer: existing files only, opened for one operation, positioned
+// reads and writes with 64-bit positions, and a lock that keeps other
+// programs from writing (or, for our own writes, from touching) the file
+// meanwhile.
+//
+// Each platform supplies five primitives (open with lock, one positioned
+// read, one positioned write, size, close); the loops over short counts, the
+// fault seam and the trace are shared.
+
+#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
+#define _FILE_OFFSET_BITS 64
+#endif
+
+#include "data/FileIO.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
+#endif
+
+namespace {
+
+constexpr const char* InUseReason = "the file is in use by another program";
+
+// ---- fault seam and trace ----
+
+// Calls of the broken operation still to let pass; -1 when nothing is planned.
+std::array<int, 6> faultCountdown = {-1, -1, -1, -1, -1, -1};
+std::vector<TFileEvent>* traceLog = nullptr;
+
+bool FaultFires(TFileFault fault)
+{
+    int& left = faultCountdown[static_cast<size_t>(fault)];
+    if (left < 0)
+        return false;
+    if (left-- == 0)
+        return true;  // left is now -1: the fault has cleared itself
+    return false;
+}
+
+void Trace(TFileEvent::TKind kind, int64_t pos = 0, std::span<const uint8_t> bytes = {}, size_t size = 0,
+           TOpenMode mode = TOpenMode::ReadShared)
+{
+    if (!traceLog)
+        return;
+    TFileEvent event{};
+    event.Kind = kind;
+    event.Mode = mode;
+    event.Pos = pos;
+    event.Size = size;
+    if (kind == TFileEvent::Write)
+        event.Bytes.assign(bytes.begin(), bytes.end());
+    traceLog->push_back(std::move(event));
+}
+
+void SetStatus(TStatus* status, TStatus value)
+{
+    if (status)
+        *status = std::move(value);
+}
+
+// ---- platform primitives ----
+
+#ifdef _WIN32
+using THandle = void*;
+
+std::string OsReason(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length != 0 && text) {
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        if (bytes > 0) {
+            reason.resize(static_cast<size_t>(bytes));
+            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), reason.data(), bytes, nullptr, nullptr);
+        }
+    }
+    if (text)
+        LocalFree(text);
+    // The system's messages end in a full stop and a line break.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
+                               reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "system error " + std::to_string(error);
+    return reason;
+}
+
+OVERLAPPED At(int64_t pos)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(pos) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(pos) >> 32);
+    return at;
+}
+
+// ReadFile and WriteFile count in DWORDs; stay well below that.
+constexpr size_t MaxChunk = size_t{1} << 30;
+
+TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
+{
+    const bool write = mode == TOpenMode::ReadWriteExclusive;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
+                           write ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return TStatus::Failure(InUseReason);
+        return TStatus::Failure(OsReason(error));
+    }
+    *handle = h;
+    return TStatus::Success();
+}
+
+TStatus PlatformReadSome(THandle handle, int64_t pos, std::span<uint8_t> out, size_t* got)
+{
+    OVERLAPPED at = At(pos);
+    DWORD n = 0;
+    if (!ReadFile(handle, out.data(), static_cast<DWORD>(std::min(out.size(), MaxChunk)), &n, &at)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF)
+            return TStatus::Failure(OsReason(error));
+        n = 0;
+    }
+    *got = n;
+    return TStatus::Success();
+}
+
+TStatus PlatformWriteSome(THandle handle, int64_t pos, std::span<const uint8_t> bytes, size_t* put)
+{
+    OVERLAPPED at = At(pos);
+    DWORD n = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxChunk)), &n, &at))
+        return TStatus::Failure(OsReason(GetLastError()));
+    *put = n;
+    return TStatus::Success();
+}
+
+TStatus PlatformSize(THandle handle, int64_t* size)
+{
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(handle, &length))
+        return TStatus::Failure(OsReason(GetLastError()));
+    *size = length.QuadPart;
+    return TStatus::Success();
+}
+
+TStatus PlatformClose(THandle handle)
+{
+    if (!CloseHandle(handle))
+        return TStatus::Failure(OsReason(GetLastError()));
+    return TStatus::Success();
+}
+
+// The words of the error that each planned fault stands for.
+std::string InjectedReason(TFileFault fault)
+{
+    switch (fault) {
+    case TFileFault::OpenFails: return OsReason(ERROR_ACCESS_DENIED);
+    case TFileFault::ShortWrite:
+    case TFileFault::WriteFails: return OsReason(ERROR_DISK_FULL);
+    default: return OsReason(ERROR_GEN_FAILURE);
+    }
+}
+
+#else
+using THandle = int;
+
+std::string OsReason(int error) { return std::generic_category().message(error); }
+
+// pread and pwrite return ssize_t; stay well below its limit.
+constexpr size_t MaxChunk = size_t{1} << 30;
+
+TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
+{
+    const bool write = mode == TOpenMode::ReadWriteExclusive;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return TStatus::Failure(OsReason(errno));
+
+    // flock locks belong to this open file description, so they also keep a
+    // second open inside this program out, as the Windows share modes do.
+    int locked;
+    do {
+        locked = ::flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (locked < 0 && errno == EINTR);
+    if (locked < 0) {
+        int error = errno;
+        ::close(fd);
+        return TStatus::Failure(error == EWOULDBLOCK ? std::string(InUseReason) : OsReason(error));
+    }
+    *handle = fd;
+    return TStatus::Success();
+}
+
+TStatus PlatformReadSome(THandle fd, int64_t pos, std::span<uint8_t> out, size_t* got)
+{
+    ssize_t n;
+    do {
+        n = ::pread(fd, out.data(), std::min(out.size(), MaxChunk), static_cast<off_t>(pos));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return TStatus::Failure(OsReason(errno));
+    *got = static_cast<size_t>(n);
+    return TStatus::Success();
+}
+
+TStatus PlatformWriteSome(THandle fd, int64_t pos, std::span<const uint8_t> bytes, size_t* put)
+{
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, bytes.data(), std::min(bytes.size(), MaxChunk), static_cast<off_t>(pos));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return TStatus::Failure(OsReason(errno));
+    *put = static_cast<size_t>(n);
+    return TStatus::Success();
+}
+
+TStatus PlatformSize(THandle fd, int64_t* size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return TStatus::Failure(OsReason(errno));
+    *size = static_cast<int64_t>(info.st_size);
+    return TStatus::Success();
+}
+
+TStatus PlatformClose(THandle fd)
+{
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never retried.
+    if (::close(fd) != 0)
+        return TStatus::Failure(OsReason(errno));
+    return TStatus::Success();
+}
+
+// The words of the error that each planned fault stands for.
+std::string InjectedReason(TFileFault fault)
+{
+    switch (fault) {
+    case TFileFault::OpenFails: return OsReason(EACCES);
+    case TFileFault::ShortWrite:
+    case TFileFault::WriteFails: return OsReason(ENOSPC);
+    default: return OsReason(EIO);
+    }
+}
+#endif
+
+}  // namespace
+
+// ---- TFile ----
+
+#ifdef _WIN32
+#define QUARNEL_HANDLE handle_
+#define QUARNEL_NO_HANDLE nullptr
+#else
+#define QUARNEL_HANDLE fd_
+#define QUARNEL_NO_HANDLE (-1)
+#endif
+
+TFile::TFile(TFile&& other) noexcept : QUARNEL_HANDLE(std::exchange(other.QUARNEL_HANDLE, QUARNEL_NO_HANDLE)) {}
+
+TFile& TFile::operator=(TFile&& other) noexcept
+{
+    if (this != &other) {
+        if (IsOpen())
+            PlatformClose(QUARNEL_HANDLE);
+        QUARNEL_HANDLE = std::exchange(other.QUARNEL_HANDLE, QUARNEL_NO_HANDLE);
+    }
+    return *this;
+}
+
+TFile::~TFile()
+{
+    if (IsOpen())
+        PlatformClose(QUARNEL_HANDLE);
+}
+
+bool TFile::IsOpen() const { return QUARNEL_HANDLE != QUARNEL_NO_HANDLE; }
+
+TFile TFile::Open(const std::filesystem::path& path, TOpenMode mode, TStatus* status)
+{
+    TFile file;
+    Trace(TFileEvent::Open, 0, {}, 0, mode);
+    if (FaultFires(TFileFault::OpenFails)) {
+        SetStatus(status, TStatus::Failure(InjectedReason(TFileFault::OpenFails)));
+        return file;
+    }
+    THandle handle{};
+    TStatus opened = PlatformOpen(path, mode, &handle);
+    if (opened)
+        file.QUARNEL_HANDLE = handle;
+    SetStatus(status, std::move(opened));
+    return file;
+}
+
+TStatus TFile::ReadAt(int64_t pos, std::span<uint8_t> out, size_t* got)
+{
+    *got = 0;
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    if (pos < 0)
+        return TStatus::Failure("negative file position");
+    Trace(TFileEvent::Read, pos, {}, out.size());
+    if (FaultFires(TFileFault::ReadFails))
+        return TStatus::Failure(InjectedReason(TFileFault::ReadFails));
+
+    size_t done = 0;
+    while (done < out.size()) {
+        size_t n = 0;
+        TStatus read = PlatformReadSome(QUARNEL_HANDLE, pos + static_cast<int64_t>(done), out.subspan(done), &n);
+        if (!read) {
+            *got = done;
+            return read;
+        }
+        if (n == 0)
+            break;  // end of file
+        done += n;
+    }
+    *got = done;
+    return TStatus::Success();
+}
+
+TStatus TFile::ReadExactAt(int64_t pos, std::span<uint8_t> out)
+{
+    size_t got = 0;
+    TStatus read = ReadAt(pos, out, &got);
+    if (!read)
+        return read;
+    if (got != out.size())
+        return TStatus::Failure("short read: " + std::to_string(got) + " of " + std::to_string(out.size()) +
+                                " bytes at position " + std::to_string(pos) + " (the file ends early)");
+    return TStatus::Success();
+}
+
+TStatus TFile::WriteAt(int64_t pos, std::span<const uint8_t> bytes)
+{
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    if (pos < 0)
+        return TStatus::Failure("negative file position");
+    Trace(TFileEvent::Write, pos, bytes, bytes.size());
+    // Both plans count this call, whichever of them fires.
+    const bool shortWrite = FaultFires(TFileFault::ShortWrite);
+    const bool writeFails = FaultFires(TFileFault::WriteFails);
+    if (writeFails)
+        return TStatus::Failure(InjectedReason(TFileFault::WriteFails));
+
+    const std::span<const uint8_t> wanted = shortWrite ? bytes.first(bytes.size() / 2) : bytes;
+    size_t done = 0;
+    while (done < wanted.size()) {
+        size_t n = 0;
+        TStatus written = PlatformWriteSome(QUARNEL_HANDLE, pos + static_cast<int64_t>(done), wanted.subspan(done), &n);
+        if (!written)
+            return written;
+        if (n == 0)
+            return TStatus::Failure("the write made no progress at position " +
+                                    std::to_string(pos + static_cast<int64_t>(done)));
+        done += n;
+    }
+    if (shortWrite)
+        return TStatus::Failure(InjectedReason(TFileFault::ShortWrite));
+    return TStatus::Success();
+}
+
+TStatus TFile::Size(int64_t* size) const
+{
+    *size = 0;
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    return PlatformSize(QUARNEL_HANDLE, size);
+}
+
+TStatus TFile::Close()
+{
+    if (!IsOpen())
+        return TStatus::Success();
+    Trace(TFileEvent::Close);
+    TStatus closed = PlatformClose(std::exchange(QUARNEL_HANDLE, QUARNEL_NO_HANDLE));
+    if (FaultFires(TFileFault::CloseFails) && closed)
+        return TStatus::Failure(InjectedReason(TFileFault::CloseFails));
+    return closed;
+}
+
+#undef QUARNEL_HANDLE
+#undef QUARNEL_NO_HANDLE
+
+// ---- seams ----
+
+void PlanFileFault(TFileFault fault, int skip)
+{
+    if (fault == TFileFault::None)
+        return;
+    faultCountdown[static_cast<size_t>(fault)] = std::max(skip, 0);
+}
+
+void ClearFileFaults()
+{
+    faultCountdown.fill(-1);
+    traceLog = nullptr;
+}
+
+void TraceFileOps(std::vector<TFileEvent>* log) { traceLog = log; }

@@ -1,0 +1,172 @@
+#pragma once
+// Helpers shared by the game data tests: a scratch directory, another process
+// that holds a lock on a file, a guard for the file layer's seams, and a
+// compact description of how two byte vectors differ.
+
+#include "data/FileIO.h"
+#include "data/GameData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+// A fresh directory for one test, removed with everything in it afterwards.
+class TTempDir {
+public:
+    TTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-data-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~TTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A child process that opens `path` and holds flock(operation) on it until
+// this object is destroyed, as another program holding the file open would.
+class TLockHolder {
+public:
+    TLockHolder(const std::filesystem::path& path, int operation)
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            int fd = open(path.c_str(), O_RDONLY);
+            char ok = (fd >= 0 && flock(fd, operation | LOCK_NB) == 0) ? '1' : '0';
+            (void)!write(ready[1], &ok, 1);
+            char ignored;
+            (void)!read(release[0], &ignored, 1);  // returns when the parent closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        releaseFd_ = release[1];
+        char ok = '0';
+        locked_ = read(ready[0], &ok, 1) == 1 && ok == '1';
+        close(ready[0]);
+    }
+    ~TLockHolder() { Release(); }
+    TLockHolder(const TLockHolder&) = delete;
+    TLockHolder& operator=(const TLockHolder&) = delete;
+
+    bool Locked() const { return locked_; }
+
+    void Release()
+    {
+        if (releaseFd_ >= 0)
+            close(releaseFd_);
+        releaseFd_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+    bool locked_ = false;
+};
+
+// Clears planned faults and stops a trace when the test ends, whatever
+// happened in it.
+struct TSeamGuard {
+    TSeamGuard() { ClearFileFaults(); }
+    ~TSeamGuard() { ClearFileFaults(); }
+};
+
+// "" when equal; otherwise the sizes or the first and last differing
+// positions, so that a failing comparison of two large files stays readable.
+inline std::string Difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
+{
+    if (expected.size() != actual.size())
+        return "sizes differ: expected " + std::to_string(expected.size()) + ", got " + std::to_string(actual.size());
+    size_t first = expected.size(), last = 0, count = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != actual[i]) {
+            first = std::min(first, i);
+            last = i;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return "";
+    return std::to_string(count) + " bytes differ, first at " + std::to_string(first) + " (expected " +
+           std::to_string(expected[first]) + ", got " + std::to_string(actual[first]) + "), last at " +
+           std::to_string(last);
+}
+
+// "" when every area of the copy holds what the file holds at its place (the
+// executable at `base` in `file`); otherwise the first area and unit that
+// differ.
+inline std::string CopyDiffersFromFile(const TGameData& data, const std::vector<uint8_t>& file, int64_t base)
+{
+    for (const TAreaInfo& info : OffsetMap()) {
+        const std::span<const uint8_t> copy = AreaBytes(data, info.Area);
+        for (uint32_t u = 0; u < info.Units(); ++u) {
+            const size_t at = static_cast<size_t>(base + info.UnitOffset(static_cast<int>(u)));
+            if (at + info.UnitSize > file.size() ||
+                !std::equal(copy.begin() + u * info.UnitSize, copy.begin() + (u + 1) * info.UnitSize,
+                            file.begin() + static_cast<ptrdiff_t>(at)))
+                return std::string(info.Name) + " unit " + std::to_string(u);
+        }
+    }
+    return "";
+}
+
+// The writes of a trace: position and bytes, in order.
+struct TWrite {
+    int64_t Pos;
+    std::vector<uint8_t> Bytes;
+    bool operator==(const TWrite&) const = default;
+};
+
+inline std::vector<TWrite> WritesOf(const std::vector<TFileEvent>& trace)
+{
+    std::vector<TWrite> writes;
+    for (const TFileEvent& event : trace)
+        if (event.Kind == TFileEvent::Write)
+            writes.push_back({event.Pos, event.Bytes});
+    return writes;
+}
+
+inline void PrintTo(const TWrite& write, std::ostream* out)
+{
+    *out << "{" << write.Pos << ":";
+    for (uint8_t b : write.Bytes)
+        *out << " " << std::hex << int(b) << std::dec;
+    *out << "}";
+}
+
+}  // namespace testsupport

@@ -1,0 +1,149 @@
+// The file layer: it never creates a file, its two modes keep each other out
+// as the sharing rules say, reads stop at the end of the file, positions are
+// 64-bit, and planned faults fire on the call they were planned for.
+
+#include "data/FileIO.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path SmallFile(const testsupport::TTempDir& dir, size_t size)
+{
+    const auto path = dir / "small.bin";
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < size; ++i)
+        out.put(static_cast<char>(i + 1));
+    return path;
+}
+
+TEST(FileLayer, OpenNeverCreatesAFile)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "missing.bin";
+    for (TOpenMode mode : {TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive}) {
+        TStatus status;
+        TFile file = TFile::Open(path, mode, &status);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(status.Reason().empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+// A second open of the same file, while the first is held: readers share,
+// a writer shares with nobody.
+struct TSharing {
+    TOpenMode First, Second;
+    bool SecondOpens;
+};
+
+class Sharing : public ::testing::TestWithParam<TSharing> {};
+
+TEST_P(Sharing, FollowsTheModes)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 16);
+    TFile first = TFile::Open(path, GetParam().First);
+    ASSERT_TRUE(first.IsOpen());
+
+    TStatus status;
+    TFile second = TFile::Open(path, GetParam().Second, &status);
+    EXPECT_EQ(second.IsOpen(), GetParam().SecondOpens);
+    if (!GetParam().SecondOpens) {
+        EXPECT_EQ(status.Reason(), "the file is in use by another program");
+    }
+
+    // Once both are closed, anyone gets in again.
+    EXPECT_TRUE(second.Close());
+    EXPECT_TRUE(first.Close());
+    EXPECT_TRUE(TFile::Open(path, TOpenMode::ReadWriteExclusive).IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Sharing,
+    ::testing::Values(TSharing{TOpenMode::ReadShared, TOpenMode::ReadShared, true},
+                      TSharing{TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive, false},
+                      TSharing{TOpenMode::ReadWriteExclusive, TOpenMode::ReadShared, false},
+                      TSharing{TOpenMode::ReadWriteExclusive, TOpenMode::ReadWriteExclusive, false}));
+
+TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 10);
+    TFile file = TFile::Open(path, TOpenMode::ReadShared);
+    ASSERT_TRUE(file.IsOpen());
+
+    std::vector<uint8_t> buffer(8, 0xAA);
+    size_t got = 99;
+    ASSERT_TRUE(file.ReadAt(6, buffer, &got));
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{7, 8, 9, 10, 0xAA, 0xAA, 0xAA, 0xAA}));
+
+    ASSERT_TRUE(file.ReadAt(10, buffer, &got));
+    EXPECT_EQ(got, 0u);
+
+    TStatus exact = file.ReadExactAt(6, buffer);
+    EXPECT_FALSE(exact);
+    EXPECT_NE(exact.Reason().find("short read"), std::string::npos);
+    EXPECT_TRUE(file.ReadExactAt(2, std::span<uint8_t>(buffer).first(8)));
+
+    EXPECT_FALSE(file.ReadAt(-1, buffer, &got));
+}
+
+TEST(FileLayer, WritesBeyondFourGiBLandThere)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 10);
+    const int64_t far = (int64_t{4} << 30) + 12345;
+    {
+        TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive);
+        ASSERT_TRUE(file.IsOpen());
+        const uint8_t bytes[] = {0x11, 0x22, 0x33};
+        ASSERT_TRUE(file.WriteAt(far, bytes));
+        int64_t size = 0;
+        ASSERT_TRUE(file.Size(&size));
+        EXPECT_EQ(size, far + 3);
+        std::vector<uint8_t> back(3);
+        ASSERT_TRUE(file.ReadExactAt(far, back));
+        EXPECT_EQ(back, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+        ASSERT_TRUE(file.Close());
+    }
+    // The low 32 bits of the position name a place that was not written.
+    EXPECT_EQ(fixtures::ReadFileRange(path, 12345, 3), std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(fixtures::ReadFileRange(path, far, 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+}
+
+TEST(FileSeam, AFaultFiresOnThePlannedCallOnly)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const auto path = SmallFile(dir, 10);
+    TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive);
+    ASSERT_TRUE(file.IsOpen());
+    const uint8_t four[] = {0xA1, 0xA2, 0xA3, 0xA4};
+
+    PlanFileFault(TFileFault::WriteFails, 1);
+    EXPECT_TRUE(file.WriteAt(0, four));
+    EXPECT_FALSE(file.WriteAt(4, four));
+    EXPECT_TRUE(file.WriteAt(4, std::span<const uint8_t>(four).first(2)));
+
+    PlanFileFault(TFileFault::ShortWrite);
+    TStatus shortWrite = file.WriteAt(6, four);
+    EXPECT_FALSE(shortWrite);
+    EXPECT_FALSE(shortWrite.Reason().empty());
+
+    PlanFileFault(TFileFault::CloseFails);
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+
+    // The short write put down the first half of its bytes and no more.
+    EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA1, 0xA2, 0xA1, 0xA2, 9, 10}));
+}
+
+}  // namespace
