@@ -66,15 +66,17 @@ void TListBox::Attach()
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    // A change of the current row by the user (mouse or keyboard) is a click;
-    // a mouse click on the row that is already current is one as well.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (quiet_)
-                    return;
-                changedTo_ = current.row();
-                emit Clicked();
-            });
+    // A change of the selected row by the user (mouse or keyboard) is a click;
+    // a mouse click on the row that is already selected is one as well. The
+    // selection, not the current row, is what the handlers read: a mouse press
+    // moves the current row before it selects, so only selectionChanged comes
+    // after Row() has the new row.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (quiet_)
+            return;
+        changedTo_ = Row();
+        emit Clicked();
+    });
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (changedTo_ == index.row()) {
             changedTo_ = -2;
