@@ -3,6 +3,7 @@
 #include "data/Bits.h"
 
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -120,6 +121,23 @@ void TListBox::SetRows(const QStringList& rows)
     quiet_ = false;
 }
 
+namespace {
+
+// Check-list rows as tight as on the fixed form: the box, a small gap, the
+// text. The usual item margins leave a four-character text too little room
+// in a 70-pixel column.
+class TCompactItemStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
 TCheckList::TCheckList(const QString& name, const QStringList& rows, int columns, QWidget* parent)
     : QListWidget(parent), columns_(columns)
 {
@@ -129,8 +147,16 @@ TCheckList::TCheckList(const QString& name, const QStringList& rows, int columns
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every column fits the width; a horizontal scroll bar would only take
+    // room from the rows (the list lays its columns out short of one).
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* compact = new TCompactItemStyle;
+    compact->setParent(this);
+    setStyle(compact);
+    // Some status texts end in ideographic spaces: cut, not elided, where the
+    // column ends, so that only the blanks are lost.
+    setTextElideMode(Qt::ElideNone);
     for (const QString& text : rows) {
         auto* item = new QListWidgetItem(text, this);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
