@@ -82,8 +82,9 @@ constexpr int ControlWidth = 80;
 constexpr int RowStep = 26;
 constexpr int FirstRowY = 12;
 constexpr int KindRowY = 130;  // first row of the kind's spinners
-constexpr int CheckListY = 30;
-constexpr int CheckListWidth = 112;
+constexpr int CheckListY = FirstRowY + ControlHeight + 2;
+constexpr int CheckListWidth = 108;
+constexpr int JumpButtonWidth = 100;
 
 int RowY(int first, int row) { return first + RowStep * row; }
 
@@ -137,7 +138,7 @@ TItemPage::TCommonControls& TItemPage::BuildPanel(TPanel which, const char* pane
 
     common.ToAttribute = new QPushButton(tr("->物品附加数据"), panel);
     common.ToAttribute->setObjectName(button);
-    common.ToAttribute->setGeometry(ControlX, RowY(FirstRowY, 3), 110, ButtonHeight);
+    common.ToAttribute->setGeometry(ControlX, RowY(FirstRowY, 3), JumpButtonWidth, ButtonHeight);
     TComboList* combo = common.Attribute;
     connect(common.ToAttribute, &QPushButton::clicked, this, [this, combo] {
         // The combo's current row, written or not; row 0 is "none".
@@ -163,7 +164,7 @@ void TItemPage::BuildWeaponPanel()
     udWEv_->setGeometry(ControlX, RowY(KindRowY, 2), ControlWidth, ControlHeight);
 
     // Row i of both lists is mask 0x80 >> i of its byte.
-    const int flagsX = ControlX + ControlWidth + 24;
+    const int flagsX = ControlX + JumpButtonWidth + 8;
     AddCaption(panel, tr("武器类型"), flagsX, FirstRowY, CheckListWidth);
     checkWFlag_ = new TCheckList("CheckWFlag",
                                  {tr("近战武器"), tr("穿击武器"), tr("直线射击武器"), tr("曲线射击武器"),

@@ -27,6 +27,7 @@ constexpr size_t BonusFields[5] = {TItemAttr::PA, TItemAttr::MA, TItemAttr::Spee
 
 // Form geometry inside the panel.
 constexpr int Margin = 8;
+constexpr int GridMargin = 2;  // the 7 and 8 columns of the check lists need every pixel
 constexpr int BonusColumnWidth = 96;
 constexpr int BonusCaptionY = 4;
 constexpr int BonusY = 24;
@@ -79,14 +80,14 @@ TItemStPage::TItemStPage(TMain& main) : TPage(main, "SheetItemSt")
     const int contentWidth = BonusColumnWidth * 5 - Gap;
     const int statusHeight = statusPages_->tabBar()->sizeHint().height() + statusLists_[0]->FittingHeight() + 4;
     const int statusY = BonusY + ControlHeight + Gap;
-    statusPages_->setGeometry(Margin, statusY, contentWidth, statusHeight);
+    statusPages_->setGeometry(GridMargin, statusY, contentWidth, statusHeight);  // width: resizeEvent
 
     // Row 5e + k: element e, kind k; each column is one element.
     checkIM_ = new TCheckList("CheckIM",
                               ElementKindRows({tr("吸收"), tr("无效"), tr("半减"), tr("弱点"), tr("强化")}),
                               8, panel_);
     const int elementY = statusY + statusHeight + Gap;
-    checkIM_->setGeometry(Margin, elementY, contentWidth, checkIM_->FittingHeight());
+    checkIM_->setGeometry(GridMargin, elementY, contentWidth, checkIM_->FittingHeight());
     connect(checkIM_, &TCheckList::UserToggled, this, &TItemStPage::CheckIMClickCheck);
 
     const int sourceCaptionY = elementY + checkIM_->FittingHeight() + Gap;
@@ -109,6 +110,8 @@ void TItemStPage::resizeEvent(QResizeEvent* event)
     TPage::resizeEvent(event);
     itemSList_->setGeometry(0, 0, ListWidth, height());
     panel_->setGeometry(ListWidth, 0, width() - ListWidth, height());
+    for (QWidget* grid : {static_cast<QWidget*>(statusPages_), static_cast<QWidget*>(checkIM_)})
+        grid->resize(panel_->width() - 2 * GridMargin, grid->height());
     QRect list = itemSrcList_->geometry();
     list.setBottom(panel_->height() - Margin);
     itemSrcList_->setGeometry(list);
