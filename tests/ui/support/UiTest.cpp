@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,15 +172,33 @@ bool TextFits(const QWidget* widget, QString* fault)
         return true;
     }
     if (auto* list = qobject_cast<const TCheckList*>(widget)) {
-        // The tick box and its gaps take about 22 pixels of a cell; trailing
-        // ideographic spaces are part of some texts but show nothing.
-        const int room = list->gridSize().width() - 22;
+        // The room the style leaves for a row's text: from where the text
+        // starts beside the tick box to the end of the row's grid cell (wider
+        // text runs into the next column), less the text margins on both
+        // sides. Trailing ideographic spaces are part of some texts: they
+        // show nothing, but unless the list cuts its texts they still make
+        // the text elided. Every row must lie inside the list, not in a
+        // column beyond its right edge.
+        const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
         for (int row = 0; row < list->count(); ++row) {
-            QString text = list->item(row)->text();
-            while (text.endsWith(QChar(0x3000)))
+            const QRect cell = list->visualItemRect(list->item(row));
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = QRect(cell.topLeft(), QSize(std::min(cell.width(), list->gridSize().width()), cell.height()));
+            option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            option.text = list->item(row)->text();
+            option.checkState = list->item(row)->checkState();
+            const QRect textRect = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+            const int room = option.rect.right() + 1 - textRect.left() - 2 * textMargin;
+            QString text = option.text;
+            while (list->textElideMode() == Qt::ElideNone && text.endsWith(QChar(0x3000)))
                 text.chop(1);
             if (!check(text, room))
                 return false;
+            if (!list->viewport()->rect().contains(cell)) {
+                *fault = QString("%1: row %2 lies outside the list").arg(Describe(widget)).arg(row);
+                return false;
+            }
         }
         if (list->FittingHeight() > list->height()) {
             *fault = QString("%1: %2 px high, its rows need %3").arg(Describe(widget)).arg(list->height()).arg(list->FittingHeight());
