@@ -16,6 +16,8 @@ using namespace ItemOffsets;
 
 namespace {
 
+using TBytes = std::vector<uint8_t>;
+
 int Word(const std::vector<uint8_t>& bytes, uint32_t offset) { return bytes.at(offset) | bytes.at(offset + 1) << 8; }
 
 // The row of SelHunt1/SelHunt2 that shows an item, -1 for none.
@@ -121,9 +123,11 @@ void THuntPageTest::chosenItems_data()
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("item1");  // 0: leave the combo empty
     QTest::addColumn<int>("item2");
-    QTest::newRow("entry 0, 01 and 12C") << 0 << 1 << 300;
-    QTest::newRow("entry 47, none and 12C") << 47 << 0 << 300;
-    QTest::newRow("entry 20, FD and 100") << 20 << 253 << 256;
+    QTest::addColumn<TBytes>("bytes1");  // the two bytes of each entry afterwards
+    QTest::addColumn<TBytes>("bytes2");
+    QTest::newRow("entry 0, 01 and 12C") << 0 << 1 << 300 << TBytes{0x01, 0x00} << TBytes{0x2C, 0x01};
+    QTest::newRow("entry 47, none and 12C") << 47 << 0 << 300 << TBytes{0x00, 0x00} << TBytes{0x2C, 0x01};
+    QTest::newRow("entry 20, FD and 100") << 20 << 253 << 256 << TBytes{0xFD, 0x00} << TBytes{0x00, 0x01};
 }
 
 void THuntPageTest::chosenItems()
@@ -131,6 +135,8 @@ void THuntPageTest::chosenItems()
     QFETCH(int, entry);
     QFETCH(int, item1);
     QFETCH(int, item2);
+    QFETCH(TBytes, bytes1);
+    QFETCH(TBytes, bytes2);
     TItemFile file;
     file.Exe.SetU16(Poach1(entry), 0);
     file.Exe.SetU16(Poach2(entry), 2);
@@ -145,10 +151,8 @@ void THuntPageTest::chosenItems()
     window.Write();
 
     const std::vector<uint8_t> now = file.Now();
-    QCOMPARE(now.at(Poach1(entry)), uint8_t(item1 & 0xFF));
-    QCOMPARE(now.at(Poach1(entry) + 1), uint8_t(item1 >> 8));
-    QCOMPARE(now.at(Poach2(entry)), uint8_t(item2 & 0xFF));
-    QCOMPARE(now.at(Poach2(entry) + 1), uint8_t(item2 >> 8));
+    QCOMPARE(file.BytesNow(Poach1(entry), 2), bytes1);
+    QCOMPARE(file.BytesNow(Poach2(entry), 2), bytes2);
     const QStringList outside = ChangesOutside(file.Before, now, {{Poach1(entry), 2}, {Poach2(entry), 2}});
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(' ')));
     QCOMPARE(GetPoachItem2(window.Main->Data(), entry), item2);

@@ -220,17 +220,24 @@ void TItemStPageTest::statusBitOrder()
 // kept as stored.
 void TItemStPageTest::elementKinds_data()
 {
-    QTest::addColumn<TBytes>("stored");  // bytes 20..24
+    QTest::addColumn<TBytes>("stored");  // bytes 20..24: absorb, nullify, halve, weak, strengthen
     QTest::addColumn<QList<int>>("toggled");
     QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<TBytes>("written");
     QTest::newRow("fire weak replaces absorb, strengthen stays")
-        << TBytes{0x80, 0, 0, 0, 0x80} << QList<int>{3} << QList<int>{3, 4};
-    QTest::newRow("strengthen unticks nothing") << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{4} << QList<int>{0, 3, 4};
-    QTest::newRow("fire and ice strengthen") << TBytes{0, 0, 0, 0, 0} << QList<int>{4, 14} << QList<int>{4, 14};
-    QTest::newRow("unticking changes no other row") << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{0} << QList<int>{3};
-    QTest::newRow("other elements untouched") << TBytes{0x80, 0, 0, 0, 0} << QList<int>{6} << QList<int>{0, 6};
-    QTest::newRow("dark halve replaces nullify") << TBytes{0, 0x01, 0, 0, 0} << QList<int>{37} << QList<int>{37};
-    QTest::newRow("loaded conflict kept") << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{} << QList<int>{0, 3};
+        << TBytes{0x80, 0, 0, 0, 0x80} << QList<int>{3} << QList<int>{3, 4} << TBytes{0, 0, 0, 0x80, 0x80};
+    QTest::newRow("strengthen unticks nothing")
+        << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{4} << QList<int>{0, 3, 4} << TBytes{0x80, 0, 0, 0x80, 0x80};
+    QTest::newRow("fire and ice strengthen")
+        << TBytes{0, 0, 0, 0, 0} << QList<int>{4, 14} << QList<int>{4, 14} << TBytes{0, 0, 0, 0, 0xA0};
+    QTest::newRow("unticking changes no other row")
+        << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{0} << QList<int>{3} << TBytes{0, 0, 0, 0x80, 0};
+    QTest::newRow("other elements untouched")
+        << TBytes{0x80, 0, 0, 0, 0} << QList<int>{6} << QList<int>{0, 6} << TBytes{0x80, 0x40, 0, 0, 0};
+    QTest::newRow("dark halve replaces nullify")
+        << TBytes{0, 0x01, 0, 0, 0} << QList<int>{37} << QList<int>{37} << TBytes{0, 0, 0x01, 0, 0};
+    QTest::newRow("loaded conflict kept")
+        << TBytes{0x80, 0, 0, 0x80, 0} << QList<int>{} << QList<int>{0, 3} << TBytes{0x80, 0, 0, 0x80, 0};
 }
 
 void TItemStPageTest::elementKinds()
@@ -238,6 +245,7 @@ void TItemStPageTest::elementKinds()
     QFETCH(TBytes, stored);
     QFETCH(QList<int>, toggled);
     QFETCH(QList<int>, ticked);
+    QFETCH(TBytes, written);
     const int id = 12;
     TItemFile file;
     TBytes record(25, 0);
@@ -252,11 +260,7 @@ void TItemStPageTest::elementKinds()
     QCOMPARE(TickedRows(window.Find<TCheckList>("CheckIM")), ticked);
     window.Write();
 
-    // The five element bytes as the ticked rows say, row 5e + k = mask 0x80 >> e of byte 20 + k.
-    TBytes expected(5, 0);
-    for (int row : ticked)
-        expected[static_cast<size_t>(row % 5)] |= static_cast<uint8_t>(0x80 >> (row / 5));
-    QCOMPARE(file.BytesNow(Attribute(id) + 20, 5), expected);
+    QCOMPARE(file.BytesNow(Attribute(id) + 20, 5), written);
 }
 
 // ItemSrcList holds every named item 1..315 that carries the attribute,
