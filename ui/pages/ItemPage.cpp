@@ -255,14 +255,14 @@ void TItemPage::SelectItem(int itemId)
     itemList_->SetRow(mapRow >= 1 ? mapRow - 1 : -1);
 }
 
-static int PanelOfKind(TItemKind kind)
+int TItemPage::PanelOfKind(TItemKind kind)
 {
     switch (kind) {
-    case TItemKind::Weapon: return 0;
+    case TItemKind::Weapon: return WeaponPanel;
     case TItemKind::Shield:
-    case TItemKind::Accessory: return 1;
-    case TItemKind::Armour: return 2;
-    case TItemKind::Consumable: return 3;
+    case TItemKind::Accessory: return ShieldPanel;  // both carry an evade word
+    case TItemKind::Armour: return ArmourPanel;
+    case TItemKind::Consumable: return ConsumablePanel;
     case TItemKind::None: break;
     }
     return -1;

@@ -52,6 +52,7 @@ private:
     // ("ItemWPanel", "UDPrice", "EditPrice", "SelAppear", "SelAdd", "BtnToItemS").
     TCommonControls& BuildPanel(TPanel which, const char* panelName, const char* priceUpDown, const char* priceEdit,
                                 const char* period, const char* attribute, const char* button);
+    static int PanelOfKind(TItemKind kind);  // -1 for an id outside the item table
     void ShowPanel(int which);  // -1 hides all
     int ShownPanel() const;
     int SelectedItem() const;   // the item id of the selected row, -1 without one
