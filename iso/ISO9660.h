@@ -15,7 +15,9 @@
 //  - an entry's name runs from record byte 33 to the first zero byte;
 //  - the "." and ".." records are never kept; a record length 0 ends a block.
 // Positions are 64-bit; every read stays inside its buffer and every
-// allocation is bounded by the file's size.
+// allocation is bounded by the file's size. Directories whose extents are
+// shared or repeated so often that they would be read for more than twice the
+// file's size are refused rather than read over and over.
 
 #include "data/Status.h"
 
@@ -46,6 +48,13 @@ struct TISODir {
 };
 
 struct TISOImage {
+    TISOImage() = default;
+    TISOImage(const TISOImage&) = delete;
+    TISOImage& operator=(const TISOImage&) = delete;
+    // Releases the directories from the last to the first, so every
+    // subdirectory goes before its parent.
+    ~TISOImage();
+
     std::array<uint8_t, 2304> Descriptor{};
     // Every directory, in path table order; Nodes[0] is the root. The image
     // owns them all, so releasing never recurses.
