@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -34,7 +35,7 @@ struct TBenchImage {
 
     TBenchImage()
     {
-        Dir = fs::temp_directory_path() / "quarnel-iso-bench";
+        Dir = fs::temp_directory_path() / ("quarnel-iso-bench-" + std::to_string(std::random_device()()));
         Image = Dir / "umd.iso";
         fs::remove_all(Dir);
         fs::create_directories(Dir);

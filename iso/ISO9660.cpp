@@ -129,7 +129,7 @@ uint64_t FoldedHash(std::string_view text)
 // regard to case; looked up once for every subdirectory.
 class TNameIndex {
 public:
-    const TISOEntry* Find(const TISODir& dir, const std::string& name)
+    const TISOEntry* Find(const TISODir& dir, std::string_view name)
     {
         // A short list is cheaper to walk than to index.
         if (dir.Entries.size() <= 32) {
@@ -316,10 +316,17 @@ TStatus BuildTree(TISOImage& image, TFile& file, int64_t fileSize, std::span<con
         // How many blocks: the data length of the first entry of the parent
         // that carries this directory's name; one block for the root, when no
         // entry matches, and when the length is below one block.
+        // The name is the last component of the directory's Path, so an
+        // identifier holding a "\\" contributes only what follows it.
         uint64_t count = 1;
-        if (node->Parent)
-            if (const TISOEntry* match = names.Find(*node->Parent, node->Identifier))
+        if (node->Parent) {
+            const size_t slash = node->Identifier.find_last_of('\\');
+            const std::string_view name =
+                slash == std::string::npos ? std::string_view(node->Identifier)
+                                           : std::string_view(node->Identifier).substr(slash + 1);
+            if (const TISOEntry* match = names.Find(*node->Parent, name))
                 count = std::max<uint64_t>(1, ISOEntryDataLength(*match) / blockSize);
+        }
         for (uint64_t j = 0; j < count; ++j) {
             status = ReadDirectoryBlock(reader, *node, uint64_t(node->Extent) + j, count - j, blockSize, budget, &scratch);
             if (!status)

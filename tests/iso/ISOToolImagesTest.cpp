@@ -46,6 +46,11 @@ struct TToolCase {
     bool RockRidge;
 };
 
+void PrintTo(const TToolCase& c, std::ostream* os)
+{
+    *os << ToolName(c.Tool) << (c.RockRidge ? " with Rock Ridge" : "");
+}
+
 std::string CaseName(const ::testing::TestParamInfo<TToolCase>& info)
 {
     return std::string(ToolName(info.param.Tool)) + (info.param.RockRidge ? "RockRidge" : "Plain");

@@ -171,6 +171,22 @@ TEST_F(TBlockCount, ComesFromTheFirstParentRecordWithTheDirectorysName)
              iso.Patch(map.Nodes[big].RecordPosition + Dir::Identifier, {'b', 'I', 'g'});
          },
          3},
+        {"path table identifier holding a backslash: only its last part is the name",
+         [](TIsoBuilder& iso, int big) {
+             TIsoMap map;
+             ASSERT_TRUE(iso.Plan(&map).Ok());
+             iso.Options().PathTable =
+                 PathTableBytes({{map.Nodes[0].Extent, 1, std::string(1, '\0')}, {map.Nodes[big].Extent, 1, "X\\BIG"}});
+         },
+         3},
+        {"path table identifier with a zero byte after the name",
+         [](TIsoBuilder& iso, int big) {
+             TIsoMap map;
+             ASSERT_TRUE(iso.Plan(&map).Ok());
+             iso.Options().PathTable = PathTableBytes(
+                 {{map.Nodes[0].Extent, 1, std::string(1, '\0')}, {map.Nodes[big].Extent, 1, std::string("BIG\0", 4)}});
+         },
+         1},
         {"parent without kept records",
          [](TIsoBuilder& iso, int big) {
              TIsoMap map;
@@ -200,7 +216,8 @@ TEST_F(TBlockCount, ComesFromTheFirstParentRecordWithTheDirectorysName)
             ASSERT_LT(expected, 120);
         else
             ASSERT_EQ(expected, 120);
-        EXPECT_EQ(FindDir(*image, "BIG\\")->EntryCount, expected);
+        ASSERT_EQ(image->Nodes.size(), 2u);
+        EXPECT_EQ(image->Nodes[1]->EntryCount, expected);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ protected:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        dir_ = std::filesystem::temp_directory_path() / ("quarnel-iso-" + name);
+        // A random part keeps runs of the same test in parallel processes apart.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarnel-iso-" + name + "-" + std::to_string(std::random_device()()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
