@@ -122,6 +122,16 @@ int TListMap::Rows() const
     return rows;
 }
 
+int TListMap::RowOf(int id) const
+{
+    return id >= 0 && static_cast<size_t>(id) < IdToRow.size() ? IdToRow[static_cast<size_t>(id)] : -1;
+}
+
+int TListMap::IdOf(int row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < RowToId.size() ? RowToId[static_cast<size_t>(row)] : -1;
+}
+
 TListMaps BuildListMaps(const TNameTables& names)
 {
     TListMaps maps;

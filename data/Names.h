@@ -45,6 +45,13 @@ struct TListMap {
     std::vector<int> IdToRow;
 
     int Rows() const;  // rows in use
+    // Bounds-checked look-ups: -1 for an id or row outside the map.
+    int RowOf(int id) const;
+    int IdOf(int row) const;
+    // For controls that show the map's rows without its row 0 (the empty
+    // skill, the item meaning none): control row r is map row r + 1.
+    int IdOfTrimmedRow(int row) const { return row < 0 ? -1 : IdOf(row + 1); }
+    int TrimmedRowOf(int id) const { return RowOf(id) >= 1 ? RowOf(id) - 1 : -1; }
 };
 
 // A filled control: its row texts and its map.

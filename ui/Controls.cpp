@@ -12,16 +12,6 @@
 
 #include <algorithm>
 
-int RowOfId(const TListMap& map, int id)
-{
-    return id >= 0 && static_cast<size_t>(id) < map.IdToRow.size() ? map.IdToRow[static_cast<size_t>(id)] : -1;
-}
-
-int IdOfRow(const TListMap& map, int row)
-{
-    return row >= 0 && static_cast<size_t>(row) < map.RowToId.size() ? map.RowToId[static_cast<size_t>(row)] : -1;
-}
-
 TSpinner::TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent)
     : QSpinBox(parent)
 {

@@ -15,14 +15,6 @@
 #include <cstdint>
 #include <span>
 
-struct TListMap;
-
-// Row <-> id through a list map, safe for any id or row: an id without a row,
-// or beyond the map (a stored byte or word larger than the name table), gives
-// row -1; row -1 or a row beyond the map gives id -1.
-int RowOfId(const TListMap& map, int id);
-int IdOfRow(const TListMap& map, int row);
-
 // An edit with an up-down: the up-down holds the value (its position), always
 // within its range. The spin box carries the up-down's name ("UDMove") and
 // its line edit the edit's name ("EditMove").

@@ -59,13 +59,12 @@ bool THuntPage::ShowsRecord() const { return panel_->isEnabled(); }
 
 void THuntPage::ShowItem(int slot, int itemId)
 {
-    const std::vector<int>& idToRow = main_.Maps().Items.Map.IdToRow;
-    const int mapRow = itemId >= 0 && static_cast<size_t>(itemId) < idToRow.size() ? idToRow[itemId] : -1;
-    // Map row 0 is item 0, shown as an empty combo.
-    items_[slot]->SetRow(mapRow >= 1 ? mapRow - 1 : -1);
+    // Item 0 is shown as an empty combo.
+    const TListMap& items = main_.Maps().Items.Map;
+    items_[slot]->SetRow(items.TrimmedRowOf(itemId));
     // An id without a row (no name, a placeholder, beyond the table) also
     // leaves the combo empty; the label says what a Write will replace by 0.
-    storedIds_[slot]->setText(itemId != 0 && mapRow < 0 ? tr("存储值 0x%1").arg(QString::number(itemId, 16).toUpper())
+    storedIds_[slot]->setText(itemId != 0 && items.RowOf(itemId) < 0 ? tr("存储值 0x%1").arg(QString::number(itemId, 16).toUpper())
                                                         : QString());
 }
 
@@ -87,9 +86,8 @@ void THuntPage::ShowRecord()
 int THuntPage::ItemOfCombo(const TComboList* combo) const
 {
     // Combo row r is map row r + 1; no row gives map row 0, item 0.
-    const std::vector<int>& rowToId = main_.Maps().Items.Map.RowToId;
-    const size_t mapRow = static_cast<size_t>(std::max(combo->Row(), -1) + 1);
-    return mapRow < rowToId.size() && rowToId[mapRow] > 0 ? rowToId[mapRow] : 0;
+    const int item = main_.Maps().Items.Map.IdOfTrimmedRow(combo->Row());
+    return item > 0 ? item : 0;
 }
 
 TStatus THuntPage::WriteRecord()

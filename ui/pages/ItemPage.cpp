@@ -239,20 +239,14 @@ bool TItemPage::ShowsRecord() const { return ShownPanel() >= 0; }
 
 int TItemPage::SelectedItem() const
 {
-    const int row = itemList_->Row();
-    if (row < 0)
-        return -1;
-    const std::vector<int>& rowToId = main_.Maps().Items.Map.RowToId;
-    const size_t mapRow = static_cast<size_t>(row) + 1;  // ItemList leaves out the map's row 0, item 0
-    return mapRow < rowToId.size() ? rowToId[mapRow] : -1;
+    // ItemList leaves out the map's row 0, item 0.
+    return main_.Maps().Items.Map.IdOfTrimmedRow(itemList_->Row());
 }
 
 void TItemPage::SelectItem(int itemId)
 {
-    const std::vector<int>& idToRow = main_.Maps().Items.Map.IdToRow;
-    const int mapRow = itemId >= 0 && static_cast<size_t>(itemId) < idToRow.size() ? idToRow[itemId] : -1;
-    // Map row 0 is item 0, which ItemList leaves out; -1 clears the selection.
-    itemList_->SetRow(mapRow >= 1 ? mapRow - 1 : -1);
+    // Item 0 and items without a row clear the selection.
+    itemList_->SetRow(main_.Maps().Items.Map.TrimmedRowOf(itemId));
 }
 
 int TItemPage::PanelOfKind(TItemKind kind)

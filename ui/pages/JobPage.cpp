@@ -156,9 +156,9 @@ void TJobPage::BuildPanel()
     selMRes_->setGeometry(2, tabStatus_->geometry().bottom() + 3, PanelWidth - 4, selMRes_->FittingHeight());
 }
 
-int TJobPage::SelectedJob() const { return IdOfRow(main_.Maps().JobList.Map, jobList_->Row()); }
+int TJobPage::SelectedJob() const { return main_.Maps().JobList.Map.IdOf(jobList_->Row()); }
 
-void TJobPage::SelectJob(int jobId) { jobList_->SetRow(RowOfId(main_.Maps().JobList.Map, jobId)); }
+void TJobPage::SelectJob(int jobId) { jobList_->SetRow(main_.Maps().JobList.Map.RowOf(jobId)); }
 
 bool TJobPage::ShowsRecord() const { return jobPanel_->isEnabledTo(this); }
 
@@ -177,9 +177,9 @@ void TJobPage::ShowRecord()
     main_.SetActionsEnabled(true);
 
     const TListMaps& maps = main_.Maps();
-    selASkill_->SetRow(RowOfId(maps.SkillSets.Map, (*rec)[TJobRecord::SkillSet]));
+    selASkill_->SetRow(maps.SkillSets.Map.RowOf((*rec)[TJobRecord::SkillSet]));
     for (int k = 0; k < 4; ++k)
-        selESkill_[static_cast<size_t>(k)]->SetRow(RowOfId(maps.Skills.Map, rec->U16(TJobRecord::InnateSkillOffset(k))));
+        selESkill_[static_cast<size_t>(k)]->SetRow(maps.Skills.Map.RowOf(rec->U16(TJobRecord::InnateSkillOffset(k))));
 
     const auto equipment = rec->Field(TJobRecord::Equipment, 5);
     selEquip_->ShowBits(equipment, 0, EquipFirstBit, EquipBitRows);
@@ -209,11 +209,11 @@ TStatus TJobPage::WriteRecord()
     const TListMaps& maps = main_.Maps();
 
     const int storedSet = rec[TJobRecord::SkillSet];
-    const int set = IdOfRow(maps.SkillSets.Map, selASkill_->Row());
+    const int set = maps.SkillSets.Map.IdOf(selASkill_->Row());
     if ((storedSet < FirstMonsterSet || storedSet > LastMonsterSet) && set >= 0)
         rec[TJobRecord::SkillSet] = static_cast<uint8_t>(set);
     for (int k = 0; k < 4; ++k) {
-        const int skill = IdOfRow(maps.Skills.Map, selESkill_[static_cast<size_t>(k)]->Row());
+        const int skill = maps.Skills.Map.IdOf(selESkill_[static_cast<size_t>(k)]->Row());
         if (skill >= 0)
             rec.SetU16(TJobRecord::InnateSkillOffset(k), static_cast<uint16_t>(skill));
     }
@@ -245,7 +245,7 @@ void TJobPage::SelASkillChange() { main_.RebuildJobsUsingSet(); }
 
 void TJobPage::BtnToLearnClick()
 {
-    const int set = IdOfRow(main_.Maps().SkillSets.Map, selASkill_->Row());
+    const int set = main_.Maps().SkillSets.Map.IdOf(selASkill_->Row());
     if (set <= 0)
         return;
     main_.JumpToLearnSet(set);

@@ -53,7 +53,7 @@ TJpPage::TJpPage(TMain& main) : TPage(main, "SheetJp")
 int TJpPage::SelectedSkill() const
 {
     const int row = jpList_->Row();
-    return row < 0 ? -1 : IdOfRow(main_.Maps().Skills.Map, row + 1);
+    return main_.Maps().Skills.Map.IdOfTrimmedRow(row);
 }
 
 void TJpPage::SelectRow(int row) { jpList_->SetRow(row); }

@@ -88,9 +88,9 @@ void TLearnPage::BuildPanel()
     orgJobList_->setGeometry(4, listTop, ColumnPitch + ComboWidth + ButtonWidth + 1, 353 - listTop);
 }
 
-int TLearnPage::SelectedSet() const { return IdOfRow(main_.Maps().LearnList.Map, learnList_->Row()); }
+int TLearnPage::SelectedSet() const { return main_.Maps().LearnList.Map.IdOf(learnList_->Row()); }
 
-void TLearnPage::SelectSet(int setId) { learnList_->SetRow(RowOfId(main_.Maps().LearnList.Map, setId)); }
+void TLearnPage::SelectSet(int setId) { learnList_->SetRow(main_.Maps().LearnList.Map.RowOf(setId)); }
 
 bool TLearnPage::ShowsRecord() const { return learnPanel_->isEnabledTo(this); }
 
@@ -120,12 +120,12 @@ void TLearnPage::ShowRecord()
     if (IsMonsterSet(set)) {
         const TMonsterSkillSet& rec = *GetMonsterSkillSet(data, set - FirstMonsterSet);
         for (int slot = 0; slot < TMonsterSkillSet::SlotCount; ++slot)
-            selLearn_[static_cast<size_t>(slot)]->SetRow(RowOfId(skills, MonsterSlotSkill(rec, slot)));
+            selLearn_[static_cast<size_t>(slot)]->SetRow(skills.RowOf(MonsterSlotSkill(rec, slot)));
         ShowLongForm(false);
     } else {
         const TLearnSet& rec = *GetLearnSet(data, set);
         for (int slot = 0; slot < TLearnSet::SlotCount; ++slot)
-            selLearn_[static_cast<size_t>(slot)]->SetRow(RowOfId(skills, LearnSlotSkill(rec, slot)));
+            selLearn_[static_cast<size_t>(slot)]->SetRow(skills.RowOf(LearnSlotSkill(rec, slot)));
         ShowLongForm(true);
     }
     SelASkillChange();
@@ -140,7 +140,7 @@ TStatus TLearnPage::WriteRecord()
     const TListMap& skills = main_.Maps().Skills.Map;
     // A combo without a row keeps its slot's stored skill.
     auto slotSkill = [&](int slot, int stored) {
-        const int chosen = IdOfRow(skills, selLearn_[static_cast<size_t>(slot)]->Row());
+        const int chosen = skills.IdOf(selLearn_[static_cast<size_t>(slot)]->Row());
         return chosen >= 0 ? chosen : stored;
     };
 

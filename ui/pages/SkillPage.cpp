@@ -61,11 +61,6 @@ constexpr int LastItemOfItemUse = 0xFF;
 
 uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
-int RowOfId(const TListMap& map, int id)
-{
-    return id >= 0 && id < static_cast<int>(map.IdToRow.size()) ? map.IdToRow[static_cast<size_t>(id)] : -1;
-}
-
 }  // namespace
 
 TSkillPage::TSkillPage(TMain& main) : TPage(main, "SheetSkill")
@@ -225,7 +220,7 @@ int TSkillPage::SelectedSkill() const
 {
     const int row = skillList_->Row();
     // SkillList lacks the first row of the skill map (skill 0).
-    return row < 0 ? -1 : main_.Maps().Skills.Map.RowToId[static_cast<size_t>(row + 1)];
+    return main_.Maps().Skills.Map.IdOfTrimmedRow(row);
 }
 
 void TSkillPage::SelectRow(int row) { skillList_->SetRow(row); }
@@ -262,7 +257,7 @@ void TSkillPage::ShowRecord()
         ShowFullSkill(id);
         break;
     case TSkillKind::ItemUse:
-        selItem_->SetRow(RowOfId(main_.Maps().Items.Map, GetSkillItem(data, index)));
+        selItem_->SetRow(main_.Maps().Items.Map.RowOf(GetSkillItem(data, index)));
         break;
     case TSkillKind::Throw:
         // Value 0 (none) and values above the last kind select no row.
@@ -303,7 +298,7 @@ void TSkillPage::ShowFullSkill(int id)
     udMpU_->SetPosition(skill[TSkill::MpCost]);
     for (const TFlagRun& run : SkillFlagRuns)
         selSFlag_->ShowBits(skill.Span(), run.FirstRow, run.FirstBit, run.Count);
-    selEffect_->SetRow(RowOfId(main_.Maps().Effects.Map, skill[TSkill::Effect]));
+    selEffect_->SetRow(main_.Maps().Effects.Map.RowOf(skill[TSkill::Effect]));
 }
 
 // ---- writing ----
@@ -355,7 +350,7 @@ TStatus TSkillPage::WriteFullSkill(int id)
     skill[TSkill::MpCost] = Low8(udMpU_->Position());
     // An effect without a row keeps its byte.
     if (const int row = selEffect_->Row(); row >= 0)
-        skill[TSkill::Effect] = Low8(main_.Maps().Effects.Map.RowToId[static_cast<size_t>(row)]);
+        skill[TSkill::Effect] = Low8(main_.Maps().Effects.Map.IdOf(row));
     for (const TFlagRun& run : SkillFlagRuns)
         selSFlag_->StoreBits(skill.Span(), run.FirstRow, run.FirstBit, run.Count);
     return SetSkill(data, id, skill);
@@ -367,7 +362,7 @@ TStatus TSkillPage::WriteItemUse(int index)
     const int row = selItem_->Row();
     if (row < 0)
         return TStatus::Success();
-    const int item = main_.Maps().Items.Map.RowToId[static_cast<size_t>(row)];
+    const int item = main_.Maps().Items.Map.IdOf(row);
     // The list offers every item, but the entry is one byte: storing the low
     // byte would name a different item.
     if (item > LastItemOfItemUse)
