@@ -49,9 +49,3 @@ private:
 // The DifferingBytes lines of the positions outside [from, from + count).
 QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                                   int64_t from, int64_t count);
-
-// Layout faults of a panel laid out by hand, among its visible direct
-// children: each child that reaches outside the panel, each label or button
-// whose caption needs more room than it has, and each pair that overlaps,
-// named by object name or text.
-QStringList LayoutFaults(const QWidget* panel);
