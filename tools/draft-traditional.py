@@ -39,7 +39,7 @@ def main():
     pending = []
     for message in tree.iter("message"):
         translation = message.find("translation")
-        if translation is not None and translation.get("type") == "unfinished" and not (translation.text or ""):
+        if translation is not None and translation.get("type") == "unfinished":
             pending.append((message.findtext("source") or "", translation))
     for (source, translation), text in zip(pending, to_traditional([s for s, _ in pending])):
         translation.text = text

@@ -3,6 +3,7 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/RowTexts.h"
 #include "ui/pages/FormGeometry.h"
 
 #include <QPushButton>
@@ -174,10 +175,7 @@ void TItemPage::BuildWeaponPanel()
 
     const int elementsX = flagsX + CheckListWidth + 8;
     AddCaption(panel, tr("魔法属性"), elementsX, FirstRowY, CheckListWidth);
-    checkWAtt_ = new TCheckList("CheckWAtt",
-                                {tr("炎属性"), tr("雷属性"), tr("冷属性"), tr("风属性"), tr("地属性"),
-                                 tr("水属性"), tr("圣属性"), tr("暗属性")},
-                                1, panel);
+    checkWAtt_ = new TCheckList("CheckWAtt", ElementAttributeTexts(), 1, panel);
     checkWAtt_->setGeometry(elementsX, CheckListY, CheckListWidth, checkWAtt_->FittingHeight());
 }
 

@@ -3,7 +3,7 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
-#include "ui/StatusRows.h"
+#include "ui/RowTexts.h"
 #include "ui/pages/FormGeometry.h"
 
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
-#include "ui/StatusRows.h"
+#include "ui/RowTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -90,11 +90,7 @@ void TJobPage::BuildPanel()
     }
 
     // Equipment kinds, captioned at the left.
-    const QStringList equipRows = {
-        tr("匕首"), tr("忍者刀"), tr("剑"),   tr("骑士剑"), tr("刀"),   tr("斧"),   tr("魔杖"), tr("杖"),   tr("鎚"),
-        tr("铳"),   tr("自动弓"), tr("弓"),   tr("竖琴"),   tr("辞书"), tr("枪"),   tr("棒"),   tr("手袋"), tr("反物"),
-        tr("盾"),   tr("头盔"),   tr("帽子"), tr("缎带"),   tr("铠"),   tr("服"),   tr("袍"),   tr("靴"),   tr("护手"),
-        tr("戒指"), tr("腕轮"),   tr("披风"), tr("香水"),   tr("暗黑剑"), tr("洋葱装")};
+    const QStringList equipRows = EquipmentKindTexts();
     const int equipTop = row2 + RowHeight + 3;
     label(tr("可用装备"), 2, equipTop, LabelWidth, 14, Qt::AlignLeft | Qt::AlignTop);
     selEquip_ = new TCheckList("SelEquip", equipRows, 7, panel);

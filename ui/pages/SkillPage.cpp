@@ -4,6 +4,7 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/RowTexts.h"
 
 #include <QLabel>
 #include <QStringListModel>
@@ -117,7 +118,7 @@ QWidget* TSkillPage::BuildSkillPanel()
     udSpeed_ = NewSpinner(tr("发动速度"), "Speed", 0, 100, panel, cellX(1), Row2, CaptionWidth);
     udMpU_ = NewSpinner(tr("消耗MP"), "MpU", 0, 255, panel, cellX(2), Row2, CaptionWidth);
 
-    const QStringList flags = {
+    const QStringList flags = QStringList{
         tr("射程同武器装备"), tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
         tr("以自身为中心发动"), tr("射程不包含自身"), tr("仅对我方有效"),     tr("仅对敌方有效"),
         tr("仅有目标时发动"), tr("范围内随机轰击"), tr("直线扫射"),         tr("倒三角喷射"),
@@ -125,10 +126,8 @@ QWidget* TSkillPage::BuildSkillPanel()
         tr("不可模仿"),       tr("视同普通攻击"),   tr("诗歌舞蹈"),         tr("一定几率发生咏唱"),
         tr("非全区域型伤害"), tr("风水影响"),       tr("可魔法反击"),       tr("投石型抛射攻击"),
         tr("可物理闪避"),     tr("剑技(骑士剑)"),   tr("极限技(古代剑)"),   tr("可魔法闪避"),
-        tr("无法预测命中率"), tr("炎属性"),         tr("雷属性"),           tr("冷属性"),
-        tr("风属性"),         tr("地属性"),         tr("水属性"),           tr("圣属性"),
-        tr("暗属性"),
-    };
+        tr("无法预测命中率"),
+    } + ElementAttributeTexts();
     Q_ASSERT(flags.size() == TSkill::FlagCount);
     constexpr int FlagsTop = Row2 + RowHeight + 8;
     selSFlag_ = new TCheckList("SelSFlag", flags, 3, panel);
@@ -156,13 +155,7 @@ QWidget* TSkillPage::BuildItemPanel()
 QWidget* TSkillPage::BuildThrowPanel()
 {
     QWidget* panel = NewPanel("SkillTPanel");
-    const QStringList kinds = {
-        tr("匕首"), tr("忍者刀"), tr("剑"),   tr("骑士剑"), tr("刀"),       tr("斧"),     tr("魔杖"), tr("杖"),
-        tr("鎚"),   tr("铳"),     tr("自动弓"), tr("弓"),   tr("竖琴"),     tr("辞书"),   tr("枪"),   tr("棒"),
-        tr("手袋"), tr("反物"),   tr("盾"),   tr("头盔"),   tr("帽子"),     tr("缎带"),   tr("铠"),   tr("服"),
-        tr("袍"),   tr("靴"),     tr("护手"), tr("戒指"),   tr("腕轮"),     tr("披风"),   tr("香水"), tr("手里剑"),
-        tr("球"),   tr("消费道具"), tr("暗黑剑"), tr("洋葱装"),
-    };
+    const QStringList kinds = ThrowKindTexts();
     Q_ASSERT(kinds.size() == ThrowKinds);
     QLabel* caption = NewCaption(tr("投掷物品类型"), panel, Margin, Margin, 84);
     selThrow_ = new TComboList("SelThrow", new QStringListModel(kinds, panel), panel);
