@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -119,17 +120,29 @@ BENCHMARK(OpenAndSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IsoinfoList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpawnBaseline)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's real time per iteration for the summary.
+// Keeps each benchmark's real time per iteration for the summary: the mean
+// over repetitions when there are several, else the one run.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            const std::string& name = run.run_name.function_name;
+            if (mean || (run.run_type == Run::RT_Iteration && !means_.count(name))) {
+                Seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                if (mean)
+                    means_.insert(name);
+            }
+        }
     }
+
+private:
+    std::set<std::string> means_;
 };
 
 } // namespace
