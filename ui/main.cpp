@@ -12,9 +12,11 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The application's own name (taskbar grouping, window class); the window
+    // keeps its caption as it is.
+    QApplication::setApplicationName("Zelk Static Editor");
     const TEdition edition = QUARNEL_TRADITIONAL ? TEdition::Traditional : TEdition::Simplified;
     InstallEdition(app, edition);
-    QApplication::setApplicationDisplayName("Zelk Static Editor");
     TMain window(edition);
     window.show();
     return app.exec();
