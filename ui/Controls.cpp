@@ -11,6 +11,7 @@
 #include <QStringListModel>
 
 #include <algorithm>
+#include <utility>
 
 TSpinner::TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent)
     : QSpinBox(parent)
@@ -37,14 +38,30 @@ TComboList::TComboList(const QString& name, QWidget* parent) : QComboBox(parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
-TComboList::TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent) : TComboList(name, parent)
+TComboList::TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent)
+    : TComboList(name, parent)
 {
-    setModel(rows);
-    SetRow(-1);
+    pendingRows_ = rows;
+}
+
+void TComboList::AttachRows()
+{
+    if (!pendingRows_)
+        return;
+    const QSignalBlocker quiet(this);
+    setModel(std::exchange(pendingRows_, nullptr));
+    setCurrentIndex(-1);
+}
+
+void TComboList::showEvent(QShowEvent* event)
+{
+    AttachRows();
+    QComboBox::showEvent(event);
 }
 
 void TComboList::SetRow(int row)
 {
+    AttachRows();
     const QSignalBlocker quiet(this);
     setCurrentIndex(row >= 0 && row < count() ? row : -1);
 }

@@ -34,11 +34,23 @@ class TComboList : public QComboBox {
     Q_OBJECT
 public:
     TComboList(const QString& name, QWidget* parent);
-    // Shares rows with other controls: one model, separate selections.
+    // Shares rows with other controls: one model, separate selections. The
+    // combo takes the rows when it is first shown or given a row: attaching a
+    // model costs more than anything else in a combo, and most combos sit on
+    // pages nobody has opened yet.
     TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent);
 
-    int Row() const { return currentIndex(); }
+    QAbstractItemModel* Rows() const { return pendingRows_ ? pendingRows_ : model(); }
+    int Row() const { return pendingRows_ ? -1 : currentIndex(); }
     void SetRow(int row);  // -1 or a row outside the list: no selection
+    // Takes the shared rows now if it has not yet.
+    void AttachRows();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAbstractItemModel* pendingRows_ = nullptr;
 };
 
 // A list box. Clicked() is raised when the user clicks a row or moves the

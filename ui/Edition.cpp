@@ -1,7 +1,6 @@
 #include "ui/Edition.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -17,14 +16,10 @@ QFont EditionFont(TEdition edition)
         "WenQuanYi Micro Hei",
         edition == TEdition::Traditional ? "Noto Sans CJK TC" : "Noto Sans CJK SC",
     };
-    const QStringList installed = QFontDatabase::families();
+    // Qt takes the first of these that the system has; no need to list every
+    // installed family first, which costs more than the rest of start-up.
     QFont font;
-    for (const QString& family : preferred) {
-        if (installed.contains(family)) {
-            font = QFont(family);
-            break;
-        }
-    }
+    font.setFamilies(preferred);
     font.setPixelSize(12);
     return font;
 }

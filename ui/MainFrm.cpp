@@ -185,14 +185,27 @@ QString TMain::StatusText() const { return statusText_->text(); }
 
 void TMain::SetStatusText(const QString& text) { statusText_->setText(text); }
 
-TJobPage* TMain::JobPage() const { return static_cast<TJobPage*>(pages_[PageJob]); }
-TLearnPage* TMain::LearnPage() const { return static_cast<TLearnPage*>(pages_[PageLearn]); }
-TJpPage* TMain::JpPage() const { return static_cast<TJpPage*>(pages_[PageJp]); }
-TSkillPage* TMain::SkillPage() const { return static_cast<TSkillPage*>(pages_[PageSkill]); }
-TItemPage* TMain::ItemPage() const { return static_cast<TItemPage*>(pages_[PageItem]); }
-TItemStPage* TMain::ItemStPage() const { return static_cast<TItemStPage*>(pages_[PageItemSt]); }
-THuntPage* TMain::HuntPage() const { return static_cast<THuntPage*>(pages_[PageHunt]); }
-TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(pages_[PageSpecial]); }
+TPage* TMain::Page(int index) const
+{
+    TPage* page = pages_[static_cast<size_t>(index)];
+    page->EnsureBuilt();
+    return page;
+}
+
+void TMain::BuildAllPages() const
+{
+    for (TPage* page : pages_)
+        page->EnsureBuilt();
+}
+
+TJobPage* TMain::JobPage() const { return static_cast<TJobPage*>(Page(PageJob)); }
+TLearnPage* TMain::LearnPage() const { return static_cast<TLearnPage*>(Page(PageLearn)); }
+TJpPage* TMain::JpPage() const { return static_cast<TJpPage*>(Page(PageJp)); }
+TSkillPage* TMain::SkillPage() const { return static_cast<TSkillPage*>(Page(PageSkill)); }
+TItemPage* TMain::ItemPage() const { return static_cast<TItemPage*>(Page(PageItem)); }
+TItemStPage* TMain::ItemStPage() const { return static_cast<TItemStPage*>(Page(PageItemSt)); }
+THuntPage* TMain::HuntPage() const { return static_cast<THuntPage*>(Page(PageHunt)); }
+TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(Page(PageSpecial)); }
 
 // ---- opening a file ----
 
@@ -268,7 +281,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         // Every list page shows its selected record from the new file, so no
         // control keeps a value of the file that was released.
         for (TPage* page : pages_)
-            page->ShowRecord();
+            if (page->IsBuilt())  // a page not built yet has nothing selected
+                page->ShowRecord();
     }
     PagesChange();
     if (!gameData_) {
@@ -281,7 +295,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
 void TMain::PagesChange()
 {
     const int index = pagesControl_->currentIndex();
-    SetActionsEnabled(gameData_ && index >= 0 && pages_[static_cast<size_t>(index)]->ShowsRecord());
+    SetActionsEnabled(gameData_ && index >= 0 && Page(index)->ShowsRecord());
 }
 
 // ---- Write and Restore ----
@@ -289,7 +303,7 @@ void TMain::PagesChange()
 void TMain::BtnWriteClick()
 {
     const int index = pagesControl_->currentIndex();
-    TPage* page = index >= 0 ? pages_[static_cast<size_t>(index)] : nullptr;
+    TPage* page = index >= 0 ? Page(index) : nullptr;
     if (!gameData_ || !page || !page->ShowsRecord())
         return;
     QElapsedTimer clock;  // monotonic
@@ -314,7 +328,7 @@ void TMain::BtnRestoreClick()
 {
     const int index = pagesControl_->currentIndex();
     if (index >= 0)
-        pages_[static_cast<size_t>(index)]->ShowRecord();
+        Page(index)->ShowRecord();
 }
 
 void TMain::ShowSpecial() { SpecialPage()->ShowRecord(); }

@@ -89,7 +89,8 @@ public:
     TItemStPage* ItemStPage() const;
     THuntPage* HuntPage() const;
     TSpecialPage* SpecialPage() const;
-    TPage* Page(int index) const { return pages_[static_cast<size_t>(index)]; }
+    TPage* Page(int index) const;  // built on first use, like the typed accessors above
+    void BuildAllPages() const;
 
     QString StatusText() const;
 

@@ -1,6 +1,10 @@
 #pragma once
 // A page of the main window's page control: it knows its controls and its
 // records; jumps to other pages go through the main window.
+//
+// A page builds its controls the first time it is shown or the window needs
+// it (TMain's page accessors), not when the window is created: the window
+// comes up with one page built instead of eight.
 
 #include "data/Status.h"
 
@@ -23,6 +27,16 @@ public:
     // buttons when the page becomes active).
     virtual bool ShowsRecord() const = 0;
 
+    bool IsBuilt() const { return built_; }
+    void EnsureBuilt();
+
 protected:
+    // Creates the page's controls, once.
+    virtual void Build() = 0;
+    void showEvent(QShowEvent* event) override;
+
     TMain& main_;
+
+private:
+    bool built_ = false;
 };

@@ -1,7 +1,7 @@
 // Start-up as a user feels it: the whole process, from exec to the first
-// painted window and exit, for the editor's window (every list filled)
-// against a bare Qt Widgets program showing an empty main window with a tab
-// control. The two alternate within one run; the medians and their ratio are
+// painted window, for the editor's window (every list filled) against a bare
+// Qt Widgets program showing an empty main window with a tab control in the
+// same font. The two alternate within one run; the medians and their ratio are
 // printed.
 //
 // Usage: startup_bench [RUNS]      (default 15 of each)
@@ -31,13 +31,15 @@ extern char** environ;
 
 namespace {
 
-// Shows the window, lets it paint once, then quits.
+// Shows the window, lets it paint once, then ends the process at once: what
+// is timed is the way to the first painted window, not the tear-down.
 int ShowOnce(QWidget& window, QApplication& app)
 {
     window.show();
     QTimer::singleShot(0, &app, [&] {
         window.repaint();
-        app.quit();
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
     return app.exec();
 }
@@ -53,10 +55,14 @@ int RunWindow(int argc, char* argv[])
 int RunBare(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The same font and tab captions as the editor, so that both load the
+    // same CJK face: what differs is the window's own content.
+    QApplication::setFont(EditionFont(TEdition::Simplified));
     QMainWindow window;
     auto* tabs = new QTabWidget(&window);
-    for (int i = 0; i < 8; ++i)
-        tabs->addTab(new QWidget, QString::number(i));
+    for (const char* caption : {"职业能力", "技能习得表", "技能JP需求", "技能数据", "物品数据", "物品附加数据表",
+                                "密猎数据", "特殊修改"})
+        tabs->addTab(new QWidget, QString::fromUtf8(caption));
     window.setCentralWidget(tabs);
     window.resize(701, 420);
     return ShowOnce(window, app);

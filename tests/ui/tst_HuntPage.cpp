@@ -51,7 +51,9 @@ void THuntPageTest::monsterTypes()
         QCOMPARE(list->RowText(row), QString::fromStdString(names[static_cast<size_t>(row)]));
     // Before a file is open nothing is shown.
     QVERIFY(!window.Find<QWidget>("HuntPanel")->isEnabled());
-    QCOMPARE(window.Find<TComboList>("SelHunt1")->count(), window.Find<TListBox>("ItemList")->RowCount());
+    // Both combos show ItemList's rows.
+    for (const char* name : {"SelHunt1", "SelHunt2"})
+        QCOMPARE(window.Find<TComboList>(name)->Rows(), window.Find<TListBox>("ItemList")->model());
 }
 
 // What a stored id shows, and what a Write of the untouched page stores:

@@ -66,6 +66,7 @@ private slots:
     void keepsLoadedFileWhenTheNewOneCannotBeRead();
     void reportsALoadThatFails();
     void showsTheAboutBox();
+    void buildsPagesWhenFirstNeeded();
     void screenshots_data();
     void screenshots();
 };
@@ -157,12 +158,11 @@ void MainWindowTest::fillsEveryListOnce()
     QCOMPARE(rows.SkillsWithoutEmpty->stringList().first(), rows.Skills->stringList().at(1));
 
     // Controls that show the same rows share one model.
-    QList<QComboBox*> skillCombos;
-    for (const char* name : {"SelESkill1", "SelESkill4", "SelLearn1", "SelLearn22"})
-        if (auto* combo = w.Main->findChild<QComboBox*>(name))
-            skillCombos.append(combo);
-    for (QComboBox* combo : skillCombos)
-        QCOMPARE(combo->model(), static_cast<QAbstractItemModel*>(rows.Skills));
+    for (const char* name : {"SelESkill1", "SelESkill4", "SelLearn1", "SelLearn22"}) {
+        auto* combo = w.Find<TComboList>(name);
+        QVERIFY(combo);
+        QCOMPARE(combo->Rows(), static_cast<QAbstractItemModel*>(rows.Skills));
+    }
 }
 
 void MainWindowTest::opensBareExecutableByItsSize_data()
@@ -393,6 +393,49 @@ void MainWindowTest::showsTheAboutBox()
     QVERIFY(text.startsWith(w.Main->windowTitle() + "\r\n\r\n" + QString(17, ' ')));
     QVERIFY(text.endsWith("\r\n"));
     QVERIFY(text.size() > w.Main->windowTitle().size() + 4 + 17 + 2);  // a credit line
+}
+
+// Only the first page is built with the window; the others build when they
+// are first shown or needed, and then look and work as if built at once.
+void MainWindowTest::buildsPagesWhenFirstNeeded()
+{
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    TWindow w;
+    auto* pages = w.Main->findChild<QTabWidget*>("Pages");
+    auto built = [&](int index) { return static_cast<TPage*>(pages->widget(index))->IsBuilt(); };
+    QVERIFY(built(PageJob));
+    for (int i = PageLearn; i < PageCount; ++i)
+        QVERIFY2(!built(i), qPrintable(pages->widget(i)->objectName()));
+
+    w.Open(bare);
+    QVERIFY(built(PageSpecial));  // it shows the values of every opened file
+    QVERIFY(!built(PageLearn));
+
+    // Shown by the user: the page is laid out and filled as if it had been
+    // built with the window.
+    w.ShowPage(PageLearn);
+    QVERIFY(built(PageLearn));
+    auto* learnList = pages->widget(PageLearn)->findChild<TListBox*>("LearnList");
+    QVERIFY(learnList && learnList->isVisible());
+    QCOMPARE(learnList->RowCount(), 157);
+    QCOMPARE(LayoutFaults(pages->widget(PageLearn)), QStringList());
+    w.ClickRow("LearnList", 0);
+    QVERIFY(pages->widget(PageLearn)->findChild<QWidget*>("LearnPanel")->isEnabled());
+    QCOMPARE(pages->widget(PageLearn)->findChild<TComboList*>("SelLearn1")->count(), 507);
+    QVERIFY(w.Find<QPushButton>("BtnWrite")->isEnabled());
+
+    // Needed by a jump: the JP page builds, selects and shows the slot's skill.
+    QVERIFY(!built(PageJp));
+    auto* slot = pages->widget(PageLearn)->findChild<TComboList*>("SelLearn1");
+    QVERIFY(slot->Row() > 0);
+    QTest::mouseClick(pages->widget(PageLearn)->findChild<QAbstractButton*>("BtnJP1"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), int(PageJp));
+    QVERIFY(built(PageJp));
+    QCOMPARE(pages->widget(PageJp)->findChild<TListBox*>("JpList")->Row(), slot->Row() - 1);
+    QCOMPARE(LayoutFaults(pages->widget(PageJp)), QStringList());
+    SaveScreenshot(w.Main.get(), "window-built-later");
 }
 
 void MainWindowTest::screenshots_data()

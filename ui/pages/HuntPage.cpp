@@ -23,7 +23,9 @@ constexpr int RowStep = 28;
 
 }  // namespace
 
-THuntPage::THuntPage(TMain& main) : TPage(main, "SheetHunt")
+THuntPage::THuntPage(TMain& main) : TPage(main, "SheetHunt") {}
+
+void THuntPage::Build()
 {
     QStringList monsterTypes;
     for (const std::string& name : main_.Names().HuntNames)
@@ -51,6 +53,8 @@ THuntPage::THuntPage(TMain& main) : TPage(main, "SheetHunt")
 void THuntPage::resizeEvent(QResizeEvent* event)
 {
     TPage::resizeEvent(event);
+    if (!IsBuilt())
+        return;
     huntList_->setGeometry(0, 0, ListWidth, height());
     panel_->setGeometry(ListWidth, 0, width() - ListWidth, height());
 }

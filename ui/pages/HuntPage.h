@@ -23,6 +23,7 @@ public:
     bool ShowsRecord() const override;
 
 protected:
+    void Build() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

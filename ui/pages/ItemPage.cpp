@@ -91,7 +91,9 @@ int RowY(int first, int row) { return first + RowStep * row; }
 
 }  // namespace
 
-TItemPage::TItemPage(TMain& main) : TPage(main, "SheetItem")
+TItemPage::TItemPage(TMain& main) : TPage(main, "SheetItem") {}
+
+void TItemPage::Build()
 {
     itemList_ = new TListBox("ItemList", main_.Rows().ItemsWithoutNone, this);
     connect(itemList_, &TListBox::Clicked, this, &TItemPage::ShowRecord);
@@ -213,6 +215,8 @@ void TItemPage::BuildConsumablePanel()
 void TItemPage::resizeEvent(QResizeEvent* event)
 {
     TPage::resizeEvent(event);
+    if (!IsBuilt())
+        return;
     // The list runs down the left edge; the panels fill the rest.
     itemList_->setGeometry(0, 0, ListWidth, height());
     for (const TCommonControls& common : panels_)

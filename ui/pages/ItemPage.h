@@ -30,6 +30,7 @@ public:
     void SelectItem(int itemId);
 
 protected:
+    void Build() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

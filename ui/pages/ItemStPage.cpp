@@ -38,7 +38,9 @@ constexpr int ButtonWidth = 100;
 
 }  // namespace
 
-TItemStPage::TItemStPage(TMain& main) : TPage(main, "SheetItemSt")
+TItemStPage::TItemStPage(TMain& main) : TPage(main, "SheetItemSt") {}
+
+void TItemStPage::Build()
 {
     // Rows "01".."64": row r is attribute r + 1; attribute 0 (none) has no row.
     QStringList attributes;
@@ -108,6 +110,8 @@ TItemStPage::TItemStPage(TMain& main) : TPage(main, "SheetItemSt")
 void TItemStPage::resizeEvent(QResizeEvent* event)
 {
     TPage::resizeEvent(event);
+    if (!IsBuilt())
+        return;
     itemSList_->setGeometry(0, 0, ListWidth, height());
     panel_->setGeometry(ListWidth, 0, width() - ListWidth, height());
     for (QWidget* grid : {static_cast<QWidget*>(statusPages_), static_cast<QWidget*>(checkIM_)})

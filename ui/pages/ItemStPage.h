@@ -29,6 +29,7 @@ public:
     void SelAAddChange();
 
 protected:
+    void Build() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

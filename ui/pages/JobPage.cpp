@@ -41,7 +41,9 @@ constexpr int LabelWidth = 50;  // a four-character caption and its gap
 
 }  // namespace
 
-TJobPage::TJobPage(TMain& main) : TPage(main, "SheetJob")
+TJobPage::TJobPage(TMain& main) : TPage(main, "SheetJob") {}
+
+void TJobPage::Build()
 {
     jobList_ = new TListBox("JobList", main_.Rows().Jobs, this);
     jobList_->setFixedWidth(ListWidth);

@@ -30,6 +30,9 @@ public:
     void SelASkillChange();
     void BtnToLearnClick();
 
+protected:
+    void Build() override;
+
 private:
     void BuildPanel();
     int SelectedJob() const;  // -1 when JobList has no row

@@ -17,7 +17,9 @@ constexpr int MaxHitChance = 100;
 
 }  // namespace
 
-TJpPage::TJpPage(TMain& main) : TPage(main, "SheetJp")
+TJpPage::TJpPage(TMain& main) : TPage(main, "SheetJp") {}
+
+void TJpPage::Build()
 {
     // Row r of JpList is SkillMap row r + 1: the empty skill has no row here.
     jpList_ = new TListBox("JpList", main_.Rows().SkillsWithoutEmpty, this);

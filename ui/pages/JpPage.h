@@ -22,6 +22,9 @@ public:
     void JpListClick();
     void BtnToSkillClick();
 
+protected:
+    void Build() override;
+
 private:
     int SelectedSkill() const;  // -1 when JpList has no row
 

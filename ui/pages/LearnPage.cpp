@@ -26,7 +26,9 @@ constexpr int RowPitch = 22;
 
 }  // namespace
 
-TLearnPage::TLearnPage(TMain& main) : TPage(main, "SheetLearn")
+TLearnPage::TLearnPage(TMain& main) : TPage(main, "SheetLearn") {}
+
+void TLearnPage::Build()
 {
     learnList_ = new TListBox("LearnList", main_.Rows().LearnSets, this);
     learnList_->setFixedWidth(ListWidth);

@@ -34,6 +34,9 @@ public:
     void BtnToJobClick();
     void BtnJPClick(int slot);  // BtnJP1Click .. BtnJP22Click: slot 0 .. 21
 
+protected:
+    void Build() override;
+
 private:
     void BuildPanel();
     int SelectedSet() const;  // -1 when LearnList has no row

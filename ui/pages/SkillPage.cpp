@@ -64,7 +64,9 @@ uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
 }  // namespace
 
-TSkillPage::TSkillPage(TMain& main) : TPage(main, "SheetSkill")
+TSkillPage::TSkillPage(TMain& main) : TPage(main, "SheetSkill") {}
+
+void TSkillPage::Build()
 {
     skillList_ = new TListBox("SkillList", main_.Rows().SkillsWithoutEmpty, this);
     skillList_->setGeometry(0, 0, ListWidth, SheetHeight);

@@ -26,6 +26,9 @@ public:
     bool ShowsRecord() const override;
     void SelectRow(int row);  // a row of SkillList (quietly)
 
+protected:
+    void Build() override;
+
 private:
     QWidget* BuildSkillPanel();
     QWidget* BuildItemPanel();

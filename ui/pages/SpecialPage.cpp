@@ -22,7 +22,9 @@ void SetTicked(QCheckBox* box, bool ticked)
 
 }  // namespace
 
-TSpecialPage::TSpecialPage(TMain& main) : TPage(main, "SheetSpecial")
+TSpecialPage::TSpecialPage(TMain& main) : TPage(main, "SheetSpecial") {}
+
+void TSpecialPage::Build()
 {
     // The JP of the eight job levels, in one row under their caption.
     auto* jpCaption = new QLabel(tr("职业升级所需Jp"), this);

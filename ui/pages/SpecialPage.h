@@ -20,6 +20,9 @@ public:
     TStatus WriteRecord() override;
     bool ShowsRecord() const override { return true; }
 
+protected:
+    void Build() override;
+
 private:
     static constexpr int JobLevels = 8;
     std::array<TSpinner*, JobLevels> udJL_{};

@@ -96,7 +96,8 @@ void TWindow::ChooseRow(const char* comboName, int row)
     if (!combo)
         return;
     // What choosing a row in the drop-down does: the row becomes current and
-    // the user's signal fires.
+    // the user's signal fires. (A combo the user can open has its rows.)
+    combo->AttachRows();
     combo->setCurrentIndex(row);
     emit combo->activated(row);
 }

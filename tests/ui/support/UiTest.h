@@ -43,6 +43,12 @@ struct TWindow {
     T* Find(const char* name) const
     {
         T* widget = Main->findChild<T*>(QString::fromLatin1(name));
+        if (!widget) {
+            // Pages build their controls when first needed; a test may reach
+            // for one before the user would have.
+            Main->BuildAllPages();
+            widget = Main->findChild<T*>(QString::fromLatin1(name));
+        }
         if (!widget)
             qWarning("no child named %s of the expected type", name);
         return widget;
