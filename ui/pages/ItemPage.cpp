@@ -89,6 +89,16 @@ constexpr int JumpButtonWidth = 100;
 
 int RowY(int first, int row) { return first + RowStep * row; }
 
+// A captioned spinner 0..maximum on row `row` of the kind's controls.
+TSpinner* AddKindSpinner(QWidget* panel, const QString& caption, const char* upDown, const char* edit, int maximum,
+                         int row)
+{
+    AddCaption(panel, caption, CaptionX, RowY(KindRowY, row), CaptionWidth);
+    auto* spinner = new TSpinner(upDown, edit, 0, maximum, panel);
+    spinner->setGeometry(ControlX, RowY(KindRowY, row), ControlWidth, ControlHeight);
+    return spinner;
+}
+
 }  // namespace
 
 TItemPage::TItemPage(TMain& main) : TPage(main, "SheetItem") {}
@@ -156,15 +166,9 @@ void TItemPage::BuildWeaponPanel()
     QWidget* panel = BuildPanel(WeaponPanel, "ItemWPanel", "UDPrice", "EditPrice", "SelAppear", "SelAdd",
                                 "BtnToItemS")
                          .Panel;
-    AddCaption(panel, tr("攻击距离"), CaptionX, RowY(KindRowY, 0), CaptionWidth);
-    udWRange_ = new TSpinner("UDWRange", "EditWRange", 0, 255, panel);
-    udWRange_->setGeometry(ControlX, RowY(KindRowY, 0), ControlWidth, ControlHeight);
-    AddCaption(panel, tr("武器威力"), CaptionX, RowY(KindRowY, 1), CaptionWidth);
-    udWp_ = new TSpinner("UDWp", "EditWp", 0, 99, panel);
-    udWp_->setGeometry(ControlX, RowY(KindRowY, 1), ControlWidth, ControlHeight);
-    AddCaption(panel, tr("武器格挡"), CaptionX, RowY(KindRowY, 2), CaptionWidth);
-    udWEv_ = new TSpinner("UDWEv", "EditWEv", 0, 99, panel);
-    udWEv_->setGeometry(ControlX, RowY(KindRowY, 2), ControlWidth, ControlHeight);
+    udWRange_ = AddKindSpinner(panel, tr("攻击距离"), "UDWRange", "EditWRange", 255, 0);
+    udWp_ = AddKindSpinner(panel, tr("武器威力"), "UDWp", "EditWp", 99, 1);
+    udWEv_ = AddKindSpinner(panel, tr("武器格挡"), "UDWEv", "EditWEv", 99, 2);
 
     // Row i of both lists is mask 0x80 >> i of its byte.
     const int flagsX = ControlX + JumpButtonWidth + 8;
@@ -186,12 +190,8 @@ void TItemPage::BuildShieldPanel()
     QWidget* panel = BuildPanel(ShieldPanel, "ItemSPanel", "UDSPrice", "EditSPrice", "SelSAppear", "SelSAdd",
                                 "BtnSToItemS")
                          .Panel;
-    AddCaption(panel, tr("物理闪避"), CaptionX, RowY(KindRowY, 0), CaptionWidth);
-    udPEV_ = new TSpinner("UDPEV", "EditPEV", 0, 99, panel);
-    udPEV_->setGeometry(ControlX, RowY(KindRowY, 0), ControlWidth, ControlHeight);
-    AddCaption(panel, tr("魔法闪避"), CaptionX, RowY(KindRowY, 1), CaptionWidth);
-    udMEV_ = new TSpinner("UDMEV", "EditMEV", 0, 99, panel);
-    udMEV_->setGeometry(ControlX, RowY(KindRowY, 1), ControlWidth, ControlHeight);
+    udPEV_ = AddKindSpinner(panel, tr("物理闪避"), "UDPEV", "EditPEV", 99, 0);
+    udMEV_ = AddKindSpinner(panel, tr("魔法闪避"), "UDMEV", "EditMEV", 99, 1);
 }
 
 void TItemPage::BuildArmourPanel()
@@ -199,12 +199,8 @@ void TItemPage::BuildArmourPanel()
     QWidget* panel = BuildPanel(ArmourPanel, "ItemAPanel", "UDAPrice", "EditAPrice", "SelAAppear", "SelAAdd",
                                 "BtnAToItemS")
                          .Panel;
-    AddCaption(panel, tr("HP+"), CaptionX, RowY(KindRowY, 0), CaptionWidth);
-    udHPP_ = new TSpinner("UDHPP", "EditHPP", 0, 255, panel);
-    udHPP_->setGeometry(ControlX, RowY(KindRowY, 0), ControlWidth, ControlHeight);
-    AddCaption(panel, tr("MP+"), CaptionX, RowY(KindRowY, 1), CaptionWidth);
-    udMPP_ = new TSpinner("UDMPP", "EditMPP", 0, 255, panel);
-    udMPP_->setGeometry(ControlX, RowY(KindRowY, 1), ControlWidth, ControlHeight);
+    udHPP_ = AddKindSpinner(panel, tr("HP+"), "UDHPP", "EditHPP", 255, 0);
+    udMPP_ = AddKindSpinner(panel, tr("MP+"), "UDMPP", "EditMPP", 255, 1);
 }
 
 void TItemPage::BuildConsumablePanel()
