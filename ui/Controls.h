@@ -24,6 +24,8 @@ public:
     TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent);
 
     int Position() const { return value(); }
+    // What a one-byte field stores: the low 8 bits of the position.
+    uint8_t PositionByte() const { return static_cast<uint8_t>(value() & 0xFF); }
     // Shows value at the nearest end of the range when it lies outside.
     void SetPosition(int position);
 };
@@ -85,7 +87,6 @@ class TCheckList : public QListWidget {
 public:
     TCheckList(const QString& name, const QStringList& rows, int columns, QWidget* parent);
 
-    int Columns() const { return columns_; }
     int RowsPerColumn() const;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);  // quiet

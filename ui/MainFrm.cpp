@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -50,15 +51,6 @@ QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst
     return list;
 }
 
-// The extension of a file name: from the last "." of its last component, dot
-// included; empty without one.
-QString FileExtension(const QString& path)
-{
-    const qsizetype nameStart = std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')}) + 1;
-    const qsizetype dot = path.lastIndexOf('.');
-    return dot >= nameStart ? path.mid(dot) : QString();
-}
-
 // Tabs with little space around their captions.
 class TCompactTabStyle : public QProxyStyle {
 public:
@@ -75,7 +67,7 @@ public:
 }  // namespace
 
 TMain::TMain(TEdition edition, TPrompts* prompts)
-    : edition_(edition), names_(NameTables(edition)), maps_(BuildListMaps(names_)), prompts_(prompts)
+    : names_(NameTables(edition)), maps_(BuildListMaps(names_)), prompts_(prompts)
 {
     if (!prompts_) {
         ownPrompts_ = std::make_unique<TDialogPrompts>();
@@ -235,32 +227,27 @@ void TMain::OpenFile(const QString& path)
         LoadAndShow(path, 0);
         return;
     }
-    if (FileExtension(path).compare(".ISO", Qt::CaseInsensitive) != 0) {
+    // The extension of the file name, as a disc image names it (from its last ".").
+    if (!ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO")) {
         prompts_->Inform(this, tr("无法识别的文件!"));
         return;
     }
 
-    search_ = TExecutableSearch();
+    // Every file of the executable's size reaches the search's rule
+    // (TExecutableSearch::Visit): EBOOT.BIN wins, BOOT.BIN is noted.
+    TExecutableSearch search;
     if (std::unique_ptr<TISOImage> image = ISOOpen(file)) {
-        ISOSearch(*image, TExecutableSearch::Filter(static_cast<uint32_t>(ExecutableSize)),
-                  [this](const std::string& dirPath, uint64_t position, const TISOEntry& entry, uint32_t blockSize) {
-                      return ExecutableSearchProc(dirPath, position, entry, blockSize);
-                  });
+        search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
         ISOClose(image);
     }
-    if (search_.FoundKind == TExecutableSearch::NotFound) {
+    if (search.FoundKind == TExecutableSearch::NotFound) {
         prompts_->Inform(this, tr("无法定位ISO数据!"));
         return;
     }
-    if (search_.FoundKind == TExecutableSearch::BootBin &&
+    if (search.FoundKind == TExecutableSearch::BootBin &&
         !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
         return;
-    LoadAndShow(path, search_.FoundOffset);
-}
-
-int32_t TMain::ExecutableSearchProc(const std::string&, uint64_t, const TISOEntry& entry, uint32_t)
-{
-    return search_.Visit(entry);
+    LoadAndShow(path, search.FoundOffset);
 }
 
 void TMain::ReleaseData()

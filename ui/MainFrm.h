@@ -4,8 +4,6 @@
 
 #include "data/GameData.h"
 #include "data/Names.h"
-#include "iso/ExecutableSearch.h"
-#include "iso/ISO9660.h"
 
 #include <QMainWindow>
 
@@ -63,7 +61,6 @@ public:
 
     // What the pages use.
     TGameData* Data() const { return gameData_.get(); }
-    TEdition Edition() const { return edition_; }
     const TNameTables& Names() const { return names_; }
     const TListMaps& Maps() const { return maps_; }
     const TRowModels& Rows() const { return rows_; }
@@ -111,13 +108,9 @@ private:
     void BuildFrame();
     void BuildRowModels();
     void SetStatusText(const QString& text);
-    // The search callback: notes BOOT.BIN or EBOOT.BIN of the executable's size.
-    int32_t ExecutableSearchProc(const std::string& dirPath, uint64_t entryPosition, const TISOEntry& entry,
-                                 uint32_t blockSize);
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
 
-    TEdition edition_;
     const TNameTables& names_;
     TListMaps maps_;
     TRowModels rows_;
@@ -125,8 +118,6 @@ private:
     TPrompts* prompts_;
     std::unique_ptr<TGameData> gameData_;
 
-    // Result of the executable search (FoundKind, FoundOffset).
-    TExecutableSearch search_;
 
     QTabWidget* pagesControl_ = nullptr;
     std::array<TPage*, PageCount> pages_{};

@@ -32,7 +32,6 @@ uint8_t PeriodOfRow(int row) { return static_cast<uint8_t>(row >= 1 && row <= Pe
 int AttributeRow(uint8_t attribute) { return attribute <= AttributeCount ? attribute : -1; }
 uint8_t AttributeOfRow(int row) { return row >= 0 ? static_cast<uint8_t>(row) : AttributeWithoutRow; }
 
-uint8_t ByteOf(const TSpinner* spinner) { return static_cast<uint8_t>(spinner->Position() & 0xFF); }
 
 // The kind tables of 16-bit words: the first block serves ids below 256,
 // the second the ids from 256 on.
@@ -321,18 +320,18 @@ TStatus TItemPage::WriteKindEntry(int itemId, int panel)
     switch (panel) {
     case WeaponPanel: {
         TWeapon weapon = *WeaponOf(data, itemId);
-        weapon[TWeapon::Range] = ByteOf(udWRange_);
+        weapon[TWeapon::Range] = udWRange_->PositionByte();
         weapon[TWeapon::Flags] = checkWFlag_->ByteOfRows();
-        weapon[TWeapon::Power] = ByteOf(udWp_);
-        weapon[TWeapon::Evade] = ByteOf(udWEv_);
+        weapon[TWeapon::Power] = udWp_->PositionByte();
+        weapon[TWeapon::Evade] = udWEv_->PositionByte();
         weapon[TWeapon::Elements] = checkWAtt_->ByteOfRows();
         return SetWeaponOf(data, itemId, weapon);
     }
     case ShieldPanel:
     case ArmourPanel: {
         const TWordTable& table = *WordTableOf(itemId);
-        const uint16_t word = panel == ShieldPanel ? MakeWord(ByteOf(udPEV_), ByteOf(udMEV_))
-                                                   : MakeWord(ByteOf(udHPP_), ByteOf(udMPP_));
+        const uint16_t word = panel == ShieldPanel ? MakeWord(udPEV_->PositionByte(), udMEV_->PositionByte())
+                                                   : MakeWord(udHPP_->PositionByte(), udMPP_->PositionByte());
         return table.Set(data, itemId - table.FirstId, word);
     }
     default:

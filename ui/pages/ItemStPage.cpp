@@ -158,7 +158,7 @@ TStatus TItemStPage::WriteRecord()
     // now loaded, so a failed write leaves the loaded record as it was.
     TItemAttr record = *GetItemAttr(data, id);
     for (size_t i = 0; i < bonuses_.size(); ++i)
-        record[BonusFields[i]] = static_cast<uint8_t>(bonuses_[i]->Position() & 0xFF);
+        record[BonusFields[i]] = bonuses_[i]->PositionByte();
     for (size_t i = 0; i < statusLists_.size(); ++i)
         statusLists_[i]->StoreBits(record.Field(StatusFields[i], 5), 0, 0, StatusCount);
     checkIM_->StoreElementKinds(record.Field(TItemAttr::ElementAbsorb, ElementKinds));

@@ -3,6 +3,7 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/pages/FormGeometry.h"
 #include "ui/RowTexts.h"
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
+
+using FormGeometry::ListWidth;
 
 namespace {
 
@@ -34,7 +37,6 @@ constexpr uint8_t JumpMask = 0x7F;
 constexpr uint8_t RideMask = 0x80;
 
 // Geometry of the panel (494 x 355 beside the 201-pixel list).
-constexpr int ListWidth = 201;
 constexpr int PanelWidth = 494;
 constexpr int RowHeight = 20;   // combos, buttons and spinners
 constexpr int LabelWidth = 50;  // a four-character caption and its gap
@@ -224,8 +226,8 @@ TStatus TJobPage::WriteRecord()
     selEquip_->StoreBits(equipment, OnionGearRow, OnionGearBit, 1);
 
     for (size_t i = 0; i < growth_.size(); ++i)
-        rec[TJobRecord::Growth + i] = static_cast<uint8_t>(growth_[i]->Position());
-    rec[TJobRecord::Move] = static_cast<uint8_t>(udMove_->Position());
+        rec[TJobRecord::Growth + i] = growth_[i]->PositionByte();
+    rec[TJobRecord::Move] = udMove_->PositionByte();
     rec[TJobRecord::JumpRide] =
         static_cast<uint8_t>((udJump_->Position() & JumpMask) | (checkRide_->isChecked() ? RideMask : 0));
 

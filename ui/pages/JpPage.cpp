@@ -3,15 +3,17 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/pages/FormGeometry.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
+using FormGeometry::ListWidth;
+
 namespace {
 
-constexpr int ListWidth = 201;
 constexpr int MaxJp = 9999;
 constexpr int MaxHitChance = 100;
 
@@ -91,7 +93,7 @@ TStatus TJpPage::WriteRecord()
         return TStatus::Failure("no skill is shown");
     TJpRecord rec = *stored;
     rec.SetU16(TJpRecord::Jp, static_cast<uint16_t>(udJp_->Position()));
-    rec[TJpRecord::HitChance] = static_cast<uint8_t>(udL2_->Position());
+    rec[TJpRecord::HitChance] = udL2_->PositionByte();
     // Only the top bit of byte 3 is ours; the other bits and bytes 4 to 7 stay.
     rec[TJpRecord::Flags] = static_cast<uint8_t>((rec[TJpRecord::Flags] & ~TJpRecord::OnlyByHitMask) |
                                                  (selL2_->isChecked() ? TJpRecord::OnlyByHitMask : 0));

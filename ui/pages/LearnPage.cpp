@@ -3,10 +3,13 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/pages/FormGeometry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+using FormGeometry::ListWidth;
 
 namespace {
 
@@ -16,7 +19,6 @@ constexpr int LastMonsterSet = 223;
 bool IsMonsterSet(int set) { return set >= FirstMonsterSet && set <= LastMonsterSet; }
 
 // Geometry: three columns of slots (8, 8, 6) in the 494-pixel panel.
-constexpr int ListWidth = 201;
 constexpr int SlotsPerColumn = 8;
 constexpr int ColumnPitch = 163;
 constexpr int ComboWidth = 136;

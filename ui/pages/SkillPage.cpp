@@ -4,15 +4,17 @@
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/MainFrm.h"
+#include "ui/pages/FormGeometry.h"
 #include "ui/RowTexts.h"
 
 #include <QLabel>
 #include <QStringListModel>
 
+using FormGeometry::ListWidth;
+
 namespace {
 
 // The sheet: the list at the left, the panel of the shown kind beside it.
-constexpr int ListWidth = 201;
 constexpr int SheetWidth = 695;
 constexpr int SheetHeight = 355;
 constexpr int PanelWidth = SheetWidth - ListWidth;
@@ -314,9 +316,9 @@ TStatus TSkillPage::WriteRecord()
         // Without a chosen kind the entry becomes 0, none.
         return SetSkillThrow(data, index, static_cast<uint8_t>(selThrow_->Row() + 1));
     case TSkillKind::Jump:
-        return SetSkillJump(data, index, MakeWord(Low8(udJHorz_->Position()), Low8(udJVert_->Position())));
+        return SetSkillJump(data, index, MakeWord(udJHorz_->PositionByte(), udJVert_->PositionByte()));
     case TSkillKind::Charge:
-        return SetSkillCharge(data, index, MakeWord(Low8(udChSpeed_->Position()), Low8(udChBonus_->Position())));
+        return SetSkillCharge(data, index, MakeWord(udChSpeed_->PositionByte(), udChBonus_->PositionByte()));
     case TSkillKind::Calc:
         // Built from the eight rows alone.
         return SetSkillCalc(data, index, checkCalc_->ByteOfRows());
@@ -336,13 +338,13 @@ TStatus TSkillPage::WriteFullSkill(int id)
     // A changed copy of the record as it stands now (another file may have
     // been opened since it was shown); a failed write leaves the loaded one.
     TSkill skill = *GetSkill(data, id);
-    skill[TSkill::Range] = Low8(udRange_->Position());
-    skill[TSkill::Area] = Low8(udArea_->Position());
-    skill[TSkill::Vertical] = Low8(udVert_->Position());
-    skill[TSkill::Aim] = Low8(udAim_->Position());
-    skill[TSkill::Power] = Low8(udPower_->Position());
-    skill[TSkill::Speed] = Low8(udSpeed_->Position());
-    skill[TSkill::MpCost] = Low8(udMpU_->Position());
+    skill[TSkill::Range] = udRange_->PositionByte();
+    skill[TSkill::Area] = udArea_->PositionByte();
+    skill[TSkill::Vertical] = udVert_->PositionByte();
+    skill[TSkill::Aim] = udAim_->PositionByte();
+    skill[TSkill::Power] = udPower_->PositionByte();
+    skill[TSkill::Speed] = udSpeed_->PositionByte();
+    skill[TSkill::MpCost] = udMpU_->PositionByte();
     // An effect without a row keeps its byte.
     if (const int row = selEffect_->Row(); row >= 0)
         skill[TSkill::Effect] = Low8(main_.Maps().Effects.Map.IdOf(row));
