@@ -107,6 +107,29 @@ std::string OsReason(DWORD error)
     return reason;
 }
 
+TReason ReasonOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED: return TReason::PermissionDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return TReason::InUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return TReason::NotFound;
+    case ERROR_WRITE_PROTECT: return TReason::ReadOnlyFileSystem;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return TReason::NoSpace;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_GEN_FAILURE:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT: return TReason::IoError;
+    default: return TReason::Other;
+    }
+}
+
+TStatus OsFailure(DWORD error) { return TStatus::Failure(ReasonOf(error), OsReason(error)); }
+
 OVERLAPPED At(int64_t pos)
 {
     OVERLAPPED at{};
@@ -126,8 +149,8 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-            return TStatus::Failure(InUseReason);
-        return TStatus::Failure(OsReason(error));
+            return TStatus::Failure(TReason::InUse, InUseReason);
+        return OsFailure(error);
     }
     *handle = h;
     return TStatus::Success();
@@ -140,7 +163,7 @@ TStatus PlatformReadSome(THandle handle, int64_t pos, std::span<uint8_t> out, si
     if (!ReadFile(handle, out.data(), static_cast<DWORD>(std::min(out.size(), MaxChunk)), &n, &at)) {
         DWORD error = GetLastError();
         if (error != ERROR_HANDLE_EOF)
-            return TStatus::Failure(OsReason(error));
+            return OsFailure(error);
         n = 0;
     }
     *got = n;
@@ -152,7 +175,7 @@ TStatus PlatformWriteSome(THandle handle, int64_t pos, std::span<const uint8_t> 
     OVERLAPPED at = At(pos);
     DWORD n = 0;
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxChunk)), &n, &at))
-        return TStatus::Failure(OsReason(GetLastError()));
+        return OsFailure(GetLastError());
     *put = n;
     return TStatus::Success();
 }
@@ -161,7 +184,7 @@ TStatus PlatformSize(THandle handle, int64_t* size)
 {
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(handle, &length))
-        return TStatus::Failure(OsReason(GetLastError()));
+        return OsFailure(GetLastError());
     *size = length.QuadPart;
     return TStatus::Success();
 }
@@ -169,18 +192,18 @@ TStatus PlatformSize(THandle handle, int64_t* size)
 TStatus PlatformClose(THandle handle)
 {
     if (!CloseHandle(handle))
-        return TStatus::Failure(OsReason(GetLastError()));
+        return OsFailure(GetLastError());
     return TStatus::Success();
 }
 
-// The words of the error that each planned fault stands for.
-std::string InjectedReason(TFileFault fault)
+// The error that each planned fault stands for.
+TStatus InjectedFailure(TFileFault fault)
 {
     switch (fault) {
-    case TFileFault::OpenFails: return OsReason(ERROR_ACCESS_DENIED);
+    case TFileFault::OpenFails: return OsFailure(ERROR_ACCESS_DENIED);
     case TFileFault::ShortWrite:
-    case TFileFault::WriteFails: return OsReason(ERROR_DISK_FULL);
-    default: return OsReason(ERROR_GEN_FAILURE);
+    case TFileFault::WriteFails: return OsFailure(ERROR_DISK_FULL);
+    default: return OsFailure(ERROR_GEN_FAILURE);
     }
 }
 
@@ -188,6 +211,24 @@ std::string InjectedReason(TFileFault fault)
 using THandle = int;
 
 std::string OsReason(int error) { return std::generic_category().message(error); }
+
+TReason ReasonOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return TReason::PermissionDenied;
+    case EWOULDBLOCK: return TReason::InUse;
+    case ENOENT:
+    case ENOTDIR: return TReason::NotFound;
+    case EROFS: return TReason::ReadOnlyFileSystem;
+    case ENOSPC:
+    case EDQUOT: return TReason::NoSpace;
+    case EIO: return TReason::IoError;
+    default: return TReason::Other;
+    }
+}
+
+TStatus OsFailure(int error) { return TStatus::Failure(ReasonOf(error), OsReason(error)); }
 
 // pread and pwrite return ssize_t; stay well below its limit.
 constexpr size_t MaxChunk = size_t{1} << 30;
@@ -200,7 +241,7 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
         fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
 
     // flock locks belong to this open file description, so they also keep a
     // second open inside this program out, as the Windows share modes do.
@@ -211,7 +252,7 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
     if (locked < 0) {
         int error = errno;
         ::close(fd);
-        return TStatus::Failure(error == EWOULDBLOCK ? std::string(InUseReason) : OsReason(error));
+        return error == EWOULDBLOCK ? TStatus::Failure(TReason::InUse, InUseReason) : OsFailure(error);
     }
     *handle = fd;
     return TStatus::Success();
@@ -224,7 +265,7 @@ TStatus PlatformReadSome(THandle fd, int64_t pos, std::span<uint8_t> out, size_t
         n = ::pread(fd, out.data(), std::min(out.size(), MaxChunk), static_cast<off_t>(pos));
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     *got = static_cast<size_t>(n);
     return TStatus::Success();
 }
@@ -236,7 +277,7 @@ TStatus PlatformWriteSome(THandle fd, int64_t pos, std::span<const uint8_t> byte
         n = ::pwrite(fd, bytes.data(), std::min(bytes.size(), MaxChunk), static_cast<off_t>(pos));
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     *put = static_cast<size_t>(n);
     return TStatus::Success();
 }
@@ -245,7 +286,7 @@ TStatus PlatformSize(THandle fd, int64_t* size)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     *size = static_cast<int64_t>(info.st_size);
     return TStatus::Success();
 }
@@ -255,18 +296,18 @@ TStatus PlatformClose(THandle fd)
     // Linux releases the descriptor even when close reports an error, so it
     // is never retried.
     if (::close(fd) != 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     return TStatus::Success();
 }
 
-// The words of the error that each planned fault stands for.
-std::string InjectedReason(TFileFault fault)
+// The error that each planned fault stands for.
+TStatus InjectedFailure(TFileFault fault)
 {
     switch (fault) {
-    case TFileFault::OpenFails: return OsReason(EACCES);
+    case TFileFault::OpenFails: return OsFailure(EACCES);
     case TFileFault::ShortWrite:
-    case TFileFault::WriteFails: return OsReason(ENOSPC);
-    default: return OsReason(EIO);
+    case TFileFault::WriteFails: return OsFailure(ENOSPC);
+    default: return OsFailure(EIO);
     }
 }
 #endif
@@ -308,7 +349,7 @@ TFile TFile::Open(const std::filesystem::path& path, TOpenMode mode, TStatus* st
     TFile file;
     Trace(TFileEvent::Open, 0, {}, 0, mode);
     if (FaultFires(TFileFault::OpenFails)) {
-        SetStatus(status, TStatus::Failure(InjectedReason(TFileFault::OpenFails)));
+        SetStatus(status, InjectedFailure(TFileFault::OpenFails));
         return file;
     }
     THandle handle{};
@@ -328,7 +369,7 @@ TStatus TFile::ReadAt(int64_t pos, std::span<uint8_t> out, size_t* got)
         return TStatus::Failure("negative file position");
     Trace(TFileEvent::Read, pos, {}, out.size());
     if (FaultFires(TFileFault::ReadFails))
-        return TStatus::Failure(InjectedReason(TFileFault::ReadFails));
+        return InjectedFailure(TFileFault::ReadFails);
 
     size_t done = 0;
     while (done < out.size()) {
@@ -353,7 +394,7 @@ TStatus TFile::ReadExactAt(int64_t pos, std::span<uint8_t> out)
     if (!read)
         return read;
     if (got != out.size())
-        return TStatus::Failure("short read: " + std::to_string(got) + " of " + std::to_string(out.size()) +
+        return TStatus::Failure(TReason::TooShort, "short read: " + std::to_string(got) + " of " + std::to_string(out.size()) +
                                 " bytes at position " + std::to_string(pos) + " (the file ends early)");
     return TStatus::Success();
 }
@@ -369,7 +410,7 @@ TStatus TFile::WriteAt(int64_t pos, std::span<const uint8_t> bytes)
     const bool shortWrite = FaultFires(TFileFault::ShortWrite);
     const bool writeFails = FaultFires(TFileFault::WriteFails);
     if (writeFails)
-        return TStatus::Failure(InjectedReason(TFileFault::WriteFails));
+        return InjectedFailure(TFileFault::WriteFails);
 
     const std::span<const uint8_t> wanted = shortWrite ? bytes.first(bytes.size() / 2) : bytes;
     size_t done = 0;
@@ -384,7 +425,7 @@ TStatus TFile::WriteAt(int64_t pos, std::span<const uint8_t> bytes)
         done += n;
     }
     if (shortWrite)
-        return TStatus::Failure(InjectedReason(TFileFault::ShortWrite));
+        return InjectedFailure(TFileFault::ShortWrite);
     return TStatus::Success();
 }
 
@@ -403,7 +444,7 @@ TStatus TFile::Close()
     Trace(TFileEvent::Close);
     TStatus closed = PlatformClose(std::exchange(QUARNEL_HANDLE, QUARNEL_NO_HANDLE));
     if (FaultFires(TFileFault::CloseFails) && closed)
-        return TStatus::Failure(InjectedReason(TFileFault::CloseFails));
+        return InjectedFailure(TFileFault::CloseFails);
     return closed;
 }
 

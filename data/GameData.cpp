@@ -138,19 +138,19 @@ TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_
     if (!status) {
         // Part of the unit may have landed. The copy still holds the bytes the
         // file had, so put them back; failing that, show what the file holds.
-        std::string reason = status.Reason();
+        std::string more;
         std::array<uint8_t, 64> held{};
         const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(copy.size());
         if (file.WriteAt(pos, copy)) {
-            reason += " (the file keeps its previous bytes)";
+            more = " (the file keeps its previous bytes)";
         } else if (file.ReadExactAt(pos, onDisk)) {
             MirrorIntoCopy(data, exeOffset, onDisk);
-            reason += " (the file now holds a partly written record, shown as it stands)";
+            more = " (the file now holds a partly written record, shown as it stands)";
         } else {
-            reason += " (the file may hold a partly written record)";
+            more = " (the file may hold a partly written record)";
         }
         file.Close();
-        return TStatus::Failure(reason);
+        return status.Adding(more);
     }
 
     TStatus closed = file.Close();
@@ -159,7 +159,7 @@ TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_
         std::array<uint8_t, 64> held{};
         const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(copy.size());
         MirrorIntoCopy(data, exeOffset, ReadBack(data.FileName, pos, onDisk) ? std::span<const uint8_t>(onDisk) : unit);
-        return TStatus::Failure("closing the file failed: " + closed.Reason());
+        return closed.Within("closing the file failed");
     }
 
     MirrorIntoCopy(data, exeOffset, unit);
@@ -214,8 +214,7 @@ TStatus ApplyPatches(TFile& file, int64_t base, std::span<const TPatch> patches)
         bool restored = true;
         for (size_t j = k + 1; j-- > 0;)
             restored = file.WriteAt(base + patches[j].ExeOffset, before[j]).Ok() && restored;
-        return TStatus::Failure(written.Reason() + (restored ? " (the file keeps its previous bytes)"
-                                                             : " (the file may be left partly changed)"));
+        return written.Adding(restored ? " (the file keeps its previous bytes)" : " (the file may be left partly changed)");
     }
     return TStatus::Success();
 }
@@ -278,7 +277,7 @@ TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
     if (!closed) {
         uint8_t byte = 0;
         flag = ReadBack(data->FileName, deciding, std::span<uint8_t>(&byte, 1)) ? FlagOf(byte) : on;
-        return TStatus::Failure("closing the file failed: " + closed.Reason());
+        return closed.Within("closing the file failed");
     }
     flag = on;
     return TStatus::Success();
@@ -300,7 +299,7 @@ TStatus ReadArea(TFile& file, TGameData& data, TArea area)
         const size_t size = size_t{piece.Units} * info.UnitSize;
         TStatus read = file.ReadExactAt(data.BaseOffset + piece.ExeOffset, bytes.first(size));
         if (!read)
-            return TStatus::Failure("reading " + std::string(info.Name) + " failed: " + read.Reason());
+            return read.Within("reading " + std::string(info.Name) + " failed");
         bytes = bytes.subspan(size);
     }
     return TStatus::Success();
@@ -346,7 +345,7 @@ TStatus LoadInto(TFile& file, TGameData& data, bool* converted)
     uint8_t marker = 0;
     TStatus read = file.ReadExactAt(data.BaseOffset + ExeOffsets::ConversionMarker, std::span<uint8_t>(&marker, 1));
     if (!read)
-        return TStatus::Failure("reading the poach table's marker failed: " + read.Reason());
+        return read.Within("reading the poach table's marker failed");
 
     struct {
         uint32_t ExeOffset;
@@ -358,7 +357,7 @@ TStatus LoadInto(TFile& file, TGameData& data, bool* converted)
         uint8_t byte = 0;
         read = file.ReadExactAt(data.BaseOffset + f.ExeOffset, std::span<uint8_t>(&byte, 1));
         if (!read)
-            return TStatus::Failure("reading the special settings failed: " + read.Reason());
+            return read.Within("reading the special settings failed");
         *f.Flag = FlagOf(byte);
     }
 
@@ -367,8 +366,7 @@ TStatus LoadInto(TFile& file, TGameData& data, bool* converted)
 
     TStatus written = ConvertPoachTable(file, data);
     if (!written)
-        return TStatus::Failure("the first-open conversion of the poach table could not be written: " +
-                                written.Reason());
+        return written.Within("the first-open conversion of the poach table could not be written");
     *converted = true;
     return TStatus::Success();
 }
@@ -410,9 +408,9 @@ std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area)
 
 std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset, TStatus* status)
 {
-    auto fail = [status](std::string reason) -> std::unique_ptr<TGameData> {
+    auto fail = [status](TStatus failure) -> std::unique_ptr<TGameData> {
         if (status)
-            *status = TStatus::Failure(std::move(reason));
+            *status = std::move(failure);
         return nullptr;
     };
 
@@ -420,33 +418,33 @@ std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, i
     data->FileName = fileName;
     data->BaseOffset = baseOffset;
     if (baseOffset < 0)
-        return fail("the executable cannot lie at a negative position (" + std::to_string(baseOffset) + ")");
+        return fail(TStatus::Failure("the executable cannot lie at a negative position (" + std::to_string(baseOffset) + ")"));
 
     TStatus opened;
     TFile file = TFile::Open(fileName, TOpenMode::ReadWriteExclusive, &opened);
     if (!opened)
-        return fail(opened.Reason());
+        return fail(opened);
 
     // Nothing is read or written unless the whole executable lies in the file.
     int64_t size = 0;
     TStatus sized = file.Size(&size);
     if (!sized)
-        return fail("the size of the file cannot be read: " + sized.Reason());
+        return fail(sized.Within("the size of the file cannot be read"));
     if (baseOffset > size - ExecutableSize)
-        return fail("the file does not hold the whole executable: " + std::to_string(ExecutableSize) +
-                    " bytes from position " + std::to_string(baseOffset) + " would end beyond its " +
-                    std::to_string(size) + " bytes");
+        return fail(TStatus::Failure(TReason::TooShort, "the file does not hold the whole executable: " +
+                                                            std::to_string(ExecutableSize) + " bytes from position " +
+                                                            std::to_string(baseOffset) + " would end beyond its " +
+                                                            std::to_string(size) + " bytes"));
 
     bool converted = false;
     TStatus loaded = LoadInto(file, *data, &converted);
     if (!loaded)
-        return fail(loaded.Reason());
+        return fail(loaded);
 
     // A failed close matters only when the conversion has written.
     TStatus closed = file.Close();
     if (!closed && converted)
-        return fail("the first-open conversion of the poach table may not have reached the file: closing it failed: " +
-                    closed.Reason());
+        return fail(closed.Within("the first-open conversion of the poach table may not have reached the file: closing it failed"));
     if (status)
         *status = TStatus::Success();
     return data;

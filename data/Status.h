@@ -1,18 +1,39 @@
 #pragma once
 // The result of an operation that can fail: success, or the reason it failed.
 // Failures travel as values between the layers; the window turns them into
-// messages.
+// messages in the edition's language from the code, and shows the detail
+// (the system's own words, or what exactly was wrong) where the code alone
+// does not say enough.
 
+#include <cstdint>
 #include <string>
 #include <utility>
+
+// Why an operation failed. The core knows no user language: each code is
+// turned into a text by the window.
+enum class TReason : uint8_t {
+    Other,               // only the detail says what happened
+    PermissionDenied,    // the system refused access to the file
+    InUse,               // another program (or another open) holds the file
+    NotFound,            // the file or a folder of its path does not exist
+    ReadOnlyFileSystem,  // the file lies on a read-only file system or medium
+    NoSpace,             // the disk (or the user's quota) is full
+    IoError,             // the device reported an input/output error
+    TooShort,            // the file ends before the whole executable
+    MalformedImage,      // the disc image breaks its own layout; the detail says where
+    SizeChanged,         // the file's size changed since it was loaded
+    ChangedOnDisk,       // the bytes on disk are no longer those that were loaded
+};
 
 class TStatus {
 public:
     static TStatus Success() { return TStatus(); }
-    static TStatus Failure(std::string reason)
+    static TStatus Failure(std::string reason) { return Failure(TReason::Other, std::move(reason)); }
+    static TStatus Failure(TReason code, std::string reason)
     {
         TStatus s;
         s.failed_ = true;
+        s.code_ = code;
         s.reason_ = reason.empty() ? std::string("unknown error") : std::move(reason);
         return s;
     }
@@ -25,15 +46,37 @@ public:
         return s;
     }
 
+    // The same failure, its reason prefixed by what was being done
+    // ("reading Jobs failed: ..."); the code stays. Success stays success.
+    TStatus Within(const std::string& context) const
+    {
+        if (Ok())
+            return *this;
+        TStatus s = *this;
+        s.reason_ = context + ": " + reason_;
+        return s;
+    }
+    // The same failure with more said after the reason.
+    TStatus Adding(const std::string& more) const
+    {
+        TStatus s = *this;
+        if (!Ok())
+            s.reason_ += more;
+        return s;
+    }
+
     bool Ok() const { return !failed_; }
     explicit operator bool() const { return Ok(); }
-    // Empty on success; otherwise a short, human-readable reason (the
-    // operating system's words where it gave any).
+    TReason Code() const { return code_; }
+    // Empty on success; otherwise a short reason in English (the operating
+    // system's words where it gave any), for logs, tests and the window's
+    // detail line.
     const std::string& Reason() const { return reason_; }
     bool Refused() const { return refused_; }
 
 private:
     bool failed_ = false;
     bool refused_ = false;
+    TReason code_ = TReason::Other;
     std::string reason_;
 };

@@ -376,8 +376,12 @@ std::unique_ptr<TISOImage> ISOOpen(const std::filesystem::path& path, TStatus* s
         SetStatus(status, result.Ok() ? TStatus::Failure("cannot open " + path.string()) : result);
         return nullptr;
     }
+    // Past the open, whatever is not a fault of the file itself is a fault of
+    // the image's layout.
     auto fail = [&](TStatus reason) {
         file.Close();
+        if (reason.Code() == TReason::Other || reason.Code() == TReason::TooShort)
+            reason = TStatus::Failure(TReason::MalformedImage, reason.Reason());
         SetStatus(status, std::move(reason));
         return nullptr;
     };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ TEST(FileLayer, OpenNeverCreatesAFile)
         TStatus status;
         TFile file = TFile::Open(path, mode, &status);
         EXPECT_FALSE(file.IsOpen());
-        EXPECT_FALSE(status.Reason().empty());
+        EXPECT_EQ(status.Code(), TReason::NotFound) << status.Reason();
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
@@ -57,6 +58,7 @@ TEST_P(Sharing, FollowsTheModes)
     EXPECT_EQ(second.IsOpen(), GetParam().SecondOpens);
     if (!GetParam().SecondOpens) {
         EXPECT_EQ(status.Reason(), "the file is in use by another program");
+        EXPECT_EQ(status.Code(), TReason::InUse);
     }
 
     // Once both are closed, anyone gets in again.
@@ -130,13 +132,18 @@ TEST(FileSeam, AFaultFiresOnThePlannedCallOnly)
 
     PlanFileFault(TFileFault::WriteFails, 1);
     EXPECT_TRUE(file.WriteAt(0, four));
-    EXPECT_FALSE(file.WriteAt(4, four));
+    EXPECT_EQ(file.WriteAt(4, four).Code(), TReason::NoSpace);
     EXPECT_TRUE(file.WriteAt(4, std::span<const uint8_t>(four).first(2)));
 
     PlanFileFault(TFileFault::ShortWrite);
     TStatus shortWrite = file.WriteAt(6, four);
     EXPECT_FALSE(shortWrite);
-    EXPECT_FALSE(shortWrite.Reason().empty());
+    EXPECT_EQ(shortWrite.Code(), TReason::NoSpace) << shortWrite.Reason();
+
+    std::array<uint8_t, 2> two{};
+    PlanFileFault(TFileFault::ReadFails);
+    EXPECT_EQ(file.ReadExactAt(0, two).Code(), TReason::IoError);
+    EXPECT_EQ(file.ReadExactAt(9, two).Code(), TReason::TooShort);
 
     PlanFileFault(TFileFault::CloseFails);
     EXPECT_FALSE(file.Close());

@@ -264,7 +264,8 @@ TEST_P(Placement, OnlyAWholeExecutableIsLoaded)
         return;
     }
     EXPECT_FALSE(data);
-    EXPECT_FALSE(status.Reason().empty());
+    // A negative base is a caller's fault; every other refusal here is a file too short for it.
+    EXPECT_EQ(status.Code(), p.LoadBase < 0 ? TReason::Other : TReason::TooShort) << status.Reason();
     EXPECT_TRUE(WritesOf(trace).empty());
     EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
 }
@@ -286,7 +287,7 @@ TEST(GameDataLoad, AMissingFileIsRefusedAndNotCreated)
     const auto path = dir / "missing.bin";
     TStatus status;
     EXPECT_FALSE(LoadGameData(path, 0, &status));
-    EXPECT_FALSE(status.Reason().empty());
+    EXPECT_EQ(status.Code(), TReason::NotFound) << status.Reason();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
