@@ -3,7 +3,9 @@
 #include "data/FileIO.h"
 #include "iso/ExecutableSearch.h"
 #include "ui/Page.h"
+#include "ui/Paths.h"
 #include "ui/Prompts.h"
+#include "ui/ReasonText.h"
 #include "ui/pages/HuntPage.h"
 #include "ui/pages/ItemPage.h"
 #include "ui/pages/ItemStPage.h"
@@ -17,7 +19,9 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -32,15 +36,6 @@ namespace {
 constexpr int ClientWidth = 701;
 constexpr int ClientHeight = 401;
 constexpr int StatusBarHeight = 19;
-
-std::filesystem::path ToPath(const QString& path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(path.toStdString());
-#endif
-}
 
 QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst = 0)
 {
@@ -76,9 +71,38 @@ TMain::TMain(TEdition edition, TPrompts* prompts)
     setObjectName("Main");
     BuildRowModels();
     BuildFrame();
+    // Alt+A is the mnemonic of both the Write button and the About menu; the
+    // window takes it first (eventFilter) so that it writes, as the button
+    // says. The menu stays reachable through F10 or Alt and the arrows.
+    qApp->installEventFilter(this);
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() { qApp->removeEventFilter(this); }
+
+namespace {
+
+bool IsAltA(const QEvent* event)
+{
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_A && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
+}  // namespace
+
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && IsAltA(event)) {
+        // Overriding the shortcut sends the key press on to the focus
+        // widget, where it arrives here again and writes.
+        event->accept();
+        if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            btnWrite_->click();  // does nothing while Write is disabled
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void TMain::BuildRowModels()
 {
@@ -154,6 +178,17 @@ void TMain::BuildFrame()
     }
     connect(btnWrite_, &QPushButton::clicked, this, &TMain::BtnWriteClick);
     connect(btnRestore_, &QPushButton::clicked, this, &TMain::BtnRestoreClick);
+    // Ctrl+S stores, as people expect of any editor.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setObjectName("WriteShortcut");
+    connect(save, &QShortcut::activated, btnWrite_, &QPushButton::click);
+    // F10 opens the menu bar for the arrow keys, as on Windows.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName("MenuShortcut");
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().value(0));
+    });
 
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
@@ -211,7 +246,7 @@ void TMain::O1Click()
 
 void TMain::OpenFile(const QString& path)
 {
-    const std::filesystem::path file = ToPath(path);
+    const std::filesystem::path file = ToCorePath(path);
     int64_t size = 0;
     {
         TFile probe = TFile::Open(file, TOpenMode::ReadShared);
@@ -236,12 +271,14 @@ void TMain::OpenFile(const QString& path)
     // Every file of the executable's size reaches the search's rule
     // (TExecutableSearch::Visit): EBOOT.BIN wins, BOOT.BIN is noted.
     TExecutableSearch search;
-    if (std::unique_ptr<TISOImage> image = ISOOpen(file)) {
+    TStatus opened;
+    if (std::unique_ptr<TISOImage> image = ISOOpen(file, &opened)) {
         search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
         ISOClose(image);
     }
     if (search.FoundKind == TExecutableSearch::NotFound) {
-        prompts_->Inform(this, tr("无法定位ISO数据!"));
+        // An image that could not be read says why on a line of its own.
+        prompts_->Inform(this, opened ? tr("无法定位ISO数据!") : tr("无法定位ISO数据!") + "\n" + ReasonText(opened));
         return;
     }
     if (search.FoundKind == TExecutableSearch::BootBin &&
@@ -253,6 +290,8 @@ void TMain::OpenFile(const QString& path)
 void TMain::ReleaseData()
 {
     gameData_.reset();
+    // Nothing is loaded now: no file may be named as opened.
+    SetStatusText(QString());
     pagesControl_->setEnabled(false);
     // Without data nothing can be written, whatever a page showed before.
     PagesChange();
@@ -261,7 +300,7 @@ void TMain::ReleaseData()
 void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
 {
     TStatus status;
-    gameData_ = LoadGameData(ToPath(path), baseOffset, &status);
+    gameData_ = LoadGameData(ToCorePath(path), baseOffset, &status);
     ShowSpecial();
     pagesControl_->setEnabled(gameData_ != nullptr);
     if (gameData_) {
@@ -273,7 +312,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     }
     PagesChange();
     if (!gameData_) {
-        prompts_->Inform(this, tr("无法载入文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+        prompts_->Inform(this, tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
     SetStatusText(tr("已打开文件 ") + path);
@@ -303,9 +342,7 @@ void TMain::BtnWriteClick()
         return;
     }
     if (!status) {
-        prompts_->Inform(this, tr("写入失败!\n文件: %1\n原因: %2")
-                                   .arg(QString::fromStdString(gameData_->FileName.string()),
-                                        QString::fromStdString(status.Reason())));
+        prompts_->Inform(this, tr("写入失败!\n文件: %1\n原因: %2").arg(FromCorePath(gameData_->FileName), ReasonText(status)));
         return;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");

@@ -122,6 +122,38 @@ TEST_P(Conversion, AConvertedFileIsOnlyRead)
     EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
 }
 
+// Only the shipped marker 0x8B means "not converted yet": any other byte is
+// read as converted, and the load then writes nothing.
+TEST_P(Conversion, OnlyTheShippedMarkerConverts)
+{
+    const int64_t base = GetParam();
+    const auto path = dir / "image.bin";
+    for (const uint8_t marker : {0x00, 0x81, 0x8A, 0x8B, 0x8C, 0xFF}) {
+        SCOPED_TRACE("marker " + std::to_string(marker));
+        TExeImage exe;
+        exe.MakeUnconverted(ShippedPairs());
+        exe.SetByte(MarkerAt, marker);
+        ASSERT_TRUE(base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, base, 2048));
+        const std::vector<uint8_t> before = ReadWholeFile(path);
+
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        auto data = LoadGameData(path, base);
+        TraceFileOps(nullptr);
+        ASSERT_TRUE(data);
+        if (marker == 0x8B) {
+            EXPECT_EQ(WritesOf(trace).size(), 6u);
+            EXPECT_EQ(GetPoachItem2(data.get(), 0), 0x12);
+            continue;
+        }
+        EXPECT_TRUE(WritesOf(trace).empty());
+        EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
+        // The pairs stay whole in PoachItem1, PoachItem2 is read as it lies.
+        EXPECT_EQ(GetPoachItem1(data.get(), 0), ShippedPairs()[0]);
+        EXPECT_EQ(GetPoachItem2(data.get(), 0), LoadU16(exe.Unit(TArea::PoachItem2, 0), 0));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BareAndInImage, Conversion, ::testing::Values(0, 777 * 2048),
                          [](const auto& info) { return info.param == 0 ? "Bare" : "InImage"; });
 
@@ -206,6 +238,51 @@ TEST(GameDataLoad, AReadErrorFailsTheLoadBeforeAnyWrite)
 }
 
 // The switches are on exactly when their deciding byte is 0.
+// Value getters hand out the stored value zero-extended: words with the top
+// bit set and bytes above 0x7F never come back negative.
+TEST(GameDataLoad, ValueGettersAreUnsigned)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "exe.bin";
+    struct TWordCase {
+        TArea Area;
+        int Index;
+        uint16_t Value;
+        int (*Get)(const TGameData*, int);
+    };
+    const TWordCase words[] = {
+        {TArea::JobLevelJp, 7, 0x8000, GetJobLevelJp},   {TArea::PoachItem1, 0, 0xFFFF, GetPoachItem1},
+        {TArea::PoachItem2, 47, 0x8123, GetPoachItem2},  {TArea::ShieldData, 0, 0xFFFE, GetShield},
+        {TArea::AccessoryData2, 7, 0x9000, GetAccessory2}, {TArea::SkillChargeParams, 3, 0xC0DE, GetSkillCharge},
+    };
+    struct TByteCase {
+        TArea Area;
+        int Index;
+        uint8_t Value;
+        int (*Get)(const TGameData*, int);
+    };
+    const TByteCase bytes[] = {
+        {TArea::SkillPassiveAttrs, 87, 0xFF, GetSkillPassive},
+        {TArea::SkillItemIds, 0, 0x80, GetSkillItem},
+    };
+    TExeImage exe;
+    for (const TWordCase& c : words) {
+        const uint8_t unit[2] = {LowByte(c.Value), HighByte(c.Value)};
+        exe.SetUnit(c.Area, c.Index, unit);
+    }
+    for (const TByteCase& c : bytes)
+        exe.SetUnit(c.Area, c.Index, std::span<const uint8_t>(&c.Value, 1));
+    exe.SetUnit(TArea::DkKillCount, 0, std::array<uint8_t, 1>{0xF0});
+    ASSERT_TRUE(exe.WriteTo(path));
+    auto data = LoadGameData(path, 0);
+    ASSERT_TRUE(data);
+    for (const TWordCase& c : words)
+        EXPECT_EQ(c.Get(data.get(), c.Index), int{c.Value}) << AreaInfo(c.Area).Name;
+    for (const TByteCase& c : bytes)
+        EXPECT_EQ(c.Get(data.get(), c.Index), int{c.Value}) << AreaInfo(c.Area).Name;
+    EXPECT_EQ(GetDkKillCount(data.get()), 0xF0);
+}
+
 TEST(GameDataLoad, SwitchesAreOnWhenTheirDecidingByteIsZero)
 {
     testsupport::TTempDir dir;

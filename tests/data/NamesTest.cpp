@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,47 @@ TEST_P(ListMapsTest, UnnamedAndPlaceholderIdsGetNoRow)
     EXPECT_EQ(maps.Items.Map.RowToId[0], 0);
     EXPECT_EQ(maps.Skills.Map.RowToId[0], 0);
     EXPECT_EQ(maps.Skills.Map.IdToRow[40], -1);
+}
+
+// Exactly these ids have no name in each table, in both editions.
+TEST_P(ListMapsTest, EmptyNamesAreExactlyTheUnlistedIds)
+{
+    auto range = [](int first, int last) {
+        std::vector<int> ids;
+        for (int id = first; id <= last; ++id)
+            ids.push_back(id);
+        return ids;
+    };
+    auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct TCase {
+        const char* Table;
+        const TNameTable TNameTables::*Names;
+        int FirstId;  // id of element 0
+        std::vector<int> EmptyIds;
+    };
+    const TCase cases[] = {
+        {"JobNames", &TNameTables::JobNames, 1, join({range(57, 59), {142, 143}, range(146, 149), range(155, 159)})},
+        {"ItemNames", &TNameTables::ItemNames, 0, {254, 255}},
+        {"SkillSetNames", &TNameTables::SkillSetNames, 0,
+         join({range(77, 102), {105, 106, 109, 110, 113, 114, 117, 118, 121, 122}, range(127, 154), range(165, 169)})},
+        {"SkillNames", &TNameTables::SkillNames, 0, {40, 443, 481}},
+        {"EffectNames", &TNameTables::EffectNames, 0, {29, 30, 31, 64}},
+    };
+    const TNameTables& tables = NameTables(GetParam());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Table);
+        const TNameTable& names = tables.*c.Names;
+        std::vector<int> empty;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (names[k].empty())
+                empty.push_back(c.FirstId + static_cast<int>(k));
+        EXPECT_EQ(empty, c.EmptyIds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, ListMapsTest, ::testing::Values(TEdition::Simplified, TEdition::Traditional));

@@ -3,6 +3,7 @@
 
 #include "IsoTestSupport.h"
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -152,10 +153,15 @@ TEST_F(TSearch, NegativeResultEndsOnlyThatDirectoryAndItsSubtree)
          {"FILE0.BIN", "A", "B", "ROOT.TXT", "A\\A1.BIN", "A\\A2.DAT", "A\\A3.BIN", "A\\AA", "A\\AB", "A\\AA\\X.BIN",
           "A\\AA\\X2.BIN", "A\\AB\\Y.BIN", "B\\B1.BIN"}},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.StopAt));
-        EXPECT_EQ(Where(Search(*image_, {}, c.StopAt)), c.Expected);
+    // Any result below zero ends the walk, not only -1; zero and above go on.
+    for (const int32_t result : {-1, -2, std::numeric_limits<int32_t>::min()}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.StopAt) + " answered with " + std::to_string(result));
+            EXPECT_EQ(Where(Search(*image_, {}, c.StopAt, result)), c.Expected);
+        }
     }
+    for (const int32_t result : {0, 1, std::numeric_limits<int32_t>::max()})
+        EXPECT_EQ(Where(Search(*image_, {}, {"A"}, result)), EverythingInOrder) << result;
 }
 
 TEST_F(TSearch, FilteredOutRecordsCannotEndTheWalk)

@@ -66,8 +66,9 @@ struct TFound {
 
 // Searches and returns every callback in order. `stopAt` (a full path,
 // directory path + name) makes the callback return -1 for that entry.
+// The callback answers stopResult at each record named in stopAt, 0 elsewhere.
 inline std::vector<TFound> Search(const TISOImage& image, const TISOFilter& filter,
-                                  const std::vector<std::string>& stopAt = {})
+                                  const std::vector<std::string>& stopAt = {}, int32_t stopResult = -1)
 {
     std::vector<TFound> found;
     ISOSearch(image, filter, [&](const std::string& dirPath, uint64_t position, const TISOEntry& entry, uint32_t user) {
@@ -75,7 +76,7 @@ inline std::vector<TFound> Search(const TISOImage& image, const TISOFilter& filt
         found.push_back(f);
         for (const std::string& stop : stopAt)
             if (stop == f.Where())
-                return -1;
+                return stopResult;
         return 0;
     });
     return found;

@@ -11,6 +11,8 @@
 #include "ui/Page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -66,6 +68,12 @@ private slots:
     void keepsLoadedFileWhenTheNewOneCannotBeRead();
     void reportsALoadThatFails();
     void showsTheAboutBox();
+    void explainsFailedLoadsInTheEditionsLanguage_data();
+    void explainsFailedLoadsInTheEditionsLanguage();
+    void writesFromTheKeyboard_data();
+    void writesFromTheKeyboard();
+    void reachesTheAboutBoxThroughTheMenuBar();
+    void keepsCjkPathsWithSpacesIntact();
     void buildsPagesWhenFirstNeeded();
     void screenshots_data();
     void screenshots();
@@ -248,7 +256,9 @@ void MainWindowTest::asksBeforeEditingBootBin()
     QVERIFY(!w.Main->Data());
     QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
-    QCOMPARE(w.Main->StatusText(), before);
+    // Nothing is loaded, so no file is named as opened.
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(w.Main->StatusText(), QString());
 
     w.Prompts->Messages.clear();
     w.Prompts->Answers = {true};
@@ -304,13 +314,22 @@ void MainWindowTest::refusesWhatItCannotUse()
     const QString before = w.Main->StatusText();
 
     w.Open(file);
-    QCOMPARE(w.Prompts->Messages, QStringList{message});
-    // The old data was released when the new file passed the first check.
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    if (kind == 3) {
+        // An unreadable image also says why, under the message.
+        QVERIFY2(w.Prompts->Messages.first().startsWith(message + "\n光盘映像的格式有误（"),
+                 qPrintable(w.Prompts->Messages.first()));
+    } else {
+        QCOMPARE(w.Prompts->Messages.first(), message);
+    }
+    // The old data was released when the new file passed the first check,
+    // and the status bar no longer names it.
     QVERIFY(!w.Main->Data());
     QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());
-    QCOMPARE(w.Main->StatusText(), before);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(w.Main->StatusText(), QString());
 }
 
 void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
@@ -393,6 +412,147 @@ void MainWindowTest::showsTheAboutBox()
     QVERIFY(text.startsWith(w.Main->windowTitle() + "\r\n\r\n" + QString(17, ' ')));
     QVERIFY(text.endsWith("\r\n"));
     QVERIFY(text.size() > w.Main->windowTitle().size() + 4 + 17 + 2);  // a credit line
+}
+
+// A load that fails after the old data was released: the message gives the
+// reason in the edition's own words and the status bar names no file.
+void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<int>("failure");  // 0 too short, 1 open refused, 2 disk full on the conversion
+    QTest::addColumn<QString>("reason");
+    const int simplified = static_cast<int>(TEdition::Simplified), traditional = static_cast<int>(TEdition::Traditional);
+    QTest::newRow("too short") << simplified << 0 << "文件太短，不含完整的可执行文件";
+    QTest::newRow("open refused") << simplified << 1 << "没有访问该文件的权限";
+    QTest::newRow("disk full") << simplified << 2 << "磁盘空间不足";
+    QTest::newRow("too short, Traditional") << traditional << 0 << "檔案太短，不含完整的可執行檔";
+    QTest::newRow("open refused, Traditional") << traditional << 1 << "沒有存取該檔案的權限";
+    QTest::newRow("disk full, Traditional") << traditional << 2 << "磁碟空間不足";
+}
+
+void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage()
+{
+    QFETCH(int, edition);
+    QFETCH(int, failure);
+    QFETCH(QString, reason);
+    TTempDir dir;
+    const std::filesystem::path good = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(1).WriteTo(good));
+    std::filesystem::path second = dir.Path("second.iso");
+    if (failure == 0) {
+        // An image whose directory names an executable that runs past its end.
+        TUmdImageMap map;
+        QVERIFY(WriteUmdLikeImage(second, BytesOf(SampleExe(12)), {}, &map));
+        std::filesystem::resize_file(second, map.EbootOffset() + 1000);
+    } else {
+        second = dir.Path("second.bin");
+        fixtures::TExeImage exe = SampleExe(2);
+        if (failure == 2)
+            exe.MakeUnconverted(std::array<uint16_t, 48>{});
+        QVERIFY(exe.WriteTo(second));
+    }
+
+    TWindow w(static_cast<TEdition>(edition));
+    w.Open(good);
+    QVERIFY(w.Main->Data());
+    QVERIFY(!w.Main->StatusText().isEmpty());
+
+    w.Prompts->Messages.clear();
+    // The probe's open is the first; the load's open, or the conversion's
+    // first write, fails.
+    if (failure == 1)
+        PlanFileFault(TFileFault::OpenFails, 1);
+    if (failure == 2)
+        PlanFileFault(TFileFault::WriteFails);
+    w.Open(second);
+    ClearFileFaults();
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    const QString message = w.Prompts->Messages.first();
+    QVERIFY2(message.endsWith("\n" + reason), qPrintable(message));
+    QVERIFY2(message.contains("\n" + Path(second) + "\n"), qPrintable(message));
+    QVERIFY(!w.Main->Data());
+    QCOMPARE(w.Main->StatusText(), QString());
+}
+
+// Alt+A (the Write button's mnemonic, shared with the About menu) and Ctrl+S
+// write the shown record; with nothing to write they do nothing.
+void MainWindowTest::writesFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier);
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier);
+}
+
+void MainWindowTest::writesFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(1).WriteTo(bare));
+    TWindow w;
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(bare);
+    const auto before = LoadFileBytes(bare);
+    const QString opened = w.Main->StatusText();
+
+    // No record shown: Write is disabled and the keys change nothing.
+    QTest::keyClick(w.Main.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.Main->StatusText(), opened);
+    QVERIFY(w.Prompts->Messages.isEmpty());
+
+    w.ClickRow("JobList", 0);  // job 1
+    w.TypeValue("UDMove", 9);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : w.Main.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(w.Main->StatusText().startsWith("写入完毕! 用时 "), qPrintable(w.Main->StatusText()));
+    const QStringList changed = DifferingBytes(before, LoadFileBytes(bare));
+    QVERIFY2(changed.contains(QString("%1:19->09").arg(AreaInfo(TArea::Jobs).UnitOffset(1) + TJobRecord::Move)),
+             qPrintable(changed.join(' ')));
+    QVERIFY(w.Prompts->Messages.isEmpty());  // the About box did not open
+}
+
+void MainWindowTest::reachesTheAboutBoxThroughTheMenuBar()
+{
+    TWindow w;
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    QTest::keyClick(w.Main.get(), Qt::Key_F10);
+    QTRY_VERIFY(w.Find<QMenuBar>("MainMenu")->activeAction() != nullptr);
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.Main.get();
+    QTest::keyClick(target, Qt::Key_Right);
+    QTRY_COMPARE(w.Find<QMenuBar>("MainMenu")->activeAction()->objectName(), QString("A1"));
+    target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    QTest::keyClick(target ? target : w.Main.get(), Qt::Key_Return);
+    QTRY_COMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY(w.Prompts->Messages.first().startsWith(w.Main->windowTitle()));
+}
+
+// Paths travel between the window and the core without loss: a folder and a
+// file named in CJK characters with spaces open, and the status bar and a
+// failed write's message show the path exactly as given.
+void MainWindowTest::keepsCjkPathsWithSpacesIntact()
+{
+    TTempDir dir;
+    const QString folder = QString::fromStdString(dir.Path("").string()) + QString::fromUtf8("游戏 数据 文件夹");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QString::fromUtf8("/原版 可执行.bin");
+    QVERIFY(SampleExe(4).WriteTo(std::filesystem::path(file.toStdString())));
+
+    TWindow w;
+    w.Prompts->FilesToOpen = {file};
+    w.Main->O1Click();
+    QVERIFY(w.Prompts->Messages.isEmpty());
+    QVERIFY(w.Main->Data());
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + file);
+
+    w.ClickRow("JobList", 0);
+    PlanFileFault(TFileFault::WriteFails);
+    w.Write();
+    ClearFileFaults();
+    QCOMPARE(w.Prompts->Messages, QStringList{"写入失败!\n文件: " + file + "\n原因: 磁盘空间不足"});
 }
 
 // Only the first page is built with the window; the others build when they

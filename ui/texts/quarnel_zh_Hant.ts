@@ -1011,4 +1011,51 @@
             <translation>暗黑騎士升級所需殺人數</translation>
         </message>
     </context>
+    <context>
+        <name>ReasonText</name>
+        <message>
+            <source>没有访问该文件的权限</source>
+            <translation>沒有存取該檔案的權限</translation>
+        </message>
+        <message>
+            <source>文件正被其他程序使用</source>
+            <translation>檔案正被其他程式使用</translation>
+        </message>
+        <message>
+            <source>找不到该文件</source>
+            <translation>找不到該檔案</translation>
+        </message>
+        <message>
+            <source>文件位于只读的磁盘或文件系统上</source>
+            <translation>檔案位於唯讀的磁碟或檔案系統上</translation>
+        </message>
+        <message>
+            <source>磁盘空间不足</source>
+            <translation>磁碟空間不足</translation>
+        </message>
+        <message>
+            <source>读写磁盘时发生输入/输出错误</source>
+            <translation>讀寫磁碟時發生輸入/輸出錯誤</translation>
+        </message>
+        <message>
+            <source>文件太短，不含完整的可执行文件</source>
+            <translation>檔案太短，不含完整的可執行檔</translation>
+        </message>
+        <message>
+            <source>光盘映像的格式有误（%1）</source>
+            <translation>光碟映像的格式有誤（%1）</translation>
+        </message>
+        <message>
+            <source>文件打开后大小已改变</source>
+            <translation>檔案開啟後大小已改變</translation>
+        </message>
+        <message>
+            <source>文件中的数据已被其他程序修改（%1）</source>
+            <translation>檔案中的資料已被其他程式修改（%1）</translation>
+        </message>
+        <message>
+            <source>其他错误（%1）</source>
+            <translation>其他錯誤（%1）</translation>
+        </message>
+    </context>
 </TS>

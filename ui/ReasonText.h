@@ -1,0 +1,9 @@
+#pragma once
+// What the window says about a failure: the reason code in the edition's
+// language, with the detail where the code alone does not say enough.
+
+#include "data/Status.h"
+
+#include <QString>
+
+QString ReasonText(const TStatus& status);
