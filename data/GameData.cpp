@@ -117,6 +117,36 @@ void MirrorIntoCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t
     }
 }
 
+// What a setter checks on its open handle before it writes anything: the
+// file still holds the whole executable where it was loaded. Another program
+// may have cut it short; writing then would extend it with zeros.
+TStatus CheckStillWhole(TFile& file, const TGameData& data)
+{
+    int64_t size = 0;
+    if (TStatus sized = file.Size(&size); !sized)
+        return sized.Within("the size of the file cannot be read");
+    if (data.BaseOffset > size - ExecutableSize)
+        return TStatus::Failure(TReason::SizeChanged, "the file has changed size since it was opened: it now ends at " +
+                                                          std::to_string(size) + ", before the end of the executable");
+    return TStatus::Success();
+}
+
+// And the bytes about to be replaced are still those that were loaded:
+// another program, or another editor, may have changed them, and writing
+// from the stale copy would undo that work without a word.
+TStatus CheckUnchanged(TFile& file, int64_t pos, std::span<const uint8_t> loaded, const std::string& what)
+{
+    std::array<uint8_t, 64> held{};
+    const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(loaded.size());
+    if (TStatus read = file.ReadExactAt(pos, onDisk); !read)
+        return read.Within("reading " + what + " before writing it failed");
+    if (!std::equal(onDisk.begin(), onDisk.end(), loaded.begin()))
+        return TStatus::Failure(TReason::ChangedOnDisk, what + " was changed in the file since it was loaded");
+    return TStatus::Success();
+}
+
+std::string UnitName(const TAreaInfo& info, int index) { return std::string(info.Name) + " " + std::to_string(index); }
+
 // The one write behind every record and value setter: unit `index` of `area`
 // goes to the file first and into the copy only once it is there. Whatever
 // fails, the copy ends up holding what the file holds. `unit` may be the
@@ -132,6 +162,8 @@ TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_
     TStatus status;
     TFile file = TFile::Open(data.FileName, TOpenMode::ReadWriteExclusive, &status);
     if (!status)
+        return status;
+    if (!(status = CheckStillWhole(file, data)) || !(status = CheckUnchanged(file, pos, copy, UnitName(info, index))))
         return status;
 
     status = file.WriteAt(pos, unit);
@@ -239,6 +271,7 @@ static_assert(BraveFaithOn[0].ExeOffset == ExeOffsets::BraveFaithDeciding &&
               BraveFaithOff[0].ExeOffset == ExeOffsets::BraveFaithDeciding);
 
 struct TSwitch {
+    const char* Name;
     bool TGameData::*Flag;
     std::span<const TPatchByte> On;
     std::span<const TPatchByte> Off;
@@ -259,6 +292,14 @@ TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
     TFile file = TFile::Open(data->FileName, TOpenMode::ReadWriteExclusive, &status);
     if (!status)
         return status;
+    if (!(status = CheckStillWhole(file, *data)))
+        return status;
+    // The switch still stands as loaded: its deciding byte reads as the flag.
+    uint8_t held = 0;
+    if (!(status = file.ReadExactAt(deciding, std::span<uint8_t>(&held, 1))))
+        return status.Within(std::string("reading ") + sw.Name + " before writing it failed");
+    if (FlagOf(held) != flag)
+        return TStatus::Failure(TReason::ChangedOnDisk, std::string(sw.Name) + " was changed in the file since it was loaded");
 
     std::array<TPatch, 8> patches{};
     for (size_t i = 0; i < pattern.size(); ++i)
@@ -283,9 +324,9 @@ TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
     return TStatus::Success();
 }
 
-constexpr TSwitch BraveFaithSwitch{&TGameData::BraveFaithFlag, BraveFaithOn, BraveFaithOff};
-constexpr TSwitch ExpFlag1Switch{&TGameData::ExpFlag1, ExpFlag1On, ExpFlag1Off};
-constexpr TSwitch ExpFlag2Switch{&TGameData::ExpFlag2, ExpFlag2On, ExpFlag2Off};
+constexpr TSwitch BraveFaithSwitch{"the BraveFaithFlag switch", &TGameData::BraveFaithFlag, BraveFaithOn, BraveFaithOff};
+constexpr TSwitch ExpFlag1Switch{"the ExpFlag1 switch", &TGameData::ExpFlag1, ExpFlag1On, ExpFlag1Off};
+constexpr TSwitch ExpFlag2Switch{"the ExpFlag2 switch", &TGameData::ExpFlag2, ExpFlag2On, ExpFlag2Off};
 
 // ---- loading ----
 

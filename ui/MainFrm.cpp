@@ -342,7 +342,16 @@ void TMain::BtnWriteClick()
         return;
     }
     if (!status) {
-        prompts_->Inform(this, tr("写入失败!\n文件: %1\n原因: %2").arg(FromCorePath(gameData_->FileName), ReasonText(status)));
+        const QString path = FromCorePath(gameData_->FileName);
+        const QString text = tr("写入失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status));
+        // The file changed under the window: what it shows is stale, so offer
+        // to load what the file holds now.
+        if (status.Code() == TReason::ChangedOnDisk || status.Code() == TReason::SizeChanged) {
+            if (prompts_->AskYesNo(this, text + "\n\n" + tr("是否重新打开该文件？")))
+                OpenFile(path);
+            return;
+        }
+        prompts_->Inform(this, text);
         return;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");

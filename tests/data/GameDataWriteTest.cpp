@@ -186,13 +186,17 @@ TEST_P(SetterWrite, ChangesExactlyItsUnitAndTheCopy)
     // Also the areas that share the unit's bytes, if any.
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, after, base), "");
 
-    // One open for reading and writing, one write of the unit, one close.
-    ASSERT_EQ(trace.size(), 3u);
+    // One open for reading and writing, a read of the unit (is it still what
+    // was loaded?), one write of the unit, one close.
+    ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(trace[0].Kind, TFileEvent::Open);
     EXPECT_EQ(trace[0].Mode, TOpenMode::ReadWriteExclusive);
-    EXPECT_EQ(trace[1].Kind, TFileEvent::Write);
+    EXPECT_EQ(trace[1].Kind, TFileEvent::Read);
     EXPECT_EQ(trace[1].Pos, base + c.ExeOffset);
-    EXPECT_EQ(trace[2].Kind, TFileEvent::Close);
+    EXPECT_EQ(trace[1].Size, c.Size);
+    EXPECT_EQ(trace[2].Kind, TFileEvent::Write);
+    EXPECT_EQ(trace[2].Pos, base + c.ExeOffset);
+    EXPECT_EQ(trace[3].Kind, TFileEvent::Close);
 }
 
 INSTANTIATE_TEST_SUITE_P(

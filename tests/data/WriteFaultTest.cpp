@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,5 +174,110 @@ INSTANTIATE_TEST_SUITE_P(
                                    true},
                       TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 0}}, true}),
     [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+
+namespace {
+
+// The file changed under a loaded copy: another program cut it short or
+// rewrote bytes, or a second editor wrote first. A setter then refuses with
+// the reason, writes nothing and keeps its copy; a change elsewhere in the
+// file does not stand in its way.
+struct TUnderneath {
+    const char* Name;
+    int64_t Base;
+    // What happens to the file between the load and the write.
+    void (*Change)(const std::filesystem::path& path, int64_t base);
+    // The write, through one setter.
+    TStatus (*Write)(TGameData* data);
+    TReason Expected;  // TReason::Other: the write goes through
+};
+
+void PokeByte(const std::filesystem::path& path, int64_t pos, uint8_t value)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(pos);
+    file.put(static_cast<char>(value));
+}
+
+TStatus WriteJob168(TGameData* data) { return SetJob(data, 168, Inverted(*GetJob(data, 168))); }
+TStatus WriteKillCount(TGameData* data) { return SetDkKillCount(data, 99); }
+TStatus SwitchBraveFaithOn(TGameData* data) { return SetBraveFaithFlag(data, true); }
+
+const TUnderneath UnderneathCases[] = {
+    {"CutToAMillionBytes", 0, [](const auto& p, int64_t) { std::filesystem::resize_file(p, 1000000); }, WriteJob168,
+     TReason::SizeChanged},
+    {"ImageCutInsideTheExecutable", 8192,
+     [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize - 1)); },
+     WriteKillCount, TReason::SizeChanged},
+    {"ImageGrown", 8192,
+     [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize + 4096)); },
+     WriteJob168, TReason::Other},
+    {"UnitRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At + 48, 0x3C); }, WriteJob168,
+     TReason::ChangedOnDisk},
+    {"NeighbourRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At - 1, 0x3C); }, WriteJob168,
+     TReason::Other},
+    {"KillCountRewritten", 8192, [](const auto& p, int64_t base) { PokeByte(p, base + 2191044, 0x01); },
+     WriteKillCount, TReason::ChangedOnDisk},
+    {"SwitchTurnedOn", 0, [](const auto& p, int64_t base) { PokeByte(p, base + 1328496, 0x00); },
+     SwitchBraveFaithOn, TReason::ChangedOnDisk},
+    {"SwitchDecidingByteOtherwiseOff", 0, [](const auto& p, int64_t base) { PokeByte(p, base + 1328496, 0x07); },
+     SwitchBraveFaithOn, TReason::Other},
+};
+
+class ChangedUnderneath : public ::testing::TestWithParam<TUnderneath> {};
+
+TEST_P(ChangedUnderneath, IsRefusedAndNothingIsWritten)
+{
+    const TUnderneath& c = GetParam();
+    testsupport::TTempDir dir;
+    const auto path = dir / "image.bin";
+    TExeImage exe;
+    exe.SetByte(1328496, 0x06);  // brave/faith switch off
+    ASSERT_TRUE(c.Base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, c.Base, 0));
+    auto data = LoadGameData(path, c.Base);
+    ASSERT_TRUE(data);
+    const TGameData loaded = *data;
+
+    c.Change(path, c.Base);
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+    const TStatus status = c.Write(data.get());
+    if (c.Expected == TReason::Other) {
+        EXPECT_TRUE(status) << status.Reason();
+        EXPECT_NE(Difference(before, ReadWholeFile(path)), "");
+        return;
+    }
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.Code(), c.Expected) << status.Reason();
+    EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");  // not a byte, not a byte more
+    EXPECT_EQ(data->Jobs, loaded.Jobs);
+    EXPECT_EQ(data->DkKillCount, loaded.DkKillCount);
+    EXPECT_EQ(data->BraveFaithFlag, loaded.BraveFaithFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedUnderneath, ::testing::ValuesIn(UnderneathCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Two editors on one file: the second to write a record that the first
+// already changed is refused, and names the record; other records go on.
+TEST(ChangedUnderneath, TheSecondEditorDoesNotOverwriteTheFirst)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto first = LoadGameData(path, 0);
+    auto second = LoadGameData(path, 0);
+    ASSERT_TRUE(first && second);
+
+    ASSERT_TRUE(SetJob(first.get(), 168, Inverted(*GetJob(first.get(), 168))));
+    const std::vector<uint8_t> afterFirst = ReadWholeFile(path);
+    TJobRecord mine = *GetJob(second.get(), 168);
+    mine[24] = 7;
+    const TStatus refused = SetJob(second.get(), 168, mine);
+    EXPECT_EQ(refused.Code(), TReason::ChangedOnDisk);
+    EXPECT_NE(refused.Reason().find("Jobs 168"), std::string::npos) << refused.Reason();
+    EXPECT_EQ(Difference(afterFirst, ReadWholeFile(path)), "");
+    EXPECT_TRUE(SetJob(second.get(), 167, Inverted(*GetJob(second.get(), 167))));
+}
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include <fstream>
 #include <random>
 
 namespace {
@@ -69,6 +70,8 @@ private slots:
     void fileGoneBeforeWrite();
     void truncatedImagesAreRefused_data();
     void truncatedImagesAreRefused();
+    void fileChangedUnderneathIsNotOverwritten_data();
+    void fileChangedUnderneathIsNotOverwritten();
     void writeReportsItsTime();
     void openingAnotherFileShowsItsRecords();
     void soakOfRandomEditsOnEveryPage();
@@ -205,6 +208,63 @@ void ReliabilityTest::truncatedImagesAreRefused()
     QVERIFY(!w.Main->Data());
     QVERIFY(!w.Find<QTabWidget>("Pages")->isEnabled());
     QCOMPARE(LoadFileBytes(image), before);
+}
+
+// The file changed under the window after it was loaded: cut short by
+// another program, or the shown record rewritten. Write refuses, writes
+// nothing, and offers to open the file again; Yes shows what it holds now.
+void ReliabilityTest::fileChangedUnderneathIsNotOverwritten_data()
+{
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("cut short, left alone") << true << "文件打开后大小已改变" << false;
+    QTest::newRow("record rewritten, opened again") << false << "文件中的数据已被其他程序修改（" << true;
+}
+
+void ReliabilityTest::fileChangedUnderneathIsNotOverwritten()
+{
+    QFETCH(bool, cutShort);
+    QFETCH(QString, reason);
+    QFETCH(bool, reopen);
+    // JP values the page shows as they are, so that Write's only write is the kill count.
+    fixtures::TExeImage exe;
+    for (int level = 0; level < 8; ++level)
+        exe.SetUnit(TArea::JobLevelJp, level, std::array<uint8_t, 2>{100, 0});
+    TOpenedExe f{exe};
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    w.ShowPage(PageSpecial);
+    w.Find<TSpinner>("UDDkKill")->setValue(7);
+
+    constexpr int64_t KillCountAt = 2191044;
+    if (cutShort) {
+        std::filesystem::resize_file(f.File(), 1000000);
+    } else {
+        std::vector<uint8_t> bytes = f.FileBytes();
+        bytes[KillCountAt] = 0x42;  // another program's change
+        std::ofstream(f.File(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::vector<uint8_t> before = f.FileBytes();
+    w.Prompts->Answers = {reopen};
+    w.Write();
+
+    QCOMPARE(w.Prompts->Questions, 1);
+    const QString message = w.Prompts->Messages.value(0);
+    QVERIFY2(message.startsWith("写入失败!\n文件: " + Path(f.File()) + "\n原因: " + reason), qPrintable(message));
+    QVERIFY2(message.endsWith("\n\n是否重新打开该文件？"), qPrintable(message));
+    QCOMPARE(DifferingBytes(before, f.FileBytes()).join(" "), QString());  // not a byte written
+    QCOMPARE(f.FileBytes().size(), before.size());  // the size as the other program left it
+    if (!reopen) {
+        QVERIFY(w.Main->Data());
+        QVERIFY(!w.Main->StatusText().startsWith("写入完毕!"));
+        return;
+    }
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY(w.Main->Data());
+    QCOMPARE(GetDkKillCount(w.Main->Data()), 0x42);
+    QCOMPARE(w.Find<TSpinner>("UDDkKill")->Position(), 0x42);
 }
 
 // The completion text carries the measured whole milliseconds plus five, new

@@ -368,14 +368,21 @@ void SkillPageTest::writesBackWhatItShows()
     TWindow w;
     const std::filesystem::path file = ExeWith(dir, offset, stored);
     ShowSkill(w, file, skillId);
-    // Bytes changed behind the window's back show that Write really wrote
-    // the entry, and wrote it from the controls.
-    QByteArray poison(stored.size(), char(0xEE));
-    PokeFile(file, offset, poison);
     const std::vector<uint8_t> before = LoadFileBytes(file);
+    // The write itself shows that Write really wrote the entry, and wrote it
+    // from the controls, also where the bytes come out as they were.
+    std::vector<TFileEvent> trace;
+    TraceFileOps(&trace);
     w.Write();
+    TraceFileOps(nullptr);
 
     QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join('\n')));
+    QStringList writes;
+    for (const TFileEvent& event : trace)
+        if (event.Kind == TFileEvent::Write)
+            writes.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
+                                                                         static_cast<qsizetype>(event.Bytes.size())).toHex()));
+    QCOMPARE(writes, QStringList{QString("%1:%2").arg(offset).arg(written.toHex())});
     const std::vector<uint8_t> after = LoadFileBytes(file);
     QCOMPARE(FileRange(after, offset, int(written.size())), written);
     QCOMPARE(ChangesOutside(DifferingBytes(before, after), offset, int(written.size())), QStringList());

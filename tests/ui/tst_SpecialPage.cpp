@@ -352,18 +352,19 @@ void SpecialPageTest::rewritesOnlyTheKillCountWhenNothingChanged()
     const std::filesystem::path file = ExeWith(dir, pokes);
     OpenSpecial(w, file);
 
-    // Every byte of the page changed behind the window's back: what Write
-    // puts back is what it rewrote.
-    std::vector<TPoke> behindItsBack;
-    for (const TPoke& p : pokes)
-        behindItsBack.push_back({p.Offset, static_cast<uint8_t>(p.Value ^ 0x5A)});
-    PokeFile(file, behindItsBack);
-    const std::vector<uint8_t> before = LoadFileBytes(file);
+    // What Write puts down, byte by byte.
+    std::vector<TFileEvent> trace;
+    TraceFileOps(&trace);
     w.Write();
+    TraceFileOps(nullptr);
 
     QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join('\n')));
-    QCOMPARE(DifferingBytes(before, LoadFileBytes(file)),
-             QStringList{QString("%1:%2->09").arg(DkKillCount).arg(9 ^ 0x5A, 2, 16, QChar('0'))});
+    QStringList written;
+    for (const TFileEvent& event : trace)
+        if (event.Kind == TFileEvent::Write)
+            written.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
+                                                                          static_cast<qsizetype>(event.Bytes.size())).toHex()));
+    QCOMPARE(written, QStringList{QString("%1:09").arg(DkKillCount)});
 }
 
 void SpecialPageTest::stopsAtTheFirstFailure()
@@ -382,9 +383,6 @@ void SpecialPageTest::stopsAtTheFirstFailure()
     w.Click("CheckBF");
     w.Click("CheckY1");
     w.TypeValue("UDDkKill", 33);
-    // The kill count is rewritten by every Write that gets that far: a byte
-    // changed behind the window's back shows whether it was.
-    PokeFile(file, {{DkKillCount, 0x77}});
     const std::vector<uint8_t> before = LoadFileBytes(file);
 
     // The JP entry is written; opening the file for the switch fails.

@@ -659,6 +659,10 @@
     <context>
         <name>TMain</name>
         <message>
+            <source>是否重新打开该文件？</source>
+            <translation>是否重新開啟該檔案？</translation>
+        </message>
+        <message>
             <source>Morvane (PSP) 静态修改器 v1.2</source>
             <translation>Morvane (PSP) 靜態修改器 v1.2</translation>
         </message>
