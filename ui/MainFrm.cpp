@@ -6,6 +6,7 @@
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
+#include "ui/RecentFiles.h"
 #include "ui/pages/HuntPage.h"
 #include "ui/pages/ItemPage.h"
 #include "ui/pages/ItemStPage.h"
@@ -17,6 +18,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -69,6 +74,7 @@ TMain::TMain(TEdition edition, TPrompts* prompts)
         prompts_ = ownPrompts_.get();
     }
     setObjectName("Main");
+    setAcceptDrops(true);
     BuildRowModels();
     BuildFrame();
     // Alt+A is the mnemonic of both the Write button and the About menu; the
@@ -131,6 +137,14 @@ void TMain::BuildFrame()
     open->setObjectName("O1");
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &TMain::O1Click);
+    QMenu* recentMenu = fileMenu->addMenu(tr("最近打开(&R)"));
+    recentMenu->setObjectName("RecentMenu");
+    recent_ = new TRecentFiles(
+        recentMenu, [this](const QString& path) { OpenFile(path); },
+        [this](const QString& path) {
+            prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
+        },
+        this);
     fileMenu->addSeparator()->setObjectName("N1");
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
@@ -316,6 +330,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         return;
     }
     SetStatusText(tr("已打开文件 ") + path);
+    recent_->Add(path);
 }
 
 void TMain::PagesChange()
@@ -424,6 +439,40 @@ void TMain::A1Click()
 }
 
 void TMain::X1Click() { close(); }
+
+void TMain::OpenArguments(const QStringList& arguments)
+{
+    // The program's own name comes first; a file named after it opens.
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty())
+        OpenFile(arguments.at(1));
+}
+
+// A file dropped onto the window opens as if chosen in the open dialog.
+namespace {
+
+QString DroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return {};
+    return mime->urls().first().toLocalFile();
+}
+
+}  // namespace
+
+void TMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMain::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenFile(path);
+}
 
 void TMain::closeEvent(QCloseEvent* event)
 {

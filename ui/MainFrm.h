@@ -17,6 +17,7 @@ class QStringListModel;
 class QTabWidget;
 class TPage;
 class TPrompts;
+class TRecentFiles;
 class TJobPage;
 class TLearnPage;
 class TJpPage;
@@ -94,6 +95,7 @@ public:
     // Handlers.
     void O1Click();
     void OpenFile(const QString& path);  // the open command after the dialog
+    void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
     void PagesChange();
     void BtnWriteClick();
     void BtnRestoreClick();
@@ -104,6 +106,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildFrame();
@@ -125,4 +129,5 @@ private:
     QPushButton* btnWrite_ = nullptr;
     QPushButton* btnRestore_ = nullptr;
     QLabel* statusText_ = nullptr;
+    TRecentFiles* recent_ = nullptr;
 };

@@ -15,9 +15,16 @@ int main(int argc, char* argv[])
     // The application's own name (taskbar grouping, window class); the window
     // keeps its caption as it is.
     QApplication::setApplicationName("Zelk Static Editor");
+    // Where the settings (the recently opened files) are kept.
+    QApplication::setOrganizationName("Quarnel");
     const TEdition edition = QUARNEL_TRADITIONAL ? TEdition::Traditional : TEdition::Simplified;
     InstallEdition(app, edition);
+    // Each edition is its own desktop entry, so that the desktop matches the
+    // window to it.
+    QGuiApplication::setDesktopFileName(edition == TEdition::Traditional ? "io.github.quarnel.Quarnel.zhHant"
+                                                                         : "io.github.quarnel.Quarnel");
     TMain window(edition);
     window.show();
+    window.OpenArguments(QApplication::arguments());
     return app.exec();
 }

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStringListModel>
@@ -74,6 +77,8 @@ private slots:
     void writesFromTheKeyboard();
     void reachesTheAboutBoxThroughTheMenuBar();
     void keepsCjkPathsWithSpacesIntact();
+    void opensAFileFromTheCommandLineOrDropped();
+    void remembersTheFilesOpenedLast();
     void buildsPagesWhenFirstNeeded();
     void screenshots_data();
     void screenshots();
@@ -553,6 +558,89 @@ void MainWindowTest::keepsCjkPathsWithSpacesIntact()
     w.Write();
     ClearFileFaults();
     QCOMPARE(w.Prompts->Messages, QStringList{"写入失败!\n文件: " + file + "\n原因: 磁盘空间不足"});
+}
+
+void MainWindowTest::opensAFileFromTheCommandLineOrDropped()
+{
+    TTempDir dir;
+    const std::filesystem::path first = dir.Path("first.bin");
+    const std::filesystem::path second = dir.Path("second.bin");
+    QVERIFY(SampleExe(21).WriteTo(first));
+    QVERIFY(SampleExe(22).WriteTo(second));
+
+    TWindow w;
+    w.Main->OpenArguments({"quarnel"});  // no file: nothing happens
+    QVERIFY(!w.Main->Data());
+    w.Main->OpenArguments({"quarnel", Path(first)});
+    QVERIFY(w.Main->Data());
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(21));
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(first));
+
+    // Dropped onto the window: a single local file is taken, anything else not.
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at = w.Main->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Main.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Main.get(), &dropped);
+        return true;
+    };
+    QVERIFY(!drop({QUrl("https://example.invalid/x.iso")}));
+    QVERIFY(!drop({QUrl::fromLocalFile(Path(first)), QUrl::fromLocalFile(Path(second))}));
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(21));
+    QVERIFY(drop({QUrl::fromLocalFile(Path(second))}));
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(22));
+    QVERIFY(w.Prompts->Messages.isEmpty());
+}
+
+// The last eight files opened are listed newest first, kept across runs; a
+// listed file that is gone leaves the list with a message.
+void MainWindowTest::remembersTheFilesOpenedLast()
+{
+    QSettings().remove("RecentFiles");
+    TTempDir dir;
+    std::vector<QString> files;
+    for (int i = 0; i < 10; ++i) {
+        const std::filesystem::path file = dir.Path("exe" + std::to_string(i) + ".bin");
+        QVERIFY(SampleExe(static_cast<uint8_t>(30 + i)).WriteTo(file));
+        files.push_back(Path(file));
+    }
+    auto listed = [](TWindow& w) {
+        QStringList texts;
+        for (QAction* action : w.Find<QMenu>("RecentMenu")->actions())
+            texts.append(action->text());
+        return texts;
+    };
+    {
+        TWindow w;
+        QVERIFY(listed(w).isEmpty());
+        QVERIFY(!w.Find<QMenu>("RecentMenu")->isEnabled());
+        for (const QString& file : files)
+            w.Main->OpenFile(file);
+        w.Main->OpenFile(files[4]);  // opened again: back to the top
+    }
+    TWindow w;  // the next run
+    QStringList expected;
+    for (int i : {4, 9, 8, 7, 6, 5, 3, 2})
+        expected.append(QString("&%1 %2").arg(expected.size() + 1).arg(files[static_cast<size_t>(i)]));
+    QCOMPARE(listed(w), expected);
+
+    w.Find<QMenu>("RecentMenu")->actions().at(1)->trigger();
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(39));
+    QCOMPARE(listed(w).first(), "&1 " + files[9]);
+
+    QVERIFY(QFile::remove(files[7]));
+    QAction* gone = w.Find<QMenu>("RecentMenu")->actions().at(3);  // files 9, 4, 8, 7
+    QVERIFY(gone->text().endsWith(files[7]));
+    gone->trigger();
+    QCOMPARE(w.Prompts->Messages, QStringList{"文件已不存在，已从最近打开的列表中删除:\n" + files[7]});
+    QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(39));  // the loaded file stays
+    QCOMPARE(listed(w).size(), 7);
+    QVERIFY(!listed(w).join('\n').contains(files[7]));
 }
 
 // Only the first page is built with the window; the others build when they

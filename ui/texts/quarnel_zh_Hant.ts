@@ -659,6 +659,16 @@
     <context>
         <name>TMain</name>
         <message>
+            <source>最近打开(&amp;R)</source>
+            <translation>最近開啟(&amp;R)</translation>
+        </message>
+        <message>
+            <source>文件已不存在，已从最近打开的列表中删除:
+%1</source>
+            <translation>檔案已不存在，已從最近開啟的清單中刪除:
+%1</translation>
+        </message>
+        <message>
             <source>是否重新打开该文件？</source>
             <translation>是否重新開啟該檔案？</translation>
         </message>

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -42,6 +44,15 @@ bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)
 
 TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
 {
+    // The window keeps settings (the recent files): the tests keep theirs in
+    // a folder of this run, never in the user's own.
+    static const bool isolated = [] {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        static QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        return true;
+    }();
+    (void)isolated;
     UseEdition(edition);
     Main = std::make_unique<TMain>(edition, Prompts);
     Main->show();
