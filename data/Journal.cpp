@@ -300,6 +300,13 @@ TJournalScan ScanJournal(std::span<const uint8_t> bytes, int64_t fileSize, int64
     while (pos < bytes.size()) {
         size_t entrySize = 0;
         if (auto entry = ParseEntry(bytes.subspan(pos), &entrySize)) {
+            // Entries are numbered 1, 2, ... with no gap; anything else is
+            // not a journal this program appended to.
+            if (entry->Sequence != scan.Entries.size() + 1) {
+                scan.State = TJournalState::Damaged;
+                scan.DamagedAt = static_cast<int64_t>(pos);
+                break;
+            }
             scan.Entries.push_back(std::move(*entry));
             pos += entrySize;
             scan.GoodEnd = static_cast<int64_t>(pos);

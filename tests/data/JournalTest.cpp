@@ -195,6 +195,16 @@ TEST(JournalScan, AFlippedByteSetsTheLastEntryAsideAndStopsTheReadingBeforeAnEar
             EXPECT_EQ(scan.Entries, std::vector<TJournalEntry>(1, journal.Entries[0]));
         }
     }
+    // A whole, well-formed entry out of its place in the numbering.
+    std::vector<uint8_t> renumbered(journal.Bytes.begin(), journal.Bytes.begin() + static_cast<ptrdiff_t>(journal.SecondAt));
+    TJournalEntry stray = journal.Entries[2];
+    stray.Sequence = 5;
+    const std::vector<uint8_t> strayBytes = EncodeJournalEntry(stray);
+    renumbered.insert(renumbered.end(), strayBytes.begin(), strayBytes.end());
+    const TJournalScan scan = ScanJournal(renumbered, ImageSize, Base);
+    EXPECT_EQ(scan.State, TJournalState::Damaged);
+    EXPECT_EQ(scan.Entries.size(), 1u);
+
     std::vector<uint8_t> header = journal.Bytes;
     header[20] ^= 0x01;
     EXPECT_EQ(ScanJournal(header, ImageSize, Base).State, TJournalState::Unreadable);
