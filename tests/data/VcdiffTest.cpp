@@ -1,10 +1,13 @@
 // The patch writer: xdelta3's own decoder turns the original file into the
 // current one with every patch, wherever the changes fall (first and last
 // byte, touching or overlapping, across window boundaries, in the largest
-// window it accepts), and a patch for a large image stays the size of its
-// changes.
+// window it accepts), a patch made from a journal's entries works on the
+// original the journal rebuilds, and a patch for a large image stays the
+// size of its changes.
 
 #include "data/Vcdiff.h"
+
+#include "data/Journal.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoTools.h"
@@ -123,6 +126,75 @@ TEST(Vcdiff, RefusesChangesOutsideTheFileAndWindowsTheDecoderRefuses)
     EXPECT_FALSE(EncodeVcdiff(100, {}, &patch, 0));
     EXPECT_FALSE(EncodeVcdiff(100, {}, &patch, VcdiffMaxWindowSize + 1));
 }
+
+// The way a patch is made from the journal: the original is the current
+// file with the oldest recorded bytes put back, the changes are the newest
+// bytes; xdelta3 turns that original into the current file, for a disc image
+// and for the executable alone, after overlapping changes and an undo.
+class PatchFromJournal : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(PatchFromJournal, TurnsTheRebuiltOriginalIntoTheCurrentFile)
+{
+    SKIP_WITHOUT_XDELTA3();
+    testsupport::TTempDir dir;
+    const int64_t base = GetParam();
+    constexpr size_t ExeBytes = 20000;
+    const std::vector<uint8_t> original = Noise(static_cast<size_t>(base) + ExeBytes + 3000, 11);
+    std::vector<uint8_t> current = original;
+
+    std::vector<TJournalEntry> entries;
+    auto record = [&](TChangeKind kind, std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces) {
+        TJournalEntry entry;
+        entry.Kind = kind;
+        entry.Sequence = entries.size() + 1;
+        entry.BaseOffset = base;
+        for (auto& [at, bytes] : pieces) {
+            const auto place = current.begin() + base + at;
+            entry.Pieces.push_back({at, std::vector<uint8_t>(place, place + static_cast<ptrdiff_t>(bytes.size())), bytes});
+            std::copy(bytes.begin(), bytes.end(), place);
+        }
+        entries.push_back(entry);
+    };
+    record(TChangeKind::Conversion, {{100, Noise(96, 1)}, {9000, {0x81}}});
+    record(TChangeKind::RecordWrite, {{5000, Noise(49, 2)}});
+    record(TChangeKind::RecordWrite, {{5030, Noise(49, 3)}});  // overlaps the last one
+    record(TChangeKind::Switch, {{19999, {0}}, {12000, {0}}, {12004, {0}}});
+    record(TChangeKind::Import, {{0, Noise(300, 4)}});
+    // Undo the switch: its old bytes go back.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> undoPieces;
+    for (const TJournalPiece& piece : MakeUndoEntry(entries[3]).Pieces)
+        undoPieces.push_back({piece.ExeOffset, piece.New});
+    record(TChangeKind::Undo, undoPieces);
+
+    std::vector<uint8_t> rebuilt = current;
+    for (const TExeRun& run : OldestBytes(entries))
+        std::copy(run.Bytes.begin(), run.Bytes.end(), rebuilt.begin() + base + run.ExeOffset);
+    ASSERT_EQ(testsupport::Difference(original, rebuilt), "");
+
+    struct TForm {
+        const char* Name;
+        int64_t Start, Size;
+    } const forms[] = {{"image", 0, static_cast<int64_t>(current.size())}, {"executable", base, int64_t{ExeBytes}}};
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.Name);
+        std::vector<TFileChange> changes;
+        for (const TExeRun& run : NewestBytes(entries))
+            changes.push_back({base - form.Start + run.ExeOffset, run.Bytes});
+        std::vector<uint8_t> patch;
+        ASSERT_TRUE(EncodeVcdiff(form.Size, changes, &patch));
+        const auto slice = [&](const std::vector<uint8_t>& file) {
+            return std::vector<uint8_t>(file.begin() + form.Start, file.begin() + form.Start + form.Size);
+        };
+        WriteBytes(dir / "original.bin", slice(rebuilt));
+        WriteBytes(dir / "patch.xdelta", patch);
+        const TStatus decoded = Decode(dir / "original.bin", dir / "patch.xdelta", dir / "out.bin");
+        ASSERT_TRUE(decoded) << decoded.Reason();
+        EXPECT_EQ(testsupport::Difference(slice(current), fixtures::ReadWholeFile(dir / "out.bin")), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, PatchFromJournal, ::testing::Values(int64_t{0}, int64_t{65536}),
+                         [](const auto& info) { return info.param == 0 ? "ExecutableAtTheStart" : "ExecutableInside"; });
 
 // Ten records of 49 bytes changed in a sparse image: the patch holds the
 // changes and a few bytes per window, and xdelta3 rebuilds the image.
