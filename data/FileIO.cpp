@@ -3,9 +3,9 @@
 // programs from writing (or, for our own writes, from touching) the file
 // meanwhile.
 //
-// Each platform supplies five primitives (open with lock, one positioned
-// read, one positioned write, size, close); the loops over short counts, the
-// fault seam and the trace are shared.
+// Each platform supplies its primitives (open with lock, one positioned
+// read, one positioned write, size, sync, truncate, close); the loops over
+// short counts, the fault seam and the trace are shared.
 
 #if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
 #define _FILE_OFFSET_BITS 64
@@ -43,7 +43,12 @@ constexpr const char* InUseReason = "the file is in use by another program";
 // ---- fault seam and trace ----
 
 // Calls of the broken operation still to let pass; -1 when nothing is planned.
-std::array<int, 6> faultCountdown = {-1, -1, -1, -1, -1, -1};
+constexpr size_t FaultKinds = static_cast<size_t>(TFileFault::SyncFails) + 1;
+std::array<int, FaultKinds> faultCountdown = [] {
+    std::array<int, FaultKinds> none{};
+    none.fill(-1);
+    return none;
+}();
 std::vector<TFileEvent>* traceLog = nullptr;
 
 bool FaultFires(TFileFault fault)
@@ -143,9 +148,10 @@ constexpr size_t MaxChunk = size_t{1} << 30;
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode == TOpenMode::ReadWriteExclusive;
+    const bool write = mode != TOpenMode::ReadShared;
+    const DWORD disposition = mode == TOpenMode::CreateReadWriteExclusive ? OPEN_ALWAYS : OPEN_EXISTING;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
-                           write ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           write ? 0 : FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
@@ -186,6 +192,22 @@ TStatus PlatformSize(THandle handle, int64_t* size)
     if (!GetFileSizeEx(handle, &length))
         return OsFailure(GetLastError());
     *size = length.QuadPart;
+    return TStatus::Success();
+}
+
+TStatus PlatformSync(THandle handle)
+{
+    if (!FlushFileBuffers(handle))
+        return TStatus::Failure(OsReason(GetLastError()));
+    return TStatus::Success();
+}
+
+TStatus PlatformTruncate(THandle handle, int64_t size)
+{
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (!SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof(end)))
+        return TStatus::Failure(OsReason(GetLastError()));
     return TStatus::Success();
 }
 
@@ -235,10 +257,11 @@ constexpr size_t MaxChunk = size_t{1} << 30;
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode == TOpenMode::ReadWriteExclusive;
+    const bool write = mode != TOpenMode::ReadShared;
+    const int create = mode == TOpenMode::CreateReadWriteExclusive ? O_CREAT : 0;
     int fd;
     do {
-        fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | create | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return OsFailure(errno);
@@ -288,6 +311,29 @@ TStatus PlatformSize(THandle fd, int64_t* size)
     if (::fstat(fd, &info) != 0)
         return OsFailure(errno);
     *size = static_cast<int64_t>(info.st_size);
+    return TStatus::Success();
+}
+
+TStatus PlatformSync(THandle fd)
+{
+#ifdef __APPLE__
+    const int synced = ::fsync(fd);  // no fdatasync there
+#else
+    const int synced = ::fdatasync(fd);
+#endif
+    if (synced != 0)
+        return TStatus::Failure(OsReason(errno));
+    return TStatus::Success();
+}
+
+TStatus PlatformTruncate(THandle fd, int64_t size)
+{
+    int cut;
+    do {
+        cut = ::ftruncate(fd, static_cast<off_t>(size));
+    } while (cut < 0 && errno == EINTR);
+    if (cut != 0)
+        return TStatus::Failure(OsReason(errno));
     return TStatus::Success();
 }
 
@@ -437,6 +483,26 @@ TStatus TFile::Size(int64_t* size) const
     return PlatformSize(QUARNEL_HANDLE, size);
 }
 
+TStatus TFile::Sync()
+{
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    Trace(TFileEvent::Sync);
+    if (FaultFires(TFileFault::SyncFails))
+        return TStatus::Failure(InjectedReason(TFileFault::SyncFails));
+    return PlatformSync(QUARNEL_HANDLE);
+}
+
+TStatus TFile::Truncate(int64_t size)
+{
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    if (size < 0)
+        return TStatus::Failure("negative file size");
+    Trace(TFileEvent::Truncate, size);
+    return PlatformTruncate(QUARNEL_HANDLE, size);
+}
+
 TStatus TFile::Close()
 {
     if (!IsOpen())
@@ -450,6 +516,27 @@ TStatus TFile::Close()
 
 #undef QUARNEL_HANDLE
 #undef QUARNEL_NO_HANDLE
+
+TStatus SyncDirectoryOf(const std::filesystem::path& file)
+{
+#ifdef _WIN32
+    static_cast<void>(file);
+    return TStatus::Success();
+#else
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty())
+        directory = ".";
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return TStatus::Failure(OsReason(errno));
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        return TStatus::Failure(OsReason(error));
+    return TStatus::Success();
+#endif
+}
 
 // ---- seams ----
 

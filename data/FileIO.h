@@ -1,13 +1,17 @@
 #pragma once
 // The small file layer under the disc reader and the game data image.
 //
-// A file is opened for one operation and closed again. Two modes:
+// A file is opened for one operation and closed again. Three modes:
 //   ReadShared          existing file, read only; others may read it, nobody
 //                       may hold it for writing meanwhile (POSIX: flock
 //                       LOCK_SH | LOCK_NB; Windows: FILE_SHARE_READ).
 //   ReadWriteExclusive  existing file, read and write, no sharing (POSIX:
 //                       flock LOCK_EX | LOCK_NB; Windows: share mode 0).
-// Neither mode ever creates a file. Positions are 64-bit.
+//   CreateReadWriteExclusive
+//                       as ReadWriteExclusive, but an absent file is created
+//                       empty. Only for the program's own files (the change
+//                       journal); the edited image is never created.
+// Positions are 64-bit.
 
 #include "data/Status.h"
 
@@ -17,7 +21,7 @@
 #include <span>
 #include <vector>
 
-enum class TOpenMode { ReadShared, ReadWriteExclusive };
+enum class TOpenMode { ReadShared, ReadWriteExclusive, CreateReadWriteExclusive };
 
 class TFile {
 public:
@@ -40,6 +44,11 @@ public:
     // Writes all of bytes at pos or fails.
     TStatus WriteAt(int64_t pos, std::span<const uint8_t> bytes);
     TStatus Size(int64_t* size) const;
+    // Makes the file's data (and the size, where it changed) durable: returns
+    // once the device holds them (fdatasync; Windows: FlushFileBuffers).
+    TStatus Sync();
+    // Cuts the file to `size` bytes (or extends it with zeros).
+    TStatus Truncate(int64_t size);
     TStatus Close();
 
 private:
@@ -50,11 +59,17 @@ private:
 #endif
 };
 
+// Makes the creation of a file in its directory durable (POSIX: fsync of the
+// directory; Windows needs nothing). Call it once, after the new file's
+// first Sync.
+TStatus SyncDirectoryOf(const std::filesystem::path& file);
+
 // Test seam: makes the file layer fail the way a disk or the operating
 // system can. A planned fault fires once, on the (skip + 1)-th call after it
 // was planned of the operation it breaks (Open, ReadAt/ReadExactAt, WriteAt,
-// Close), then clears itself. Faults of different kinds are planned and
+// Sync, Close), then clears itself. Faults of different kinds are planned and
 // counted independently; planning a kind again replaces its earlier plan.
+// Truncate has no fault of its own.
 enum class TFileFault {
     None,
     OpenFails,   // Open reports failure
@@ -62,6 +77,7 @@ enum class TFileFault {
     ShortWrite,  // WriteAt writes only the first half of its bytes, then fails
     WriteFails,  // WriteAt writes nothing and fails
     CloseFails,  // Close closes the handle but reports failure
+    SyncFails,   // Sync reports failure without making anything durable
 };
 void PlanFileFault(TFileFault fault, int skip = 0);
 void ClearFileFaults();  // also stops a trace
@@ -70,9 +86,9 @@ void ClearFileFaults();  // also stops a trace
 // operating system (or a planned fault) is appended to it. Writes carry their
 // bytes. Pass nullptr to stop.
 struct TFileEvent {
-    enum TKind { Open, Read, Write, Close } Kind = Open;
+    enum TKind { Open, Read, Write, Close, Sync, Truncate } Kind = Open;
     TOpenMode Mode = TOpenMode::ReadShared;  // Open
-    int64_t Pos = 0;             // Read, Write
+    int64_t Pos = 0;             // Read, Write; Truncate: the new size
     size_t Size = 0;             // Read, Write: bytes asked for
     std::vector<uint8_t> Bytes;  // Write
     bool operator==(const TFileEvent&) const = default;

@@ -1,6 +1,7 @@
-// The file layer: it never creates a file, its two modes keep each other out
-// as the sharing rules say, reads stop at the end of the file, positions are
-// 64-bit, and planned faults fire on the call they were planned for.
+// The file layer: only the create mode creates a file, the modes keep each
+// other out as the sharing rules say, reads stop at the end of the file,
+// positions are 64-bit, and planned faults fire on the call they were
+// planned for.
 
 #include "data/FileIO.h"
 #include "tests/data/DataTestSupport.h"
@@ -72,7 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TSharing{TOpenMode::ReadShared, TOpenMode::ReadShared, true},
                       TSharing{TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive, false},
                       TSharing{TOpenMode::ReadWriteExclusive, TOpenMode::ReadShared, false},
-                      TSharing{TOpenMode::ReadWriteExclusive, TOpenMode::ReadWriteExclusive, false}));
+                      TSharing{TOpenMode::ReadWriteExclusive, TOpenMode::ReadWriteExclusive, false},
+                      TSharing{TOpenMode::ReadShared, TOpenMode::CreateReadWriteExclusive, false},
+                      TSharing{TOpenMode::CreateReadWriteExclusive, TOpenMode::ReadShared, false},
+                      TSharing{TOpenMode::CreateReadWriteExclusive, TOpenMode::CreateReadWriteExclusive, false}));
+
+TEST(FileLayer, TheCreateModeMakesAMissingFileAndKeepsAnExistingOne)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "journal.bin";
+    const uint8_t bytes[] = {1, 2, 3};
+    {
+        TFile file = TFile::Open(path, TOpenMode::CreateReadWriteExclusive);
+        ASSERT_TRUE(file.IsOpen());
+        int64_t size = -1;
+        ASSERT_TRUE(file.Size(&size));
+        EXPECT_EQ(size, 0);
+        ASSERT_TRUE(file.WriteAt(0, bytes));
+        ASSERT_TRUE(file.Close());
+    }
+    TFile again = TFile::Open(path, TOpenMode::CreateReadWriteExclusive);
+    ASSERT_TRUE(again.IsOpen());
+    ASSERT_TRUE(again.Close());
+    EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3}));
+}
 
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {
@@ -151,6 +175,35 @@ TEST(FileSeam, AFaultFiresOnThePlannedCallOnly)
 
     // The short write put down the first half of its bytes and no more.
     EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA1, 0xA2, 0xA1, 0xA2, 9, 10}));
+}
+
+TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const auto path = SmallFile(dir, 10);
+    TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive);
+    ASSERT_TRUE(file.IsOpen());
+    std::vector<TFileEvent> trace;
+    TraceFileOps(&trace);
+
+    PlanFileFault(TFileFault::SyncFails);
+    TStatus failed = file.Sync();
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(failed.Reason().empty());
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(file.Truncate(4));
+    int64_t size = 0;
+    ASSERT_TRUE(file.Size(&size));
+    EXPECT_EQ(size, 4);
+    ASSERT_TRUE(file.Close());
+
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace[0].Kind, TFileEvent::Sync);
+    EXPECT_EQ(trace[1].Kind, TFileEvent::Sync);
+    EXPECT_EQ(trace[2].Kind, TFileEvent::Truncate);
+    EXPECT_EQ(trace[2].Pos, 4);
+    EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 }  // namespace
