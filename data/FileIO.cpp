@@ -198,7 +198,7 @@ TStatus PlatformSize(THandle handle, int64_t* size)
 TStatus PlatformSync(THandle handle)
 {
     if (!FlushFileBuffers(handle))
-        return TStatus::Failure(OsReason(GetLastError()));
+        return OsFailure(GetLastError());
     return TStatus::Success();
 }
 
@@ -207,7 +207,7 @@ TStatus PlatformTruncate(THandle handle, int64_t size)
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
     if (!SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof(end)))
-        return TStatus::Failure(OsReason(GetLastError()));
+        return OsFailure(GetLastError());
     return TStatus::Success();
 }
 
@@ -322,7 +322,7 @@ TStatus PlatformSync(THandle fd)
     const int synced = ::fdatasync(fd);
 #endif
     if (synced != 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     return TStatus::Success();
 }
 
@@ -333,7 +333,7 @@ TStatus PlatformTruncate(THandle fd, int64_t size)
         cut = ::ftruncate(fd, static_cast<off_t>(size));
     } while (cut < 0 && errno == EINTR);
     if (cut != 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     return TStatus::Success();
 }
 
@@ -489,7 +489,7 @@ TStatus TFile::Sync()
         return TStatus::Failure("the file is not open");
     Trace(TFileEvent::Sync);
     if (FaultFires(TFileFault::SyncFails))
-        return TStatus::Failure(InjectedReason(TFileFault::SyncFails));
+        return InjectedFailure(TFileFault::SyncFails);
     return PlatformSync(QUARNEL_HANDLE);
 }
 
@@ -528,12 +528,12 @@ TStatus SyncDirectoryOf(const std::filesystem::path& file)
         directory = ".";
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return TStatus::Failure(OsReason(errno));
+        return OsFailure(errno);
     const int synced = ::fsync(fd);
     const int error = errno;
     ::close(fd);
     if (synced != 0)
-        return TStatus::Failure(OsReason(error));
+        return OsFailure(error);
     return TStatus::Success();
 #endif
 }
