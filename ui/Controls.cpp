@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include <QKeyEvent>
+
 #include "data/Bits.h"
 #include "data/Names.h"
 
@@ -116,6 +118,9 @@ int TListBox::RowCount() const { return model()->rowCount(); }
 
 void TListBox::SetRow(int row)
 {
+    // A jump to a row the find box hides shows every row again.
+    if (FindOpen() && row >= 0 && row < RowCount() && isRowHidden(row))
+        CloseFind();
     quiet_ = true;
     if (row >= 0 && row < RowCount()) {
         const QModelIndex index = model()->index(row, 0);
@@ -261,4 +266,117 @@ void TCheckList::UpdateGrid()
 {
     const int width = std::max(viewport()->width() / columns_, 8);
     setGridSize(QSize(width, RowHeight()));
+}
+
+// ---- the find box ----
+
+bool TListBox::RowMatches(const QString& rowText, const QString& query)
+{
+    const QString wanted = query.trimmed();
+    if (wanted.isEmpty())
+        return true;
+    // "0A name": the id up to the first space, when it is hexadecimal.
+    const qsizetype space = rowText.indexOf(' ');
+    bool hexId = false;
+    if (space > 0)
+        rowText.left(space).toUInt(&hexId, 16);
+    if (hexId && rowText.left(space).startsWith(wanted, Qt::CaseInsensitive))
+        return true;
+    const QString name = hexId ? rowText.mid(space + 1) : rowText;
+    if (!hexId && space < 0 && rowText.startsWith(wanted, Qt::CaseInsensitive))
+        return true;  // rows that are only an id ("01")
+    return name.contains(wanted, Qt::CaseInsensitive);
+}
+
+void TListBox::OpenFind()
+{
+    if (!findBox_) {
+        findBox_ = new QLineEdit(this);
+        findBox_->setObjectName(objectName() + "Find");
+        findBox_->setPlaceholderText(tr("查找: 编号或名称"));
+        findBox_->setClearButtonEnabled(true);
+        findBox_->installEventFilter(this);
+        connect(findBox_, &QLineEdit::textChanged, this, &TListBox::ApplyFilter);
+        // Renamed rows are found by their new names.
+        connect(model(), &QAbstractItemModel::dataChanged, this, [this] {
+            if (FindOpen())
+                ApplyFilter();
+        });
+    }
+    const int height = findBox_->sizeHint().height();
+    setViewportMargins(0, height, 0, 0);
+    findBox_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
+    findBox_->show();
+    findBox_->setFocus(Qt::ShortcutFocusReason);
+    findBox_->selectAll();
+    ApplyFilter();
+}
+
+void TListBox::CloseFind()
+{
+    if (!FindOpen())
+        return;
+    findBox_->hide();
+    setViewportMargins(0, 0, 0, 0);
+    for (int row = 0; row < RowCount(); ++row)
+        setRowHidden(row, false);
+    setFocus(Qt::OtherFocusReason);
+    if (Row() >= 0)
+        scrollTo(model()->index(Row(), 0));
+}
+
+bool TListBox::FindOpen() const { return findBox_ && !findBox_->isHidden(); }
+
+void TListBox::ApplyFilter()
+{
+    const QString query = findBox_ ? findBox_->text() : QString();
+    for (int row = 0; row < RowCount(); ++row)
+        setRowHidden(row, !RowMatches(RowText(row), query));
+}
+
+void TListBox::SelectFirstFound()
+{
+    int row = Row();
+    if (row < 0 || isRowHidden(row)) {
+        row = -1;
+        for (int r = 0; r < RowCount() && row < 0; ++r)
+            if (!isRowHidden(r))
+                row = r;
+    }
+    setFocus(Qt::OtherFocusReason);
+    if (row < 0)
+        return;
+    // The user's choice: the page shows the row as after a click.
+    const QModelIndex index = model()->index(row, 0);
+    if (Row() == row)
+        emit Clicked();
+    else
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+bool TListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == findBox_ && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            SelectFirstFound();
+            return true;
+        case Qt::Key_Escape:
+            CloseFind();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QListView::eventFilter(watched, event);
+}
+
+void TListBox::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (FindOpen())
+        findBox_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), findBox_->height());
 }

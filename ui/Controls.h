@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QSpinBox>
@@ -70,13 +71,31 @@ public:
     QString RowText(int row) const;
     void SetRows(const QStringList& rows);  // only for lists with their own rows
 
+    // The find box over the list: typing keeps only the rows whose
+    // hexadecimal id starts with the text or whose name contains it; Enter
+    // or Down selects (as a click would), Esc closes it and keeps the
+    // selection. A row selected by code while hidden closes it too.
+    void OpenFind();
+    void CloseFind();
+    bool FindOpen() const;
+    QLineEdit* FindBox() const { return findBox_; }
+    // Whether a row text matches what the find box holds.
+    static bool RowMatches(const QString& rowText, const QString& query);
+
 signals:
     void Clicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Attach();
+    void ApplyFilter();
+    void SelectFirstFound();
     bool quiet_ = false;
     int changedTo_ = -2;
+    QLineEdit* findBox_ = nullptr;
 };
 
 // A check list of several columns, filled top to bottom and then column by

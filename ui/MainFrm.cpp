@@ -2,6 +2,7 @@
 
 #include "data/FileIO.h"
 #include "iso/ExecutableSearch.h"
+#include "ui/Controls.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -149,6 +150,12 @@ void TMain::BuildFrame()
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
+    QMenu* editMenu = menuBar()->addMenu(tr("编辑(&E)"));
+    editMenu->setObjectName("Edit1");
+    QAction* find = editMenu->addAction(tr("查找(&F)"));
+    find->setObjectName("Find1");
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &TMain::FindInList);
     QAction* about = menuBar()->addAction(tr("关于本软件(&A)"));
     about->setObjectName("A1");
     connect(about, &QAction::triggered, this, &TMain::A1Click);
@@ -439,6 +446,20 @@ void TMain::A1Click()
 }
 
 void TMain::X1Click() { close(); }
+
+TListBox* TMain::PageList(int index) const
+{
+    // A list page's own list is the one list laid directly on the page.
+    return index >= 0 ? Page(index)->findChild<TListBox*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TMain::FindInList()
+{
+    if (!pagesControl_->isEnabled())
+        return;
+    if (TListBox* list = PageList(pagesControl_->currentIndex()))
+        list->OpenFind();
+}
 
 void TMain::OpenArguments(const QStringList& arguments)
 {

@@ -18,6 +18,7 @@ class QTabWidget;
 class TPage;
 class TPrompts;
 class TRecentFiles;
+class TListBox;
 class TJobPage;
 class TLearnPage;
 class TJpPage;
@@ -96,6 +97,8 @@ public:
     void O1Click();
     void OpenFile(const QString& path);  // the open command after the dialog
     void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
+    void FindInList();  // opens the find box over the active page's list
+    TListBox* PageList(int index) const;  // nullptr for a page without a list
     void PagesChange();
     void BtnWriteClick();
     void BtnRestoreClick();

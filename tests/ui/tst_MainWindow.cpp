@@ -526,8 +526,12 @@ void MainWindowTest::reachesTheAboutBoxThroughTheMenuBar()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     QTest::keyClick(w.Main.get(), Qt::Key_F10);
     QTRY_VERIFY(w.Find<QMenuBar>("MainMenu")->activeAction() != nullptr);
-    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.Main.get();
-    QTest::keyClick(target, Qt::Key_Right);
+    // Right through the menus to the About item.
+    QWidget* target = nullptr;
+    for (int step = 0; step < 4 && w.Find<QMenuBar>("MainMenu")->activeAction()->objectName() != "A1"; ++step) {
+        target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(target ? target : w.Main.get(), Qt::Key_Right);
+    }
     QTRY_COMPARE(w.Find<QMenuBar>("MainMenu")->activeAction()->objectName(), QString("A1"));
     target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
     QTest::keyClick(target ? target : w.Main.get(), Qt::Key_Return);
