@@ -2,21 +2,20 @@
 # Cross-builds the core (disc reader, game data, file layer, name tables) and
 # its test suites for 64-bit Windows with MinGW-w64, and runs the suites under
 # Wine. The window (Qt) is not built here; see "Building on Windows" in
-# README.md for that.
-# Options: --build-dir DIR   build (and keep the Wine prefix) in DIR
-#                            instead of build-windows.
+# README.md for that. Builds in build-windows/, which also holds the Wine
+# prefix and each suite's full output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 
 build=build-windows
-if [ "${1:-}" = "--build-dir" ] && [ -n "${2:-}" ]; then
-  build=$2
-fi
 
 need_packages "${WINDOWS_PACKAGES[@]}"
-cmake -G Ninja -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUARNEL_UI=OFF -DQUARNEL_BENCH=OFF -DQUARNEL_DEMO=OFF -DQUARNEL_TESTS=ON >/dev/null
+# The toolchain is chosen once, when the build folder is made.
+toolchain=()
+[ -f "$build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -G Ninja -S . -B "$build" "${toolchain[@]}" \
+  -DQUARNEL_UI=OFF -DQUARNEL_BENCH=OFF -DQUARNEL_DEMO=ON -DQUARNEL_TESTS=ON >/dev/null
 ninja -C "$build" -j"$(nproc)"
 
 # A Wine prefix of our own, made without a display and without offering to
@@ -32,10 +31,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver --wait
 fi
 
+# Each suite runs as one program (every start of Wine costs about a second).
+# Its whole output stays in the build folder; shown here is the summary, which
+# names the skipped and the failed tests, or everything when a test failed.
 status=0
 for suite in data iso; do
   echo "== ${suite}_tests under Wine"
-  wine "$build/tests/$suite/${suite}_tests.exe" --gtest_brief=1 || status=1
+  log="$build/${suite}_tests.log"
+  if wine "$build/tests/$suite/${suite}_tests.exe" >"$log" 2>&1; then
+    sed -n '/^\[==========\] .* ran\./,$p' "$log"
+  else
+    cat "$log"
+    status=1
+  fi
 done
 wineserver --wait
 exit $status
