@@ -134,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadShared, true},
                       TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadWriteExclusive, false},
                       TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadShared, false},
-                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false}));
+                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false}),
+    [](const auto& info) {
+        return std::string(info.param.Hold == testsupport::THold::Shared ? "ReaderThen" : "ExclusiveThen") +
+               (info.param.Ours == TOpenMode::ReadShared ? "Read" : "Write");
+    });
 
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {
