@@ -28,6 +28,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // missing from MinGW-w64's headers
+#endif
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -115,20 +118,31 @@ std::string OsReason(DWORD error)
 TReason ReasonOf(DWORD error)
 {
     switch (error) {
-    case ERROR_ACCESS_DENIED: return TReason::PermissionDenied;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED: return TReason::PermissionDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return TReason::InUse;
+    case ERROR_LOCK_VIOLATION:      // another program locked a range with LockFileEx
+    case ERROR_USER_MAPPED_FILE:    // another program maps the file into memory
+        return TReason::InUse;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE: return TReason::NotFound;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:        // a name no file can have ("a?b", "C:x:y")
+    case ERROR_BAD_NETPATH:         // the server of a \\server\share path is gone
+    case ERROR_BAD_NET_NAME:        // ... or its share
+        return TReason::NotFound;
     case ERROR_WRITE_PROTECT: return TReason::ReadOnlyFileSystem;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return TReason::NoSpace;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED: return TReason::NoSpace;
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
     case ERROR_GEN_FAILURE:
     case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT: return TReason::IoError;
+    case ERROR_WRITE_FAULT:
+    case ERROR_NOT_READY:           // a removable drive without its medium
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return TReason::IoError;
     default: return TReason::Other;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the game data tests: a scratch directory, another process
-// that holds a lock on a file, a guard for the file layer's seams, and a
+// that holds a file open, a guard for the file layer's seams, and a
 // compact description of how two byte vectors differ.
 
 #include "data/FileIO.h"
@@ -15,23 +15,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace testsupport {
 
 // A fresh directory for one test, removed with everything in it afterwards.
 class TTempDir {
 public:
-    TTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-data-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
+    TTempDir();
     ~TTempDir()
     {
         std::error_code ignored;
@@ -41,61 +30,43 @@ public:
     TTempDir& operator=(const TTempDir&) = delete;
 
     std::filesystem::path operator/(const char* name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
 private:
     std::filesystem::path path_;
 };
 
-// A child process that opens `path` and holds flock(operation) on it until
-// this object is destroyed, as another program holding the file open would.
+// How another program holds a file.
+enum class THold {
+    Exclusive,  // nobody else may open it (an editor holding it)
+    Shared,     // others may read it, nobody may write (a reader)
+};
+
+// Another process that opens `path` and holds it until this object is
+// destroyed or released, as another program holding the file open would.
+// POSIX: a forked child holding flock(LOCK_EX or LOCK_SH). Windows: the
+// program file_holder beside the test program, holding the file with share
+// mode 0 or FILE_SHARE_READ. A handle of this same process would conflict
+// with ours just as well (share modes are checked per handle), but only a
+// second process tests what a user meets.
 class TLockHolder {
 public:
-    TLockHolder(const std::filesystem::path& path, int operation)
-    {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) {
-            ADD_FAILURE() << "pipe failed";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            int fd = open(path.c_str(), O_RDONLY);
-            char ok = (fd >= 0 && flock(fd, operation | LOCK_NB) == 0) ? '1' : '0';
-            (void)!write(ready[1], &ok, 1);
-            char ignored;
-            (void)!read(release[0], &ignored, 1);  // returns when the parent closes its end
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        releaseFd_ = release[1];
-        char ok = '0';
-        locked_ = read(ready[0], &ok, 1) == 1 && ok == '1';
-        close(ready[0]);
-    }
+    TLockHolder(const std::filesystem::path& path, THold hold);
     ~TLockHolder() { Release(); }
     TLockHolder(const TLockHolder&) = delete;
     TLockHolder& operator=(const TLockHolder&) = delete;
 
     bool Locked() const { return locked_; }
-
-    void Release()
-    {
-        if (releaseFd_ >= 0)
-            close(releaseFd_);
-        releaseFd_ = -1;
-        if (pid_ > 0) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
+    void Release();
 
 private:
-    pid_t pid_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;
+    void* release_ = nullptr;  // our end of the child's standard input
+#else
+    int pid_ = -1;
     int releaseFd_ = -1;
+#endif
     bool locked_ = false;
 };
 

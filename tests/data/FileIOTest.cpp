@@ -1,11 +1,13 @@
 // The file layer: only the create mode creates a file, the modes keep each
-// other out as the sharing rules say, reads stop at the end of the file,
-// positions are 64-bit, and planned faults fire on the call they were
+// other (and other programs) out as the sharing rules say, names reach the
+// system whole, reads stop at the end of the file, positions are 64-bit,
+// failed writes are reported, and planned faults fire on the call they were
 // planned for.
 
 #include "data/FileIO.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/SparseFile.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +30,42 @@ std::filesystem::path SmallFile(const testsupport::TTempDir& dir, size_t size)
 TEST(FileLayer, OpenNeverCreatesAFile)
 {
     testsupport::TTempDir dir;
-    const auto path = dir / "missing.bin";
-    for (TOpenMode mode : {TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive}) {
-        TStatus status;
-        TFile file = TFile::Open(path, mode, &status);
-        EXPECT_FALSE(file.IsOpen());
-        EXPECT_EQ(status.Code(), TReason::NotFound) << status.Reason();
-        EXPECT_FALSE(std::filesystem::exists(path));
+    // A missing file, a file in a missing folder, and a name no Windows file
+    // can have (Windows tells all three apart).
+    for (const auto& path : {dir / "missing.bin", dir / "missing" / "file.bin", dir / "what?.bin"}) {
+        for (TOpenMode mode : {TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive}) {
+            TStatus status;
+            TFile file = TFile::Open(path, mode, &status);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(status.Code(), TReason::NotFound) << path << ": " << status.Reason();
+            std::error_code ignored;
+            EXPECT_FALSE(std::filesystem::exists(path, ignored));
+        }
     }
+}
+
+// Users keep their images in folders named in Chinese, with spaces; the whole
+// name must reach the system (as UTF-16 on Windows).
+TEST(FileLayer, OpensAPathInChineseWithSpaces)
+{
+    testsupport::TTempDir dir;
+    const auto folder = dir / std::filesystem::path(u8"存档 備份");
+    const auto path = folder / std::filesystem::path(u8"游戏 數據 1.bin");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::ofstream(path, std::ios::binary) << "abcd";
+
+    TStatus status;
+    TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive, &status);
+    ASSERT_TRUE(file.IsOpen()) << status.Reason();
+    const uint8_t xy[] = {'x', 'y'};
+    EXPECT_TRUE(file.WriteAt(1, xy));
+    EXPECT_TRUE(file.Close());
+
+    file = TFile::Open(path, TOpenMode::ReadShared, &status);
+    ASSERT_TRUE(file.IsOpen()) << status.Reason();
+    std::vector<uint8_t> back(4);
+    EXPECT_TRUE(file.ReadExactAt(0, back));
+    EXPECT_EQ(back, (std::vector<uint8_t>{'a', 'x', 'y', 'd'}));
 }
 
 // A second open of the same file, while the first is held: readers share,
@@ -98,6 +128,42 @@ TEST(FileLayer, TheCreateModeMakesAMissingFileAndKeepsAnExistingOne)
     EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// The same rules against another program holding the file: a reader lets
+// others read; whoever holds it exclusively keeps everyone out.
+struct TOtherHolder {
+    testsupport::THold Hold;
+    TOpenMode Ours;
+    bool Opens;
+};
+
+class OtherProgram : public ::testing::TestWithParam<TOtherHolder> {};
+
+TEST_P(OtherProgram, HoldingTheFileFollowsTheModes)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 16);
+    testsupport::TLockHolder holder(path, GetParam().Hold);
+    ASSERT_TRUE(holder.Locked());
+
+    TStatus status;
+    TFile file = TFile::Open(path, GetParam().Ours, &status);
+    EXPECT_EQ(file.IsOpen(), GetParam().Opens) << status.Reason();
+    if (!GetParam().Opens) {
+        EXPECT_EQ(status.Code(), TReason::InUse) << status.Reason();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, OtherProgram,
+    ::testing::Values(TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadShared, true},
+                      TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadWriteExclusive, false},
+                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadShared, false},
+                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false}),
+    [](const auto& info) {
+        return std::string(info.param.Hold == testsupport::THold::Shared ? "ReaderThen" : "ExclusiveThen") +
+               (info.param.Ours == TOpenMode::ReadShared ? "Read" : "Write");
+    });
+
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {
     testsupport::TTempDir dir;
@@ -127,6 +193,8 @@ TEST(FileLayer, WritesBeyondFourGiBLandThere)
     testsupport::TTempDir dir;
     const auto path = SmallFile(dir, 10);
     const int64_t far = (int64_t{4} << 30) + 12345;
+    if (TStatus sparse = fixtures::MakeSparse(path); !sparse)
+        GTEST_SKIP() << "this file system has no sparse files, and 4 GiB of zeros is too much: " << sparse.Reason();
     {
         TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive);
         ASSERT_TRUE(file.IsOpen());
@@ -143,6 +211,20 @@ TEST(FileLayer, WritesBeyondFourGiBLandThere)
     // The low 32 bits of the position name a place that was not written.
     EXPECT_EQ(fixtures::ReadFileRange(path, 12345, 3), std::vector<uint8_t>(3, 0));
     EXPECT_EQ(fixtures::ReadFileRange(path, far, 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+}
+
+// A write the system refuses (through a file opened for reading) is
+// reported, and the file keeps its bytes.
+TEST(FileLayer, AWriteTheSystemRefusesIsReported)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 4);
+    TFile file = TFile::Open(path, TOpenMode::ReadShared);
+    ASSERT_TRUE(file.IsOpen());
+    const uint8_t two[] = {0xEE, 0xEE};
+    EXPECT_FALSE(file.WriteAt(1, two));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(FileSeam, AFaultFiresOnThePlannedCallOnly)

@@ -3,6 +3,7 @@
 // a fresh load must equal the copy in memory.
 
 #include "data/GameData.h"
+#include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <random>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -92,8 +91,8 @@ class SoakTest : public ::testing::TestWithParam<int64_t> {};
 TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
 {
     const int64_t baseOffset = GetParam();
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("quarnel-soak-" + std::to_string(::getpid()) + ".bin");
+    testsupport::TTempDir dir;
+    const std::filesystem::path file = dir / "soak.bin";
     fixtures::TExeImage exe;
     ASSERT_TRUE(baseOffset == 0 ? exe.WriteTo(file) : exe.WriteWrapped(file, baseOffset, 4096));
     std::vector<uint8_t> model = fixtures::ReadWholeFile(file);
@@ -142,7 +141,6 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     EXPECT_EQ(reloaded->BraveFaithFlag, data->BraveFaithFlag);
     EXPECT_EQ(reloaded->ExpFlag1, data->ExpFlag1);
     EXPECT_EQ(reloaded->ExpFlag2, data->ExpFlag2);
-    std::filesystem::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(BareAndInImage, SoakTest, ::testing::Values(int64_t{0}, int64_t{0x2C000}));

@@ -32,7 +32,7 @@ std::vector<uint8_t> BytesOf(const TJobRecord& record) { return {record.Bytes.be
 
 // Another program holds the file: with a write lock (an editor) or a read
 // lock (a reader such as this program's own disc probe in another instance).
-class HeldByAnotherProgram : public ::testing::TestWithParam<int> {};
+class HeldByAnotherProgram : public ::testing::TestWithParam<testsupport::THold> {};
 
 TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
 {
@@ -60,16 +60,19 @@ TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
 
     EXPECT_FALSE(LoadGameData(path, 0, &status));
     EXPECT_NE(status.Reason().find("in use"), std::string::npos) << status.Reason();
-    EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
 
-    // Once the other program lets go, the same write goes through.
+    // Once the other program lets go (on Windows nobody may even read the
+    // file before that), the file is found as it was, and the same write
+    // goes through.
     holder.Release();
+    EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
     EXPECT_TRUE(SetJob(data.get(), 168, Inverted(old)));
     EXPECT_EQ(ReadFileRange(path, Job168At, 49), BytesOf(Inverted(old)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram, ::testing::Values(LOCK_EX, LOCK_SH),
-                         [](const auto& info) { return info.param == LOCK_EX ? "Exclusive" : "Shared"; });
+INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
+                         ::testing::Values(testsupport::THold::Exclusive, testsupport::THold::Shared),
+                         [](const auto& info) { return info.param == testsupport::THold::Exclusive ? "Exclusive" : "Shared"; });
 
 // Faults of the disk or the system during a record write.
 enum class TOnDisk { Old, New, FirstHalfNew };

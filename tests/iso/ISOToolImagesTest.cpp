@@ -58,6 +58,13 @@ std::string CaseName(const ::testing::TestParamInfo<TToolCase>& info)
 
 class TToolImage : public TIsoTest, public ::testing::WithParamInterface<TToolCase> {
 protected:
+    void SetUp() override
+    {
+        if (!ToolsRunHere)
+            GTEST_SKIP() << ToolsSkipReason;
+        TIsoTest::SetUp();
+    }
+
     // Masters a UMD-like tree; fails the test (with the tool's words) if it cannot.
     std::unique_ptr<TISOImage> Master(const TUmdTreeOptions& tree, const TMasterOptions& options)
     {

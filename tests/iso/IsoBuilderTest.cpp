@@ -11,6 +11,13 @@ namespace {
 
 class TIsoBuilderCheck : public TIsoTest {
 protected:
+    void SetUp() override
+    {
+        if (!ToolsRunHere)
+            GTEST_SKIP() << ToolsSkipReason;
+        TIsoTest::SetUp();
+    }
+
     // isoinfo's output for the image, one line per element.
     std::vector<std::string> Isoinfo(const std::vector<std::string>& options, const std::string& image)
     {
