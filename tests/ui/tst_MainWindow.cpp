@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QUrl>
@@ -79,6 +80,8 @@ private slots:
     void keepsCjkPathsWithSpacesIntact();
     void opensAFileFromTheCommandLineOrDropped();
     void remembersTheFilesOpenedLast();
+    void findsRowsByIdAndName_data();
+    void findsRowsByIdAndName();
     void buildsPagesWhenFirstNeeded();
     void screenshots_data();
     void screenshots();
@@ -645,6 +648,73 @@ void MainWindowTest::remembersTheFilesOpenedLast()
     QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(39));  // the loaded file stays
     QCOMPARE(listed(w).size(), 7);
     QVERIFY(!listed(w).join('\n').contains(files[7]));
+}
+
+void MainWindowTest::findsRowsByIdAndName_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("shield");  // the name of the shields in the edition
+    QTest::newRow("Simplified") << static_cast<int>(TEdition::Simplified) << "盾";
+    QTest::newRow("Traditional") << static_cast<int>(TEdition::Traditional) << "盾";
+}
+
+// Ctrl+F over a list keeps the rows whose id starts with the text or whose
+// name contains it; Enter shows the first, Esc closes and keeps it; a jump to
+// a hidden row shows every row again.
+void MainWindowTest::findsRowsByIdAndName()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, shield);
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    TWindow w(static_cast<TEdition>(edition));
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(bare);
+    w.ShowPage(PageItem);
+    auto* list = w.Find<TListBox>("ItemList");
+    auto shown = [list] {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            if (!list->isRowHidden(row))
+                rows.append(list->RowText(row).section(' ', 0, 0));
+        return rows;
+    };
+    const int allRows = list->RowCount();
+
+    QTest::keyClick(w.Main.get(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* box = list->FindBox();
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(box, "8");  // ids 80..8F; "08" starts with 0
+    QStringList expected;
+    for (int id = 0x80; id <= 0x8F; ++id)
+        expected.append(QString::number(id, 16).toUpper());
+    QCOMPARE(shown(), expected);
+    QVERIFY(!SaveScreenshot(w.Main.get(), QString("find-box-") + QTest::currentDataTag()).isEmpty());
+
+    box->clear();
+    box->insert(shield);  // by name (typed through the input method): the shields, 80..8F and 120..123
+    for (int row = 0; row < list->RowCount(); ++row)
+        QCOMPARE(!list->isRowHidden(row), list->RowText(row).section(' ', 1).contains(shield));
+    QVERIFY(shown().contains("80") && shown().contains("120") && !shown().contains("08"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(list->Row(), w.Main->Maps().Items.Map.TrimmedRowOf(0x80));
+    QVERIFY(w.Find<QWidget>("ItemSPanel")->isVisible());  // the shield is shown
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(shown().size(), allRows);
+    QCOMPARE(list->Row(), w.Main->Maps().Items.Map.TrimmedRowOf(0x80));
+
+    // A jump while the filter hides the target row.
+    w.Main->FindInList();
+    QTest::keyClicks(list->FindBox(), "zzz");
+    QVERIFY(shown().isEmpty());
+    w.Main->JumpToItem(5);
+    QVERIFY(!list->FindOpen());
+    QCOMPARE(list->Row(), w.Main->Maps().Items.Map.TrimmedRowOf(5));
+    QVERIFY(w.Find<QWidget>("ItemWPanel")->isVisible());
 }
 
 // Only the first page is built with the window; the others build when they

@@ -659,6 +659,14 @@
     <context>
         <name>TMain</name>
         <message>
+            <source>编辑(&amp;E)</source>
+            <translation>編輯(&amp;E)</translation>
+        </message>
+        <message>
+            <source>查找(&amp;F)</source>
+            <translation>尋找(&amp;F)</translation>
+        </message>
+        <message>
             <source>最近打开(&amp;R)</source>
             <translation>最近開啟(&amp;R)</translation>
         </message>
@@ -1070,6 +1078,13 @@
         <message>
             <source>其他错误（%1）</source>
             <translation>其他錯誤（%1）</translation>
+        </message>
+    </context>
+    <context>
+        <name>TListBox</name>
+        <message>
+            <source>查找: 编号或名称</source>
+            <translation>尋找: 編號或名稱</translation>
         </message>
     </context>
 </TS>
