@@ -1,7 +1,11 @@
 #include "data/Names.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 // The name files of both editions, embedded at build time.
 namespace embedded_names {
@@ -50,16 +54,17 @@ TNameTables LoadEdition(std::string_view jobs, std::string_view items, std::stri
 bool IsPlaceholderItem(std::string_view name) { return name.starts_with(PlaceholderItemPrefix); }
 
 // Adds one row for every id in [first, last] whose name passes `listed`.
+// `rowsOf` decides which ids get a row, `names` gives their texts.
 template <typename Listed>
-TListRows FillRows(const TNameTable& names, int idOffset, int first, int last, size_t rowToIdSize,
-                   size_t idToRowSize, Listed listed)
+TListRows FillRows(const TNameTable& names, const TNameTable& rowsOf, int idOffset, int first, int last,
+                   size_t rowToIdSize, size_t idToRowSize, Listed listed)
 {
     TListRows rows;
     rows.Map.RowToId.assign(rowToIdSize, -1);
     rows.Map.IdToRow.assign(idToRowSize, -1);
     for (int id = first; id <= last; ++id) {
         const std::string& name = names[static_cast<size_t>(id - idOffset)];
-        if (!listed(name))
+        if (!listed(rowsOf[static_cast<size_t>(id - idOffset)]))
             continue;
         const int row = static_cast<int>(rows.Texts.size());
         rows.Texts.push_back(FormatListEntry(id, name));
@@ -132,16 +137,174 @@ int TListMap::IdOf(int row) const
     return row >= 0 && static_cast<size_t>(row) < RowToId.size() ? RowToId[static_cast<size_t>(row)] : -1;
 }
 
-TListMaps BuildListMaps(const TNameTables& names)
+TListMaps BuildListMaps(const TNameTables& names) { return BuildListMaps(names, names); }
+
+TListMaps BuildListMaps(const TNameTables& names, const TNameTables& rowsOf)
 {
     TListMaps maps;
     // Job names start at job id 1; job 0 is never listed.
-    maps.JobList = FillRows(names.JobNames, 1, 1, 168, 169, 169, HasName);
-    maps.SkillSets = FillRows(names.SkillSetNames, 0, 0, 226, 227, 227, HasName);
-    maps.Skills = FillRows(names.SkillNames, 0, 0, 509, 510, 510, HasName);
-    maps.Effects = FillRows(names.EffectNames, 0, 0, 121, 122, 122, HasName);
-    maps.LearnList = FillRows(names.SkillSetNames, 0, 1, 226, 179, 227, HasName);
-    maps.Items = FillRows(names.ItemNames, 0, 0, 315, 316, 316,
+    maps.JobList = FillRows(names.JobNames, rowsOf.JobNames, 1, 1, 168, 169, 169, HasName);
+    maps.SkillSets = FillRows(names.SkillSetNames, rowsOf.SkillSetNames, 0, 0, 226, 227, 227, HasName);
+    maps.Skills = FillRows(names.SkillNames, rowsOf.SkillNames, 0, 0, 509, 510, 510, HasName);
+    maps.Effects = FillRows(names.EffectNames, rowsOf.EffectNames, 0, 0, 121, 122, 122, HasName);
+    maps.LearnList = FillRows(names.SkillSetNames, rowsOf.SkillSetNames, 0, 1, 226, 179, 227, HasName);
+    maps.Items = FillRows(names.ItemNames, rowsOf.ItemNames, 0, 0, 315, 316, 316,
                           [](const std::string& name) { return HasName(name) && !IsPlaceholderItem(name); });
     return maps;
+}
+
+// ---- name files of the user's ----
+
+namespace {
+
+// The longest names allowed: room for a longer name than the built-in ones,
+// short enough for a list row to show most of it.
+constexpr size_t MaxName = 40;
+constexpr size_t MaxEffectName = 80;
+
+constexpr TNameFile Files[] = {
+    {"JobNames.txt", JobNameCount, MaxName, &TNameTables::JobNames},
+    {"ItemNames.txt", ItemNameCount, MaxName, &TNameTables::ItemNames},
+    {"SkillSetNames.txt", SkillSetNameCount, MaxName, &TNameTables::SkillSetNames},
+    {"SkillNames.txt", SkillNameCount, MaxName, &TNameTables::SkillNames},
+    {"EffectNames.txt", EffectNameCount, MaxEffectName, &TNameTables::EffectNames},
+    {"HuntNames.txt", HuntNameCount, MaxName, &TNameTables::HuntNames},
+};
+
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates, at
+// most U+10FFFF).
+bool ValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        uint32_t code = 0, least = 0;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((byte & 0xE0) == 0xC0) {
+            extra = 1, code = byte & 0x1F, least = 0x80;
+        } else if ((byte & 0xF0) == 0xE0) {
+            extra = 2, code = byte & 0x0F, least = 0x800;
+        } else if ((byte & 0xF8) == 0xF0) {
+            extra = 3, code = byte & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;  // cut short by the end of the line
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+size_t Utf8Length(std::string_view text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+std::span<const TNameFile> NameFiles() { return Files; }
+
+const TNameFile* NameFileOf(TNameTable TNameTables::*table)
+{
+    for (const TNameFile& file : Files)
+        if (file.Table == table)
+            return &file;
+    return nullptr;
+}
+
+bool ParseUserNameTable(std::string_view text, const TNameFile& file, const TNameTable& builtIn, TNameTable& out,
+                        TNameProblem* problem)
+{
+    auto fail = [&](size_t line, TNameFault fault, size_t found = 0) {
+        if (problem)
+            *problem = {std::string(file.FileName), line, fault, found};
+        return false;
+    };
+    // A byte-order mark, as some editors write, is not part of the first name.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    TNameTable lines;
+    if (!ParseNameTable(text, file.Lines, lines)) {
+        size_t found = 0;
+        for (std::string_view rest = text; !rest.empty(); ++found) {
+            const size_t end = rest.find('\n');
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        return fail(0, TNameFault::LineCount, found);
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& name = lines[k];
+        if (!ValidUtf8(name))
+            return fail(k + 1, TNameFault::InvalidUtf8);
+        if (name.empty() != builtIn[k].empty())
+            return fail(k + 1, name.empty() ? TNameFault::NameMissing : TNameFault::NameNotAllowed);
+        if (const size_t length = Utf8Length(name); length > file.MaxLength)
+            return fail(k + 1, TNameFault::TooLong, length);
+    }
+    out = std::move(lines);
+    return true;
+}
+
+TNameTables LoadNameTables(TEdition edition, const std::filesystem::path& folder, std::vector<TNameProblem>* problems)
+{
+    const TNameTables& builtIn = NameTables(edition);
+    TNameTables tables = builtIn;
+    for (const TNameFile& file : Files) {
+        const std::filesystem::path path = folder / std::filesystem::path(std::string(file.FileName));
+        std::error_code error;
+        if (folder.empty() || !std::filesystem::is_regular_file(path, error))
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TNameProblem problem;
+        if (in.bad() || !in.is_open()) {
+            if (problems)
+                problems->push_back({std::string(file.FileName), 0, TNameFault::Unreadable, 0});
+            continue;
+        }
+        if (!ParseUserNameTable(text, file, builtIn.*file.Table, tables.*file.Table, &problem) && problems)
+            problems->push_back(problem);
+    }
+    return tables;
+}
+
+TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return TStatus::Failure("cannot make the folder " + path.parent_path().string() + ": " + error.message());
+    std::filesystem::path temporary = path;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        for (size_t k = 0; k < table.size(); ++k)
+            out << table[k] << '\n';
+        out.flush();
+        if (!out)
+            return TStatus::Failure(TReason::IoError, "cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return TStatus::Failure("cannot replace " + path.string() + ": " + error.message());
+    }
+    return TStatus::Success();
 }

@@ -8,6 +8,8 @@
 
 #include "data/Status.h"
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,46 @@ struct TNameTables {
 
 // The tables compiled into the program for an edition.
 const TNameTables& NameTables(TEdition edition);
+
+// The name files: their file names, line counts and longest allowed name,
+// in the order of TNameTables' members.
+struct TNameFile {
+    std::string_view FileName;     // "JobNames.txt"
+    size_t Lines;                  // line k names element k
+    size_t MaxLength;              // in characters (code points)
+    TNameTable TNameTables::*Table;
+};
+std::span<const TNameFile> NameFiles();
+const TNameFile* NameFileOf(TNameTable TNameTables::*table);
+
+// What is wrong with a user's name file, at which line (1-based; 0: the
+// file as a whole).
+enum class TNameFault { Unreadable, LineCount, InvalidUtf8, TooLong, NameMissing, NameNotAllowed };
+struct TNameProblem {
+    std::string File;  // the file name, as in TNameFile
+    size_t Line = 0;
+    TNameFault Fault = TNameFault::Unreadable;
+    size_t Found = 0;  // LineCount: the lines found; TooLong: the length found
+};
+
+// Checks a user's name file against the built-in table it stands in for:
+// UTF-8, the same number of lines, a name exactly where the built-in table
+// has one (the rows of every list stay those of the built-in tables), none
+// longer than the file's MaxLength. On success `out` holds the names.
+bool ParseUserNameTable(std::string_view text, const TNameFile& file, const TNameTable& builtIn, TNameTable& out,
+                        TNameProblem* problem);
+
+// The tables in effect for an edition: each built-in table, replaced by the
+// file of the same name in `folder` where there is one and it passes the
+// check above. Every file that does not is reported and left out.
+TNameTables LoadNameTables(TEdition edition, const std::filesystem::path& folder, std::vector<TNameProblem>* problems);
+
+// Writes a table as a name file (UTF-8, one name a line, LF), replacing any
+// file there whole: written beside it first, then renamed over it.
+TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table);
+
+// Number of characters (code points) of a UTF-8 text.
+size_t Utf8Length(std::string_view text);
 
 // Parses a name file: UTF-8, one name a line (LF or CRLF), line k = element k,
 // an empty line = no name. Fails unless it holds exactly `count` lines (a
@@ -71,6 +113,8 @@ struct TListMaps {
 };
 
 TListMaps BuildListMaps(const TNameTables& names);
+// The rows that `rowsOf` gives (the built-in tables), with the texts of `names`.
+TListMaps BuildListMaps(const TNameTables& names, const TNameTables& rowsOf);
 
 // Placeholder item names begin with this prefix ("道具").
 inline constexpr std::string_view PlaceholderItemPrefix = "\xE9\x81\x93\xE5\x85\xB7";

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -160,6 +165,127 @@ TEST(NameTables, ParseNameTableCountsLinesExactly)
     EXPECT_NE(tooFew.Reason().find("expected 3"), std::string::npos);
     EXPECT_FALSE(ParseNameTable("a\nb\nc\nd\n", 3, out));
     EXPECT_EQ(out, (TNameTable{"a", "b"}));  // a failed parse leaves the table alone
+}
+
+}  // namespace
+
+namespace {
+
+// A user's name files: each one found replaces its built-in table when it
+// passes the checks; otherwise it is reported with its line and left out.
+class UserNameFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quarnel-names-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // The built-in table's lines, with `change` applied, as a file's text.
+    std::string Text(const TNameTable& table, const std::function<void(TNameTable&)>& change = {}) const
+    {
+        TNameTable lines = table;
+        if (change)
+            change(lines);
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    void Write(const char* file, const std::string& text) const
+    {
+        std::ofstream(folder_ / file, std::ios::binary) << text;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(UserNameFiles, AValidFileReplacesItsTableAndTheRowsStay)
+{
+    const TNameTables& builtIn = NameTables(TEdition::Simplified);
+    Write("JobNames.txt", Text(builtIn.JobNames, [](TNameTable& t) { t[0] = "见习骑士 甲"; }));
+    // CRLF line ends and a byte-order mark are read as well.
+    std::string skills = "\xEF\xBB\xBF" + Text(builtIn.SkillNames, [](TNameTable& t) { t[1] = "斩击"; });
+    for (size_t at = skills.find('\n'); at != std::string::npos; at = skills.find('\n', at + 2))
+        skills.insert(at, "\r");
+    Write("SkillNames.txt", skills);
+
+    std::vector<TNameProblem> problems;
+    const TNameTables tables = LoadNameTables(TEdition::Simplified, folder_, &problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(tables.JobNames[0], "见习骑士 甲");
+    EXPECT_EQ(tables.SkillNames[1], "斩击");
+    EXPECT_EQ(tables.ItemNames, builtIn.ItemNames);
+
+    const TListMaps maps = BuildListMaps(tables, builtIn);
+    const TListMaps shipped = BuildListMaps(builtIn);
+    EXPECT_EQ(maps.JobList.Map.RowToId, shipped.JobList.Map.RowToId);
+    EXPECT_EQ(maps.JobList.Texts[0], "01 见习骑士 甲");
+    EXPECT_EQ(maps.Skills.Texts[1], "01 斩击");
+}
+
+TEST_F(UserNameFiles, ABadFileIsReportedWithItsLineAndTheBuiltInTableKept)
+{
+    const TNameTables& builtIn = NameTables(TEdition::Traditional);
+    const size_t firstNamed = 0, firstEmpty = 56;  // job ids 57.. have no name
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        size_t Line;
+        TNameFault Fault;
+    };
+    const std::vector<TCase> cases = {
+        {"one line short", Text(builtIn.JobNames, [](TNameTable& t) { t.pop_back(); }), 0, TNameFault::LineCount},
+        {"one line more", Text(builtIn.JobNames, [](TNameTable& t) { t.push_back("x"); }), 0, TNameFault::LineCount},
+        {"invalid UTF-8", Text(builtIn.JobNames, [](TNameTable& t) { t[3] = "\xE8\xA7"; }), 4, TNameFault::InvalidUtf8},
+        {"overlong form", Text(builtIn.JobNames, [](TNameTable& t) { t[4] = "\xC0\xAF"; }), 5, TNameFault::InvalidUtf8},
+        {"41 characters", Text(builtIn.JobNames, [](TNameTable& t) {
+             t[7].clear();
+             for (int i = 0; i < 41; ++i)
+                 t[7] += "名";
+         }),
+         8, TNameFault::TooLong},
+        {"a named id left empty", Text(builtIn.JobNames, [&](TNameTable& t) { t[firstNamed].clear(); }), 1,
+         TNameFault::NameMissing},
+        {"an unnamed id named", Text(builtIn.JobNames, [&](TNameTable& t) { t[firstEmpty] = "新职业"; }), 57,
+         TNameFault::NameNotAllowed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write("JobNames.txt", c.Text);
+        std::vector<TNameProblem> problems;
+        const TNameTables tables = LoadNameTables(TEdition::Traditional, folder_, &problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].File, "JobNames.txt");
+        EXPECT_EQ(problems[0].Line, c.Line);
+        EXPECT_EQ(problems[0].Fault, c.Fault);
+        EXPECT_EQ(tables.JobNames, builtIn.JobNames);
+    }
+    // 40 characters are allowed.
+    Write("JobNames.txt", Text(builtIn.JobNames, [](TNameTable& t) {
+              t[7].clear();
+              for (int i = 0; i < 40; ++i)
+                  t[7] += "名";
+          }));
+    std::vector<TNameProblem> problems;
+    EXPECT_EQ(Utf8Length(LoadNameTables(TEdition::Traditional, folder_, &problems).JobNames[7]), 40u);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(UserNameFiles, SavedTablesLoadBackWhole)
+{
+    TNameTable hunts = NameTables(TEdition::Simplified).HuntNames;
+    hunts[47] = "最后的怪物";
+    const auto path = folder_ / "sub folder" / "HuntNames.txt";
+    ASSERT_TRUE(SaveNameTable(path, hunts));
+    std::vector<TNameProblem> problems;
+    EXPECT_EQ(LoadNameTables(TEdition::Simplified, path.parent_path(), &problems).HuntNames, hunts);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
 }
 
 }  // namespace
