@@ -1,5 +1,9 @@
 # Installs the Debian packages that a step needs, when any is missing.
-# Usage (sourced): need_packages pkg...
+# Usage (sourced, from the top of the source tree): need_packages pkg...
+
+# Compiler cache hits across checkouts in other folders (a fresh clone, a
+# second work tree): paths under the source tree are hashed relative to it.
+export CCACHE_BASEDIR="$PWD"
 need_packages() {
   local missing=()
   local pkg
