@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -68,12 +70,15 @@ public:
 }  // namespace
 
 TMain::TMain(TEdition edition, TPrompts* prompts)
-    : names_(NameTables(edition)), maps_(BuildListMaps(names_)), prompts_(prompts)
+    : edition_(edition), prompts_(prompts)
 {
     if (!prompts_) {
         ownPrompts_ = std::make_unique<TDialogPrompts>();
         prompts_ = ownPrompts_.get();
     }
+    std::vector<TNameProblem> nameProblems;
+    names_ = LoadNameTables(edition, ToCorePath(UserNamesFolder()), &nameProblems);
+    maps_ = BuildListMaps(names_, NameTables(edition));
     setObjectName("Main");
     setAcceptDrops(true);
     BuildRowModels();
@@ -82,6 +87,7 @@ TMain::TMain(TEdition edition, TPrompts* prompts)
     // window takes it first (eventFilter) so that it writes, as the button
     // says. The menu stays reachable through F10 or Alt and the arrows.
     qApp->installEventFilter(this);
+    ReportNameProblems(nameProblems, UserNamesFolder());
 }
 
 TMain::~TMain() { qApp->removeEventFilter(this); }
@@ -99,6 +105,24 @@ bool IsAltA(const QEvent* event)
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The context menu of a page's list: rename the row under the pointer.
+    if (type == QEvent::ContextMenu && pagesControl_->isEnabled()) {
+        TListBox* list = PageList(pagesControl_->currentIndex());
+        if (list && (watched == list->viewport() || watched == list)) {
+            const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            const QModelIndex row = list->indexAt(list->viewport()->mapFromGlobal(menuEvent->globalPos()));
+            if (row.isValid() && pagesControl_->currentIndex() != PageItemSt) {
+                if (list->Row() != row.row())
+                    list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+                QMenu menu;
+                QAction* renameRow = menu.addAction(tr("重命名…"));
+                renameRow->setObjectName("RenameRow");
+                if (menu.exec(menuEvent->globalPos()) == renameRow)
+                    RenameSelected();
+                return true;
+            }
+        }
+    }
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && IsAltA(event)) {
         // Overriding the shortcut sends the key press on to the focus
@@ -146,6 +170,14 @@ void TMain::BuildFrame()
             prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
         },
         this);
+    QMenu* namesMenu = fileMenu->addMenu(tr("名称表(&N)"));
+    namesMenu->setObjectName("NamesMenu");
+    QAction* importNames = namesMenu->addAction(tr("导入…(&I)"));
+    importNames->setObjectName("ImportNames");
+    connect(importNames, &QAction::triggered, this, &TMain::ImportNames);
+    QAction* exportNames = namesMenu->addAction(tr("导出…(&E)"));
+    exportNames->setObjectName("ExportNames");
+    connect(exportNames, &QAction::triggered, this, &TMain::ExportNames);
     fileMenu->addSeparator()->setObjectName("N1");
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
@@ -203,6 +235,9 @@ void TMain::BuildFrame()
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setObjectName("WriteShortcut");
     connect(save, &QShortcut::activated, btnWrite_, &QPushButton::click);
+    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    rename->setObjectName("RenameShortcut");
+    connect(rename, &QShortcut::activated, this, &TMain::RenameSelected);
     // F10 opens the menu bar for the arrow keys, as on Windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     menuKey->setObjectName("MenuShortcut");

@@ -98,6 +98,12 @@ public:
     void OpenFile(const QString& path);  // the open command after the dialog
     void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
     void FindInList();  // opens the find box over the active page's list
+    // Names: F2 or a list's context menu renames the selected row; the name
+    // files of the user's folder, copied in or out as a set.
+    void RenameSelected();
+    void ImportNames();
+    void ExportNames();
+    QString UserNamesFolder() const;
     TListBox* PageList(int index) const;  // nullptr for a page without a list
     void PagesChange();
     void BtnWriteClick();
@@ -118,8 +124,13 @@ private:
     void SetStatusText(const QString& text);
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
+    void RefreshNames();
+    void ReportNameProblems(const std::vector<TNameProblem>& problems, const QString& folder);
+    QString NameProblemText(const TNameProblem& problem) const;
+    static TNameTable TNameTables::*NameTableOf(const std::string& fileName);
 
-    const TNameTables& names_;
+    TEdition edition_;
+    TNameTables names_;  // in effect: the user's files where good, else the built-in tables
     TListMaps maps_;
     TRowModels rows_;
     std::unique_ptr<TPrompts> ownPrompts_;

@@ -1,6 +1,7 @@
 #include "ui/Prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 QString TDialogPrompts::OpenFileName(QWidget* parent)
@@ -21,4 +22,16 @@ bool TDialogPrompts::AskYesNo(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+QString TDialogPrompts::AskText(QWidget* parent, const QString& label, const QString& current)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QString(), label, QLineEdit::Normal, current, &ok);
+    return ok ? text : QString();
+}
+
+QString TDialogPrompts::ExistingFolder(QWidget* parent, const QString& title)
+{
+    return QFileDialog::getExistingDirectory(parent, title);
 }

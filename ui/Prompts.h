@@ -14,6 +14,10 @@ public:
     virtual void Inform(QWidget* parent, const QString& text) = 0;
     // A message box with an empty title and Yes/No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+    // A one-line text to edit, starting from `current`; a null string when cancelled.
+    virtual QString AskText(QWidget* parent, const QString& label, const QString& current) = 0;
+    // A folder that exists; empty when cancelled.
+    virtual QString ExistingFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // The real dialogs.
@@ -22,4 +26,6 @@ public:
     QString OpenFileName(QWidget* parent) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
+    QString AskText(QWidget* parent, const QString& label, const QString& current) override;
+    QString ExistingFolder(QWidget* parent, const QString& title) override;
 };

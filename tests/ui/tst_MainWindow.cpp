@@ -13,6 +13,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -82,6 +84,11 @@ private slots:
     void remembersTheFilesOpenedLast();
     void findsRowsByIdAndName_data();
     void findsRowsByIdAndName();
+    void usesTheUsersNameFiles_data();
+    void usesTheUsersNameFiles();
+    void renamesARowEverywhereAndKeepsIt_data();
+    void renamesARowEverywhereAndKeepsIt();
+    void copiesNameFilesInAndOut();
     void buildsPagesWhenFirstNeeded();
     void screenshots_data();
     void screenshots();
@@ -715,6 +722,164 @@ void MainWindowTest::findsRowsByIdAndName()
     QVERIFY(!list->FindOpen());
     QCOMPARE(list->Row(), w.Main->Maps().Items.Map.TrimmedRowOf(5));
     QVERIFY(w.Find<QWidget>("ItemWPanel")->isVisible());
+}
+
+namespace {
+
+// The window's own folder of name files for an edition, emptied.
+QString FreshNamesFolder(TEdition edition)
+{
+    TScriptedPrompts prompts;
+    const QString folder = TMain(edition, &prompts).UserNamesFolder();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void WriteNames(const QString& path, TNameTable lines)
+{
+    std::ofstream out(std::filesystem::path(path.toStdString()), std::ios::binary);
+    for (const std::string& line : lines)
+        out << line << '\n';
+}
+
+QStringList ComboTexts(QComboBox* combo, int count)
+{
+    if (auto* list = qobject_cast<TComboList*>(combo))
+        list->AttachRows();
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+}  // namespace
+
+void MainWindowTest::usesTheUsersNameFiles_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("zh-Hans") << int(TEdition::Simplified);
+    QTest::newRow("zh-Hant") << int(TEdition::Traditional);
+}
+
+// A name file in the user's folder replaces the built-in table in every list
+// and combo of that table; a bad one is reported with its line and the
+// built-in names stay.
+void MainWindowTest::usesTheUsersNameFiles()
+{
+    QFETCH(int, edition);
+    const TEdition ed = static_cast<TEdition>(edition);
+    const QString folder = FreshNamesFolder(ed);
+    TNameTable skills = NameTables(ed).SkillNames;
+    skills[1] = "自定义技能";
+    WriteNames(folder + "/SkillNames.txt", skills);
+    TNameTable jobs = NameTables(ed).JobNames;
+    jobs[2] = std::string(41, 'x');  // too long: line 3
+    WriteNames(folder + "/JobNames.txt", jobs);
+
+    TWindow w(ed);
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.first().contains("JobNames.txt") && w.Prompts->Messages.first().contains(" 3 "),
+             qPrintable(w.Prompts->Messages.first()));
+    QCOMPARE(w.Main->Names().JobNames, NameTables(ed).JobNames);
+    QCOMPARE(w.Find<TListBox>("JpList")->RowText(0), QString("01 自定义技能"));
+    QCOMPARE(w.Find<TListBox>("SkillList")->RowText(0), QString("01 自定义技能"));
+    QCOMPARE(ComboTexts(w.Find<QComboBox>("SelESkill1"), 2).last(), QString("01 自定义技能"));
+    QCOMPARE(ComboTexts(w.Find<QComboBox>("SelLearn22"), 2).last(), QString("01 自定义技能"));
+    QCOMPARE(w.Find<TListBox>("JobList")->RowCount(), 154);  // the rows of the built-in table
+    QDir(folder).removeRecursively();
+}
+
+void MainWindowTest::renamesARowEverywhereAndKeepsIt_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("zh-Hans") << int(TEdition::Simplified);
+    QTest::newRow("zh-Hant") << int(TEdition::Traditional);
+}
+
+// F2 renames the selected row: every list and combo of that table shows the
+// new name at once, and the next run still does.
+void MainWindowTest::renamesARowEverywhereAndKeepsIt()
+{
+    QFETCH(int, edition);
+    const TEdition ed = static_cast<TEdition>(edition);
+    const QString folder = FreshNamesFolder(ed);
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    const QString itemRow = "80 " + QString::fromStdString(NameTables(ed).ItemNames[0x80]);
+    {
+        TWindow w(ed);
+        QApplication::setActiveWindow(w.Main.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+        w.Open(bare);
+        w.ShowPage(PageItem);
+        auto* list = w.Find<TListBox>("ItemList");
+        const int row = w.Main->Maps().Items.Map.TrimmedRowOf(0x80);
+        w.ClickRow("ItemList", row);
+        QCOMPARE(list->RowText(row), itemRow);
+
+        w.Prompts->TextsToEnter = {QString()};  // cancelled: nothing changes
+        QTest::keyClick(list, Qt::Key_F2);
+        QCOMPARE(list->RowText(row), itemRow);
+        w.Prompts->TextsToEnter = {"  秘银之盾  "};
+        QTest::keyClick(list, Qt::Key_F2);
+        QCOMPARE(w.Prompts->Messages.size(), 2);
+        QVERIFY(w.Prompts->Messages.last().startsWith("80"));
+        QCOMPARE(list->RowText(row), QString("80 秘银之盾"));
+        QCOMPARE(list->Row(), row);  // still selected
+        const int comboRow = w.Main->Maps().Items.Map.RowOf(0x80);
+        QCOMPARE(ComboTexts(w.Find<QComboBox>("SelItem"), comboRow + 1).last(), QString("80 秘银之盾"));
+        QCOMPARE(ComboTexts(w.Find<QComboBox>("SelHunt1"), comboRow).last(), QString("80 秘银之盾"));
+        QVERIFY(!SaveScreenshot(w.Main.get(), QString("renamed-") + QTest::currentDataTag()).isEmpty());
+
+        w.Prompts->TextsToEnter = {QString(41, QChar(0x540D))};
+        QTest::keyClick(list, Qt::Key_F2);
+        QCOMPARE(list->RowText(row), QString("80 秘银之盾"));  // refused: too long
+    }
+    TWindow again(ed);
+    QVERIFY(again.Prompts->Messages.isEmpty());
+    QCOMPARE(again.Main->Names().ItemNames[0x80], std::string("秘银之盾"));
+    QCOMPARE(again.Find<TListBox>("ItemList")->RowText(again.Main->Maps().Items.Map.TrimmedRowOf(0x80)),
+             QString("80 秘银之盾"));
+
+    // The rename prompt as the user sees it.
+    QInputDialog prompt;
+    prompt.setLabelText(QCoreApplication::translate("TMain", "%1 的新名称:").arg("80"));
+    prompt.setTextValue("秘银之盾");
+    prompt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+    QVERIFY(!SaveScreenshot(&prompt, QString("rename-prompt-") + QTest::currentDataTag()).isEmpty());
+    QDir(folder).removeRecursively();
+}
+
+void MainWindowTest::copiesNameFilesInAndOut()
+{
+    const QString folder = FreshNamesFolder(TEdition::Simplified);
+    TTempDir dir;
+    const QString shared = QString::fromStdString(dir.Path("shared").string());
+    QVERIFY(QDir().mkpath(shared));
+    TWindow w;
+    w.Prompts->FoldersToChoose = {shared};
+    w.Main->ExportNames();
+    for (const TNameFile& file : NameFiles())
+        QVERIFY(QFileInfo::exists(shared + "/" + QString::fromUtf8(file.FileName.data(), file.FileName.size())));
+
+    TNameTable hunts = NameTables(TEdition::Simplified).HuntNames;
+    hunts[0] = "第一种怪物";
+    WriteNames(shared + "/HuntNames.txt", hunts);
+    WriteNames(shared + "/EffectNames.txt", {"only one line"});
+    w.Prompts->Messages.clear();
+    w.Prompts->FoldersToChoose = {shared};
+    w.Main->ImportNames();
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.first().contains("EffectNames.txt"), qPrintable(w.Prompts->Messages.first()));
+    QCOMPARE(w.Main->Names().HuntNames[0], std::string("第一种怪物"));
+    QCOMPARE(w.Main->Names().EffectNames, NameTables(TEdition::Simplified).EffectNames);
+    QCOMPARE(w.Find<TListBox>("HuntList")->RowText(0), QString("第一种怪物"));
+    QVERIFY(QFileInfo::exists(folder + "/HuntNames.txt"));
+    QVERIFY(!QFileInfo::exists(folder + "/EffectNames.txt"));
+    QDir(folder).removeRecursively();
 }
 
 // Only the first page is built with the window; the others build when they

@@ -659,6 +659,104 @@
     <context>
         <name>TMain</name>
         <message>
+            <source>无法读取</source>
+            <translation>無法讀取</translation>
+        </message>
+        <message>
+            <source>行数应为 %1，实为 %2</source>
+            <translation>行數應為 %1，實為 %2</translation>
+        </message>
+        <message>
+            <source>不是有效的 UTF-8 文本</source>
+            <translation>不是有效的 UTF-8 文字</translation>
+        </message>
+        <message>
+            <source>名称过长（%1 个字，最多 %2 个）</source>
+            <translation>名稱過長（%1 個字，最多 %2 個）</translation>
+        </message>
+        <message>
+            <source>此行应有名称</source>
+            <translation>此行應有名稱</translation>
+        </message>
+        <message>
+            <source>此行应为空</source>
+            <translation>此行應為空</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>%1 第 %2 行: %3</source>
+            <translation>%1 第 %2 行: %3</translation>
+        </message>
+        <message>
+            <source>以下名称表文件有误，改用内置的名称:
+%1
+%2</source>
+            <translation>以下名稱表檔案有誤，改用內建的名稱:
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>新名称:</source>
+            <translation>新名稱:</translation>
+        </message>
+        <message>
+            <source>%1 的新名称:</source>
+            <translation>%1 的新名稱:</translation>
+        </message>
+        <message>
+            <source>名称不能为空。</source>
+            <translation>名稱不能為空。</translation>
+        </message>
+        <message>
+            <source>名称不能超过 %1 个字。</source>
+            <translation>名稱不能超過 %1 個字。</translation>
+        </message>
+        <message>
+            <source>无法保存名称表:
+%1
+%2</source>
+            <translation>無法儲存名稱表:
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>导出名称表到文件夹</source>
+            <translation>匯出名稱表到資料夾</translation>
+        </message>
+        <message>
+            <source>已导出 %1 个名称表到:
+%2</source>
+            <translation>已匯出 %1 個名稱表到:
+%2</translation>
+        </message>
+        <message>
+            <source>从文件夹导入名称表</source>
+            <translation>從資料夾匯入名稱表</translation>
+        </message>
+        <message>
+            <source>已导入 %1 个名称表。</source>
+            <translation>已匯入 %1 個名稱表。</translation>
+        </message>
+        <message>
+            <source>名称表(&amp;N)</source>
+            <translation>名稱表(&amp;N)</translation>
+        </message>
+        <message>
+            <source>导入…(&amp;I)</source>
+            <translation>匯入…(&amp;I)</translation>
+        </message>
+        <message>
+            <source>导出…(&amp;E)</source>
+            <translation>匯出…(&amp;E)</translation>
+        </message>
+        <message>
+            <source>重命名…</source>
+            <translation>重新命名…</translation>
+        </message>
+        <message>
             <source>编辑(&amp;E)</source>
             <translation>編輯(&amp;E)</translation>
         </message>

@@ -42,6 +42,25 @@ bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)
     return Answers.takeFirst();
 }
 
+QString TScriptedPrompts::AskText(QWidget*, const QString& label, const QString&)
+{
+    Messages.append(label);
+    if (TextsToEnter.isEmpty()) {
+        qWarning("a text was asked for but the test gave none");
+        return {};
+    }
+    return TextsToEnter.takeFirst();
+}
+
+QString TScriptedPrompts::ExistingFolder(QWidget*, const QString&)
+{
+    if (FoldersToChoose.isEmpty()) {
+        qWarning("the folder dialog was shown but the test gave no folder");
+        return {};
+    }
+    return FoldersToChoose.takeFirst();
+}
+
 TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
 {
     // The window keeps settings (the recent files): the tests keep theirs in
@@ -50,6 +69,8 @@ TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
         QSettings::setDefaultFormat(QSettings::IniFormat);
         static QTemporaryDir settings;
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        // The user's data folder (name files) is a test folder too.
+        QStandardPaths::setTestModeEnabled(true);
         return true;
     }();
     (void)isolated;

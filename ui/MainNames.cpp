@@ -1,0 +1,214 @@
+// The window's name tables: the tables in effect (the user's files where
+// they are good, else the built-in ones), renaming a list row in place, and
+// copying a whole set of name files in or out.
+
+#include "ui/Controls.h"
+#include "ui/MainFrm.h"
+#include "ui/Page.h"
+#include "ui/Paths.h"
+#include "ui/Prompts.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDir>
+#include <QStandardPaths>
+#include <QStringListModel>
+
+namespace {
+
+// The list pages whose rows are names of a table, and the id of a row.
+struct TNamedList {
+    int Page;
+    TNameTable TNameTables::*Table;
+    int (*IdOfRow)(const TListMaps& maps, int row);
+    int FirstId;  // the id of the table's element 0
+};
+
+const TNamedList NamedLists[] = {
+    {PageJob, &TNameTables::JobNames, [](const TListMaps& m, int row) { return m.JobList.Map.IdOf(row); }, 1},
+    {PageLearn, &TNameTables::SkillSetNames, [](const TListMaps& m, int row) { return m.LearnList.Map.IdOf(row); },
+     0},
+    {PageJp, &TNameTables::SkillNames, [](const TListMaps& m, int row) { return m.Skills.Map.IdOfTrimmedRow(row); }, 0},
+    {PageSkill, &TNameTables::SkillNames, [](const TListMaps& m, int row) { return m.Skills.Map.IdOfTrimmedRow(row); },
+     0},
+    {PageItem, &TNameTables::ItemNames, [](const TListMaps& m, int row) { return m.Items.Map.IdOfTrimmedRow(row); },
+     0},
+    {PageHunt, &TNameTables::HuntNames, [](const TListMaps&, int row) { return row; }, 0},
+};
+
+const TNamedList* NamedListOf(int page)
+{
+    for (const TNamedList& list : NamedLists)
+        if (list.Page == page)
+            return &list;
+    return nullptr;
+}
+
+// Sets the rows of a shared model that read differently now; the row count
+// stays, and so do the selections of the controls that show them.
+void UpdateTexts(QAbstractItemModel* model, const std::vector<std::string>& texts, size_t skipFirst = 0)
+{
+    if (!model)
+        return;
+    for (size_t i = skipFirst; i < texts.size(); ++i) {
+        const QModelIndex index = model->index(static_cast<int>(i - skipFirst), 0);
+        const QString text = QString::fromStdString(texts[i]);
+        if (index.isValid() && index.data().toString() != text)
+            model->setData(index, text);
+    }
+}
+
+}  // namespace
+
+QString TMain::UserNamesFolder() const
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(base).filePath(edition_ == TEdition::Traditional ? "names/zh-Hant" : "names/zh-Hans");
+}
+
+QString TMain::NameProblemText(const TNameProblem& problem) const
+{
+    const QString file = QString::fromStdString(problem.File);
+    QString why;
+    switch (problem.Fault) {
+    case TNameFault::Unreadable: why = tr("无法读取"); break;
+    case TNameFault::LineCount: why = tr("行数应为 %1，实为 %2").arg(NameFileOf(NameTableOf(problem.File))->Lines).arg(problem.Found); break;
+    case TNameFault::InvalidUtf8: why = tr("不是有效的 UTF-8 文本"); break;
+    case TNameFault::TooLong: why = tr("名称过长（%1 个字，最多 %2 个）").arg(problem.Found).arg(NameFileOf(NameTableOf(problem.File))->MaxLength); break;
+    case TNameFault::NameMissing: why = tr("此行应有名称"); break;
+    case TNameFault::NameNotAllowed: why = tr("此行应为空"); break;
+    }
+    return problem.Line == 0 ? tr("%1: %2").arg(file, why) : tr("%1 第 %2 行: %3").arg(file).arg(problem.Line).arg(why);
+}
+
+TNameTable TNameTables::*TMain::NameTableOf(const std::string& fileName)
+{
+    for (const TNameFile& file : NameFiles())
+        if (file.FileName == fileName)
+            return file.Table;
+    return &TNameTables::JobNames;
+}
+
+void TMain::ReportNameProblems(const std::vector<TNameProblem>& problems, const QString& folder)
+{
+    if (problems.empty())
+        return;
+    QStringList lines;
+    for (const TNameProblem& problem : problems)
+        lines.append(NameProblemText(problem));
+    prompts_->Inform(this, tr("以下名称表文件有误，改用内置的名称:\n%1\n%2").arg(QDir::toNativeSeparators(folder), lines.join('\n')));
+}
+
+void TMain::RefreshNames()
+{
+    maps_ = BuildListMaps(names_, NameTables(edition_));
+    UpdateTexts(rows_.Jobs, maps_.JobList.Texts);
+    UpdateTexts(rows_.SkillSets, maps_.SkillSets.Texts);
+    UpdateTexts(rows_.Skills, maps_.Skills.Texts);
+    UpdateTexts(rows_.SkillsWithoutEmpty, maps_.Skills.Texts, 1);
+    UpdateTexts(rows_.Effects, maps_.Effects.Texts);
+    UpdateTexts(rows_.LearnSets, maps_.LearnList.Texts);
+    UpdateTexts(rows_.Items, maps_.Items.Texts);
+    UpdateTexts(rows_.ItemsWithoutNone, maps_.Items.Texts, 1);
+    // Rows that pages keep of their own: the monster types and the passive
+    // abilities (the names of the passive skills).
+    if (Page(PageHunt)->IsBuilt())
+        if (auto* hunts = findChild<TListBox*>("HuntList"))
+            UpdateTexts(hunts->model(), names_.HuntNames);
+    if (Page(PageSkill)->IsBuilt())
+        if (auto* passives = findChild<QComboBox*>("SelSkillP")) {
+            const std::vector<std::string> abilities(names_.SkillNames.end() - passives->count(), names_.SkillNames.end());
+            UpdateTexts(passives->model(), abilities);
+        }
+    if (Page(PageLearn)->IsBuilt())
+        RebuildJobsUsingSet();
+    if (Page(PageItemSt)->IsBuilt())
+        RebuildItemsWithAttr();
+}
+
+void TMain::RenameSelected()
+{
+    const int page = pagesControl_->currentIndex();
+    const TNamedList* named = NamedListOf(page);
+    TListBox* list = PageList(page);
+    if (!named || !list || list->Row() < 0)
+        return;
+    const int id = named->IdOfRow(maps_, list->Row());
+    const size_t element = static_cast<size_t>(id - named->FirstId);
+    TNameTable& table = names_.*named->Table;
+    if (id < named->FirstId || element >= table.size())
+        return;
+    const TNameFile& file = *NameFileOf(named->Table);
+    const QString current = QString::fromStdString(table[element]);
+    const QString label = page == PageHunt ? tr("新名称:") : tr("%1 的新名称:").arg(QString::fromStdString(FormatListEntry(id, "")).trimmed());
+    QString entered = prompts_->AskText(this, label, current);
+    if (entered.isNull())
+        return;
+    entered = entered.simplified();
+    if (entered.isEmpty()) {
+        prompts_->Inform(this, tr("名称不能为空。"));
+        return;
+    }
+    if (Utf8Length(entered.toStdString()) > file.MaxLength) {
+        prompts_->Inform(this, tr("名称不能超过 %1 个字。").arg(file.MaxLength));
+        return;
+    }
+    if (entered == current)
+        return;
+
+    // The user's file of the table, made from the tables in effect the first time.
+    TNameTable renamed = table;
+    renamed[element] = entered.toStdString();
+    const QString path = QDir(UserNamesFolder()).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
+    if (TStatus saved = SaveNameTable(ToCorePath(path), renamed); !saved) {
+        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+        return;
+    }
+    table = std::move(renamed);
+    RefreshNames();
+}
+
+void TMain::ExportNames()
+{
+    const QString folder = prompts_->ExistingFolder(this, tr("导出名称表到文件夹"));
+    if (folder.isEmpty())
+        return;
+    for (const TNameFile& file : NameFiles()) {
+        const QString path = QDir(folder).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
+        if (TStatus saved = SaveNameTable(ToCorePath(path), names_.*file.Table); !saved) {
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            return;
+        }
+    }
+    prompts_->Inform(this, tr("已导出 %1 个名称表到:\n%2").arg(NameFiles().size()).arg(QDir::toNativeSeparators(folder)));
+}
+
+void TMain::ImportNames()
+{
+    const QString folder = prompts_->ExistingFolder(this, tr("从文件夹导入名称表"));
+    if (folder.isEmpty())
+        return;
+    // Only the files found there, and only the good ones, take effect and
+    // become the user's own.
+    std::vector<TNameProblem> problems;
+    const TNameTables found = LoadNameTables(edition_, ToCorePath(folder), &problems);
+    int imported = 0;
+    for (const TNameFile& file : NameFiles()) {
+        const QString name = QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size()));
+        const bool bad = std::any_of(problems.begin(), problems.end(), [&](const TNameProblem& p) { return p.File == file.FileName; });
+        if (bad || !QFileInfo::exists(QDir(folder).filePath(name)))
+            continue;
+        const QString path = QDir(UserNamesFolder()).filePath(name);
+        if (TStatus saved = SaveNameTable(ToCorePath(path), found.*file.Table); !saved) {
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            break;
+        }
+        names_.*file.Table = found.*file.Table;
+        ++imported;
+    }
+    RefreshNames();
+    QString text = tr("已导入 %1 个名称表。").arg(imported);
+    for (const TNameProblem& problem : problems)
+        text += "\n" + NameProblemText(problem);
+    prompts_->Inform(this, text);
+}
