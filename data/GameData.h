@@ -115,6 +115,8 @@ struct TGameData {
 // The bytes of an area inside the copy.
 std::span<uint8_t> AreaBytes(TGameData& data, TArea area);
 std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area);
+// The bytes of unit `index` of an area inside the copy.
+std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index);
 
 // Loads every area from fileName, with the executable at baseOffset. Converts
 // the poach table on the first open (writes to the file). Returns nullptr and
@@ -183,6 +185,11 @@ int GetPoachItem1(const TGameData* data, int entry);
 TStatus SetPoachItem1(TGameData* data, int entry, uint16_t itemId);
 int GetPoachItem2(const TGameData* data, int entry);
 TStatus SetPoachItem2(TGameData* data, int entry, uint16_t itemId);
+
+// Writes unit `index` of an area through the setter of that area, with its
+// rules (a job level JP that is unchanged is not written). The loaded-only
+// trailer of the kind tables is refused, as is a unit of the wrong size.
+TStatus SetUnit(TGameData* data, TArea area, int index, std::span<const uint8_t> unit);
 
 // Special settings. SetJobLevelJp does nothing when the value is unchanged;
 // the flag setters do nothing when the flag is unchanged and otherwise write

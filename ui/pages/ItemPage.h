@@ -3,7 +3,7 @@
 // shield or accessory, armour, consumable), with the price, period and
 // attribute that every item record carries.
 
-#include "data/Records.h"
+#include "data/Schema.h"
 #include "ui/Page.h"
 
 #include <array>

@@ -21,21 +21,6 @@ constexpr int PanelWidth = SheetWidth - ListWidth;
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;  // spinners and drop-down lists
 
-// First skill id of each kind, in TSkillKind order; a kind ends where the
-// next begins, the last at 509.
-constexpr std::array<int, static_cast<size_t>(TSkillKind::Count)> FirstSkillOfKind = {0, 368, 382, 394, 406, 414, 422};
-constexpr int LastSkillId = 509;
-
-TSkillKind SkillKindOf(int skillId)
-{
-    int kind = static_cast<int>(TSkillKind::Count) - 1;
-    while (kind > 0 && skillId < FirstSkillOfKind[static_cast<size_t>(kind)])
-        --kind;
-    return static_cast<TSkillKind>(kind);
-}
-
-int EntryIndex(int skillId) { return skillId - FirstSkillOfKind[static_cast<size_t>(SkillKindOf(skillId))]; }
-
 // The rows of SelSFlag over the record's bit field (bit n: byte n / 8, mask
 // 0x80 >> n % 8). Bits 7 and 6 of byte 3 and bit 5 of byte 4 belong to no
 // row, so a write keeps them; byte 8 lies outside every run.
@@ -55,8 +40,6 @@ static_assert(SkillFlagRuns[2].FirstBit + SkillFlagRuns[2].Count == 8 * (TSkill:
 // Throw values 1 to 36 are rows 0 to 35; 0 is none.
 constexpr int ThrowKinds = 36;
 // Passive values 0 to 87 name the abilities of skills 422 to 509.
-constexpr int PassiveFirstSkill = 422;
-constexpr int PassiveValues = LastSkillId - PassiveFirstSkill + 1;
 // A passive entry written without a chosen row.
 constexpr uint8_t NoPassive = 255;
 // The item-use entry is one byte.
@@ -203,8 +186,8 @@ QWidget* TSkillPage::BuildPassivePanel()
     // Row v is passive value v: the name of skill 422 + v (blank for the unnamed ones).
     const TNameTable& skills = main_.Names().SkillNames;
     QStringList abilities;
-    for (int v = 0; v < PassiveValues; ++v)
-        abilities.append(QString::fromStdString(skills[static_cast<size_t>(PassiveFirstSkill + v)]));
+    for (int v = 0; v < PassiveValueCount(); ++v)
+        abilities.append(QString::fromStdString(skills[static_cast<size_t>(FirstPassiveSkill() + v)]));
     selSkillP_ = new TComboList("SelSkillP", new QStringListModel(abilities, panel), panel);
     selSkillP_->setGeometry(Margin + 84, Margin, 160, RowHeight);
     caption->setBuddy(selSkillP_);
@@ -247,7 +230,7 @@ void TSkillPage::ShowRecord()
     }
     main_.SetActionsEnabled(true);
     const TSkillKind kind = SkillKindOf(id);
-    const int index = EntryIndex(id);
+    const int index = SkillEntryIndex(id);
     ShowPanel(kind);
     switch (kind) {
     case TSkillKind::Full:
@@ -306,7 +289,7 @@ TStatus TSkillPage::WriteRecord()
     const int id = SelectedSkill();
     if (!data || id < 0)
         return TStatus::Failure("no skill is shown");
-    const int index = EntryIndex(id);
+    const int index = SkillEntryIndex(id);
     switch (SkillKindOf(id)) {
     case TSkillKind::Full:
         return WriteFullSkill(id);

@@ -3,6 +3,7 @@
 // 367 have a full parameter record; the ids above carry one small value of a
 // special kind each (item use, throw, jump, charge, arithmetic, passive).
 
+#include "data/Schema.h"
 #include "ui/Page.h"
 
 #include <array>
@@ -12,9 +13,6 @@ class TCheckList;
 class TComboList;
 class TListBox;
 class TSpinner;
-
-// The kinds of skills, in id order; each has its own table and panel.
-enum class TSkillKind { Full, ItemUse, Throw, Jump, Charge, Calc, Passive, Count };
 
 class TSkillPage : public TPage {
     Q_OBJECT
