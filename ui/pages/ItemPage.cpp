@@ -118,7 +118,7 @@ void TItemPage::BuildWeaponPanel()
     udWp_ = AddKindSpinner(panel, kind, tr("武器威力"), "UDWp", "EditWp", "power", 1);
     udWEv_ = AddKindSpinner(panel, kind, tr("武器格挡"), "UDWEv", "EditWEv", "evade", 2);
 
-    // Row i of both lists is mask 0x80 >> i of its byte.
+    // Row i of both lists is flag i of its group, in the schema's order.
     const int flagsX = ControlX + JumpButtonWidth + 8;
     AddCaption(panel, tr("武器类型"), flagsX, FirstRowY, CheckListWidth);
     checkWFlag_ = new TCheckList("CheckWFlag",

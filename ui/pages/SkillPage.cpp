@@ -169,7 +169,7 @@ QWidget* TSkillPage::BuildPassivePanel()
 {
     QWidget* panel = NewPanel(TSkillKind::Passive, "SkillPPanel", "passive");
     QLabel* caption = NewCaption(tr("被动技能属性"), panel, Margin, Margin, 84);
-    // Row v is passive value v: the name of skill 422 + v (blank for the unnamed ones).
+    // Row v is passive value v: the name of the v-th passive skill (blank for the unnamed ones).
     const TNameTable& skills = host_.Names().SkillNames;
     QStringList abilities;
     for (int v = 0; v < PassiveValueCount(); ++v)
@@ -177,7 +177,7 @@ QWidget* TSkillPage::BuildPassivePanel()
     selSkillP_ = new TComboList("SelSkillP", new QStringListModel(abilities, panel), panel);
     selSkillP_->setGeometry(Margin + 84, Margin, 160, RowHeight);
     caption->setBuddy(selSkillP_);
-    // Without a chosen row the entry becomes 255.
+    // Without a chosen row the entry becomes the list's "no row" value.
     BinderOf(TSkillKind::Passive).BindChoice(selSkillP_, "passive");
     return panel;
 }

@@ -10,12 +10,20 @@ namespace {
 
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;
-constexpr int JobLevels = 8;
 
 void SetTicked(QCheckBox* box, bool ticked)
 {
     const QSignalBlocker quiet(box);
     box->setChecked(ticked);
+}
+
+// The job levels of the special table: its parts "level1", "level2", ...
+int JobLevels()
+{
+    int levels = 0;
+    while (FindTable("special")->Part("level" + std::to_string(levels + 1)))
+        ++levels;
+    return levels;
 }
 
 }  // namespace
@@ -25,14 +33,15 @@ TSpecialPage::TSpecialPage(TPageHost& host) : TPage(host, "SheetSpecial") {}
 void TSpecialPage::Build()
 {
     const TTableDef& special = *FindTable("special");
-    values_.reserve(JobLevels + 1);
+    const int levels = JobLevels();
+    values_.reserve(special.Parts.size());
 
     // The JP of the eight job levels, in one row under their caption.
     auto* jpCaption = new QLabel(tr("职业升级所需Jp"), this);
     jpCaption->setGeometry(Margin, Margin, 300, RowHeight);
     constexpr int LevelWidth = 84, SpinnerWidth = 64;
     constexpr int LevelTop = Margin + RowHeight + 2;
-    for (int n = 1; n <= JobLevels; ++n) {
+    for (int n = 1; n <= levels; ++n) {
         TBinder& level = values_.emplace_back(*special.Part("level" + std::to_string(n)));
         const TFieldDef& field = level.Part().Fields.front();
         const int x = Margin + (n - 1) * LevelWidth;
@@ -95,7 +104,7 @@ TStatus TSpecialPage::WriteRecord()
     const auto write = [data](const TBinder& value) {
         return WritePart(data, value.Part(), 0, value.Changed(PartUnit(data, value.Part(), 0)));
     };
-    for (int n = 0; n < JobLevels; ++n)
+    for (int n = 0; n < JobLevels(); ++n)
         if (TStatus s = write(values_[static_cast<size_t>(n)]); !s)
             return s;
     const TTableDef& special = *FindTable("special");
