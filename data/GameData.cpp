@@ -5,6 +5,7 @@
 #include "data/GameData.h"
 
 #include "data/FileIO.h"
+#include "data/Schema.h"
 
 #include <algorithm>
 #include <cstring>
@@ -464,8 +465,6 @@ void FreeGameData(std::unique_ptr<TGameData>& data) { data.reset(); }
 
 const TJobRecord* GetJob(const TGameData* data, int id) { return data ? &data->Jobs[static_cast<size_t>(id)] : nullptr; }
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record) { return WriteUnit(*data, Jobs, id, record.Span()); }
-
-int LearnSetSlot(int setId) { return setId <= 175 ? setId : setId - 48; }
 
 const TLearnSet* GetLearnSet(const TGameData* data, int setId)
 {

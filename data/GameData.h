@@ -133,8 +133,8 @@ void FreeGameData(std::unique_ptr<TGameData>& data);
 const TJobRecord* GetJob(const TGameData* data, int id);
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record);
 
-// Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot = id - 48).
-int LearnSetSlot(int setId);
+// Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot =
+// id - 48); LearnSetSlot (Schema.h) gives the slot.
 const TLearnSet* GetLearnSet(const TGameData* data, int setId);
 TStatus SetLearnSet(TGameData* data, int setId, const TLearnSet& record);
 // Short-form sets 176..223, index = id - 176.

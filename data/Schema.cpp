@@ -311,8 +311,6 @@ const std::vector<TTableDef>& Tables()
     return tables;
 }
 
-uint8_t* BytePtr(std::span<uint8_t> unit, int offset) { return &unit[static_cast<size_t>(offset)]; }
-
 }  // namespace
 
 // ---- declarations ----
@@ -379,43 +377,10 @@ const TFieldDef& SchemaField(std::string_view table, std::string_view part, std:
 
 // ---- fields ----
 
-int ReadField(const TFieldDef& field, std::span<const uint8_t> unit)
-{
-    const auto at = static_cast<size_t>(field.Offset);
-    const int raw = field.Width == 2 ? LoadU16(unit, at) : unit[at];
-    const int shift = std::countr_zero(static_cast<unsigned>(field.Mask));
-    int value = (raw & field.Mask) >> shift;
-    if (field.Signed) {
-        const int bits = std::popcount(static_cast<unsigned>(field.Mask));
-        if (value & (1 << (bits - 1)))
-            value -= 1 << bits;
-    }
-    if (field.HighOffset >= 0 && (unit[static_cast<size_t>(field.HighOffset)] & field.HighMask) != 0)
-        value += 256;
-    return value;
-}
-
-void StoreField(const TFieldDef& field, std::span<uint8_t> unit, int value)
-{
-    const auto at = static_cast<size_t>(field.Offset);
-    const int shift = std::countr_zero(static_cast<unsigned>(field.Mask));
-    const int raw = field.Width == 2 ? LoadU16(unit, at) : unit[at];
-    const int stored = (raw & ~field.Mask) | ((value << shift) & field.Mask);
-    if (field.Width == 2)
-        StoreU16(unit, at, static_cast<uint16_t>(stored));
-    else
-        unit[at] = static_cast<uint8_t>(stored);
-    if (field.HighOffset >= 0) {
-        uint8_t* high = BytePtr(unit, field.HighOffset);
-        *high = (value & 0x100) ? static_cast<uint8_t>(*high | field.HighMask)
-                                : static_cast<uint8_t>(*high & ~field.HighMask);
-    }
-}
-
 void ClearForWrite(const TPartDef& part, std::span<uint8_t> unit)
 {
     for (const TClearedBits& bits : part.ClearedOnWrite)
-        *BytePtr(unit, bits.Offset) &= static_cast<uint8_t>(~bits.Mask);
+        unit[static_cast<size_t>(bits.Offset)] &= static_cast<uint8_t>(~bits.Mask);
 }
 
 // ---- units ----
@@ -501,6 +466,8 @@ int ChoiceValueOf(TRowSet rows, int row)
 // ---- id rules ----
 
 bool IsMonsterSkillSet(int setId) { return setId >= FirstMonsterSet && setId <= LastMonsterSet; }
+
+int LearnSetSlot(int setId) { return setId < FirstMonsterSet ? setId : setId - (LastMonsterSet - FirstMonsterSet + 1); }
 
 TSkillKind SkillKindOf(int skillId)
 {

@@ -18,6 +18,7 @@
 
 #include "data/GameData.h"
 
+#include <bit>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,10 +122,37 @@ const TFieldDef& SchemaField(std::string_view table, std::string_view part, std:
 
 // ---- reading and storing fields ----
 
-int ReadField(const TFieldDef& field, std::span<const uint8_t> unit);
+// (Inline: a page's Write runs them for every field of a record.)
+inline int ReadField(const TFieldDef& field, std::span<const uint8_t> unit)
+{
+    const auto at = static_cast<size_t>(field.Offset);
+    const int raw = field.Width == 2 ? (unit[at] | (unit[at + 1] << 8)) : unit[at];
+    int value = (raw & field.Mask) >> std::countr_zero(static_cast<unsigned>(field.Mask));
+    if (field.Signed) {
+        const int bits = std::popcount(static_cast<unsigned>(field.Mask));
+        if (value & (1 << (bits - 1)))
+            value -= 1 << bits;
+    }
+    if (field.HighOffset >= 0 && (unit[static_cast<size_t>(field.HighOffset)] & field.HighMask) != 0)
+        value += 256;
+    return value;
+}
+
 // Stores value into the field's bits of unit (other bits untouched): the low
 // bits of value that the field holds.
-void StoreField(const TFieldDef& field, std::span<uint8_t> unit, int value);
+inline void StoreField(const TFieldDef& field, std::span<uint8_t> unit, int value)
+{
+    const auto at = static_cast<size_t>(field.Offset);
+    const int raw = field.Width == 2 ? (unit[at] | (unit[at + 1] << 8)) : unit[at];
+    const int stored = (raw & ~field.Mask) | ((value << std::countr_zero(static_cast<unsigned>(field.Mask))) & field.Mask);
+    unit[at] = static_cast<uint8_t>(stored & 0xFF);
+    if (field.Width == 2)
+        unit[at + 1] = static_cast<uint8_t>((stored >> 8) & 0xFF);
+    if (field.HighOffset >= 0) {
+        uint8_t& high = unit[static_cast<size_t>(field.HighOffset)];
+        high = (value & 0x100) ? static_cast<uint8_t>(high | field.HighMask) : static_cast<uint8_t>(high & ~field.HighMask);
+    }
+}
 // Clears the part's ClearedOnWrite bits.
 void ClearForWrite(const TPartDef& part, std::span<uint8_t> unit);
 
@@ -171,6 +199,8 @@ inline constexpr int LastJobId = 168;
 // Skill sets 176..223 have the short learn table; a job that has one keeps
 // it whatever its page shows.
 bool IsMonsterSkillSet(int setId);
+// The slot of a long-form set in its area: the short-form sets take no slot.
+int LearnSetSlot(int setId);
 
 // The kinds of skills, in id order; each has its own table.
 enum class TSkillKind { Full, ItemUse, Throw, Jump, Charge, Calc, Passive, Count };
