@@ -304,10 +304,35 @@ TTableDef SpecialTable()
     return special;
 }
 
+// The bits of each unit byte that the part's fields and cleared bits cover.
+void NoteWritableBits(TPartDef& part)
+{
+    part.WritableBits.assign(AreaInfo(part.Runs.front().Area).UnitSize, 0);
+    auto mark = [&part](int offset, int mask) { part.WritableBits[static_cast<size_t>(offset)] |= static_cast<uint8_t>(mask); };
+    for (const TFieldDef& f : part.Fields) {
+        mark(f.Offset, f.Mask & 0xFF);
+        if (f.Width == 2)
+            mark(f.Offset + 1, f.Mask >> 8);
+        if (f.HighOffset >= 0)
+            mark(f.HighOffset, f.HighMask);
+    }
+    for (const TClearedBits& bits : part.ClearedOnWrite)
+        mark(bits.Offset, bits.Mask);
+}
+
+std::vector<TTableDef> BuildTables()
+{
+    std::vector<TTableDef> tables = {JobTable(),  LearnTable(), JpTable(),   SkillTable(),
+                                     ItemTable(), AttrTable(),  PoachTable(), SpecialTable()};
+    for (TTableDef& table : tables)
+        for (TPartDef& part : table.Parts)
+            NoteWritableBits(part);
+    return tables;
+}
+
 const std::vector<TTableDef>& Tables()
 {
-    static const std::vector<TTableDef> tables = {JobTable(),  LearnTable(), JpTable(),   SkillTable(),
-                                                  ItemTable(), AttrTable(),  PoachTable(), SpecialTable()};
+    static const std::vector<TTableDef> tables = BuildTables();
     return tables;
 }
 
@@ -416,6 +441,12 @@ TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const
     const std::optional<TUnitRef> ref = FindUnit(part, id);
     if (!data || !ref)
         return TStatus::Failure("no " + part.Key + " entry for id " + std::to_string(id));
+    const std::span<const uint8_t> stored = UnitBytes(*data, ref->Area, ref->Index);
+    if (unit.size() != stored.size())
+        return TStatus::Failure("a " + part.Key + " entry has " + std::to_string(stored.size()) + " bytes");
+    for (size_t b = 0; b < unit.size(); ++b)
+        if (((unit[b] ^ stored[b]) & ~part.WritableBits[b]) != 0)
+            return TStatus::Failure("byte " + std::to_string(b) + " of a " + part.Key + " entry holds no field");
     return SetUnit(data, ref->Area, ref->Index, unit);
 }
 
@@ -442,12 +473,11 @@ int ChoiceRowCount(TRowSet rows)
 
 int ChoiceRowOf(TRowSet rows, int value)
 {
-    const bool listed = value >= 0 && value < ChoiceRowCount(rows) + (rows == TRowSet::ThrowKinds ? 1 : 0);
     switch (rows) {
     case TRowSet::Periods: return value >= 1 && value <= PeriodCount ? value : 0;  // every other value: never
-    case TRowSet::ThrowKinds: return listed && value >= 1 ? value - 1 : -1;       // 0 is none
+    case TRowSet::ThrowKinds: return value >= 1 && value <= ThrowKinds ? value - 1 : -1;  // 0 is none
     case TRowSet::ItemAttrs:
-    case TRowSet::PassiveValues: return listed ? value : -1;
+    case TRowSet::PassiveValues: return value >= 0 && value < ChoiceRowCount(rows) ? value : -1;
     default: return -1;
     }
 }

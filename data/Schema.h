@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What a field's value is.
@@ -77,10 +78,19 @@ struct TClearedBits {
 };
 
 struct TPartDef {
+    TPartDef(std::string key, std::vector<TIdRun> runs, std::vector<TFieldDef> fields = {},
+             std::vector<TClearedBits> cleared = {})
+        : Key(std::move(key)), Runs(std::move(runs)), Fields(std::move(fields)), ClearedOnWrite(std::move(cleared))
+    {
+    }
+
     std::string Key;
     std::vector<TIdRun> Runs;
     std::vector<TFieldDef> Fields;
     std::vector<TClearedBits> ClearedOnWrite;
+    // Per unit byte, the bits a write through the schema may change: the
+    // fields' bits and the cleared ones.
+    std::vector<uint8_t> WritableBits;
 
     const TFieldDef* Field(std::string_view key) const;
     const TIdRun* RunOf(int id) const;
@@ -178,6 +188,8 @@ std::optional<TFieldOwner> OwnerOfUnit(TArea area, int index);
 
 // The unit's bytes in the copy (empty without data or for an id the part
 // does not serve), and the write of a changed copy through the setters.
+// A write changes nothing but the part's WritableBits: a unit that differs
+// from the stored one elsewhere is refused before the file is opened.
 std::span<const uint8_t> PartUnit(const TGameData* data, const TPartDef& part, int id);
 TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const uint8_t> unit);
 

@@ -368,8 +368,8 @@ TEST(Schema, WritingAPartChangesExactlyItsUnit)
         const std::vector<uint8_t> before = fixtures::ReadWholeFile(path);
         const std::span<const uint8_t> shown = PartUnit(data.get(), part, c.Id);
         std::vector<uint8_t> unit(shown.begin(), shown.end());
-        for (uint8_t& b : unit)
-            b ^= 0xFF;
+        for (size_t b = 0; b < unit.size(); ++b)
+            unit[b] ^= part.WritableBits[b];
         ASSERT_TRUE(WritePart(data.get(), part, c.Id, unit));
         std::vector<uint8_t> expected = before;
         std::copy(unit.begin(), unit.end(), expected.begin() + c.ExeOffset);
@@ -377,9 +377,18 @@ TEST(Schema, WritingAPartChangesExactlyItsUnit)
         const std::span<const uint8_t> now = PartUnit(data.get(), part, c.Id);
         EXPECT_TRUE(std::equal(now.begin(), now.end(), unit.begin(), unit.end()));
     }
-    // Ids a part does not serve and the loaded-only trailer are not written.
+    // Ids a part does not serve, bits no field holds and the loaded-only
+    // trailer are not written.
     const std::vector<uint8_t> before = fixtures::ReadWholeFile(path);
     EXPECT_FALSE(WritePart(data.get(), SchemaPart("items", "weapon"), 128, std::vector<uint8_t>(8)));
+    const std::pair<const char*, size_t> fieldless[] = {{"job", 26}, {"job", 9}, {"item", 0}};
+    for (const auto& [key, byte] : fieldless) {
+        const TPartDef& part = SchemaPart(key == std::string("job") ? "jobs" : "items", key);
+        const std::span<const uint8_t> shown = PartUnit(data.get(), part, 1);
+        std::vector<uint8_t> unit(shown.begin(), shown.end());
+        unit[byte] ^= static_cast<uint8_t>(~part.WritableBits[byte]);
+        EXPECT_FALSE(WritePart(data.get(), part, 1, unit)) << key << " byte " << byte;
+    }
     EXPECT_FALSE(SetUnit(data.get(), TArea::KindTrailer, 0, std::vector<uint8_t>(2)));
     EXPECT_FALSE(SetUnit(data.get(), TArea::Jobs, 1, std::vector<uint8_t>(48)));
     EXPECT_EQ(testsupport::Difference(before, fixtures::ReadWholeFile(path)), "");
