@@ -1,9 +1,12 @@
-// The game data image against the file: a whole load, one record write, and
-// the floor under that write (open, pwrite of 49 bytes, close, with nothing
-// of ours around it). The write should stay within 1.3 times the floor; the
-// program prints the ratio after the table.
+// The game data image against the file: a whole load, one record write (by
+// its typed setter, and as a page writes it: every field of the record stored
+// through the schema, then the part written), and the floor under that write
+// (open, pwrite of 49 bytes, close, with nothing of ours around it). The
+// writes should stay within 1.3 times the floor; the program prints the
+// ratios after the table.
 
 #include "data/GameData.h"
+#include "data/Schema.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +66,28 @@ void BM_SetJob(benchmark::State& state)
 }
 BENCHMARK(BM_SetJob)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
+void BM_WriteJobFields(benchmark::State& state)
+{
+    auto data = LoadGameData(BenchFile(), 0);
+    if (!data) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    const TPartDef& job = SchemaPart("jobs", "job");
+    const TFieldDef& move = *job.Field("move");
+    for (auto _ : state) {
+        const std::span<const uint8_t> stored = PartUnit(data.get(), job, JobId);
+        std::vector<uint8_t> unit(stored.begin(), stored.end());
+        ClearForWrite(job, unit);
+        for (const TFieldDef& field : job.Fields)
+            StoreField(field, unit, ReadField(field, stored));
+        StoreField(move, unit, ReadField(move, stored) ^ 1);  // a real change each time
+        if (!WritePart(data.get(), job, JobId, unit))
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_WriteJobFields)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_OpenPwriteCloseFloor(benchmark::State& state)
 {
     uint8_t record[49] = {};
@@ -112,16 +137,18 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto setJob = reporter.medians.find("BM_SetJob");
     const auto floor = reporter.medians.find("BM_OpenPwriteCloseFloor");
-    if (setJob != reporter.medians.end() && floor != reporter.medians.end() && floor->second.Real > 0 &&
-        floor->second.Cpu > 0) {
-        const auto& [setReal, setCpu] = setJob->second;
+    for (const char* write : {"BM_SetJob", "BM_WriteJobFields"}) {
+        const auto timed = reporter.medians.find(write);
+        if (timed == reporter.medians.end() || floor == reporter.medians.end() || floor->second.Real <= 0 ||
+            floor->second.Cpu <= 0)
+            continue;
+        const auto& [setReal, setCpu] = timed->second;
         const auto& [floorReal, floorCpu] = floor->second;
-        std::printf("\nSetJob / floor (open + pwrite of 49 bytes + close), medians, target <= 1.30x:\n"
+        std::printf("\n%s / floor (open + pwrite of 49 bytes + close), medians, target <= 1.30x:\n"
                     "  real time: %.0f ns / %.0f ns = %.2fx\n"
                     "  CPU time:  %.0f ns / %.0f ns = %.2fx\n",
-                    setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
+                    write + 3, setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
     }
     std::error_code ignored;
     std::filesystem::remove(BenchFile(), ignored);

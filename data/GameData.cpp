@@ -5,6 +5,7 @@
 #include "data/GameData.h"
 
 #include "data/FileIO.h"
+#include "data/Schema.h"
 
 #include <algorithm>
 #include <cstring>
@@ -445,6 +446,12 @@ std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area)
     return AreaBytes(const_cast<TGameData&>(data), area);
 }
 
+std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
+{
+    const uint32_t size = AreaInfo(area).UnitSize;
+    return AreaBytes(data, area).subspan(static_cast<size_t>(index) * size, size);
+}
+
 // ---- load ----
 
 std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset, TStatus* status)
@@ -497,8 +504,6 @@ void FreeGameData(std::unique_ptr<TGameData>& data) { data.reset(); }
 
 const TJobRecord* GetJob(const TGameData* data, int id) { return data ? &data->Jobs[static_cast<size_t>(id)] : nullptr; }
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record) { return WriteUnit(*data, Jobs, id, record.Span()); }
-
-int LearnSetSlot(int setId) { return setId <= 175 ? setId : setId - 48; }
 
 const TLearnSet* GetLearnSet(const TGameData* data, int setId)
 {
@@ -622,3 +627,18 @@ int GetExpFlag1(const TGameData* data) { return data && data->ExpFlag1 ? 1 : 0; 
 TStatus SetExpFlag1(TGameData* data, bool on) { return SetSwitch(data, ExpFlag1Switch, on); }
 int GetExpFlag2(const TGameData* data) { return data && data->ExpFlag2 ? 1 : 0; }
 TStatus SetExpFlag2(TGameData* data, bool on) { return SetSwitch(data, ExpFlag2Switch, on); }
+
+// ---- any unit ----
+
+TStatus SetUnit(TGameData* data, TArea area, int index, std::span<const uint8_t> unit)
+{
+    if (!data)
+        return TStatus::Failure("no file is loaded");
+    const TAreaInfo& info = AreaInfo(area);
+    if (area == KindTrailer || unit.size() != info.UnitSize || index < 0 || static_cast<uint32_t>(index) >= info.Units())
+        return TStatus::Failure("the unit " + std::to_string(index) + " of " + std::string(info.Name) +
+                                " cannot be written");
+    if (area == JobLevelJp)
+        return SetJobLevelJp(data, index, LoadU16(unit, 0));
+    return WriteUnit(*data, area, index, unit);
+}

@@ -115,6 +115,8 @@ struct TGameData {
 // The bytes of an area inside the copy.
 std::span<uint8_t> AreaBytes(TGameData& data, TArea area);
 std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area);
+// The bytes of unit `index` of an area inside the copy.
+std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index);
 
 // Loads every area from fileName, with the executable at baseOffset. Converts
 // the poach table on the first open (writes to the file). Returns nullptr and
@@ -131,8 +133,8 @@ void FreeGameData(std::unique_ptr<TGameData>& data);
 const TJobRecord* GetJob(const TGameData* data, int id);
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record);
 
-// Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot = id - 48).
-int LearnSetSlot(int setId);
+// Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot =
+// id - 48); LearnSetSlot (Schema.h) gives the slot.
 const TLearnSet* GetLearnSet(const TGameData* data, int setId);
 TStatus SetLearnSet(TGameData* data, int setId, const TLearnSet& record);
 // Short-form sets 176..223, index = id - 176.
@@ -183,6 +185,11 @@ int GetPoachItem1(const TGameData* data, int entry);
 TStatus SetPoachItem1(TGameData* data, int entry, uint16_t itemId);
 int GetPoachItem2(const TGameData* data, int entry);
 TStatus SetPoachItem2(TGameData* data, int entry, uint16_t itemId);
+
+// Writes unit `index` of an area through the setter of that area, with its
+// rules (a job level JP that is unchanged is not written). The loaded-only
+// trailer of the kind tables is refused, as is a unit of the wrong size.
+TStatus SetUnit(TGameData* data, TArea area, int index, std::span<const uint8_t> unit);
 
 // Special settings. SetJobLevelJp does nothing when the value is unchanged;
 // the flag setters do nothing when the flag is unchanged and otherwise write

@@ -69,13 +69,6 @@ struct TSkill : TRecordBytes<14> {
     static constexpr int FlagCount = 37;
 };
 
-// Where skill flag n (0..36) lives: byte of TSkill and its mask.
-struct TSkillFlagBit {
-    size_t Byte;
-    uint8_t Mask;
-};
-TSkillFlagBit SkillFlagBit(int n);
-
 struct TItemRecord : TRecordBytes<12> {
     static constexpr size_t Attribute = 7;  // u8, 0 none, 1..100
     static constexpr size_t Price = 8;      // u16
@@ -104,6 +97,3 @@ int MonsterSlotSkill(const TMonsterSkillSet& set, int slot);
 void SetLearnSlots(TLearnSet& set, std::span<const int, TLearnSet::SlotCount> skills);
 void SetMonsterSlots(TMonsterSkillSet& set, std::span<const int, TMonsterSkillSet::SlotCount> skills);
 
-// Item id kinds.
-enum class TItemKind { Weapon, Shield, Armour, Accessory, Consumable, None };
-TItemKind ItemKind(int itemId);

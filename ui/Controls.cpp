@@ -1,10 +1,8 @@
 #include "ui/Controls.h"
 
-#include <QKeyEvent>
-
-#include "data/Bits.h"
 #include "data/Names.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QResizeEvent>
@@ -205,45 +203,6 @@ void TCheckList::SetChecked(int r, bool checked)
 {
     const QSignalBlocker quiet(this);
     item(r)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
-
-void TCheckList::ShowBits(std::span<const uint8_t> field, int firstRow, int firstBit, int n)
-{
-    for (int i = 0; i < n; ++i)
-        SetChecked(firstRow + i, FieldBit(field, firstBit + i));
-}
-
-void TCheckList::StoreBits(std::span<uint8_t> field, int firstRow, int firstBit, int n) const
-{
-    for (int i = 0; i < n; ++i)
-        SetFieldBit(field, firstBit + i, Checked(firstRow + i));
-}
-
-void TCheckList::ShowByte(uint8_t value, int firstRow) { ShowBits(std::span<const uint8_t>(&value, 1), firstRow, 0, 8); }
-
-uint8_t TCheckList::ByteOfRows(int firstRow) const
-{
-    uint8_t value = 0;
-    StoreBits(std::span<uint8_t>(&value, 1), firstRow, 0, 8);
-    return value;
-}
-
-void TCheckList::ShowElementKinds(std::span<const uint8_t> kindBytes)
-{
-    const int kinds = static_cast<int>(kindBytes.size());
-    for (int e = 0; e < 8; ++e)
-        for (int k = 0; k < kinds; ++k)
-            SetChecked(kinds * e + k, (kindBytes[static_cast<size_t>(k)] & ElementMask(e)) != 0);
-}
-
-void TCheckList::StoreElementKinds(std::span<uint8_t> kindBytes) const
-{
-    const int kinds = static_cast<int>(kindBytes.size());
-    std::fill(kindBytes.begin(), kindBytes.end(), uint8_t{0});
-    for (int e = 0; e < 8; ++e)
-        for (int k = 0; k < kinds; ++k)
-            if (Checked(kinds * e + k))
-                kindBytes[static_cast<size_t>(k)] |= ElementMask(e);
 }
 
 void TCheckList::KeepOneElementKind(int r, int kinds, int exclusiveKinds)

@@ -112,18 +112,6 @@ public:
     // The height that shows every row, for a row height of the current font.
     int FittingHeight() const;
 
-    // Rows [firstRow, firstRow + count) show bits [firstBit, firstBit + count)
-    // of a bit field (bit n: byte n / 8, mask 0x80 >> n % 8).
-    void ShowBits(std::span<const uint8_t> field, int firstRow, int firstBit, int count);
-    void StoreBits(std::span<uint8_t> field, int firstRow, int firstBit, int count) const;
-    // Row r is bit (7 - r) of one byte, for rows [firstRow, firstRow + 8).
-    void ShowByte(uint8_t value, int firstRow = 0);
-    uint8_t ByteOfRows(int firstRow = 0) const;
-
-    // Element kinds: row kinds * e + k shows element e (mask 0x80 >> e) of
-    // kindBytes[k], with kinds = kindBytes.size().
-    void ShowElementKinds(std::span<const uint8_t> kindBytes);
-    void StoreElementKinds(std::span<uint8_t> kindBytes) const;  // rebuilds every byte
     // After the user ticked `row`: clears the other rows of its element among
     // the first `exclusiveKinds` kinds. Does nothing for a cleared row or a
     // row of a kind outside them.

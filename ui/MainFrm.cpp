@@ -54,6 +54,29 @@ QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst
     return list;
 }
 
+// The page table: one row per page, in tab order (TPageIndex).
+struct TPageRow {
+    TPage* (*Make)(TPageHost& host);
+    const char* Caption;  // translated in the window's context
+};
+
+template <class TPageClass>
+TPage* MakePage(TPageHost& host)
+{
+    return new TPageClass(host);
+}
+
+const TPageRow PageTable[PageCount] = {
+    {MakePage<TJobPage>, QT_TRANSLATE_NOOP("TMain", "职业能力")},
+    {MakePage<TLearnPage>, QT_TRANSLATE_NOOP("TMain", "技能习得表")},
+    {MakePage<TJpPage>, QT_TRANSLATE_NOOP("TMain", "技能JP需求")},
+    {MakePage<TSkillPage>, QT_TRANSLATE_NOOP("TMain", "技能数据")},
+    {MakePage<TItemPage>, QT_TRANSLATE_NOOP("TMain", "物品数据")},
+    {MakePage<TItemStPage>, QT_TRANSLATE_NOOP("TMain", "物品附加数据表")},
+    {MakePage<THuntPage>, QT_TRANSLATE_NOOP("TMain", "密猎数据")},
+    {MakePage<TSpecialPage>, QT_TRANSLATE_NOOP("TMain", "特殊修改")},
+};
+
 // Tabs with little space around their captions.
 class TCompactTabStyle : public QProxyStyle {
 public:
@@ -207,12 +230,11 @@ void TMain::BuildFrame()
     auto* compactTabs = new TCompactTabStyle;
     compactTabs->setParent(pagesControl_);
     pagesControl_->tabBar()->setStyle(compactTabs);
-    pages_ = {new TJobPage(*this),  new TLearnPage(*this),  new TJpPage(*this),   new TSkillPage(*this),
-              new TItemPage(*this), new TItemStPage(*this), new THuntPage(*this), new TSpecialPage(*this)};
-    const QString captions[PageCount] = {tr("职业能力"), tr("技能习得表"),     tr("技能JP需求"), tr("技能数据"),
-                                         tr("物品数据"), tr("物品附加数据表"), tr("密猎数据"),   tr("特殊修改")};
-    for (int i = 0; i < PageCount; ++i)
-        pagesControl_->addTab(pages_[static_cast<size_t>(i)], captions[i]);
+    for (int i = 0; i < PageCount; ++i) {
+        const TPageRow& row = PageTable[i];
+        pages_[static_cast<size_t>(i)] = row.Make(*this);
+        pagesControl_->addTab(pages_[static_cast<size_t>(i)], tr(row.Caption));
+    }
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
     connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PagesChange);
@@ -425,46 +447,12 @@ void TMain::ShowSpecial() { SpecialPage()->ShowRecord(); }
 
 // ---- jumps ----
 
-void TMain::JumpToLearnSet(int setId)
+void TMain::JumpTo(int page, int id)
 {
-    LearnPage()->SelectSet(setId);
-    LearnPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageLearn);
-}
-
-void TMain::JumpToJob(int jobId)
-{
-    JobPage()->SelectJob(jobId);
-    JobPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageJob);
-}
-
-void TMain::JumpToJpRow(int row)
-{
-    JpPage()->SelectRow(row);
-    JpPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageJp);
-}
-
-void TMain::JumpToSkillRow(int row)
-{
-    SkillPage()->SelectRow(row);
-    SkillPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageSkill);
-}
-
-void TMain::JumpToItemAttr(int attrId)
-{
-    ItemStPage()->SelectAttr(attrId);
-    ItemStPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageItemSt);
-}
-
-void TMain::JumpToItem(int itemId)
-{
-    ItemPage()->SelectItem(itemId);
-    ItemPage()->ShowRecord();
-    pagesControl_->setCurrentIndex(PageItem);
+    TPage* target = Page(page);
+    target->Select(id);
+    target->ShowRecord();
+    pagesControl_->setCurrentIndex(page);
 }
 
 void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }

@@ -4,6 +4,7 @@
 
 #include "data/GameData.h"
 #include "data/Names.h"
+#include "ui/PageHost.h"
 
 #include <QMainWindow>
 
@@ -13,7 +14,6 @@
 class QAction;
 class QLabel;
 class QPushButton;
-class QStringListModel;
 class QTabWidget;
 class TPage;
 class TPrompts;
@@ -28,57 +28,23 @@ class TItemStPage;
 class THuntPage;
 class TSpecialPage;
 
-// Tab indexes of the pages.
-enum TPageIndex : int {
-    PageJob = 0,
-    PageLearn = 1,
-    PageJp = 2,
-    PageSkill = 3,
-    PageItem = 4,
-    PageItemSt = 5,
-    PageHunt = 6,
-    PageSpecial = 7,
-    PageCount = 8
-};
-
-// The rows of the filled lists. Controls that show the same rows share one
-// model and keep their own selections.
-struct TRowModels {
-    QStringListModel* Jobs = nullptr;                // JobList
-    QStringListModel* SkillSets = nullptr;           // SelASkill
-    QStringListModel* Skills = nullptr;              // SelESkill1..4, SelLearn1..22
-    QStringListModel* SkillsWithoutEmpty = nullptr;  // JpList, SkillList (row r = SkillMap row r + 1)
-    QStringListModel* Effects = nullptr;             // SelEffect
-    QStringListModel* LearnSets = nullptr;           // LearnList
-    QStringListModel* Items = nullptr;               // SelItem
-    QStringListModel* ItemsWithoutNone = nullptr;    // ItemList, SelHunt1, SelHunt2 (row r = ItemMap row r + 1)
-};
-
-class TMain : public QMainWindow {
+class TMain : public QMainWindow, public TPageHost {
     Q_OBJECT
 public:
     // prompts: the dialogs to use; nullptr for the real ones.
     explicit TMain(TEdition edition, TPrompts* prompts = nullptr);
     ~TMain() override;
 
-    // What the pages use.
-    TGameData* Data() const { return gameData_.get(); }
-    const TNameTables& Names() const { return names_; }
-    const TListMaps& Maps() const { return maps_; }
-    const TRowModels& Rows() const { return rows_; }
-    void SetActionsEnabled(bool enabled);  // BtnWrite and BtnRestore
-
-    // Jumps between pages: select the target row, show it, switch the page.
-    void JumpToLearnSet(int setId);
-    void JumpToJob(int jobId);
-    void JumpToJpRow(int row);
-    void JumpToSkillRow(int row);
-    void JumpToItemAttr(int attrId);
-    void JumpToItem(int itemId);
-    // Handlers that other pages' lists are bound to.
-    void ShowSelectedJob();        // the job page's list click, from OrgJobList and ItemSrcList
-    void RebuildJobsUsingSet();    // the learn page's job list, after the user changed SelASkill
-    void RebuildItemsWithAttr();   // the attribute page's item list, after an attribute combo changed
+    // What the pages use (TPageHost).
+    TGameData* Data() const override { return gameData_.get(); }
+    const TNameTables& Names() const override { return names_; }
+    const TListMaps& Maps() const override { return maps_; }
+    const TRowModels& Rows() const override { return rows_; }
+    void SetActionsEnabled(bool enabled) override;
+    void JumpTo(int page, int id) override;
+    void ShowSelectedJob() override;
+    void RebuildJobsUsingSet() override;
+    void RebuildItemsWithAttr() override;
 
     TJobPage* JobPage() const;
     TLearnPage* LearnPage() const;

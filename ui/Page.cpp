@@ -1,10 +1,13 @@
 #include "ui/Page.h"
 
+#include "ui/Controls.h"
+#include "ui/pages/FormGeometry.h"
+
 #include <QCoreApplication>
 #include <QLayout>
 #include <QResizeEvent>
 
-TPage::TPage(TMain& main, const QString& sheetName) : main_(main) { setObjectName(sheetName); }
+TPage::TPage(TPageHost& host, const QString& sheetName) : host_(host) { setObjectName(sheetName); }
 
 void TPage::EnsureBuilt()
 {
@@ -31,4 +34,25 @@ void TPage::showEvent(QShowEvent* event)
 {
     EnsureBuilt();
     QWidget::showEvent(event);
+}
+
+void TListPage::SetList(TListBox* list) { list_ = list; }
+
+QWidget* TListPage::AddPanel(const char* name)
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(name);
+    panels_.push_back(panel);
+    return panel;
+}
+
+void TListPage::resizeEvent(QResizeEvent* event)
+{
+    TPage::resizeEvent(event);
+    if (!IsBuilt() || !list_)
+        return;
+    // The list runs down the left edge; the panels fill the rest.
+    list_->setGeometry(0, 0, FormGeometry::ListWidth, height());
+    for (QWidget* panel : panels_)
+        panel->setGeometry(FormGeometry::ListWidth, 0, width() - FormGeometry::ListWidth, height());
 }

@@ -1,21 +1,24 @@
 #pragma once
 // A page of the main window's page control: it knows its controls and its
-// records; jumps to other pages go through the main window.
+// records; jumps to other pages go through its host, the window.
 //
 // A page builds its controls the first time it is shown or the window needs
 // it (TMain's page accessors), not when the window is created: the window
 // comes up with one page built instead of eight.
 
 #include "data/Status.h"
+#include "ui/PageHost.h"
 
 #include <QWidget>
 
-class TMain;
+#include <vector>
+
+class TListBox;
 
 class TPage : public QWidget {
     Q_OBJECT
 public:
-    TPage(TMain& main, const QString& sheetName);
+    TPage(TPageHost& host, const QString& sheetName);
 
     // The page's list click handler: shows the selected record, or disables
     // the page's panel and the Write and Restore buttons. Restore runs it.
@@ -26,6 +29,9 @@ public:
     // Whether the page shows a record now (decides the Write and Restore
     // buttons when the page becomes active).
     virtual bool ShowsRecord() const = 0;
+    // Selects the row of a record id in the page's list (quietly); no row
+    // when the id has none. Pages without a list ignore it.
+    virtual void Select(int id) { (void)id; }
 
     bool IsBuilt() const { return built_; }
     void EnsureBuilt();
@@ -35,8 +41,26 @@ protected:
     virtual void Build() = 0;
     void showEvent(QShowEvent* event) override;
 
-    TMain& main_;
+    TPageHost& host_;
 
 private:
     bool built_ = false;
+};
+
+// A page with a record list down its left edge and a panel beside it (or
+// several panels in the same place, one shown at a time).
+class TListPage : public TPage {
+    Q_OBJECT
+public:
+    using TPage::TPage;
+
+protected:
+    // The list and the panels; call from Build.
+    void SetList(TListBox* list);
+    QWidget* AddPanel(const char* name);
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TListBox* list_ = nullptr;
+    std::vector<QWidget*> panels_;
 };

@@ -3,6 +3,7 @@
 
 #include "data/GameData.h"
 #include "data/Records.h"
+#include "data/Schema.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,22 @@ TEST(MonsterSlots, NinthBitsSitInTheHighNibbleOfTheFirstByte)
     EXPECT_EQ(set.Bytes, (std::array<uint8_t, 5>{0xA0, 1, 2, 44, 4}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(MonsterSlotSkill(set, i), skills[static_cast<size_t>(i)]);
+}
+
+// The skill's flag n (0..36): the byte and mask of the n-th flag field of
+// the skill record, in declaration order.
+struct TSkillFlagBit {
+    size_t Byte;
+    uint8_t Mask;
+};
+
+TSkillFlagBit SkillFlagBit(int n)
+{
+    int seen = 0;
+    for (const TFieldDef& f : SchemaPart("skills", "skill").Fields)
+        if (f.Kind == TFieldKind::Flag && seen++ == n)
+            return {static_cast<size_t>(f.Offset), static_cast<uint8_t>(f.Mask)};
+    return {0, 0};
 }
 
 TEST(SkillFlags, TheThirtySevenFlagsSkipTheBitsNoFlagCovers)

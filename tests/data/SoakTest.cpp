@@ -3,6 +3,7 @@
 // a fresh load must equal the copy in memory.
 
 #include "data/GameData.h"
+#include "data/Schema.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 

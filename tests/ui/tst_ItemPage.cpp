@@ -482,7 +482,7 @@ void TItemPageTest::restoreAndSelection()
     window.ShowPage(PageHunt);
     window.ShowPage(PageItem);
     QVERIFY(window.Find<QPushButton>("BtnWrite")->isEnabled());
-    window.Main->ItemPage()->SelectItem(-1);
+    window.Main->ItemPage()->Select(-1);
     window.Restore();
     QCOMPARE(VisiblePanels(window), QString());
     QVERIFY(!window.Find<QPushButton>("BtnWrite")->isEnabled());
@@ -502,7 +502,7 @@ void TItemPageTest::itemsWithoutRow()
     QVERIFY(list->RowText(0).startsWith("01 "));
     for (int id : {0, 254, 255, 278, 287, 315}) {
         QVERIFY(ShowItem(window, 1));
-        window.Main->ItemPage()->SelectItem(id);
+        window.Main->ItemPage()->Select(id);
         QCOMPARE(list->Row(), -1);
         window.Main->ItemPage()->ShowRecord();
         QVERIFY2(VisiblePanels(window).isEmpty(), qPrintable(QString::number(id)));

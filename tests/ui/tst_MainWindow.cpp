@@ -718,7 +718,7 @@ void MainWindowTest::findsRowsByIdAndName()
     w.Main->FindInList();
     QTest::keyClicks(list->FindBox(), "zzz");
     QVERIFY(shown().isEmpty());
-    w.Main->JumpToItem(5);
+    w.Main->JumpTo(PageItem, 5);
     QVERIFY(!list->FindOpen());
     QCOMPARE(list->Row(), w.Main->Maps().Items.Map.TrimmedRowOf(5));
     QVERIFY(w.Find<QWidget>("ItemWPanel")->isVisible());

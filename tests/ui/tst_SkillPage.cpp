@@ -491,7 +491,7 @@ void SkillPageTest::jumpsFromTheJpPage()
     w.Open(file);
     w.ShowPage(PageJp);
     const int row = SkillListRow(w, 400);
-    w.Main->JumpToSkillRow(row);
+    w.Main->JumpTo(PageSkill, 400);
 
     QCOMPARE(w.Find<QTabWidget>("Pages")->currentIndex(), int(PageSkill));
     QCOMPARE(w.Find<TListBox>("SkillList")->Row(), row);

@@ -3,10 +3,12 @@
 // shield or accessory, armour, consumable), with the price, period and
 // attribute that every item record carries.
 
-#include "data/Records.h"
+#include "data/Schema.h"
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
 #include <array>
+#include <optional>
 
 class QPushButton;
 class QStringListModel;
@@ -15,10 +17,10 @@ class TComboList;
 class TListBox;
 class TSpinner;
 
-class TItemPage : public TPage {
+class TItemPage : public TListPage {
     Q_OBJECT
 public:
-    explicit TItemPage(TMain& main);
+    explicit TItemPage(TPageHost& host);
 
     // ItemListClick: shows the selected item on its kind's panel, or hides
     // every panel when no item is selected or no file is loaded.
@@ -27,11 +29,10 @@ public:
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
     // Selects the row of an item id in ItemList (quietly); no row when it has none.
-    void SelectItem(int itemId);
+    void Select(int itemId) override;
 
 protected:
     void Build() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The controls that every panel has: the item record's price, period and
@@ -42,6 +43,8 @@ private:
         TComboList* Period = nullptr;
         TComboList* Attribute = nullptr;
         QPushButton* ToAttribute = nullptr;
+        std::optional<TBinder> Record;  // the item record's fields
+        std::optional<TBinder> Kind;    // the kind entry's fields; none for consumables
     };
     enum TPanel { WeaponPanel, ShieldPanel, ArmourPanel, ConsumablePanel, PanelCount };
 
@@ -58,8 +61,6 @@ private:
     int ShownPanel() const;
     int SelectedItem() const;   // the item id of the selected row, -1 without one
 
-    void ShowCommon(const TCommonControls& common, const TItemRecord& record);
-    void StoreCommon(const TCommonControls& common, TItemRecord& record) const;
     TStatus WriteKindEntry(int itemId, int panel);
 
     TListBox* itemList_ = nullptr;

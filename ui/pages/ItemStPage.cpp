@@ -1,8 +1,6 @@
 #include "ui/pages/ItemStPage.h"
 
-#include "data/GameData.h"
 #include "ui/Controls.h"
-#include "ui/MainFrm.h"
 #include "ui/RowTexts.h"
 #include "ui/pages/FormGeometry.h"
 
@@ -15,15 +13,12 @@ using namespace FormGeometry;
 
 namespace {
 
-constexpr int AttributeCount = 100;
-constexpr int LastItemId = 315;
-constexpr int StatusCount = 40;
 constexpr int StatusColumns = 7;
-constexpr int ElementKinds = 5;          // absorb, nullify, halve, weak, strengthen
-constexpr int ExclusiveElementKinds = 4;  // strengthen combines with any of the others
-
-constexpr size_t StatusFields[3] = {TItemAttr::StatusPermanent, TItemAttr::StatusImmune, TItemAttr::StatusAtStart};
-constexpr size_t BonusFields[5] = {TItemAttr::PA, TItemAttr::MA, TItemAttr::Speed, TItemAttr::Move, TItemAttr::Jump};
+// Absorb, nullify, halve, weak and strengthen; strengthen combines with any
+// of the others.
+constexpr std::string_view ElementKinds[] = {"absorb", "nullify", "halve", "weak", "strengthen"};
+constexpr int ExclusiveElementKinds = 4;
+constexpr const char* StatusGroups[3] = {"status_permanent", "status_immune", "status_at_start"};
 
 // Form geometry inside the panel.
 constexpr int Margin = 8;
@@ -38,36 +33,39 @@ constexpr int ButtonWidth = 100;
 
 }  // namespace
 
-TItemStPage::TItemStPage(TMain& main) : TPage(main, "SheetItemSt") {}
+TItemStPage::TItemStPage(TPageHost& host) : TListPage(host, "SheetItemSt") {}
 
 void TItemStPage::Build()
 {
     // Rows "01".."64": row r is attribute r + 1; attribute 0 (none) has no row.
     QStringList attributes;
-    for (int attribute = 1; attribute <= AttributeCount; ++attribute)
+    for (int attribute = FirstAttrId; attribute <= LastAttrId; ++attribute)
         attributes.append(QString("%1").arg(attribute, 2, 16, QChar('0')).toUpper());
     itemSList_ = new TListBox("ItemSList", attributes, this);
+    SetList(itemSList_);
     connect(itemSList_, &TListBox::Clicked, this, &TItemStPage::ShowRecord);
 
-    panel_ = new QWidget(this);
-    panel_->setObjectName("ItemStPanel");
+    panel_ = AddPanel("ItemStPanel");
+    binder_.emplace(SchemaPart("item_attrs", "attr"));
 
     struct TBonus {
         const char* UpDown;
         const char* Edit;
         QString Caption;
-        int Maximum;
+        const char* Key;
     };
     const TBonus bonuses[5] = {
-        {"UDIAT", "EditIAT", tr("物理AT+"), 255}, {"UDIMT", "EditIMT", tr("魔法AT+"), 255},
-        {"UDISP", "EditISP", tr("Speed+"), 255},  {"UDIMV", "EditIMV", tr("Move+"), 127},
-        {"UDIJMP", "EditIJMP", tr("Jump+"), 127},
+        {"UDIAT", "EditIAT", tr("物理AT+"), "pa"}, {"UDIMT", "EditIMT", tr("魔法AT+"), "ma"},
+        {"UDISP", "EditISP", tr("Speed+"), "speed"}, {"UDIMV", "EditIMV", tr("Move+"), "move"},
+        {"UDIJMP", "EditIJMP", tr("Jump+"), "jump"},
     };
     for (size_t i = 0; i < bonuses_.size(); ++i) {
         const int x = Margin + BonusColumnWidth * static_cast<int>(i);
         AddCaption(panel_, bonuses[i].Caption, x, BonusCaptionY, BonusColumnWidth - Gap);
-        bonuses_[i] = new TSpinner(bonuses[i].UpDown, bonuses[i].Edit, 0, bonuses[i].Maximum, panel_);
+        const TFieldDef& field = binder_->Field(bonuses[i].Key);
+        bonuses_[i] = new TSpinner(bonuses[i].UpDown, bonuses[i].Edit, field.Min, field.Max, panel_);
         bonuses_[i]->setGeometry(x, BonusY, BonusWidth, ControlHeight);
+        binder_->Bind(bonuses_[i], field.Key);
     }
 
     // The three status sets on an inner page control, row s = status s.
@@ -78,6 +76,7 @@ void TItemStPage::Build()
     for (size_t i = 0; i < statusLists_.size(); ++i) {
         statusLists_[i] = new TCheckList(statusNames[i], StatusRowTexts(), StatusColumns, nullptr);
         statusPages_->addTab(statusLists_[i], statusTabs[i]);
+        binder_->BindRows(statusLists_[i], GroupKeys(binder_->Part(), StatusGroups[i]));
     }
     const int contentWidth = BonusColumnWidth * 5 - Gap;
     const int statusHeight = statusPages_->tabBar()->sizeHint().height() + statusLists_[0]->FittingHeight() + 4;
@@ -90,6 +89,8 @@ void TItemStPage::Build()
                               8, panel_);
     const int elementY = statusY + statusHeight + Gap;
     checkIM_->setGeometry(GridMargin, elementY, contentWidth, checkIM_->FittingHeight());
+    // Shown as stored: a record may set one element in several kinds.
+    binder_->BindRows(checkIM_, ElementGridKeys(binder_->Part(), ElementKinds));
     connect(checkIM_, &TCheckList::UserToggled, this, &TItemStPage::CheckIMClickCheck);
 
     const int sourceCaptionY = elementY + checkIM_->FittingHeight() + Gap;
@@ -98,7 +99,7 @@ void TItemStPage::Build()
     // Its height follows the page's (resizeEvent).
     itemSrcList_->setGeometry(Margin, sourceCaptionY + ControlHeight, SourceListWidth, 4 * ControlHeight);
     // A click here runs the job page's list handler, as the form has it.
-    connect(itemSrcList_, &TListBox::Clicked, this, [this] { main_.ShowSelectedJob(); });
+    connect(itemSrcList_, &TListBox::Clicked, this, [this] { host_.ShowSelectedJob(); });
 
     btnToItem_ = new QPushButton(tr("->物品数据"), panel_);
     btnToItem_->setObjectName("BtnToItem");
@@ -109,11 +110,9 @@ void TItemStPage::Build()
 
 void TItemStPage::resizeEvent(QResizeEvent* event)
 {
-    TPage::resizeEvent(event);
+    TListPage::resizeEvent(event);
     if (!IsBuilt())
         return;
-    itemSList_->setGeometry(0, 0, ListWidth, height());
-    panel_->setGeometry(ListWidth, 0, width() - ListWidth, height());
     for (QWidget* grid : {static_cast<QWidget*>(statusPages_), static_cast<QWidget*>(checkIM_)})
         grid->resize(panel_->width() - 2 * GridMargin, grid->height());
     QRect list = itemSrcList_->geometry();
@@ -121,65 +120,55 @@ void TItemStPage::resizeEvent(QResizeEvent* event)
     itemSrcList_->setGeometry(list);
 }
 
-int TItemStPage::SelectedAttr() const { return itemSList_->Row() + 1; }
+int TItemStPage::SelectedAttr() const { return itemSList_->Row() + FirstAttrId; }
 
-void TItemStPage::SelectAttr(int attrId) { itemSList_->SetRow(attrId - 1); }
+void TItemStPage::Select(int attrId) { itemSList_->SetRow(attrId - FirstAttrId); }
 
-bool TItemStPage::ShowsRecord() const { return main_.Data() && itemSList_->Row() >= 0 && panel_->isEnabled(); }
+bool TItemStPage::ShowsRecord() const { return host_.Data() && itemSList_->Row() >= 0 && panel_->isEnabled(); }
 
 void TItemStPage::ShowRecord()
 {
-    const TGameData* data = main_.Data();
-    const TItemAttr* record = data && itemSList_->Row() >= 0 ? GetItemAttr(data, SelectedAttr()) : nullptr;
-    if (!record) {
+    const auto record = itemSList_->Row() >= 0 ? PartUnit(host_.Data(), binder_->Part(), SelectedAttr())
+                                               : std::span<const uint8_t>();
+    if (record.empty()) {
         panel_->setEnabled(false);
-        main_.SetActionsEnabled(false);
+        host_.SetActionsEnabled(false);
         return;
     }
     panel_->setEnabled(true);
-    main_.SetActionsEnabled(true);
-
-    for (size_t i = 0; i < bonuses_.size(); ++i)
-        bonuses_[i]->SetPosition((*record)[BonusFields[i]]);
-    for (size_t i = 0; i < statusLists_.size(); ++i)
-        statusLists_[i]->ShowBits(record->Field(StatusFields[i], 5), 0, 0, StatusCount);
-    // Shown as stored: a record may set one element in several kinds.
-    checkIM_->ShowElementKinds(record->Field(TItemAttr::ElementAbsorb, ElementKinds));
+    host_.SetActionsEnabled(true);
+    binder_->Show(record);
     SelAAddChange();
 }
 
 TStatus TItemStPage::WriteRecord()
 {
-    TGameData* data = main_.Data();
+    TGameData* data = host_.Data();
     const int id = SelectedAttr();
-    if (!data || id < 1)
+    const auto stored = PartUnit(data, binder_->Part(), id);
+    if (stored.empty())
         return TStatus::Failure(tr("没有选中的附加数据").toStdString());
     // Every byte comes from the controls; the copy is taken from the data
     // now loaded, so a failed write leaves the loaded record as it was.
-    TItemAttr record = *GetItemAttr(data, id);
-    for (size_t i = 0; i < bonuses_.size(); ++i)
-        record[BonusFields[i]] = bonuses_[i]->PositionByte();
-    for (size_t i = 0; i < statusLists_.size(); ++i)
-        statusLists_[i]->StoreBits(record.Field(StatusFields[i], 5), 0, 0, StatusCount);
-    checkIM_->StoreElementKinds(record.Field(TItemAttr::ElementAbsorb, ElementKinds));
-    return SetItemAttr(data, id, record);
+    return WritePart(data, binder_->Part(), id, binder_->Changed(stored));
 }
 
-void TItemStPage::CheckIMClickCheck(int row) { checkIM_->KeepOneElementKind(row, ElementKinds, ExclusiveElementKinds); }
+void TItemStPage::CheckIMClickCheck(int row)
+{
+    checkIM_->KeepOneElementKind(row, static_cast<int>(std::size(ElementKinds)), ExclusiveElementKinds);
+}
 
 void TItemStPage::SelAAddChange()
 {
     QStringList rows;
     itemSrcListIds_.clear();
-    if (const TGameData* data = main_.Data()) {
+    if (const TGameData* data = host_.Data()) {
         // With no attribute selected this lists the items without one (0).
-        const int attribute = SelectedAttr();
-        const TNameTable& names = main_.Names().ItemNames;
-        for (int id = 1; id <= LastItemId && static_cast<size_t>(id) < names.size(); ++id) {
-            const std::string& name = names[static_cast<size_t>(id)];
-            if (name.empty() || (*GetItemRecord(data, id))[TItemRecord::Attribute] != attribute)
+        const TNameTable& names = host_.Names().ItemNames;
+        for (int id : ItemsWithAttribute(*data, SelectedAttr())) {
+            if (static_cast<size_t>(id) >= names.size() || names[static_cast<size_t>(id)].empty())
                 continue;
-            rows.append(QString::fromStdString(FormatListEntry(id, name)));
+            rows.append(QString::fromStdString(FormatListEntry(id, names[static_cast<size_t>(id)])));
             itemSrcListIds_.push_back(id);
         }
     }
@@ -192,5 +181,5 @@ void TItemStPage::BtnToItemClick()
     if (row < 0 || static_cast<size_t>(row) >= itemSrcListIds_.size())
         return;
     // A placeholder item has no row on the item page, which then shows none.
-    main_.JumpToItem(itemSrcListIds_[static_cast<size_t>(row)]);
+    host_.JumpTo(PageItem, itemSrcListIds_[static_cast<size_t>(row)]);
 }

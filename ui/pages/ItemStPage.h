@@ -2,9 +2,11 @@
 // The item attribute page: one of the attributes 1..100 with its bonuses,
 // status sets and element kinds, and the items that carry it.
 
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -13,10 +15,10 @@ class TCheckList;
 class TListBox;
 class TSpinner;
 
-class TItemStPage : public TPage {
+class TItemStPage : public TListPage {
     Q_OBJECT
 public:
-    explicit TItemStPage(TMain& main);
+    explicit TItemStPage(TPageHost& host);
 
     // ItemSListClick: shows the selected attribute and lists its items, or
     // disables the panel when none is selected or no file is loaded.
@@ -24,7 +26,7 @@ public:
     // Rebuilds all 25 bytes of the attribute from the controls.
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
-    void SelectAttr(int attrId);  // the row of an attribute id 1..100 in ItemSList (quietly)
+    void Select(int attrId) override;  // the row of an attribute id in ItemSList (quietly)
     // Rebuilds ItemSrcList: the named items that carry the selected attribute.
     void SelAAddChange();
 
@@ -39,7 +41,7 @@ private:
 
     TListBox* itemSList_ = nullptr;
     QWidget* panel_ = nullptr;
-    // Bytes 0..4: PA, MA, Speed, Move and Jump bonuses.
+    // PA, MA, Speed, Move and Jump bonuses.
     std::array<TSpinner*, 5> bonuses_{};
     QTabWidget* statusPages_ = nullptr;
     // Permanent statuses, immunities, statuses at the start of battle.
@@ -48,4 +50,5 @@ private:
     TListBox* itemSrcList_ = nullptr;
     std::vector<int> itemSrcListIds_;  // item id of each ItemSrcList row
     QPushButton* btnToItem_ = nullptr;
+    std::optional<TBinder> binder_;
 };

@@ -1,9 +1,11 @@
 #pragma once
 // The job page: one job record at a time, chosen in JobList.
 
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QTabWidget;
@@ -13,16 +15,15 @@ class TComboList;
 class TListBox;
 class TSpinner;
 
-class TJobPage : public TPage {
+class TJobPage : public TListPage {
     Q_OBJECT
 public:
-    explicit TJobPage(TMain& main);
+    explicit TJobPage(TPageHost& host);
 
     void ShowRecord() override;  // JobListClick
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
-    // Selects the row of a job id in JobList (quietly); no row when it has none.
-    void SelectJob(int jobId);
+    void Select(int jobId) override;
 
     // Handlers of the user's actions.
     void JobListClick();
@@ -43,8 +44,8 @@ private:
     QToolButton* btnToLearn_ = nullptr;
     std::array<TComboList*, 4> selESkill_{};
     TCheckList* selEquip_ = nullptr;
-    // The growth and multiplier up-downs in record order, bytes 14 to 23:
-    // HP growth, HP multiplier, MP growth, ... MA multiplier.
+    // The growth and multiplier up-downs: HP growth, HP multiplier, MP
+    // growth, ... MA multiplier.
     std::array<TSpinner*, 10> growth_{};
     TSpinner* udMove_ = nullptr;
     TSpinner* udJump_ = nullptr;
@@ -52,4 +53,5 @@ private:
     QTabWidget* tabStatus_ = nullptr;
     std::array<TCheckList*, 3> selStatus_{};
     TCheckList* selMRes_ = nullptr;
+    std::optional<TBinder> binder_;
 };

@@ -1,22 +1,25 @@
 #pragma once
 // The JP page: how one skill is learned, chosen in JpList.
 
+#include "ui/Binder.h"
 #include "ui/Page.h"
+
+#include <optional>
 
 class QCheckBox;
 class QPushButton;
 class TListBox;
 class TSpinner;
 
-class TJpPage : public TPage {
+class TJpPage : public TListPage {
     Q_OBJECT
 public:
-    explicit TJpPage(TMain& main);
+    explicit TJpPage(TPageHost& host);
 
     void ShowRecord() override;  // JpListClick
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
-    void SelectRow(int row);  // a row of JpList (quietly)
+    void Select(int skillId) override;
 
     // Handlers of the user's actions.
     void JpListClick();
@@ -34,4 +37,5 @@ private:
     TSpinner* udL2_ = nullptr;
     QCheckBox* selL2_ = nullptr;
     QPushButton* btnToSkill_ = nullptr;
+    std::optional<TBinder> binder_;
 };

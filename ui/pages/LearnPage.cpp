@@ -1,22 +1,11 @@
 #include "ui/pages/LearnPage.h"
 
-#include "data/GameData.h"
 #include "ui/Controls.h"
-#include "ui/MainFrm.h"
-#include "ui/pages/FormGeometry.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
-using FormGeometry::ListWidth;
-
 namespace {
-
-// Sets 176 to 223 have the short learn table of four slots.
-constexpr int FirstMonsterSet = 176;
-constexpr int LastMonsterSet = 223;
-bool IsMonsterSet(int set) { return set >= FirstMonsterSet && set <= LastMonsterSet; }
 
 // Geometry: three columns of slots (8, 8, 6) in the 494-pixel panel.
 constexpr int SlotsPerColumn = 8;
@@ -28,26 +17,28 @@ constexpr int RowPitch = 22;
 
 }  // namespace
 
-TLearnPage::TLearnPage(TMain& main) : TPage(main, "SheetLearn") {}
+TLearnPage::TLearnPage(TPageHost& host) : TListPage(host, "SheetLearn") {}
 
 void TLearnPage::Build()
 {
-    learnList_ = new TListBox("LearnList", main_.Rows().LearnSets, this);
-    learnList_->setFixedWidth(ListWidth);
-    learnPanel_ = new QWidget(this);
-    learnPanel_->setObjectName("LearnPanel");
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(learnList_);
-    layout->addWidget(learnPanel_, 1);
+    learnList_ = new TListBox("LearnList", host_.Rows().LearnSets, this);
+    SetList(learnList_);
+    learnPanel_ = AddPanel("LearnPanel");
     BuildPanel();
     learnPanel_->setEnabled(false);
+
+    // Slot n of either form is combo n; a combo without a row keeps its
+    // slot's stored skill.
+    longForm_.emplace(SchemaPart("learn_sets", "long"));
+    shortForm_.emplace(SchemaPart("learn_sets", "short"));
+    for (TBinder* form : {&*longForm_, &*shortForm_})
+        for (size_t n = 0; n < form->Part().Fields.size(); ++n)
+            form->BindId(selLearn_[n], form->Part().Fields[n].Key, host_.Maps().Skills.Map, TMapRows::All);
 
     connect(learnList_, &TListBox::Clicked, this, &TLearnPage::LearnListClick);
     connect(btnToJob_, &QToolButton::clicked, this, &TLearnPage::BtnToJobClick);
     // A click in OrgJobList re-shows the job page's own selection.
-    connect(orgJobList_, &TListBox::Clicked, &main_, &TMain::ShowSelectedJob);
+    connect(orgJobList_, &TListBox::Clicked, this, [this] { host_.ShowSelectedJob(); });
     for (int slot = 0; slot < SlotCombos; ++slot)
         connect(btnJp_[static_cast<size_t>(slot)], &QToolButton::clicked, this, [this, slot] { BtnJPClick(slot); });
 }
@@ -63,7 +54,7 @@ void TLearnPage::BuildPanel()
     for (int n = 0; n < SlotCombos; ++n) {
         const int x = 4 + (n / SlotsPerColumn) * ColumnPitch;
         const int y = slotsTop + (n % SlotsPerColumn) * RowPitch;
-        auto* combo = new TComboList(QString("SelLearn%1").arg(n + 1), main_.Rows().Skills, panel);
+        auto* combo = new TComboList(QString("SelLearn%1").arg(n + 1), host_.Rows().Skills, panel);
         combo->setGeometry(x, y, ComboWidth, RowHeight);
         auto* button = new QToolButton(panel);
         button->setObjectName(QString("BtnJP%1").arg(n + 1));
@@ -92,17 +83,25 @@ void TLearnPage::BuildPanel()
     orgJobList_->setGeometry(4, listTop, ColumnPitch + ComboWidth + ButtonWidth + 1, 353 - listTop);
 }
 
-int TLearnPage::SelectedSet() const { return main_.Maps().LearnList.Map.IdOf(learnList_->Row()); }
+int TLearnPage::SelectedSet() const { return host_.Maps().LearnList.Map.IdOf(learnList_->Row()); }
 
-void TLearnPage::SelectSet(int setId) { learnList_->SetRow(main_.Maps().LearnList.Map.RowOf(setId)); }
+void TLearnPage::Select(int setId) { learnList_->SetRow(host_.Maps().LearnList.Map.RowOf(setId)); }
 
 bool TLearnPage::ShowsRecord() const { return learnPanel_->isEnabledTo(this); }
 
 void TLearnPage::LearnListClick() { ShowRecord(); }
 
+const TBinder* TLearnPage::FormOf(int setId) const
+{
+    for (const TBinder* form : {&*longForm_, &*shortForm_})
+        if (form->Part().Serves(setId))
+            return form;
+    return nullptr;
+}
+
 void TLearnPage::ShowLongForm(bool on)
 {
-    for (size_t n = TMonsterSkillSet::SlotCount; n < SlotCombos; ++n) {
+    for (size_t n = shortForm_->Part().Fields.size(); n < SlotCombos; ++n) {
         selLearn_[n]->setVisible(on);
         btnJp_[n]->setVisible(on);
     }
@@ -110,74 +109,45 @@ void TLearnPage::ShowLongForm(bool on)
 
 void TLearnPage::ShowRecord()
 {
-    const TGameData* data = main_.Data();
     const int set = SelectedSet();
-    if (!data || set < 0) {
+    const TBinder* form = host_.Data() && set >= 0 ? FormOf(set) : nullptr;
+    if (!form) {
         learnPanel_->setEnabled(false);
-        main_.SetActionsEnabled(false);
+        host_.SetActionsEnabled(false);
         return;
     }
     learnPanel_->setEnabled(true);
-    main_.SetActionsEnabled(true);
-
-    const TListMap& skills = main_.Maps().Skills.Map;
-    if (IsMonsterSet(set)) {
-        const TMonsterSkillSet& rec = *GetMonsterSkillSet(data, set - FirstMonsterSet);
-        for (int slot = 0; slot < TMonsterSkillSet::SlotCount; ++slot)
-            selLearn_[static_cast<size_t>(slot)]->SetRow(skills.RowOf(MonsterSlotSkill(rec, slot)));
-        ShowLongForm(false);
-    } else {
-        const TLearnSet& rec = *GetLearnSet(data, set);
-        for (int slot = 0; slot < TLearnSet::SlotCount; ++slot)
-            selLearn_[static_cast<size_t>(slot)]->SetRow(skills.RowOf(LearnSlotSkill(rec, slot)));
-        ShowLongForm(true);
-    }
+    host_.SetActionsEnabled(true);
+    form->Show(PartUnit(host_.Data(), form->Part(), set));
+    ShowLongForm(form == &*longForm_);
     SelASkillChange();
 }
 
 TStatus TLearnPage::WriteRecord()
 {
-    TGameData* data = main_.Data();
+    TGameData* data = host_.Data();
     const int set = SelectedSet();
-    if (!data || set < 0)
+    const TBinder* form = data && set >= 0 ? FormOf(set) : nullptr;
+    if (!form)
         return TStatus::Failure("no skill set is shown");
-    const TListMap& skills = main_.Maps().Skills.Map;
-    // A combo without a row keeps its slot's stored skill.
-    auto slotSkill = [&](int slot, int stored) {
-        const int chosen = skills.IdOf(selLearn_[static_cast<size_t>(slot)]->Row());
-        return chosen >= 0 ? chosen : stored;
-    };
-
-    if (IsMonsterSet(set)) {
-        const int index = set - FirstMonsterSet;
-        TMonsterSkillSet rec = *GetMonsterSkillSet(data, index);
-        std::array<int, TMonsterSkillSet::SlotCount> ids{};
-        for (int slot = 0; slot < TMonsterSkillSet::SlotCount; ++slot)
-            ids[static_cast<size_t>(slot)] = slotSkill(slot, MonsterSlotSkill(rec, slot));
-        SetMonsterSlots(rec, ids);
-        return SetMonsterSkillSet(data, index, rec);
-    }
-    TLearnSet rec = *GetLearnSet(data, set);
-    std::array<int, TLearnSet::SlotCount> ids{};
-    for (int slot = 0; slot < TLearnSet::SlotCount; ++slot)
-        ids[static_cast<size_t>(slot)] = slotSkill(slot, LearnSlotSkill(rec, slot));
-    SetLearnSlots(rec, ids);
-    return SetLearnSet(data, set, rec);
+    // The write rebuilds the whole high-bit field (the part's cleared bits),
+    // then every slot.
+    return WritePart(data, form->Part(), set, form->Changed(PartUnit(data, form->Part(), set)));
 }
 
 void TLearnPage::SelASkillChange()
 {
     orgJobList_->SetRows({});
     orgJobListIds_.clear();
-    const TGameData* data = main_.Data();
+    const TGameData* data = host_.Data();
     const int set = SelectedSet();
     if (!data || set < 0)
         return;
-    const TNameTable& jobNames = main_.Names().JobNames;
+    const TNameTable& jobNames = host_.Names().JobNames;
     QStringList rows;
-    for (int job = 1; job <= 168; ++job) {
+    for (int job : JobsUsingSkillSet(*data, set)) {
         const std::string& name = jobNames[static_cast<size_t>(job - 1)];
-        if (name.empty() || (*GetJob(data, job))[TJobRecord::SkillSet] != set)
+        if (name.empty())
             continue;
         rows.append(QString::fromStdString(FormatListEntry(job, name)));
         orgJobListIds_.push_back(job);
@@ -190,7 +160,7 @@ void TLearnPage::BtnToJobClick()
     const int row = orgJobList_->Row();
     if (row < 0 || static_cast<size_t>(row) >= orgJobListIds_.size())
         return;
-    main_.JumpToJob(orgJobListIds_[static_cast<size_t>(row)]);
+    host_.JumpTo(PageJob, orgJobListIds_[static_cast<size_t>(row)]);
 }
 
 void TLearnPage::BtnJPClick(int slot)
@@ -199,5 +169,5 @@ void TLearnPage::BtnJPClick(int slot)
     // Row 0 is the empty skill, which has no JP record on the JP page.
     if (row <= 0)
         return;
-    main_.JumpToJpRow(row - 1);
+    host_.JumpTo(PageJp, host_.Maps().Skills.Map.IdOf(row));
 }

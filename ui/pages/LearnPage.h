@@ -2,9 +2,11 @@
 // The skill-learn page: the learn table of one action skill set, chosen in
 // LearnList, and the named jobs that use the set.
 
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -12,18 +14,17 @@ class QToolButton;
 class TComboList;
 class TListBox;
 
-class TLearnPage : public TPage {
+class TLearnPage : public TListPage {
     Q_OBJECT
 public:
     static constexpr int SlotCombos = 22;
 
-    explicit TLearnPage(TMain& main);
+    explicit TLearnPage(TPageHost& host);
 
     void ShowRecord() override;  // LearnListClick
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
-    // Selects the row of a skill-set id in LearnList (quietly).
-    void SelectSet(int setId);
+    void Select(int setId) override;
     // Rebuilds OrgJobList: the named jobs whose action skill set is the shown set.
     void SelASkillChange();
     // The job ids of OrgJobList's rows.
@@ -41,6 +42,8 @@ private:
     void BuildPanel();
     int SelectedSet() const;  // -1 when LearnList has no row
     void ShowLongForm(bool on);
+    // The form of the set's learn table: long or short.
+    const TBinder* FormOf(int setId) const;
 
     TListBox* learnList_ = nullptr;
     QWidget* learnPanel_ = nullptr;
@@ -49,4 +52,6 @@ private:
     QToolButton* btnToJob_ = nullptr;
     TListBox* orgJobList_ = nullptr;
     std::vector<int> orgJobListIds_;
+    std::optional<TBinder> longForm_;
+    std::optional<TBinder> shortForm_;
 };

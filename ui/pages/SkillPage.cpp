@@ -1,9 +1,6 @@
 #include "ui/pages/SkillPage.h"
 
-#include "data/Bits.h"
-#include "data/GameData.h"
 #include "ui/Controls.h"
-#include "ui/MainFrm.h"
 #include "ui/pages/FormGeometry.h"
 #include "ui/RowTexts.h"
 
@@ -16,62 +13,18 @@ namespace {
 
 // The sheet: the list at the left, the panel of the shown kind beside it.
 constexpr int SheetWidth = 695;
-constexpr int SheetHeight = 355;
 constexpr int PanelWidth = SheetWidth - ListWidth;
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;  // spinners and drop-down lists
 
-// First skill id of each kind, in TSkillKind order; a kind ends where the
-// next begins, the last at 509.
-constexpr std::array<int, static_cast<size_t>(TSkillKind::Count)> FirstSkillOfKind = {0, 368, 382, 394, 406, 414, 422};
-constexpr int LastSkillId = 509;
-
-TSkillKind SkillKindOf(int skillId)
-{
-    int kind = static_cast<int>(TSkillKind::Count) - 1;
-    while (kind > 0 && skillId < FirstSkillOfKind[static_cast<size_t>(kind)])
-        --kind;
-    return static_cast<TSkillKind>(kind);
-}
-
-int EntryIndex(int skillId) { return skillId - FirstSkillOfKind[static_cast<size_t>(SkillKindOf(skillId))]; }
-
-// The rows of SelSFlag over the record's bit field (bit n: byte n / 8, mask
-// 0x80 >> n % 8). Bits 7 and 6 of byte 3 and bit 5 of byte 4 belong to no
-// row, so a write keeps them; byte 8 lies outside every run.
-struct TFlagRun {
-    int FirstRow;
-    int FirstBit;
-    int Count;
-};
-constexpr TFlagRun SkillFlagRuns[] = {
-    {0, 8 * TSkill::FlagsA + 2, 6},   // byte 3, masks 0x20 to 0x01
-    {6, 8 * TSkill::FlagsB, 2},       // byte 4, masks 0x80 and 0x40
-    {8, 8 * TSkill::FlagsB + 3, 29},  // byte 4 masks 0x10 to 0x01, then bytes 5, 6 and 7 whole
-};
-static_assert(SkillFlagRuns[2].FirstRow + SkillFlagRuns[2].Count == TSkill::FlagCount);
-static_assert(SkillFlagRuns[2].FirstBit + SkillFlagRuns[2].Count == 8 * (TSkill::Elements + 1));
-
-// Throw values 1 to 36 are rows 0 to 35; 0 is none.
-constexpr int ThrowKinds = 36;
-// Passive values 0 to 87 name the abilities of skills 422 to 509.
-constexpr int PassiveFirstSkill = 422;
-constexpr int PassiveValues = LastSkillId - PassiveFirstSkill + 1;
-// A passive entry written without a chosen row.
-constexpr uint8_t NoPassive = 255;
-// The item-use entry is one byte.
-constexpr int LastItemOfItemUse = 0xFF;
-
-uint8_t Low8(int value) { return static_cast<uint8_t>(value & 0xFF); }
-
 }  // namespace
 
-TSkillPage::TSkillPage(TMain& main) : TPage(main, "SheetSkill") {}
+TSkillPage::TSkillPage(TPageHost& host) : TListPage(host, "SheetSkill") {}
 
 void TSkillPage::Build()
 {
-    skillList_ = new TListBox("SkillList", main_.Rows().SkillsWithoutEmpty, this);
-    skillList_->setGeometry(0, 0, ListWidth, SheetHeight);
+    skillList_ = new TListBox("SkillList", host_.Rows().SkillsWithoutEmpty, this);
+    SetList(skillList_);
     connect(skillList_, &TListBox::Clicked, this, &TSkillPage::ShowRecord);
 
     panels_ = {BuildSkillPanel(), BuildItemPanel(),  BuildThrowPanel(),  BuildJumpPanel(),
@@ -81,12 +34,10 @@ void TSkillPage::Build()
 
 // ---- building the panels ----
 
-QWidget* TSkillPage::NewPanel(const char* name)
+QWidget* TSkillPage::NewPanel(TSkillKind kind, const char* name, const char* part)
 {
-    auto* panel = new QWidget(this);
-    panel->setObjectName(name);
-    panel->setGeometry(ListWidth, 0, PanelWidth, SheetHeight);
-    return panel;
+    binders_[static_cast<size_t>(kind)].emplace(SchemaPart("skills", part));
+    return AddPanel(name);
 }
 
 QLabel* TSkillPage::NewCaption(const QString& text, QWidget* panel, int x, int y, int width)
@@ -96,31 +47,35 @@ QLabel* TSkillPage::NewCaption(const QString& text, QWidget* panel, int x, int y
     return label;
 }
 
-TSpinner* TSkillPage::NewSpinner(const QString& caption, const char* name, int minimum, int maximum, QWidget* panel,
-                                 int x, int y, int captionWidth)
+TSpinner* TSkillPage::NewSpinner(TSkillKind kind, const QString& caption, const char* name, const char* key,
+                                 QWidget* panel, int x, int y, int captionWidth)
 {
     const QString upDown = QString::fromLatin1(name);
-    auto* spinner = new TSpinner("UD" + upDown, "Edit" + upDown, minimum, maximum, panel);
+    TBinder& binder = BinderOf(kind);
+    const TFieldDef& field = binder.Field(key);
+    auto* spinner = new TSpinner("UD" + upDown, "Edit" + upDown, field.Min, field.Max, panel);
     QLabel* label = NewCaption(caption, panel, x, y, captionWidth);
     label->setBuddy(spinner);
     spinner->setGeometry(x + captionWidth, y, 52, RowHeight);
+    binder.Bind(spinner, key);
     return spinner;
 }
 
 QWidget* TSkillPage::BuildSkillPanel()
 {
-    QWidget* panel = NewPanel("SkillPanel");
+    using enum TSkillKind;
+    QWidget* panel = NewPanel(Full, "SkillPanel", "skill");
     // Two rows of spinners, four cells a row.
     constexpr int CellWidth = 118, CaptionWidth = 56;
     auto cellX = [](int column) { return Margin + column * CellWidth; };
     constexpr int Row1 = Margin, Row2 = Margin + RowHeight + 6;
-    udRange_ = NewSpinner(tr("攻击距离"), "Range", 0, 255, panel, cellX(0), Row1, CaptionWidth);
-    udArea_ = NewSpinner(tr("水平范围"), "Area", 0, 255, panel, cellX(1), Row1, CaptionWidth);
-    udVert_ = NewSpinner(tr("垂直范围"), "Vert", 0, 255, panel, cellX(2), Row1, CaptionWidth);
-    udAim_ = NewSpinner(tr("命中参数"), "Aim", 0, 255, panel, cellX(3), Row1, CaptionWidth);
-    udPower_ = NewSpinner(tr("追加WT"), "Power", 0, 255, panel, cellX(0), Row2, CaptionWidth);
-    udSpeed_ = NewSpinner(tr("发动速度"), "Speed", 0, 100, panel, cellX(1), Row2, CaptionWidth);
-    udMpU_ = NewSpinner(tr("消耗MP"), "MpU", 0, 255, panel, cellX(2), Row2, CaptionWidth);
+    udRange_ = NewSpinner(Full, tr("攻击距离"), "Range", "range", panel, cellX(0), Row1, CaptionWidth);
+    udArea_ = NewSpinner(Full, tr("水平范围"), "Area", "area", panel, cellX(1), Row1, CaptionWidth);
+    udVert_ = NewSpinner(Full, tr("垂直范围"), "Vert", "vertical_area", panel, cellX(2), Row1, CaptionWidth);
+    udAim_ = NewSpinner(Full, tr("命中参数"), "Aim", "hit", panel, cellX(3), Row1, CaptionWidth);
+    udPower_ = NewSpinner(Full, tr("追加WT"), "Power", "power", panel, cellX(0), Row2, CaptionWidth);
+    udSpeed_ = NewSpinner(Full, tr("发动速度"), "Speed", "speed", panel, cellX(1), Row2, CaptionWidth);
+    udMpU_ = NewSpinner(Full, tr("消耗MP"), "MpU", "mp_cost", panel, cellX(2), Row2, CaptionWidth);
 
     const QStringList flags = QStringList{
         tr("射程同武器装备"), tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
@@ -132,82 +87,98 @@ QWidget* TSkillPage::BuildSkillPanel()
         tr("可物理闪避"),     tr("剑技(骑士剑)"),   tr("极限技(古代剑)"),   tr("可魔法闪避"),
         tr("无法预测命中率"),
     } + ElementAttributeTexts();
-    Q_ASSERT(flags.size() == TSkill::FlagCount);
+    // Rows 0..28 are the flags, 29..36 the elements.
+    std::vector<std::string> flagKeys = GroupKeys(BinderOf(Full).Part(), "flag");
+    for (std::string& key : GroupKeys(BinderOf(Full).Part(), "element"))
+        flagKeys.push_back(std::move(key));
+    Q_ASSERT(flags.size() == static_cast<qsizetype>(flagKeys.size()));
     constexpr int FlagsTop = Row2 + RowHeight + 8;
     selSFlag_ = new TCheckList("SelSFlag", flags, 3, panel);
+    BinderOf(Full).BindRows(selSFlag_, flagKeys);
     selSFlag_->setGeometry(Margin, FlagsTop, PanelWidth - 2 * Margin, selSFlag_->FittingHeight());
 
     // The effect names can be long: the list takes the whole width under its caption.
     const int effectTop = selSFlag_->geometry().bottom() + 8;
     QLabel* caption = NewCaption(tr("附加状态"), panel, Margin, effectTop, PanelWidth - 2 * Margin);
-    selEffect_ = new TComboList("SelEffect", main_.Rows().Effects, panel);
+    selEffect_ = new TComboList("SelEffect", host_.Rows().Effects, panel);
     selEffect_->setGeometry(Margin, effectTop + RowHeight, PanelWidth - 2 * Margin, RowHeight);
     caption->setBuddy(selEffect_);
+    // An effect without a row keeps its byte.
+    BinderOf(Full).BindId(selEffect_, "effect", host_.Maps().Effects.Map, TMapRows::All);
     return panel;
 }
 
 QWidget* TSkillPage::BuildItemPanel()
 {
-    QWidget* panel = NewPanel("SkillIPanel");
+    QWidget* panel = NewPanel(TSkillKind::ItemUse, "SkillIPanel", "item_use");
     QLabel* caption = NewCaption(tr("使用物品"), panel, Margin, Margin, 60);
-    selItem_ = new TComboList("SelItem", main_.Rows().Items, panel);
+    selItem_ = new TComboList("SelItem", host_.Rows().Items, panel);
     selItem_->setGeometry(Margin + 60, Margin, 200, RowHeight);
     caption->setBuddy(selItem_);
+    BinderOf(TSkillKind::ItemUse).BindId(selItem_, "item", host_.Maps().Items.Map, TMapRows::All);
     return panel;
 }
 
 QWidget* TSkillPage::BuildThrowPanel()
 {
-    QWidget* panel = NewPanel("SkillTPanel");
+    QWidget* panel = NewPanel(TSkillKind::Throw, "SkillTPanel", "throw");
     const QStringList kinds = ThrowKindTexts();
-    Q_ASSERT(kinds.size() == ThrowKinds);
+    Q_ASSERT(kinds.size() == ChoiceRowCount(TRowSet::ThrowKinds));
     QLabel* caption = NewCaption(tr("投掷物品类型"), panel, Margin, Margin, 84);
     selThrow_ = new TComboList("SelThrow", new QStringListModel(kinds, panel), panel);
     selThrow_->setGeometry(Margin + 84, Margin, 120, RowHeight);
     caption->setBuddy(selThrow_);
+    // Without a chosen kind the entry becomes 0, none.
+    BinderOf(TSkillKind::Throw).BindChoice(selThrow_, "throw");
     return panel;
 }
 
 QWidget* TSkillPage::BuildJumpPanel()
 {
-    QWidget* panel = NewPanel("SkillJPanel");
-    udJHorz_ = NewSpinner(tr("水平距离"), "JHorz", 0, 8, panel, Margin, Margin, 60);
-    udJVert_ = NewSpinner(tr("垂直距离"), "JVert", 0, 8, panel, Margin, Margin + RowHeight + 6, 60);
+    using enum TSkillKind;
+    QWidget* panel = NewPanel(Jump, "SkillJPanel", "jump");
+    udJHorz_ = NewSpinner(Jump, tr("水平距离"), "JHorz", "horizontal", panel, Margin, Margin, 60);
+    udJVert_ = NewSpinner(Jump, tr("垂直距离"), "JVert", "vertical", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 
 QWidget* TSkillPage::BuildChargePanel()
 {
-    QWidget* panel = NewPanel("SkillChPanel");
-    udChSpeed_ = NewSpinner(tr("蓄力速度"), "ChSpeed", 0, 100, panel, Margin, Margin, 60);
+    using enum TSkillKind;
+    QWidget* panel = NewPanel(Charge, "SkillChPanel", "charge");
+    udChSpeed_ = NewSpinner(Charge, tr("蓄力速度"), "ChSpeed", "charge_speed", panel, Margin, Margin, 60);
     // A stored bonus of 0 shows, and is written back, as 1.
-    udChBonus_ = NewSpinner(tr("伤害加成"), "ChBonus", 1, 100, panel, Margin, Margin + RowHeight + 6, 60);
+    udChBonus_ = NewSpinner(Charge, tr("伤害加成"), "ChBonus", "charge_bonus", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 
 QWidget* TSkillPage::BuildCalcPanel()
 {
-    QWidget* panel = NewPanel("SkillCaPanel");
+    QWidget* panel = NewPanel(TSkillKind::Calc, "SkillCaPanel", "calc");
     NewCaption(tr("算术类型"), panel, Margin, Margin, 120);
     // Also the names of skills 414 to 421, in the same order.
     const QStringList types = {tr("ＣＴ"), tr("等级"), tr("Ｅｘｐ"), tr("高度"), tr("素数"), tr("５"), tr("４"), tr("３")};
     checkCalc_ = new TCheckList("CheckCalc", types, 1, panel);
     checkCalc_->setGeometry(Margin, Margin + RowHeight + 2, 120, checkCalc_->FittingHeight());
+    // Built from the eight rows alone.
+    BinderOf(TSkillKind::Calc).BindRows(checkCalc_, GroupKeys(BinderOf(TSkillKind::Calc).Part(), "calc"));
     return panel;
 }
 
 QWidget* TSkillPage::BuildPassivePanel()
 {
-    QWidget* panel = NewPanel("SkillPPanel");
+    QWidget* panel = NewPanel(TSkillKind::Passive, "SkillPPanel", "passive");
     QLabel* caption = NewCaption(tr("被动技能属性"), panel, Margin, Margin, 84);
-    // Row v is passive value v: the name of skill 422 + v (blank for the unnamed ones).
-    const TNameTable& skills = main_.Names().SkillNames;
+    // Row v is passive value v: the name of the v-th passive skill (blank for the unnamed ones).
+    const TNameTable& skills = host_.Names().SkillNames;
     QStringList abilities;
-    for (int v = 0; v < PassiveValues; ++v)
-        abilities.append(QString::fromStdString(skills[static_cast<size_t>(PassiveFirstSkill + v)]));
+    for (int v = 0; v < PassiveValueCount(); ++v)
+        abilities.append(QString::fromStdString(skills[static_cast<size_t>(FirstPassiveSkill() + v)]));
     selSkillP_ = new TComboList("SelSkillP", new QStringListModel(abilities, panel), panel);
     selSkillP_->setGeometry(Margin + 84, Margin, 160, RowHeight);
     caption->setBuddy(selSkillP_);
+    // Without a chosen row the entry becomes the list's "no row" value.
+    BinderOf(TSkillKind::Passive).BindChoice(selSkillP_, "passive");
     return panel;
 }
 
@@ -215,12 +186,11 @@ QWidget* TSkillPage::BuildPassivePanel()
 
 int TSkillPage::SelectedSkill() const
 {
-    const int row = skillList_->Row();
     // SkillList lacks the first row of the skill map (skill 0).
-    return main_.Maps().Skills.Map.IdOfTrimmedRow(row);
+    return host_.Maps().Skills.Map.IdOfTrimmedRow(skillList_->Row());
 }
 
-void TSkillPage::SelectRow(int row) { skillList_->SetRow(row); }
+void TSkillPage::Select(int skillId) { skillList_->SetRow(host_.Maps().Skills.Map.TrimmedRowOf(skillId)); }
 
 bool TSkillPage::ShowsRecord() const
 {
@@ -238,131 +208,48 @@ void TSkillPage::ShowPanel(TSkillKind kind)
 
 void TSkillPage::ShowRecord()
 {
-    const TGameData* data = main_.Data();
     const int id = SelectedSkill();
-    if (!data || id < 0) {
+    const TSkillKind kind = SkillKindOf(id);
+    const auto unit = kind == TSkillKind::Count ? std::span<const uint8_t>()
+                                                : PartUnit(host_.Data(), BinderOf(kind).Part(), id);
+    if (unit.empty()) {
         ShowPanel(TSkillKind::Count);
-        main_.SetActionsEnabled(false);
+        host_.SetActionsEnabled(false);
         return;
     }
-    main_.SetActionsEnabled(true);
-    const TSkillKind kind = SkillKindOf(id);
-    const int index = EntryIndex(id);
+    host_.SetActionsEnabled(true);
     ShowPanel(kind);
-    switch (kind) {
-    case TSkillKind::Full:
-        ShowFullSkill(id);
-        break;
-    case TSkillKind::ItemUse:
-        selItem_->SetRow(main_.Maps().Items.Map.RowOf(GetSkillItem(data, index)));
-        break;
-    case TSkillKind::Throw:
-        // Value 0 (none) and values above the last kind select no row.
-        selThrow_->SetRow(GetSkillThrow(data, index) - 1);
-        break;
-    case TSkillKind::Jump: {
-        const auto word = static_cast<uint16_t>(GetSkillJump(data, index));
-        udJHorz_->SetPosition(LowByte(word));
-        udJVert_->SetPosition(HighByte(word));
-        break;
-    }
-    case TSkillKind::Charge: {
-        const auto word = static_cast<uint16_t>(GetSkillCharge(data, index));
-        udChSpeed_->SetPosition(LowByte(word));
-        udChBonus_->SetPosition(HighByte(word));
-        break;
-    }
-    case TSkillKind::Calc:
-        checkCalc_->ShowByte(static_cast<uint8_t>(GetSkillCalc(data, index)));
-        break;
-    case TSkillKind::Passive:
-        selSkillP_->SetRow(GetSkillPassive(data, index));
-        break;
-    case TSkillKind::Count:
-        break;
-    }
-}
-
-void TSkillPage::ShowFullSkill(int id)
-{
-    const TSkill& skill = *GetSkill(main_.Data(), id);
-    udRange_->SetPosition(skill[TSkill::Range]);
-    udArea_->SetPosition(skill[TSkill::Area]);
-    udVert_->SetPosition(skill[TSkill::Vertical]);
-    udAim_->SetPosition(skill[TSkill::Aim]);
-    udPower_->SetPosition(skill[TSkill::Power]);
-    udSpeed_->SetPosition(skill[TSkill::Speed]);
-    udMpU_->SetPosition(skill[TSkill::MpCost]);
-    for (const TFlagRun& run : SkillFlagRuns)
-        selSFlag_->ShowBits(skill.Span(), run.FirstRow, run.FirstBit, run.Count);
-    selEffect_->SetRow(main_.Maps().Effects.Map.RowOf(skill[TSkill::Effect]));
+    BinderOf(kind).Show(unit);
 }
 
 // ---- writing ----
 
 TStatus TSkillPage::WriteRecord()
 {
-    TGameData* data = main_.Data();
+    TGameData* data = host_.Data();
     const int id = SelectedSkill();
-    if (!data || id < 0)
+    const TSkillKind kind = SkillKindOf(id);
+    if (!data || kind == TSkillKind::Count)
         return TStatus::Failure("no skill is shown");
-    const int index = EntryIndex(id);
-    switch (SkillKindOf(id)) {
-    case TSkillKind::Full:
-        return WriteFullSkill(id);
-    case TSkillKind::ItemUse:
-        return WriteItemUse(index);
-    case TSkillKind::Throw:
-        // Without a chosen kind the entry becomes 0, none.
-        return SetSkillThrow(data, index, static_cast<uint8_t>(selThrow_->Row() + 1));
-    case TSkillKind::Jump:
-        return SetSkillJump(data, index, MakeWord(udJHorz_->PositionByte(), udJVert_->PositionByte()));
-    case TSkillKind::Charge:
-        return SetSkillCharge(data, index, MakeWord(udChSpeed_->PositionByte(), udChBonus_->PositionByte()));
-    case TSkillKind::Calc:
-        // Built from the eight rows alone.
-        return SetSkillCalc(data, index, checkCalc_->ByteOfRows());
-    case TSkillKind::Passive: {
-        const int row = selSkillP_->Row();
-        return SetSkillPassive(data, index, row < 0 ? NoPassive : Low8(row));
-    }
-    case TSkillKind::Count:
-        break;
-    }
-    return TStatus::Failure("unknown skill kind");
-}
-
-TStatus TSkillPage::WriteFullSkill(int id)
-{
-    TGameData* data = main_.Data();
-    // A changed copy of the record as it stands now (another file may have
+    if (kind == TSkillKind::ItemUse)
+        return WriteItemUse(id);
+    // A changed copy of the entry as it stands now (another file may have
     // been opened since it was shown); a failed write leaves the loaded one.
-    TSkill skill = *GetSkill(data, id);
-    skill[TSkill::Range] = udRange_->PositionByte();
-    skill[TSkill::Area] = udArea_->PositionByte();
-    skill[TSkill::Vertical] = udVert_->PositionByte();
-    skill[TSkill::Aim] = udAim_->PositionByte();
-    skill[TSkill::Power] = udPower_->PositionByte();
-    skill[TSkill::Speed] = udSpeed_->PositionByte();
-    skill[TSkill::MpCost] = udMpU_->PositionByte();
-    // An effect without a row keeps its byte.
-    if (const int row = selEffect_->Row(); row >= 0)
-        skill[TSkill::Effect] = Low8(main_.Maps().Effects.Map.IdOf(row));
-    for (const TFlagRun& run : SkillFlagRuns)
-        selSFlag_->StoreBits(skill.Span(), run.FirstRow, run.FirstBit, run.Count);
-    return SetSkill(data, id, skill);
+    const TBinder& binder = BinderOf(kind);
+    return WritePart(data, binder.Part(), id, binder.Changed(PartUnit(data, binder.Part(), id)));
 }
 
-TStatus TSkillPage::WriteItemUse(int index)
+TStatus TSkillPage::WriteItemUse(int id)
 {
     // Without a chosen item the entry stays as it is.
-    const int row = selItem_->Row();
-    if (row < 0)
+    if (selItem_->Row() < 0)
         return TStatus::Success();
-    const int item = main_.Maps().Items.Map.IdOf(row);
+    const TBinder& binder = BinderOf(TSkillKind::ItemUse);
+    const TFieldDef& field = binder.Field("item");
     // The list offers every item, but the entry is one byte: storing the low
     // byte would name a different item.
-    if (item > LastItemOfItemUse)
+    if (host_.Maps().Items.Map.IdOf(selItem_->Row()) > field.Max)
         return TStatus::Refusal(tr("物品使用技能只能指定00到FF号物品").toStdString());
-    return SetSkillItem(main_.Data(), index, Low8(item));
+    TGameData* data = host_.Data();
+    return WritePart(data, binder.Part(), id, binder.Changed(PartUnit(data, binder.Part(), id)));
 }

@@ -3,9 +3,12 @@
 // 367 have a full parameter record; the ids above carry one small value of a
 // special kind each (item use, throw, jump, charge, arithmetic, passive).
 
+#include "data/Schema.h"
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class TCheckList;
@@ -13,18 +16,15 @@ class TComboList;
 class TListBox;
 class TSpinner;
 
-// The kinds of skills, in id order; each has its own table and panel.
-enum class TSkillKind { Full, ItemUse, Throw, Jump, Charge, Calc, Passive, Count };
-
-class TSkillPage : public TPage {
+class TSkillPage : public TListPage {
     Q_OBJECT
 public:
-    explicit TSkillPage(TMain& main);
+    explicit TSkillPage(TPageHost& host);
 
     void ShowRecord() override;  // SkillListClick
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
-    void SelectRow(int row);  // a row of SkillList (quietly)
+    void Select(int skillId) override;
 
 protected:
     void Build() override;
@@ -37,19 +37,21 @@ private:
     QWidget* BuildChargePanel();
     QWidget* BuildCalcPanel();
     QWidget* BuildPassivePanel();
-    QWidget* NewPanel(const char* name);
+    // A kind's panel and the binder of its part.
+    QWidget* NewPanel(TSkillKind kind, const char* name, const char* part);
     QLabel* NewCaption(const QString& text, QWidget* panel, int x, int y, int width);
-    TSpinner* NewSpinner(const QString& caption, const char* name, int minimum, int maximum, QWidget* panel, int x,
-                         int y, int captionWidth);
+    // A captioned spinner over the field `key` of the kind's part, with the field's range.
+    TSpinner* NewSpinner(TSkillKind kind, const QString& caption, const char* name, const char* key, QWidget* panel,
+                         int x, int y, int captionWidth);
+    TBinder& BinderOf(TSkillKind kind) { return *binders_[static_cast<size_t>(kind)]; }
 
     int SelectedSkill() const;  // -1 without a selected row
     void ShowPanel(TSkillKind kind);  // TSkillKind::Count hides them all
-    void ShowFullSkill(int id);
-    TStatus WriteFullSkill(int id);
-    TStatus WriteItemUse(int index);
+    TStatus WriteItemUse(int id);
 
     TListBox* skillList_ = nullptr;
     std::array<QWidget*, static_cast<size_t>(TSkillKind::Count)> panels_{};
+    std::array<std::optional<TBinder>, static_cast<size_t>(TSkillKind::Count)> binders_;
 
     // SkillPanel
     TSpinner* udRange_ = nullptr;

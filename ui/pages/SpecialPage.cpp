@@ -1,8 +1,6 @@
 #include "ui/pages/SpecialPage.h"
 
-#include "data/GameData.h"
 #include "ui/Controls.h"
-#include "ui/MainFrm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,7 +10,6 @@ namespace {
 
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;
-constexpr int MaxJobLevelJp = 9999;
 
 void SetTicked(QCheckBox* box, bool ticked)
 {
@@ -20,25 +17,40 @@ void SetTicked(QCheckBox* box, bool ticked)
     box->setChecked(ticked);
 }
 
+// The job levels of the special table: its parts "level1", "level2", ...
+int JobLevels()
+{
+    int levels = 0;
+    while (FindTable("special")->Part("level" + std::to_string(levels + 1)))
+        ++levels;
+    return levels;
+}
+
 }  // namespace
 
-TSpecialPage::TSpecialPage(TMain& main) : TPage(main, "SheetSpecial") {}
+TSpecialPage::TSpecialPage(TPageHost& host) : TPage(host, "SheetSpecial") {}
 
 void TSpecialPage::Build()
 {
+    const TTableDef& special = *FindTable("special");
+    const int levels = JobLevels();
+    values_.reserve(special.Parts.size());
+
     // The JP of the eight job levels, in one row under their caption.
     auto* jpCaption = new QLabel(tr("职业升级所需Jp"), this);
     jpCaption->setGeometry(Margin, Margin, 300, RowHeight);
     constexpr int LevelWidth = 84, SpinnerWidth = 64;
     constexpr int LevelTop = Margin + RowHeight + 2;
-    for (int n = 1; n <= JobLevels; ++n) {
+    for (int n = 1; n <= levels; ++n) {
+        TBinder& level = values_.emplace_back(*special.Part("level" + std::to_string(n)));
+        const TFieldDef& field = level.Part().Fields.front();
         const int x = Margin + (n - 1) * LevelWidth;
-        auto* spinner = new TSpinner(QString("UDJL%1").arg(n), QString("EditJL%1").arg(n), 0, MaxJobLevelJp, this);
+        auto* spinner = new TSpinner(QString("UDJL%1").arg(n), QString("EditJL%1").arg(n), field.Min, field.Max, this);
         spinner->setGeometry(x, LevelTop + RowHeight, SpinnerWidth, RowHeight);
         auto* label = new QLabel(QString("Lv%1").arg(n), this);
         label->setGeometry(x, LevelTop, SpinnerWidth, RowHeight);
         label->setBuddy(spinner);
-        udJL_[static_cast<size_t>(n - 1)] = spinner;
+        level.Bind(spinner, field.Key);  // above the range: shown as its end
     }
 
     // The switches change nothing until Write.
@@ -46,51 +58,58 @@ void TSpecialPage::Build()
     const QString switchTexts[] = {tr("Brave过低/Faith过高不警告不离队"), tr("洋葱剑士可获得经验"),
                                    tr("真洋葱剑士可获得经验")};
     const char* switchNames[] = {"CheckBF", "CheckY1", "CheckY2"};
-    QCheckBox** switches[] = {&checkBF_, &checkY1_, &checkY2_};
+    Q_ASSERT(special.Switches.size() == std::size(switchNames));
     for (int i = 0; i < 3; ++i) {
         auto* box = new QCheckBox(switchTexts[i], this);
         box->setObjectName(switchNames[i]);
         // As wide as its caption: a click beside the text does not tick it.
         box->setGeometry(Margin, SwitchesTop + i * (RowHeight + 4), box->sizeHint().width(), RowHeight);
-        *switches[i] = box;
+        switches_.push_back(box);
     }
 
     constexpr int KillTop = SwitchesTop + 3 * (RowHeight + 4) + 10;
+    TBinder& kills = values_.emplace_back(*special.Part("dark_knight"));
+    const TFieldDef& killField = kills.Part().Fields.front();
     auto* killCaption = new QLabel(tr("暗黑骑士升级所需杀人数"), this);
     killCaption->setGeometry(Margin, KillTop, 150, RowHeight);
-    udDkKill_ = new TSpinner("UDDkKill", "EditDKKill", 0, 255, this);
-    udDkKill_->setGeometry(Margin + 150, KillTop, 56, RowHeight);
-    killCaption->setBuddy(udDkKill_);
+    auto* udDkKill = new TSpinner("UDDkKill", "EditDKKill", killField.Min, killField.Max, this);
+    udDkKill->setGeometry(Margin + 150, KillTop, 56, RowHeight);
+    killCaption->setBuddy(udDkKill);
+    kills.Bind(udDkKill, killField.Key);
 }
 
 void TSpecialPage::ShowRecord()
 {
-    // Without data every getter gives 0: the page shows zeros and unticked boxes.
-    const TGameData* data = main_.Data();
-    for (int n = 0; n < JobLevels; ++n)
-        udJL_[static_cast<size_t>(n)]->SetPosition(GetJobLevelJp(data, n));  // above 9999: shown as 9999
-    SetTicked(checkBF_, GetBraveFaithFlag(data) == 1);
-    SetTicked(checkY1_, GetExpFlag1(data) == 1);
-    SetTicked(checkY2_, GetExpFlag2(data) == 1);
-    udDkKill_->SetPosition(GetDkKillCount(data));
+    // Without data every value shows as 0 and every switch unticked.
+    const TGameData* data = host_.Data();
+    for (const TBinder& value : values_) {
+        const std::vector<uint8_t> zeros(AreaInfo(value.Part().Runs.front().Area).UnitSize);
+        const auto unit = PartUnit(data, value.Part(), 0);
+        value.Show(unit.empty() ? std::span<const uint8_t>(zeros) : unit);
+    }
+    const TTableDef& special = *FindTable("special");
+    for (size_t i = 0; i < switches_.size(); ++i)
+        SetTicked(switches_[i], special.Switches[i].Get(data) == 1);
 }
 
 TStatus TSpecialPage::WriteRecord()
 {
-    TGameData* data = main_.Data();
+    TGameData* data = host_.Data();
     if (!data)
         return TStatus::Failure("no file is loaded");
     // Each setter writes only what changed, except the kill count, which is
     // always rewritten. The first failure ends the write and is reported; the
-    // controls keep the user's values either way.
-    for (int n = 0; n < JobLevels; ++n)
-        if (TStatus s = SetJobLevelJp(data, n, static_cast<uint16_t>(udJL_[static_cast<size_t>(n)]->Position())); !s)
+    // controls keep the user's values either way. Order: the job levels, the
+    // switches, the kill count.
+    const auto write = [data](const TBinder& value) {
+        return WritePart(data, value.Part(), 0, value.Changed(PartUnit(data, value.Part(), 0)));
+    };
+    for (int n = 0; n < JobLevels(); ++n)
+        if (TStatus s = write(values_[static_cast<size_t>(n)]); !s)
             return s;
-    if (TStatus s = SetBraveFaithFlag(data, checkBF_->isChecked()); !s)
-        return s;
-    if (TStatus s = SetExpFlag1(data, checkY1_->isChecked()); !s)
-        return s;
-    if (TStatus s = SetExpFlag2(data, checkY2_->isChecked()); !s)
-        return s;
-    return SetDkKillCount(data, static_cast<uint8_t>(udDkKill_->Position() & 0xFF));
+    const TTableDef& special = *FindTable("special");
+    for (size_t i = 0; i < switches_.size(); ++i)
+        if (TStatus s = special.Switches[i].Set(data, switches_[i]->isChecked()); !s)
+            return s;
+    return write(values_.back());
 }

@@ -3,9 +3,10 @@
 // game code and one kill count, all shown at once. It has no list; it is
 // shown again after every open attempt.
 
+#include "ui/Binder.h"
 #include "ui/Page.h"
 
-#include <array>
+#include <vector>
 
 class QCheckBox;
 class TSpinner;
@@ -13,7 +14,7 @@ class TSpinner;
 class TSpecialPage : public TPage {
     Q_OBJECT
 public:
-    explicit TSpecialPage(TMain& main);
+    explicit TSpecialPage(TPageHost& host);
 
     // ShowSpecial: the values of the loaded data, or zeros and unticked boxes without data.
     void ShowRecord() override;
@@ -24,10 +25,9 @@ protected:
     void Build() override;
 
 private:
-    static constexpr int JobLevels = 8;
-    std::array<TSpinner*, JobLevels> udJL_{};
-    QCheckBox* checkBF_ = nullptr;
-    QCheckBox* checkY1_ = nullptr;
-    QCheckBox* checkY2_ = nullptr;
-    TSpinner* udDkKill_ = nullptr;
+    // One binder per value (each is a unit of its own): the job levels in
+    // order, then the kill count.
+    std::vector<TBinder> values_;
+    // The switches of the special table, in its order.
+    std::vector<QCheckBox*> switches_;
 };

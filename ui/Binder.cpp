@@ -1,0 +1,130 @@
+#include "ui/Binder.h"
+
+#include "ui/Controls.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+#include <cstdlib>
+
+TBinder::TBinder(const TPartDef& part) : part_(part) {}
+
+const TFieldDef& TBinder::Field(std::string_view key) const
+{
+    const TFieldDef* field = part_.Field(key);
+    if (!field)
+        std::abort();  // a bind names a field the schema does not declare
+    return *field;
+}
+
+void TBinder::Bind(TSpinner* spinner, std::string_view key)
+{
+    bindings_.push_back({&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt});
+}
+
+void TBinder::Bind(QCheckBox* box, std::string_view key)
+{
+    bindings_.push_back({&Field(key), TControl::CheckBox, box, 0, nullptr, TMapRows::All, std::nullopt});
+}
+
+void TBinder::BindRows(TCheckList* list, const std::vector<std::string>& keys, int firstRow)
+{
+    for (size_t i = 0; i < keys.size(); ++i)
+        bindings_.push_back(
+            {&Field(keys[i]), TControl::CheckRow, list, firstRow + static_cast<int>(i), nullptr, TMapRows::All, std::nullopt});
+}
+
+void TBinder::BindId(TComboList* combo, std::string_view key, const TListMap& map, TMapRows rows,
+                     std::optional<int> noRow)
+{
+    bindings_.push_back({&Field(key), TControl::MapCombo, combo, 0, &map, rows, noRow});
+}
+
+void TBinder::BindChoice(TComboList* combo, std::string_view key)
+{
+    bindings_.push_back({&Field(key), TControl::ChoiceCombo, combo, 0, nullptr, TMapRows::All, std::nullopt});
+}
+
+void TBinder::Show(std::span<const uint8_t> unit) const
+{
+    for (const TBinding& b : bindings_) {
+        const int value = ReadField(*b.Field, unit);
+        switch (b.Control) {
+        case TControl::Spinner:
+            static_cast<TSpinner*>(b.Widget)->SetPosition(value);
+            break;
+        case TControl::CheckBox: {
+            auto* box = static_cast<QCheckBox*>(b.Widget);
+            const QSignalBlocker quiet(box);
+            box->setChecked(value != 0);
+            break;
+        }
+        case TControl::CheckRow:
+            static_cast<TCheckList*>(b.Widget)->SetChecked(b.Row, value != 0);
+            break;
+        case TControl::MapCombo:
+            static_cast<TComboList*>(b.Widget)->SetRow(b.Rows == TMapRows::Trimmed ? b.Map->TrimmedRowOf(value)
+                                                                                     : b.Map->RowOf(value));
+            break;
+        case TControl::ChoiceCombo:
+            static_cast<TComboList*>(b.Widget)->SetRow(ChoiceRowOf(b.Field->Rows, value));
+            break;
+        }
+    }
+}
+
+std::optional<int> TBinder::ValueOf(const TBinding& b) const
+{
+    switch (b.Control) {
+    case TControl::Spinner: return static_cast<const TSpinner*>(b.Widget)->Position();
+    case TControl::CheckBox: return static_cast<const QCheckBox*>(b.Widget)->isChecked() ? 1 : 0;
+    case TControl::CheckRow: return static_cast<const TCheckList*>(b.Widget)->Checked(b.Row) ? 1 : 0;
+    case TControl::MapCombo: {
+        const int row = static_cast<const TComboList*>(b.Widget)->Row();
+        const int id = b.Rows == TMapRows::Trimmed ? b.Map->IdOfTrimmedRow(row) : b.Map->IdOf(row);
+        if (id >= 0)
+            return id;
+        return b.NoRow;
+    }
+    case TControl::ChoiceCombo:
+        return ChoiceValueOf(b.Field->Rows, static_cast<const TComboList*>(b.Widget)->Row());
+    }
+    return std::nullopt;
+}
+
+void TBinder::Store(std::span<const uint8_t> stored, std::span<uint8_t> out) const
+{
+    ClearForWrite(part_, out);
+    for (const TBinding& b : bindings_) {
+        const std::optional<int> value = ValueOf(b);
+        StoreField(*b.Field, out, value ? *value : ReadField(*b.Field, stored));
+    }
+}
+
+std::vector<uint8_t> TBinder::Changed(std::span<const uint8_t> stored) const
+{
+    std::vector<uint8_t> out(stored.begin(), stored.end());
+    Store(stored, out);
+    return out;
+}
+
+std::vector<std::string> GroupKeys(const TPartDef& part, std::string_view group)
+{
+    std::vector<std::string> keys;
+    for (const TFieldDef& f : part.Fields)
+        if (f.Key.size() > group.size() && f.Key.starts_with(group) && f.Key[group.size()] == '.')
+            keys.push_back(f.Key);
+    return keys;
+}
+
+std::vector<std::string> ElementGridKeys(const TPartDef& part, std::span<const std::string_view> kinds)
+{
+    std::vector<std::vector<std::string>> columns;
+    for (std::string_view kind : kinds)
+        columns.push_back(GroupKeys(part, kind));
+    std::vector<std::string> keys;
+    for (size_t e = 0; e < columns.front().size(); ++e)
+        for (const auto& column : columns)
+            keys.push_back(column[e]);
+    return keys;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Binds a page's controls to the fields of one part of a table: one line a
+// control. Show fills every bound control from a unit's bytes (quietly, as
+// the controls' own setters are); Store builds the changed copy of a unit
+// from them. What a page does beyond that (forms, exclusive rows, values
+// kept under a condition) stays as code in the page, beside its binds.
+
+#include "data/Names.h"
+#include "data/Schema.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QCheckBox;
+class TCheckList;
+class TComboList;
+class TSpinner;
+
+// How a combo's rows stand for a list map's rows.
+enum class TMapRows {
+    All,      // combo row r is map row r
+    Trimmed,  // the combo leaves out the map's row 0: combo row r is map row r + 1
+};
+
+class TBinder {
+public:
+    explicit TBinder(const TPartDef& part);
+
+    const TPartDef& Part() const { return part_; }
+    const TFieldDef& Field(std::string_view key) const;  // must exist
+
+    // Spinner position = the field's value (clamped to the spinner's range).
+    void Bind(TSpinner* spinner, std::string_view key);
+    // Ticked = the flag is set.
+    void Bind(QCheckBox* box, std::string_view key);
+    // Rows firstRow, firstRow + 1, ... = the flag fields of keys, in order.
+    void BindRows(TCheckList* list, const std::vector<std::string>& keys, int firstRow = 0);
+    // A combo of a list map's rows shows the row of the field's id. Without a
+    // row a Store keeps the stored value, or stores noRow when given.
+    void BindId(TComboList* combo, std::string_view key, const TListMap& map, TMapRows rows,
+                std::optional<int> noRow = std::nullopt);
+    // A combo of the field's choice list (its Rows).
+    void BindChoice(TComboList* combo, std::string_view key);
+
+    void Show(std::span<const uint8_t> unit) const;
+    // out starts as a copy of stored; the bits a write clears are cleared and
+    // every bound field stored from its control.
+    void Store(std::span<const uint8_t> stored, std::span<uint8_t> out) const;
+    // The changed copy of stored, built by Store.
+    std::vector<uint8_t> Changed(std::span<const uint8_t> stored) const;
+
+private:
+    enum class TControl { Spinner, CheckBox, CheckRow, MapCombo, ChoiceCombo };
+    struct TBinding {
+        const TFieldDef* Field;
+        TControl Control;
+        void* Widget;
+        int Row = 0;
+        const TListMap* Map = nullptr;
+        TMapRows Rows = TMapRows::All;
+        std::optional<int> NoRow;
+    };
+    // The value the control holds; nothing when the stored value is kept.
+    std::optional<int> ValueOf(const TBinding& b) const;
+
+    const TPartDef& part_;
+    std::vector<TBinding> bindings_;
+};
+
+// The keys of a part's fields in a group ("equip.dagger", ... for "equip"),
+// in declaration order: the rows of a check list.
+std::vector<std::string> GroupKeys(const TPartDef& part, std::string_view group);
+// The keys of an element grid: row kinds.size() * e + k is element e of group
+// kinds[k] ("absorb.fire", "nullify.fire", ...).
+std::vector<std::string> ElementGridKeys(const TPartDef& part, std::span<const std::string_view> kinds);
