@@ -470,11 +470,7 @@ void TMain::A1Click()
 
 void TMain::X1Click() { close(); }
 
-TListBox* TMain::PageList(int index) const
-{
-    // A list page's own list is the one list laid directly on the page.
-    return index >= 0 ? Page(index)->findChild<TListBox*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+TListBox* TMain::PageList(int index) const { return index >= 0 ? Page(index)->List() : nullptr; }
 
 void TMain::FindInList()
 {

@@ -32,6 +32,8 @@ public:
     // Selects the row of a record id in the page's list (quietly); no row
     // when the id has none. Pages without a list ignore it.
     virtual void Select(int id) { (void)id; }
+    // The page's record list; nullptr for a page without one.
+    virtual TListBox* List() const { return nullptr; }
 
     bool IsBuilt() const { return built_; }
     void EnsureBuilt();
@@ -53,6 +55,7 @@ class TListPage : public TPage {
     Q_OBJECT
 public:
     using TPage::TPage;
+    TListBox* List() const override { return list_; }
 
 protected:
     // The list and the panels; call from Build.
