@@ -1,10 +1,11 @@
 // Arbitrary bytes as a table file to the import's checks, against a loaded
 // copy of a synthetic executable: never a crash, and a plan only ever holds
 // writes when it holds no errors. Nothing is written (ApplyImport is never
-// called); the scratch executable is compared after every input.
+// called), and the file layer's trace shows that no file is even opened.
 
 #include "FuzzSupport.h"
 
+#include "data/FileIO.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -18,7 +19,6 @@ namespace {
 struct TCopy {
     std::filesystem::path File;
     std::unique_ptr<TGameData> Data;
-    std::vector<uint8_t> Bytes;
 };
 
 TCopy& Copy()
@@ -31,7 +31,6 @@ TCopy& Copy()
         c.Data = LoadGameData(c.File, 0);
         if (!c.Data)
             Violated("cannot load the scratch executable");
-        c.Bytes = fixtures::ReadWholeFile(c.File);
         return c;
     }();
     return copy;
@@ -47,13 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TTableDef& table = tables[size > 0 ? data[0] % tables.size() : 0];
     const std::string text(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
     const TTableFile files[] = {{TableFileName(table), text}};
+    std::vector<TFileEvent> fileOps;
+    TraceFileOps(&fileOps);
     const TImportPlan plan = PlanImport(*copy.Data, files, NameTables(TEdition::Simplified));
+    TraceFileOps(nullptr);
+    if (!fileOps.empty())
+        Violated("checking an import touched a file");
     if (!plan.Ok() && (!plan.Units.empty() || !plan.Switches.empty()))
         Violated("a plan with errors holds writes");
     for (const TImportPlan::TUnitWrite& w : plan.Units)
         if (w.Unit.size() != PartUnit(copy.Data.get(), *w.Part, w.Id).size())
             Violated("a planned unit has the wrong size");
-    if (fixtures::ReadWholeFile(copy.File) != copy.Bytes)
-        Violated("checking an import wrote to the file");
     return 0;
 }

@@ -17,4 +17,4 @@ need_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev fonts-arphic-uming)
-TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage)
+TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage python3)
