@@ -58,15 +58,13 @@ std::optional<int> ParseNumber(std::string_view text, bool hex)
 
 bool IsIdColumn(const TTableColumn& column) { return column.Field && column.Field->Kind == TFieldKind::Id; }
 
-// The part of a row that holds a column's field.
-const TPartDef* PartHolding(const TTableDef& table, const TTableColumn& column, int id)
+// The part of a row that holds a column's field, and the field.
+std::pair<const TPartDef*, const TFieldDef*> PartHolding(const TTableDef& table, const TTableColumn& column, int id)
 {
-    if (!column.Field)
-        return nullptr;
-    for (const TPartDef* part : table.PartsOf(id))
-        if (part->Field(column.Key))
-            return part;
-    return nullptr;
+    for (size_t p = 0; p < column.PartFields.size(); ++p)
+        if (column.PartFields[p] && table.Parts[p].Serves(id))
+            return {&table.Parts[p], column.PartFields[p]};
+    return {nullptr, nullptr};
 }
 
 const TTableDef* TableOfFile(std::string_view name)
@@ -108,15 +106,17 @@ std::string ValuesText(const TTableColumn& column)
 }
 
 struct TPendingUnit {
-    const TTableDef* Table;
-    const TPartDef* Part;
-    int Id;
-    std::map<const TFieldDef*, int> Values;
+    const TTableDef* Table = nullptr;
+    const TPartDef* Part = nullptr;
+    int Id = 0;
+    std::vector<std::pair<const TFieldDef*, int>> Values;  // given cells, in column order
 };
+// By part and id, so a unit's cells from several columns meet.
+using TPendingUnits = std::map<std::pair<const TPartDef*, int>, TPendingUnit>;
 
 // Checks one table file; adds its errors and its values.
 void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableFile& file, const TNameTables& names,
-                    TImportPlan& plan, std::vector<TPendingUnit>& units)
+                    TImportPlan& plan, TPendingUnits& units)
 {
     auto error = [&](int line, std::string_view key, const std::string& reason) {
         plan.Errors.push_back(file.Name + ":" + std::to_string(line) + ":" + std::string(key) + ": " + reason);
@@ -229,12 +229,12 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
                     plan.Switches.push_back({&table, column->Switch, *value != 0});
                 continue;
             }
-            const TPartDef* part = PartHolding(table, *column, *id);
-            auto unit = std::find_if(units.begin(), units.end(),
-                                     [&](const TPendingUnit& u) { return u.Part == part && u.Id == *id; });
-            if (unit == units.end())
-                unit = units.insert(units.end(), TPendingUnit{&table, part, *id, {}});
-            unit->Values[part->Field(column->Key)] = *value;
+            const auto [part, field] = PartHolding(table, *column, *id);
+            TPendingUnit& unit = units[{part, *id}];
+            unit.Table = &table;
+            unit.Part = part;
+            unit.Id = *id;
+            unit.Values.emplace_back(field, *value);
         }
     }
     reportMalformedBefore(INT32_MAX);
@@ -274,12 +274,16 @@ std::string TableRowName(const TTableDef& table, int id, const TNameTables& name
 std::vector<TTableColumn> TableColumns(const TTableDef& table)
 {
     std::vector<TTableColumn> columns;
-    for (const TPartDef& part : table.Parts)
-        for (const TFieldDef& field : part.Fields)
-            if (std::none_of(columns.begin(), columns.end(), [&](const TTableColumn& c) { return c.Key == field.Key; }))
-                columns.push_back({field.Key, &field, nullptr});
+    std::map<std::string_view, size_t> byKey;
+    for (size_t p = 0; p < table.Parts.size(); ++p)
+        for (const TFieldDef& field : table.Parts[p].Fields) {
+            auto [at, added] = byKey.emplace(field.Key, columns.size());
+            if (added)
+                columns.push_back({field.Key, &field, nullptr, std::vector<const TFieldDef*>(table.Parts.size())});
+            columns[at->second].PartFields[p] = &field;
+        }
     for (const TSwitchDef& s : table.Switches)
-        columns.push_back({s.Key, nullptr, &s});
+        columns.push_back({s.Key, nullptr, &s, {}});
     return columns;
 }
 
@@ -287,10 +291,10 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
 {
     if (column.Switch)
         return column.Switch->Get(&data);
-    const TPartDef* part = PartHolding(table, column, id);
+    const auto [part, field] = PartHolding(table, column, id);
     if (!part)
         return std::nullopt;
-    return ReadField(*part->Field(column.Key), PartUnit(&data, *part, id));
+    return ReadField(*field, PartUnit(&data, *part, id));
 }
 
 std::string FormatCell(const TTableColumn& column, int value)
@@ -354,7 +358,7 @@ std::map<std::string, int> TImportPlan::ChangedRecords() const
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files, const TNameTables& names)
 {
     TImportPlan plan;
-    std::vector<TPendingUnit> units;
+    TPendingUnits units;
     for (const TTableFile& file : files) {
         if (file.Name == ColumnsFileName)
             continue;
@@ -370,7 +374,7 @@ TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files,
         return plan;
     }
     // A unit is rebuilt as a page writes it, and only when a value changes.
-    for (const TPendingUnit& pending : units) {
+    for (const auto& [where, pending] : units) {
         const std::span<const uint8_t> stored = PartUnit(&data, *pending.Part, pending.Id);
         bool changed = false;
         for (const auto& [field, value] : pending.Values)
@@ -379,10 +383,10 @@ TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files,
             continue;
         std::vector<uint8_t> unit(stored.begin(), stored.end());
         ClearForWrite(*pending.Part, unit);
-        for (const TFieldDef& field : pending.Part->Fields) {
-            const auto given = pending.Values.find(&field);
-            StoreField(field, unit, given != pending.Values.end() ? given->second : ReadField(field, stored));
-        }
+        for (const TFieldDef& field : pending.Part->Fields)
+            StoreField(field, unit, ReadField(field, stored));
+        for (const auto& [field, value] : pending.Values)
+            StoreField(*field, unit, value);
         plan.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
     }
     return plan;

@@ -48,6 +48,9 @@ struct TTableColumn {
     std::string Key;
     const TFieldDef* Field = nullptr;    // nullptr for a switch
     const TSwitchDef* Switch = nullptr;  // nullptr for a field
+    // Per part of the table, in order: the part's field of this key, or
+    // nullptr.
+    std::vector<const TFieldDef*> PartFields;
 };
 std::vector<TTableColumn> TableColumns(const TTableDef& table);
 
