@@ -3,7 +3,7 @@
 // Exit codes: 0 done, 1 refused input (the files hold errors), 2 usage or
 // file error. Messages go to standard error.
 
-#include "cli/OpenGameFile.h"
+#include "iso/OpenGameFile.h"
 #include "data/Tables.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "iso/ExecutableSearch.h"
 #include "ui/Page.h"
 #include "ui/Prompts.h"
+#include "ui/TablesCommands.h"
 #include "ui/pages/HuntPage.h"
 #include "ui/pages/ItemPage.h"
 #include "ui/pages/ItemStPage.h"
@@ -130,7 +131,9 @@ void TMain::BuildFrame()
     open->setObjectName("O1");
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &TMain::O1Click);
-    fileMenu->addSeparator()->setObjectName("N1");
+    QAction* separator = fileMenu->addSeparator();
+    separator->setObjectName("N1");
+    new TTablesCommands(this, prompts_, fileMenu, separator);
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
@@ -350,6 +353,14 @@ void TMain::JumpTo(int page, int id)
     target->Select(id);
     target->ShowRecord();
     pagesControl_->setCurrentIndex(page);
+}
+
+void TMain::ShowRecordsAgain()
+{
+    ShowSpecial();
+    for (TPage* page : pages_)
+        if (page && page->IsBuilt())
+            page->ShowRecord();
 }
 
 void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }

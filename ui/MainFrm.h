@@ -66,6 +66,9 @@ public:
     void A1Click();
     void X1Click();
     void ShowSpecial();
+    // Every built page shows its record again from the data (after a write
+    // that did not come from the page).
+    void ShowRecordsAgain();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

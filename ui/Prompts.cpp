@@ -12,6 +12,11 @@ QString TDialogPrompts::OpenFileName(QWidget* parent)
     return dialog.selectedFiles().first();
 }
 
+QString TDialogPrompts::FolderName(QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent);
+}
+
 void TDialogPrompts::Inform(QWidget* parent, const QString& text)
 {
     QMessageBox::information(parent, QString(), text, QMessageBox::Ok);

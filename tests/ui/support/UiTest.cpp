@@ -27,6 +27,15 @@ QString TScriptedPrompts::OpenFileName(QWidget*)
     return FilesToOpen.takeFirst();
 }
 
+QString TScriptedPrompts::FolderName(QWidget*)
+{
+    if (FoldersToChoose.isEmpty()) {
+        qWarning("the folder dialog was shown but the test gave no folder");
+        return {};
+    }
+    return FoldersToChoose.takeFirst();
+}
+
 void TScriptedPrompts::Inform(QWidget*, const QString& text) { Messages.append(text); }
 
 bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)

@@ -19,11 +19,13 @@
 class TScriptedPrompts : public TPrompts {
 public:
     QStringList FilesToOpen;
+    QStringList FoldersToChoose;  // each folder dialog takes the next; an empty one cancels
     QList<bool> Answers;
     QStringList Messages;   // every Inform and AskYesNo text, in order
     int Questions = 0;      // how many Yes/No questions were asked
 
     QString OpenFileName(QWidget* parent) override;
+    QString FolderName(QWidget* parent) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
 };

@@ -1,4 +1,4 @@
-#include "cli/OpenGameFile.h"
+#include "iso/OpenGameFile.h"
 
 #include "data/FileIO.h"
 #include "iso/ExecutableSearch.h"
