@@ -2,7 +2,6 @@
 
 #include "data/Schema.h"
 
-#include <array>
 #include <span>
 
 namespace {

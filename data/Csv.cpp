@@ -39,9 +39,11 @@ TCsvTable ParseCsv(std::string_view text)
     size_t pos = 0;
     int line = 1;
     const size_t end = text.size();
-    // A record ends at an unquoted line break (LF, CRLF or a lone CR before
-    // it) or at the end of the text.
-    auto atLineEnd = [&](size_t at) { return at >= end || text[at] == '\n' || (text[at] == '\r' && (at + 1 >= end || text[at + 1] == '\n')); };
+    // A record ends at an unquoted line break (LF, CRLF, or a CR that ends
+    // the text) or at the end of the text; another lone CR is text.
+    auto atLineEnd = [&](size_t at) {
+        return at >= end || text[at] == '\n' || (text[at] == '\r' && (at + 1 >= end || text[at + 1] == '\n'));
+    };
     auto skipLineEnd = [&]() {
         if (pos < end && text[pos] == '\r')
             ++pos;
