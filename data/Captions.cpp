@@ -268,12 +268,13 @@ int RowOfBit(std::string_view table, std::string_view group, std::string_view ke
     const TTableDef* def = FindTable(table);
     if (!def)
         return -1;
+    const std::string prefix = std::string(group) + ".";
     int row = 0;
     for (const TPartDef& part : def->Parts)
         for (const TFieldDef& field : part.Fields) {
             if (field.Key == key)
                 return row;
-            if (std::string_view(field.Key).starts_with(std::string(group) + "."))
+            if (field.Key.starts_with(prefix))
                 ++row;
         }
     return -1;

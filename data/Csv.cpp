@@ -52,9 +52,11 @@ TCsvTable ParseCsv(std::string_view text)
         ++line;
     };
 
+    size_t fieldsBefore = 0;  // records of a table are alike
     while (pos < end) {
         TCsvRecord record;
         record.Line = line;
+        record.Fields.reserve(fieldsBefore);
         std::string error;
         if (atLineEnd(pos)) {  // an empty line holds no record
             skipLineEnd();
@@ -89,15 +91,14 @@ TCsvTable ParseCsv(std::string_view text)
                     break;
                 }
             } else {
-                while (!atLineEnd(pos) && text[pos] != ',') {
-                    if (text[pos] == '"') {
-                        error = "a quote inside an unquoted field";
-                        break;
-                    }
-                    field += text[pos++];
-                }
-                if (!error.empty())
+                const size_t first = pos;
+                while (!atLineEnd(pos) && text[pos] != ',' && text[pos] != '"')
+                    ++pos;
+                if (pos < end && text[pos] == '"') {
+                    error = "a quote inside an unquoted field";
                     break;
+                }
+                field.assign(text.substr(first, pos - first));
             }
             record.Fields.push_back(std::move(field));
             if (atLineEnd(pos))
@@ -110,6 +111,7 @@ TCsvTable ParseCsv(std::string_view text)
             while (!atLineEnd(pos))
                 ++pos;
         } else {
+            fieldsBefore = record.Fields.size();
             table.Records.push_back(std::move(record));
         }
         if (pos < end)

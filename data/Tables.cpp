@@ -58,13 +58,34 @@ std::optional<int> ParseNumber(std::string_view text, bool hex)
 
 bool IsIdColumn(const TTableColumn& column) { return column.Field && column.Field->Kind == TFieldKind::Id; }
 
-// The part of a row that holds a column's field, and the field.
-std::pair<const TPartDef*, const TFieldDef*> PartHolding(const TTableDef& table, const TTableColumn& column, int id)
+// A row's unit of each part of its table; empty where the part does not
+// serve the row's id.
+using TRowUnits = std::vector<std::span<const uint8_t>>;
+
+void LoadRowUnits(const TGameData& data, const TTableDef& table, int id, TRowUnits& units)
+{
+    units.resize(table.Parts.size());
+    for (size_t p = 0; p < table.Parts.size(); ++p)
+        units[p] = PartUnit(&data, table.Parts[p], id);
+}
+
+// The part (index) that holds a column's field in a row; -1 for none.
+int PartOfCell(const TTableColumn& column, const TRowUnits& units)
 {
     for (size_t p = 0; p < column.PartFields.size(); ++p)
-        if (column.PartFields[p] && table.Parts[p].Serves(id))
-            return {&table.Parts[p], column.PartFields[p]};
-    return {nullptr, nullptr};
+        if (column.PartFields[p] && !units[p].empty())
+            return static_cast<int>(p);
+    return -1;
+}
+
+std::optional<int> CellValue(const TGameData& data, const TTableColumn& column, const TRowUnits& units)
+{
+    if (column.Switch)
+        return column.Switch->Get(&data);
+    const int p = PartOfCell(column, units);
+    if (p < 0)
+        return std::nullopt;
+    return ReadField(*column.PartFields[static_cast<size_t>(p)], units[static_cast<size_t>(p)]);
 }
 
 const TTableDef* TableOfFile(std::string_view name)
@@ -109,7 +130,7 @@ struct TPendingUnit {
     const TTableDef* Table = nullptr;
     const TPartDef* Part = nullptr;
     int Id = 0;
-    std::vector<std::pair<const TFieldDef*, int>> Values;  // given cells, in column order
+    std::vector<std::pair<const TFieldDef*, int>> Values;  // cells that differ from the stored values
 };
 // By part and id, so a unit's cells from several columns meet.
 using TPendingUnits = std::map<std::pair<const TPartDef*, int>, TPendingUnit>;
@@ -170,6 +191,7 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
     }
 
     const std::vector<int> rowIds = TableRowIds(table, names);
+    TRowUnits rowUnits;
     std::map<int, int> firstLineOfId;
     for (size_t r = 1; r < csv.Records.size(); ++r) {
         const TCsvRecord& record = csv.Records[r];
@@ -192,12 +214,13 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
             error(record.Line, "id", idText + " appears twice (first on line " + std::to_string(first->second) + ")");
             continue;
         }
+        LoadRowUnits(data, table, *id, rowUnits);
         for (size_t c = 0; c < record.Fields.size(); ++c) {
             const std::string& text = record.Fields[c];
             const TTableColumn* column = columns[c];
             if (!column || text.empty())
                 continue;
-            const std::optional<int> stored = ReadCell(data, table, *column, *id);
+            const std::optional<int> stored = CellValue(data, *column, rowUnits);
             if (!stored) {
                 error(record.Line, column->Key, text + " is given for a row that has no such field");
                 continue;
@@ -224,17 +247,21 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
                     continue;
                 }
             }
+            // A cell that keeps its stored value changes no bits: a unit is
+            // rebuilt from its stored fields anyway.
+            if (*value == *stored)
+                continue;
             if (column->Switch) {
-                if (*value != *stored)
-                    plan.Switches.push_back({&table, column->Switch, *value != 0});
+                plan.Switches.push_back({&table, column->Switch, *value != 0});
                 continue;
             }
-            const auto [part, field] = PartHolding(table, *column, *id);
+            const auto p = static_cast<size_t>(PartOfCell(*column, rowUnits));
+            const TPartDef* part = &table.Parts[p];
             TPendingUnit& unit = units[{part, *id}];
             unit.Table = &table;
             unit.Part = part;
             unit.Id = *id;
-            unit.Values.emplace_back(field, *value);
+            unit.Values.emplace_back(column->PartFields[p], *value);
         }
     }
     reportMalformedBefore(INT32_MAX);
@@ -291,10 +318,9 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
 {
     if (column.Switch)
         return column.Switch->Get(&data);
-    const auto [part, field] = PartHolding(table, column, id);
-    if (!part)
-        return std::nullopt;
-    return ReadField(*field, PartUnit(&data, *part, id));
+    TRowUnits units;
+    LoadRowUnits(data, table, id, units);
+    return CellValue(data, column, units);
 }
 
 std::string FormatCell(const TTableColumn& column, int value)
@@ -310,10 +336,12 @@ std::string ExportTable(const TGameData& data, const TTableDef& table, const TNa
     for (const TTableColumn& c : columns)
         fields.push_back(c.Key);
     AppendCsvRecord(out, fields);
+    TRowUnits units;
     for (int id : TableRowIds(table, names)) {
         fields.assign({Hex(id), TableRowName(table, id, names)});
+        LoadRowUnits(data, table, id, units);
         for (const TTableColumn& c : columns) {
-            const std::optional<int> value = ReadCell(data, table, c, id);
+            const std::optional<int> value = CellValue(data, c, units);
             fields.push_back(value ? FormatCell(c, *value) : std::string());
         }
         AppendCsvRecord(out, fields);
@@ -373,20 +401,17 @@ TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files,
         plan.Switches.clear();
         return plan;
     }
-    // A unit is rebuilt as a page writes it, and only when a value changes.
+    // A unit with a changed value is rebuilt as a page writes it.
     for (const auto& [where, pending] : units) {
         const std::span<const uint8_t> stored = PartUnit(&data, *pending.Part, pending.Id);
-        bool changed = false;
-        for (const auto& [field, value] : pending.Values)
-            changed = changed || ReadField(*field, stored) != value;
-        if (!changed)
-            continue;
         std::vector<uint8_t> unit(stored.begin(), stored.end());
         ClearForWrite(*pending.Part, unit);
         for (const TFieldDef& field : pending.Part->Fields)
             StoreField(field, unit, ReadField(field, stored));
         for (const auto& [field, value] : pending.Values)
             StoreField(*field, unit, value);
+        if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
+            continue;
         plan.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
     }
     return plan;
@@ -420,15 +445,19 @@ std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData&
     std::vector<TFieldDifference> differences;
     for (const TTableDef& table : Schema()) {
         const std::vector<TTableColumn> columns = TableColumns(table);
-        for (int id : TableRowIds(table, names))
+        TRowUnits unitsA, unitsB;
+        for (int id : TableRowIds(table, names)) {
+            LoadRowUnits(a, table, id, unitsA);
+            LoadRowUnits(b, table, id, unitsB);
             for (const TTableColumn& c : columns) {
-                const std::optional<int> va = ReadCell(a, table, c, id);
-                const std::optional<int> vb = ReadCell(b, table, c, id);
+                const std::optional<int> va = CellValue(a, c, unitsA);
+                const std::optional<int> vb = CellValue(b, c, unitsB);
                 if (va == vb)
                     continue;
                 differences.push_back({table.Key, id, Hex(id), TableRowName(table, id, names), c.Key,
                                        va ? FormatCell(c, *va) : std::string(), vb ? FormatCell(c, *vb) : std::string()});
             }
+        }
     }
     return differences;
 }
