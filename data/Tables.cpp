@@ -230,20 +230,22 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
                 error(record.Line, column->Key, text + (IsIdColumn(*column) ? " is not a hexadecimal id" : " is not a number"));
                 continue;
             }
-            const bool flag = column->Switch || column->Field->Kind == TFieldKind::Flag;
+            // The field of the part that holds the cell: parts may declare a
+            // key alike with ranges of their own.
+            const int p = PartOfCell(*column, rowUnits);
+            const TFieldDef* field = p >= 0 ? column->PartFields[static_cast<size_t>(p)] : nullptr;
+            const bool flag = !field || field->Kind == TFieldKind::Flag;
             if (flag && *value != 0 && *value != 1 && *value != *stored) {
                 error(record.Line, column->Key, text + " is not 0 or 1");
                 continue;
             }
             if (!flag && *value != *stored) {
-                if (*value > column->Field->Max) {
-                    error(record.Line, column->Key,
-                          text + " is above the largest value " + FormatCell(*column, column->Field->Max));
+                if (*value > field->Max) {
+                    error(record.Line, column->Key, text + " is above the largest value " + FormatCell(*column, field->Max));
                     continue;
                 }
-                if (*value < column->Field->Min) {
-                    error(record.Line, column->Key,
-                          text + " is below the smallest value " + FormatCell(*column, column->Field->Min));
+                if (*value < field->Min) {
+                    error(record.Line, column->Key, text + " is below the smallest value " + FormatCell(*column, field->Min));
                     continue;
                 }
             }
@@ -255,13 +257,12 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
                 plan.Switches.push_back({&table, column->Switch, *value != 0});
                 continue;
             }
-            const auto p = static_cast<size_t>(PartOfCell(*column, rowUnits));
-            const TPartDef* part = &table.Parts[p];
+            const TPartDef* part = &table.Parts[static_cast<size_t>(p)];
             TPendingUnit& unit = units[{part, *id}];
             unit.Table = &table;
             unit.Part = part;
             unit.Id = *id;
-            unit.Values.emplace_back(column->PartFields[p], *value);
+            unit.Values.emplace_back(field, *value);
         }
     }
     reportMalformedBefore(INT32_MAX);

@@ -123,6 +123,22 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
     }
 }
 
+TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
+{
+    std::unique_ptr<TGameData> data = Load(TExeImage());
+    const int before = GetBraveFaithFlag(data.get());
+    const std::string text = "id,brave_faith_kept\r\n00," + std::to_string(1 - before) + "\r\n";
+    const TTableFile files[] = {{"special.csv", text}};
+    const TImportPlan plan = PlanImport(*data, files, Names());
+    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(plan.Switches.size(), 1u);
+    EXPECT_TRUE(plan.Units.empty());
+    ASSERT_TRUE(ApplyImport(data.get(), plan));
+    std::unique_ptr<TGameData> reloaded = LoadGameData(data->FileName, 0);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(GetBraveFaithFlag(reloaded.get()), 1 - before);
+}
+
 TEST_F(TablesTest, StoredValueOutsideTheRangeSurvivesAWriteOfItsUnit)
 {
     TExeImage exe;
