@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,14 +57,16 @@ int FileError(const std::string& message)
 
 std::optional<std::string> ReadText(const std::filesystem::path& path)
 {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (error || !in)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size))
         return std::nullopt;
-    return std::move(text).str();
+    return text;
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text)

@@ -1,5 +1,7 @@
 #include "data/Csv.h"
 
+#include <algorithm>
+
 namespace {
 
 bool NeedsQuotes(std::string_view field)
@@ -36,6 +38,7 @@ TCsvTable ParseCsv(std::string_view text)
         text.remove_prefix(Utf8Bom.size());
 
     TCsvTable table;
+    table.Records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t pos = 0;
     int line = 1;
     const size_t end = text.size();
