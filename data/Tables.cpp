@@ -41,6 +41,9 @@ std::optional<int> ParseNumber(std::string_view text, bool hex)
 {
     if (text.empty())
         return std::nullopt;
+    // Most cells are flags: one decimal digit.
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return text[0] - '0';
     long long value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
