@@ -8,6 +8,7 @@
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
 #include "ui/RecentFiles.h"
+#include "ui/TablesCommands.h"
 #include "ui/pages/HuntPage.h"
 #include "ui/pages/ItemPage.h"
 #include "ui/pages/ItemStPage.h"
@@ -201,7 +202,9 @@ void TMain::BuildFrame()
     QAction* exportNames = namesMenu->addAction(tr("导出…(&E)"));
     exportNames->setObjectName("ExportNames");
     connect(exportNames, &QAction::triggered, this, &TMain::ExportNames);
-    fileMenu->addSeparator()->setObjectName("N1");
+    QAction* separator = fileMenu->addSeparator();
+    separator->setObjectName("N1");
+    new TTablesCommands(this, prompts_, fileMenu, separator);
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
@@ -453,6 +456,14 @@ void TMain::JumpTo(int page, int id)
     target->Select(id);
     target->ShowRecord();
     pagesControl_->setCurrentIndex(page);
+}
+
+void TMain::ShowRecordsAgain()
+{
+    ShowSpecial();
+    for (TPage* page : pages_)
+        if (page && page->IsBuilt())
+            page->ShowRecord();
 }
 
 void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }

@@ -38,6 +38,7 @@ public:
     // What the pages use (TPageHost).
     TGameData* Data() const override { return gameData_.get(); }
     const TNameTables& Names() const override { return names_; }
+    TEdition Edition() const { return edition_; }
     const TListMaps& Maps() const override { return maps_; }
     const TRowModels& Rows() const override { return rows_; }
     void SetActionsEnabled(bool enabled) override;
@@ -77,6 +78,9 @@ public:
     void A1Click();
     void X1Click();
     void ShowSpecial();
+    // Every built page shows its record again from the data (after a write
+    // that did not come from the page).
+    void ShowRecordsAgain();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

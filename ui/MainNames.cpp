@@ -170,7 +170,7 @@ void TMain::RenameSelected()
 
 void TMain::ExportNames()
 {
-    const QString folder = prompts_->ExistingFolder(this, tr("导出名称表到文件夹"));
+    const QString folder = prompts_->FolderName(this, tr("导出名称表到文件夹"));
     if (folder.isEmpty())
         return;
     for (const TNameFile& file : NameFiles()) {
@@ -185,7 +185,7 @@ void TMain::ExportNames()
 
 void TMain::ImportNames()
 {
-    const QString folder = prompts_->ExistingFolder(this, tr("从文件夹导入名称表"));
+    const QString folder = prompts_->FolderName(this, tr("从文件夹导入名称表"));
     if (folder.isEmpty())
         return;
     // Only the files found there, and only the good ones, take effect and

@@ -13,6 +13,11 @@ QString TDialogPrompts::OpenFileName(QWidget* parent)
     return dialog.selectedFiles().first();
 }
 
+QString TDialogPrompts::FolderName(QWidget* parent, const QString& title)
+{
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
 void TDialogPrompts::Inform(QWidget* parent, const QString& text)
 {
     QMessageBox::information(parent, QString(), text, QMessageBox::Ok);
@@ -29,9 +34,4 @@ QString TDialogPrompts::AskText(QWidget* parent, const QString& label, const QSt
     bool ok = false;
     const QString text = QInputDialog::getText(parent, QString(), label, QLineEdit::Normal, current, &ok);
     return ok ? text : QString();
-}
-
-QString TDialogPrompts::ExistingFolder(QWidget* parent, const QString& title)
-{
-    return QFileDialog::getExistingDirectory(parent, title);
 }

@@ -10,22 +10,23 @@ public:
     virtual ~TPrompts() = default;
     // The file-open dialog: no filter, existing files only. Empty when cancelled.
     virtual QString OpenFileName(QWidget* parent) = 0;
+    // A folder dialog (existing folders, or a new one made in it). Empty when
+    // cancelled.
+    virtual QString FolderName(QWidget* parent, const QString& title = QString()) = 0;
     // A message box with an empty title and an OK button.
     virtual void Inform(QWidget* parent, const QString& text) = 0;
     // A message box with an empty title and Yes/No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
     // A one-line text to edit, starting from `current`; a null string when cancelled.
     virtual QString AskText(QWidget* parent, const QString& label, const QString& current) = 0;
-    // A folder that exists; empty when cancelled.
-    virtual QString ExistingFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // The real dialogs.
 class TDialogPrompts : public TPrompts {
 public:
     QString OpenFileName(QWidget* parent) override;
+    QString FolderName(QWidget* parent, const QString& title = QString()) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
-    QString ExistingFolder(QWidget* parent, const QString& title) override;
 };

@@ -1185,4 +1185,118 @@
             <translation>尋找: 編號或名稱</translation>
         </message>
     </context>
+    <context>
+        <name>TTablesCommands</name>
+        <message>
+            <source>导出表格…</source>
+            <translation>導出表格…</translation>
+        </message>
+        <message>
+            <source>导入表格…</source>
+            <translation>導入表格…</translation>
+        </message>
+        <message>
+            <source>与另一文件比较…</source>
+            <translation>與另一文件比較…</translation>
+        </message>
+        <message>
+            <source>请先打开文件!</source>
+            <translation>請先打開文件!</translation>
+        </message>
+        <message>
+            <source>无法写入文件!
+%1</source>
+            <translation>無法寫入文件!
+%1</translation>
+        </message>
+        <message>
+            <source>已导出 %1 个文件到 %2</source>
+            <translation>已導出 %1 個文件到 %2</translation>
+        </message>
+        <message>
+            <source>无法读取文件!
+%1</source>
+            <translation>無法讀取文件!
+%1</translation>
+        </message>
+        <message>
+            <source>……共 %1 处错误</source>
+            <translation>……共 %1 處錯誤</translation>
+        </message>
+        <message>
+            <source>表格有错误, 没有写入任何数据:
+%1</source>
+            <translation>表格有錯誤, 沒有寫入任何數據:
+%1</translation>
+        </message>
+        <message>
+            <source>没有需要修改的数据。</source>
+            <translation>沒有需要修改的數據。</translation>
+        </message>
+        <message>
+            <source>%1: %2 条记录</source>
+            <translation>%1: %2 條記錄</translation>
+        </message>
+        <message>
+            <source>将修改以下记录:
+%1
+是否写入?</source>
+            <translation>將修改以下記錄:
+%1
+是否寫入?</translation>
+        </message>
+        <message>
+            <source>写入失败!
+%1</source>
+            <translation>寫入失敗!
+%1</translation>
+        </message>
+        <message>
+            <source>无法载入要比较的文件!
+%1
+%2</source>
+            <translation>無法載入要比較的文件!
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>两个文件的表格没有差别。</source>
+            <translation>兩個文件的表格沒有差別。</translation>
+        </message>
+    </context>
+    <context>
+        <name>TCompareDialog</name>
+        <message>
+            <source>与另一文件比较</source>
+            <translation>與另一文件比較</translation>
+        </message>
+        <message>
+            <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
+            <translation>另一文件: %1 (%2 處差別, 雙擊打開記錄)</translation>
+        </message>
+        <message>
+            <source>页面</source>
+            <translation>頁面</translation>
+        </message>
+        <message>
+            <source>编号</source>
+            <translation>編號</translation>
+        </message>
+        <message>
+            <source>名称</source>
+            <translation>名稱</translation>
+        </message>
+        <message>
+            <source>字段</source>
+            <translation>字段</translation>
+        </message>
+        <message>
+            <source>本文件</source>
+            <translation>本文件</translation>
+        </message>
+        <message>
+            <source>另一文件</source>
+            <translation>另一文件</translation>
+        </message>
+    </context>
 </TS>

@@ -29,6 +29,15 @@ QString TScriptedPrompts::OpenFileName(QWidget*)
     return FilesToOpen.takeFirst();
 }
 
+QString TScriptedPrompts::FolderName(QWidget*, const QString&)
+{
+    if (FoldersToChoose.isEmpty()) {
+        qWarning("the folder dialog was shown but the test gave no folder");
+        return {};
+    }
+    return FoldersToChoose.takeFirst();
+}
+
 void TScriptedPrompts::Inform(QWidget*, const QString& text) { Messages.append(text); }
 
 bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)
@@ -50,15 +59,6 @@ QString TScriptedPrompts::AskText(QWidget*, const QString& label, const QString&
         return {};
     }
     return TextsToEnter.takeFirst();
-}
-
-QString TScriptedPrompts::ExistingFolder(QWidget*, const QString&)
-{
-    if (FoldersToChoose.isEmpty()) {
-        qWarning("the folder dialog was shown but the test gave no folder");
-        return {};
-    }
-    return FoldersToChoose.takeFirst();
 }
 
 TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)

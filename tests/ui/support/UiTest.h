@@ -19,18 +19,18 @@
 class TScriptedPrompts : public TPrompts {
 public:
     QStringList FilesToOpen;
+    QStringList FoldersToChoose;  // each folder dialog takes the next; an empty one cancels
     QList<bool> Answers;
     QStringList Messages;   // every Inform and AskYesNo text, in order
     int Questions = 0;      // how many Yes/No questions were asked
 
     QStringList TextsToEnter;    // each AskText takes the next; a null string cancels
-    QStringList FoldersToChoose; // each folder dialog takes the next; an empty one cancels
 
     QString OpenFileName(QWidget* parent) override;
+    QString FolderName(QWidget* parent, const QString& title = QString()) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
-    QString ExistingFolder(QWidget* parent, const QString& title) override;
 };
 
 // A main window of an edition with scripted dialogs, shown offscreen.

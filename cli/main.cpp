@@ -1,0 +1,218 @@
+// quarnel-tables: export the tables of a game file to CSV files, import
+// edited CSV files into it, and list what differs between two files.
+// Exit codes: 0 done, 1 refused input (the files hold errors), 2 usage or
+// file error. Messages go to standard error.
+
+#include "iso/OpenGameFile.h"
+#include "data/Tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitRefused = 1;
+constexpr int ExitError = 2;
+
+constexpr const char* Usage =
+    "usage: quarnel-tables export FILE DIR [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "       quarnel-tables import FILE DIR [--dry-run] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "       quarnel-tables diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "\n"
+    "FILE is the game executable (EBOOT.BIN) or a disc image (*.iso) holding it.\n"
+    "export   writes one CSV file per table into DIR, and columns.csv describing every column.\n"
+    "import   reads the table files of DIR, checks every cell, then writes the records that\n"
+    "         change; any error means nothing is written. --dry-run only reports.\n"
+    "diff     lists every field that differs: table, id, name, key, value in A, value in B.\n"
+    "--edition  the names and captions to use (default zh-Hans)\n"
+    "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
+    "Exit codes: 0 done, 1 refused input, 2 usage or file error.\n";
+
+struct TOptions {
+    std::string Command;
+    std::vector<std::string> Arguments;
+    TEdition Edition = TEdition::Simplified;
+    bool DryRun = false;
+    bool Csv = false;
+    bool BootBin = false;
+};
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "quarnel-tables: %s\n%s", message.c_str(), Usage);
+    return ExitError;
+}
+
+int FileError(const std::string& message)
+{
+    std::fprintf(stderr, "quarnel-tables: %s\n", message.c_str());
+    return ExitError;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || !in)
+        return std::nullopt;
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size))
+        return std::nullopt;
+    return text;
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
+}
+
+std::unique_ptr<TGameData> Open(const std::string& file, const TOptions& options)
+{
+    TStatus status;
+    std::unique_ptr<TGameData> data = OpenGameFile(file, options.BootBin, &status);
+    if (!data)
+        FileError("cannot load " + file + ": " + status.Reason());
+    return data;
+}
+
+int Export(const TOptions& options)
+{
+    std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
+    if (!data)
+        return ExitError;
+    const std::filesystem::path dir = options.Arguments[1];
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        return FileError("cannot create " + dir.string() + ": " + error.message());
+    const std::vector<TTableFile> files = ExportTables(*data, options.Edition);
+    for (const TTableFile& file : files)
+        if (!WriteText(dir / file.Name, file.Text))
+            return FileError("cannot write " + (dir / file.Name).string());
+    std::fprintf(stderr, "wrote %zu files into %s\n", files.size(), dir.string().c_str());
+    return ExitDone;
+}
+
+int Import(const TOptions& options)
+{
+    const std::filesystem::path dir = options.Arguments[1];
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.path().extension() == ".csv")
+            paths.push_back(entry.path());
+    if (error)
+        return FileError("cannot read " + dir.string() + ": " + error.message());
+    std::sort(paths.begin(), paths.end());
+    std::vector<TTableFile> files;
+    for (const std::filesystem::path& path : paths) {
+        std::optional<std::string> text = ReadText(path);
+        if (!text)
+            return FileError("cannot read " + path.string());
+        files.push_back({path.filename().string(), std::move(*text)});
+    }
+
+    std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
+    if (!data)
+        return ExitError;
+    const TImportPlan plan = PlanImport(*data, files, NameTables(options.Edition));
+    if (!plan.Ok()) {
+        for (const std::string& e : plan.Errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        std::fprintf(stderr, "quarnel-tables: %zu error(s); nothing was written\n", plan.Errors.size());
+        return ExitRefused;
+    }
+    const std::map<std::string, int> changed = plan.ChangedRecords();
+    if (changed.empty()) {
+        std::printf("nothing changed\n");
+        return ExitDone;
+    }
+    for (const auto& [table, records] : changed)
+        std::printf("%s: %d record%s%s\n", table.c_str(), records, records == 1 ? "" : "s",
+                    options.DryRun ? " would change" : " changed");
+    if (options.DryRun)
+        return ExitDone;
+    int written = 0;
+    if (TStatus s = ApplyImport(data.get(), plan, &written); !s)
+        return FileError("writing stopped after " + std::to_string(written) + " of " +
+                         std::to_string(plan.Units.size() + plan.Switches.size()) + " writes: " + s.Reason());
+    return ExitDone;
+}
+
+int Diff(const TOptions& options)
+{
+    std::unique_ptr<TGameData> a = Open(options.Arguments[0], options);
+    if (!a)
+        return ExitError;
+    std::unique_ptr<TGameData> b = Open(options.Arguments[1], options);
+    if (!b)
+        return ExitError;
+    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, NameTables(options.Edition));
+    if (options.Csv) {
+        const std::string text = DifferencesCsv(differences);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return ExitDone;
+    }
+    for (const TFieldDifference& d : differences)
+        std::printf("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
+                    d.ValueA.c_str(), d.ValueB.c_str());
+    if (differences.empty())
+        std::printf("no differences\n");
+    return ExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return UsageError("no command");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::fputs(Usage, stdout);
+        return ExitDone;
+    }
+    TOptions options;
+    options.Command = args[0];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--dry-run" && options.Command == "import")
+            options.DryRun = true;
+        else if (a == "--csv" && options.Command == "diff")
+            options.Csv = true;
+        else if (a == "--boot-bin")
+            options.BootBin = true;
+        else if (a == "--edition" && i + 1 < args.size()) {
+            const std::string& edition = args[++i];
+            if (edition == "zh-Hans")
+                options.Edition = TEdition::Simplified;
+            else if (edition == "zh-Hant")
+                options.Edition = TEdition::Traditional;
+            else
+                return UsageError("unknown edition " + edition + " (zh-Hans or zh-Hant)");
+        } else if (a.starts_with("--"))
+            return UsageError("unknown option " + a);
+        else
+            options.Arguments.push_back(a);
+    }
+    if (options.Command != "export" && options.Command != "import" && options.Command != "diff")
+        return UsageError("unknown command " + options.Command);
+    if (options.Arguments.size() != 2)
+        return UsageError(options.Command + " takes two arguments");
+    if (options.Command == "export")
+        return Export(options);
+    if (options.Command == "import")
+        return Import(options);
+    return Diff(options);
+}

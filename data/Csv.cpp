@@ -1,0 +1,124 @@
+#include "data/Csv.h"
+
+#include <algorithm>
+
+namespace {
+
+bool NeedsQuotes(std::string_view field)
+{
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+void AppendCsvRecord(std::string& out, std::span<const std::string> fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const std::string& field = fields[i];
+        if (!NeedsQuotes(field)) {
+            out += field;
+            continue;
+        }
+        out += '"';
+        for (char c : field) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += "\r\n";
+}
+
+TCsvTable ParseCsv(std::string_view text)
+{
+    if (text.starts_with(Utf8Bom))
+        text.remove_prefix(Utf8Bom.size());
+
+    TCsvTable table;
+    table.Records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    size_t pos = 0;
+    int line = 1;
+    const size_t end = text.size();
+    // A record ends at an unquoted line break (LF, CRLF, or a CR that ends
+    // the text) or at the end of the text; another lone CR is text.
+    auto atLineEnd = [&](size_t at) {
+        return at >= end || text[at] == '\n' || (text[at] == '\r' && (at + 1 >= end || text[at + 1] == '\n'));
+    };
+    auto skipLineEnd = [&]() {
+        if (pos < end && text[pos] == '\r')
+            ++pos;
+        if (pos < end && text[pos] == '\n')
+            ++pos;
+        ++line;
+    };
+
+    size_t fieldsBefore = 0;  // records of a table are alike
+    while (pos < end) {
+        TCsvRecord record;
+        record.Line = line;
+        record.Fields.reserve(fieldsBefore);
+        std::string error;
+        if (atLineEnd(pos)) {  // an empty line holds no record
+            skipLineEnd();
+            continue;
+        }
+        while (true) {
+            std::string field;
+            if (pos < end && text[pos] == '"') {
+                ++pos;
+                bool closed = false;
+                while (pos < end) {
+                    const char c = text[pos++];
+                    if (c == '"') {
+                        if (pos < end && text[pos] == '"') {
+                            field += '"';
+                            ++pos;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n')
+                        ++line;
+                    field += c;
+                }
+                if (!closed) {
+                    error = "a quoted field is not closed";
+                    break;
+                }
+                if (!atLineEnd(pos) && text[pos] != ',') {
+                    error = "text after the closing quote of a field";
+                    break;
+                }
+            } else {
+                const size_t first = pos;
+                while (!atLineEnd(pos) && text[pos] != ',' && text[pos] != '"')
+                    ++pos;
+                if (pos < end && text[pos] == '"') {
+                    error = "a quote inside an unquoted field";
+                    break;
+                }
+                field.assign(text.substr(first, pos - first));
+            }
+            record.Fields.push_back(std::move(field));
+            if (atLineEnd(pos))
+                break;
+            ++pos;  // the comma
+        }
+        if (!error.empty()) {
+            table.Errors.push_back({record.Line, error});
+            // Go on with the next line.
+            while (!atLineEnd(pos))
+                ++pos;
+        } else {
+            fieldsBefore = record.Fields.size();
+            table.Records.push_back(std::move(record));
+        }
+        if (pos < end)
+            skipLineEnd();
+    }
+    return table;
+}

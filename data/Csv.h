@@ -1,0 +1,38 @@
+#pragma once
+// Comma-separated tables (RFC 4180) for the spreadsheet export and import.
+//
+// Written: UTF-8 with a byte-order mark (spreadsheet programs then read the
+// Chinese names as UTF-8), CRLF line ends, a field quoted only when it holds
+// a comma, a quote, CR or LF. Read: with or without the mark, CRLF or LF,
+// quoted or not; a quoted field may hold line breaks.
+//
+// Our own reader rather than a CSV library: the core also cross-builds for
+// Windows with MinGW, where no distribution -dev package exists, and the whole
+// reader is about a hundred lines (fuzzed by fuzz/fuzz_csv.cpp).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// Appends one record and its CRLF.
+void AppendCsvRecord(std::string& out, std::span<const std::string> fields);
+
+struct TCsvRecord {
+    int Line = 0;  // the line the record starts on, from 1
+    std::vector<std::string> Fields;
+};
+
+struct TCsvError {
+    int Line = 0;
+    std::string Reason;
+};
+
+struct TCsvTable {
+    std::vector<TCsvRecord> Records;  // well-formed records, empty lines left out
+    std::vector<TCsvError> Errors;    // one per malformed record; reading goes on after it
+};
+
+TCsvTable ParseCsv(std::string_view text);

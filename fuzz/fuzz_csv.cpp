@@ -1,0 +1,61 @@
+// Arbitrary bytes as a table file to the import's checks, against a loaded
+// copy of a synthetic executable: never a crash, and a plan only ever holds
+// writes when it holds no errors. Nothing is written (ApplyImport is never
+// called), and the file layer's trace shows that no file is even opened.
+
+#include "FuzzSupport.h"
+
+#include "data/FileIO.h"
+#include "data/Schema.h"
+#include "data/Tables.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TCopy {
+    std::filesystem::path File;
+    std::unique_ptr<TGameData> Data;
+};
+
+TCopy& Copy()
+{
+    static TCopy copy = [] {
+        TCopy c;
+        c.File = ScratchFile("csv-exe");
+        if (!fixtures::TExeImage().WriteTo(c.File))
+            Violated("cannot write the scratch executable");
+        c.Data = LoadGameData(c.File, 0);
+        if (!c.Data)
+            Violated("cannot load the scratch executable");
+        return c;
+    }();
+    return copy;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TCopy& copy = Copy();
+    const std::span<const TTableDef> tables = Schema();
+    // The first byte picks the table the text is checked as.
+    const TTableDef& table = tables[size > 0 ? data[0] % tables.size() : 0];
+    const std::string text(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
+    const TTableFile files[] = {{TableFileName(table), text}};
+    std::vector<TFileEvent> fileOps;
+    TraceFileOps(&fileOps);
+    const TImportPlan plan = PlanImport(*copy.Data, files, NameTables(TEdition::Simplified));
+    TraceFileOps(nullptr);
+    if (!fileOps.empty())
+        Violated("checking an import touched a file");
+    if (!plan.Ok() && (!plan.Units.empty() || !plan.Switches.empty()))
+        Violated("a plan with errors holds writes");
+    for (const TImportPlan::TUnitWrite& w : plan.Units)
+        if (w.Unit.size() != PartUnit(copy.Data.get(), *w.Part, w.Id).size())
+            Violated("a planned unit has the wrong size");
+    return 0;
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""quarnel-tables as a user runs it: exit codes and messages, a round trip on
+the bare executable and on disc images mastered by xorriso (EBOOT.BIN, and a
+BOOT.BIN that needs --boot-bin), the files rewritten by Python's own csv
+module, one changed cell, a refused import, and the comparison.
+
+Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
+"""
+import csv
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TABLES = None
+DEMO = None
+
+
+def run(*args):
+    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True)
+    return p.returncode, p.stdout, p.stderr
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def master(tree, image):
+    # Without ";1" after the names, as game discs are mastered.
+    subprocess.run(['xorriso', '-as', 'mkisofs', '-quiet', '--norock', '-N', '-o', str(image), str(tree)], check=True,
+                   capture_output=True)
+
+
+def read_table(path):
+    with open(path, newline='', encoding='utf-8-sig') as f:
+        return list(csv.reader(f))
+
+
+def write_table(path, rows, **kwargs):
+    with open(path, 'w', newline='', encoding='utf-8') as f:
+        csv.writer(f, **kwargs).writerows(rows)
+
+
+class TablesCli(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix='quarnel-cli-')
+        subprocess.run([DEMO, os.path.join(self.dir, 'demo')], check=True, capture_output=True)
+        self.exe = os.path.join(self.dir, 'demo', 'EBOOT.BIN')
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def image_with(self, name, exe_name):
+        tree = self.path('tree-' + name)
+        os.makedirs(os.path.join(tree, 'PSP_GAME', 'SYSDIR'))
+        shutil.copy(self.exe, os.path.join(tree, 'PSP_GAME', 'SYSDIR', exe_name))
+        image = self.path(name + '.iso')
+        master(tree, image)
+        return image
+
+    def test_usage_and_file_errors(self):
+        code, out, err = run('--help')
+        self.assertEqual(code, 0)
+        self.assertIn('quarnel-tables export FILE DIR', out)
+        for args in [(), ('frobnicate', 'a', 'b'), ('export', self.exe), ('import', self.exe, 'd', '--csv'),
+                     ('export', self.exe, 'd', '--edition', 'en')]:
+            code, out, err = run(*args)
+            self.assertEqual(code, 2, args)
+            self.assertIn('usage: quarnel-tables', err, args)
+        code, out, err = run('export', self.path('missing.bin'), self.path('out'))
+        self.assertEqual(code, 2)
+        self.assertIn('cannot load', err)
+        other = self.path('notes.txt')
+        with open(other, 'w') as f:
+            f.write('not a game file')
+        code, out, err = run('export', other, self.path('out'))
+        self.assertEqual(code, 2)
+        self.assertIn('neither the executable', err)
+
+    def test_round_trips_change_nothing(self):
+        for name, target in [('bare', self.exe), ('eboot', self.image_with('eboot', 'EBOOT.BIN'))]:
+            with self.subTest(name):
+                out = self.path('out-' + name)
+                code, _, err = run('export', target, out)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(read(os.path.join(out, 'items.csv'))[:3], b'\xef\xbb\xbf')
+                before = read(target)  # after the first-open conversion
+                code, stdout, err = run('import', target, out)
+                self.assertEqual((code, stdout), (0, 'nothing changed\n'), err)
+                self.assertEqual(read(target), before)
+
+                # The files as Python's csv module writes them back: every
+                # field quoted, LF line ends, no byte-order mark.
+                for file in os.listdir(out):
+                    rows = read_table(os.path.join(out, file))
+                    write_table(os.path.join(out, file), rows, quoting=csv.QUOTE_ALL, lineterminator='\n')
+                self.assertTrue(read(os.path.join(out, 'jobs.csv')).startswith(b'"id","name"'))
+                code, stdout, err = run('import', target, out)
+                self.assertEqual((code, stdout), (0, 'nothing changed\n'), err)
+                self.assertEqual(read(target), before)
+
+    def test_boot_bin_needs_the_flag(self):
+        image = self.image_with('boot', 'BOOT.BIN')
+        code, _, err = run('export', image, self.path('out'))
+        self.assertEqual(code, 2)
+        self.assertIn('--boot-bin', err)
+        self.assertEqual(run('export', image, self.path('out'), '--boot-bin')[0], 0)
+
+    def test_one_changed_cell_and_a_refused_import(self):
+        out = self.path('out')
+        self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
+        original = shutil.copy(self.exe, self.path('original.bin'))
+        rows = read_table(os.path.join(out, 'items.csv'))
+        price = rows[0].index('price')
+        old = int(rows[1][price])
+        new = 1 if old != 1 else 2
+        rows[1][price] = str(new)
+        write_table(os.path.join(out, 'items.csv'), rows)
+        before = read(self.exe)
+
+        code, stdout, err = run('import', self.exe, out, '--dry-run')
+        self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
+        self.assertEqual(read(self.exe), before)
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
+        after = read(self.exe)
+        changed = [i for i in range(len(after)) if after[i] != before[i]]
+        self.assertTrue(changed and changed[-1] - changed[0] < 2, 'only the price word changes: %s' % changed)
+
+        code, stdout, err = run('diff', original, self.exe)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(stdout.splitlines()), 1)
+        self.assertIn('price: %d -> %d' % (old, new), stdout)
+        code, stdout, err = run('diff', original, self.exe, '--csv')
+        self.assertEqual(code, 0, err)
+        diff = list(csv.reader(io.StringIO(stdout.lstrip('\ufeff'))))
+        self.assertEqual(diff[0], ['table', 'id', 'name', 'key', 'a', 'b'])
+        self.assertEqual([diff[1][0], diff[1][1], diff[1][3:]], ['items', rows[1][0], ['price', str(old), str(new)]])
+
+        rows[1][price] = '70000'
+        rows[2][price] = 'cheap'
+        write_table(os.path.join(out, 'items.csv'), rows)
+        refused = read(self.exe)
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual(code, 1)
+        self.assertEqual(stdout, '')
+        self.assertEqual(err.splitlines(), [
+            'items.csv:2:price: 70000 is above the largest value 32767',
+            'items.csv:3:price: cheap is not a number',
+            'quarnel-tables: 2 error(s); nothing was written'])
+        self.assertEqual(read(self.exe), refused)
+
+
+if __name__ == '__main__':
+    TABLES, DEMO = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

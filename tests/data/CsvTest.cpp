@@ -1,0 +1,85 @@
+// The CSV reader and writer: what the writer quotes, what the reader accepts
+// (mark or none, CRLF or LF, quoted fields with commas, quotes and line
+// breaks) and the line it names for a malformed record.
+
+#include "data/Csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TFields = std::vector<std::string>;
+
+TEST(Csv, WriterQuotesOnlyWhatNeedsIt)
+{
+    std::string out;
+    AppendCsvRecord(out, TFields{"01", "匕首", "a,b", "say \"hi\"", "two\nlines", "", "cr\r"});
+    EXPECT_EQ(out, "01,匕首,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",,\"cr\r\"\r\n");
+}
+
+TEST(Csv, ReaderReadsWhatTheWriterWrites)
+{
+    const std::vector<TFields> records = {{"id", "name"}, {"0A", "a,\"b\"\r\nc"}, {"", ""}, {"x"}};
+    std::string text(Utf8Bom);
+    for (const TFields& r : records)
+        AppendCsvRecord(text, r);
+    const TCsvTable table = ParseCsv(text);
+    ASSERT_TRUE(table.Errors.empty());
+    ASSERT_EQ(table.Records.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(table.Records[i].Fields, records[i]) << i;
+    EXPECT_EQ(table.Records[1].Line, 2);
+    EXPECT_EQ(table.Records[2].Line, 4) << "the quoted line break counts";
+}
+
+TEST(Csv, ReaderAcceptsEveryLineEndAndMark)
+{
+    struct TCase {
+        const char* Text;
+        std::vector<TFields> Records;
+    };
+    const TCase cases[] = {
+        {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+        {"a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
+        {"\xEF\xBB\xBF\"a\",b\n", {{"a", "b"}}},
+        {"a,\n\n,b\n", {{"a", ""}, {"", "b"}}},
+        {"a,", {{"a", ""}}},
+        {"\"\"", {{""}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TCsvTable table = ParseCsv(c.Text);
+        EXPECT_TRUE(table.Errors.empty());
+        ASSERT_EQ(table.Records.size(), c.Records.size());
+        for (size_t i = 0; i < c.Records.size(); ++i)
+            EXPECT_EQ(table.Records[i].Fields, c.Records[i]);
+    }
+}
+
+TEST(Csv, MalformedRecordsAreNamedByLineAndSkipped)
+{
+    struct TCase {
+        const char* Text;
+        int Line;
+        const char* Reason;
+        size_t GoodRecords;
+    };
+    const TCase cases[] = {
+        {"a\nb\"c\nd\n", 2, "a quote inside an unquoted field", 2},
+        {"a\r\n\"b\"c,d\r\ne\r\n", 2, "text after the closing quote of a field", 2},
+        {"a\n\"b\nc", 2, "a quoted field is not closed", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TCsvTable table = ParseCsv(c.Text);
+        ASSERT_EQ(table.Errors.size(), 1u);
+        EXPECT_EQ(table.Errors[0].Line, c.Line);
+        EXPECT_EQ(table.Errors[0].Reason, c.Reason);
+        EXPECT_EQ(table.Records.size(), c.GoodRecords);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Tables as CSV files: an unchanged export imports without a byte changed;
+// one changed cell changes its record's unit and nothing else; every kind of
+// error is reported with its line and column and nothing is written; a
+// stored value outside a field's range survives; and the comparison lists
+// exactly the fields that differ.
+
+#include "data/Tables.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::ReadWholeFile;
+using fixtures::TExeImage;
+
+const TNameTables& Names() { return NameTables(TEdition::Simplified); }
+
+class TablesTest : public ::testing::Test {
+protected:
+    // Loads exe from a fresh file.
+    std::unique_ptr<TGameData> Load(const TExeImage& exe, const char* name = "EBOOT.BIN")
+    {
+        const std::filesystem::path path = dir_ / name;
+        EXPECT_TRUE(exe.WriteTo(path));
+        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        EXPECT_TRUE(data);
+        return data;
+    }
+
+    testsupport::TTempDir dir_;
+};
+
+// The file's bytes outside [first, first + size).
+std::vector<uint8_t> Outside(std::vector<uint8_t> bytes, uint32_t first, uint32_t size)
+{
+    bytes.erase(bytes.begin() + first, bytes.begin() + first + size);
+    return bytes;
+}
+
+TEST_F(TablesTest, UnchangedExportImportsWithoutWriting)
+{
+    TExeImage exe;
+    // A move of 200 is outside the page's range 1..127: it must survive.
+    exe.SetByte(AreaInfo(TArea::Jobs).UnitOffset(5) + TJobRecord::Move, 200);
+    std::unique_ptr<TGameData> data = Load(exe);
+    const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+        const std::vector<TTableFile> files = ExportTables(*data, edition);
+        ASSERT_EQ(files.size(), Schema().size() + 1);
+        EXPECT_EQ(files.back().Name, "columns.csv");
+        const TImportPlan plan = PlanImport(*data, files, NameTables(edition));
+        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
+        EXPECT_TRUE(plan.Units.empty());
+        EXPECT_TRUE(plan.Switches.empty());
+        EXPECT_TRUE(plan.ChangedRecords().empty());
+        EXPECT_TRUE(ApplyImport(data.get(), plan));
+    }
+    EXPECT_EQ(ReadWholeFile(data->FileName), before);
+}
+
+TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
+{
+    TExeImage exe;
+    TItemRecord item = *reinterpret_cast<const TItemRecord*>(exe.Unit(TArea::ItemRecords, 5).data());
+    item[TItemRecord::Price] = 0x34;
+    item[TItemRecord::Price + 1] = 0x12;
+    exe.SetUnit(TArea::ItemRecords, 5, item.Span());
+    exe.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(3), 0x13A);
+    std::unique_ptr<TGameData> data = Load(exe);
+    const std::string items = ExportTable(*data, *FindTable("items"), Names());
+    ASSERT_TRUE(items.starts_with("\xEF\xBB\xBFid,name,attribute,price,"));
+    const size_t row = items.find("\r\n05,");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = items.substr(row + 2, items.find("\r\n", row + 2) - row - 2);
+    EXPECT_NE(line.find(",4660,"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(",,,,")) << "a weapon has no evade or bonus: " << line;
+    const std::string poach = ExportTable(*data, *FindTable("poach"), Names());
+    EXPECT_NE(poach.find("\r\n03,"), std::string::npos);
+    EXPECT_NE(poach.find(",13A,"), std::string::npos) << "ids of other tables are hexadecimal";
+}
+
+TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
+{
+    struct TCase {
+        const char* File;
+        const char* Text;  // only id and the changed column
+        TArea Area;
+        int Index;
+        const char* Key;
+        int Value;
+    };
+    const TCase cases[] = {
+        {"items.csv", "id,price\r\n05,1234\r\n", TArea::ItemRecords, 5, "price", 1234},
+        {"items.csv", "id,name,phys_evade\n81,ignored,42\n", TArea::ShieldData, 1, "phys_evade", 42},
+        {"jobs.csv", "id,equip.sword\r\n0A,1\r\n", TArea::Jobs, 10, "equip.sword", 1},
+        {"learn_sets.csv", "id,slot2\r\nB1,1FD\r\n", TArea::MonsterSkillSets, 1, "slot2", 0x1FD},
+        {"special.csv", "id,level3_jp\r\n00,777\r\n", TArea::JobLevelJp, 2, "level3_jp", 777},
+        {"poach.csv", "id,poach2\r\n02,10\r\n", TArea::PoachItem2, 2, "poach2", 0x10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::unique_ptr<TGameData> data = Load(TExeImage());
+        const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+        const TTableFile files[] = {{c.File, c.Text}};
+        const TImportPlan plan = PlanImport(*data, files, Names());
+        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_EQ(plan.Units.size(), 1u);
+        ASSERT_TRUE(ApplyImport(data.get(), plan));
+
+        const TAreaInfo& area = AreaInfo(c.Area);
+        const uint32_t at = area.UnitOffset(c.Index);
+        const std::vector<uint8_t> after = ReadWholeFile(data->FileName);
+        EXPECT_EQ(Outside(after, at, area.UnitSize), Outside(before, at, area.UnitSize));
+        const TFieldDef& field = *plan.Units[0].Part->Field(c.Key);
+        EXPECT_EQ(ReadField(field, std::span(after).subspan(at, area.UnitSize)), c.Value);
+        EXPECT_EQ(plan.ChangedRecords().size(), 1u);
+    }
+}
+
+TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
+{
+    std::unique_ptr<TGameData> data = Load(TExeImage());
+    const int before = GetBraveFaithFlag(data.get());
+    const std::string text = "id,brave_faith_kept\r\n00," + std::to_string(1 - before) + "\r\n";
+    const TTableFile files[] = {{"special.csv", text}};
+    const TImportPlan plan = PlanImport(*data, files, Names());
+    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(plan.Switches.size(), 1u);
+    EXPECT_TRUE(plan.Units.empty());
+    ASSERT_TRUE(ApplyImport(data.get(), plan));
+    std::unique_ptr<TGameData> reloaded = LoadGameData(data->FileName, 0);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(GetBraveFaithFlag(reloaded.get()), 1 - before);
+}
+
+TEST_F(TablesTest, StoredValueOutsideTheRangeSurvivesAWriteOfItsUnit)
+{
+    TExeImage exe;
+    const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(5);
+    exe.SetByte(job + TJobRecord::Move, 200);
+    std::unique_ptr<TGameData> data = Load(exe);
+    const TTableFile files[] = {{"jobs.csv", "id,move,hp_growth\r\n05,200,7\r\n"}};
+    const TImportPlan plan = PlanImport(*data, files, Names());
+    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(plan.Units.size(), 1u);
+    ASSERT_TRUE(ApplyImport(data.get(), plan));
+    const std::vector<uint8_t> after = ReadWholeFile(data->FileName);
+    EXPECT_EQ(after[job + TJobRecord::Move], 200);
+    EXPECT_EQ(after[job + TJobRecord::Growth], 7);
+}
+
+TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
+{
+    TExeImage exe;
+    exe.SetByte(AreaInfo(TArea::SkillCalcTypes).UnitOffset(0), 0);
+    std::unique_ptr<TGameData> data = Load(exe);
+    const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+    const TTableFile files[] = {
+        {"items.csv",
+         "id,name,price,weapon.melee,power,phys_evade\r\n"
+         "01,,100,1,5,\r\n"         // fine, would be written without the others
+         "zz,,1,0,0,\r\n"           // not an id
+         "13C,,1,0,0,\r\n"          // beyond the table
+         "01,,1,0,0,\r\n"           // twice
+         "02,,70000,0,0,\r\n"       // above
+         "03,,abc,0,0,\r\n"         // not a number
+         "04,,1,2,0,\r\n"           // flag
+         "06,,1,0,-1,\r\n"          // below
+         "07,,1,0,0,5\r\n"          // a weapon has no evade
+         "08,,1\"x,0,0,\r\n"        // malformed
+         "09,,1,0\r\n"},            // short
+        {"jobs.csv", "id,name,bogus\r\n01,,1\r\n"},
+        {"poach.csv", "name,poach1\r\nx,13C\r\n"},
+        {"learn_sets.csv", "id,slot1\r\n01,200\r\n"},
+        {"notes.csv", "a\r\n"},
+        {"columns.csv", "not read\"\r\n"},
+    };
+    const TImportPlan plan = PlanImport(*data, files, Names());
+    const std::vector<std::string> expected = {
+        "items.csv:3:id: zz is not an id of this table",
+        "items.csv:4:id: 13C is not an id of this table",
+        "items.csv:5:id: 01 appears twice (first on line 2)",
+        "items.csv:6:price: 70000 is above the largest value 32767",
+        "items.csv:7:price: abc is not a number",
+        "items.csv:8:weapon.melee: 2 is not 0 or 1",
+        "items.csv:9:power: -1 is below the smallest value 0",
+        "items.csv:10:phys_evade: 5 is given for a row that has no such field",
+        "items.csv:11: malformed line: a quote inside an unquoted field",
+        "items.csv:12: malformed line: 4 fields, the header has 6",
+        "jobs.csv:1:bogus: unknown column",
+        "poach.csv:1:id: no id column",
+        "learn_sets.csv:2:slot1: 200 is above the largest value 1FF",
+        "notes.csv: not a table file",
+    };
+    EXPECT_EQ(plan.Errors, expected);
+    EXPECT_TRUE(plan.Units.empty());
+    EXPECT_FALSE(ApplyImport(data.get(), plan));
+    EXPECT_EQ(ReadWholeFile(data->FileName), before);
+}
+
+TEST_F(TablesTest, ComparisonListsExactlyTheFieldsThatDiffer)
+{
+    TExeImage exeA;
+    std::unique_ptr<TGameData> a = Load(exeA, "a.bin");
+    TExeImage exeB;
+    const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(7);
+    exeB.SetByte(job + TJobRecord::Move, static_cast<uint8_t>(exeA.Bytes()[job + TJobRecord::Move] + 1));
+    exeB.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(4), 0x20);
+    std::unique_ptr<TGameData> b = Load(exeB, "b.bin");
+
+    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, Names());
+    ASSERT_EQ(differences.size(), 2u);
+    const int move = exeA.Bytes()[job + TJobRecord::Move];
+    EXPECT_EQ(differences[0].Table, "jobs");
+    EXPECT_EQ(differences[0].IdText, "07");
+    EXPECT_EQ(differences[0].Key, "move");
+    EXPECT_EQ(differences[0].ValueA, std::to_string(move));
+    EXPECT_EQ(differences[0].ValueB, std::to_string(move + 1));
+    EXPECT_EQ(differences[1].Table, "poach");
+    EXPECT_EQ(differences[1].Key, "poach1");
+    EXPECT_EQ(differences[1].ValueB, "20");
+    EXPECT_TRUE(CompareTables(*a, *a, Names()).empty());
+}
+
+}  // namespace

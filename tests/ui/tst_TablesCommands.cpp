@@ -1,0 +1,131 @@
+// The 文件 menu's table commands on a synthetic executable, in both
+// editions: export, an import that asks before writing and shows the new
+// value on the page, a refused import that writes nothing, and the
+// comparison view with its jump to the record.
+
+#include "ItemFixture.h"
+
+#include "ui/CompareDialog.h"
+#include "ui/Controls.h"
+#include "ui/TablesCommands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace ItemOffsets;
+
+namespace {
+
+constexpr int ItemId = 5;  // a weapon: its price is UDPrice
+
+void WriteFile(const std::filesystem::path& path, const QByteArray& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    QFile out(QString::fromStdString(path.string()));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text);
+}
+
+void Trigger(TWindow& window, const char* action)
+{
+    QAction* command = window.Main->findChild<QAction*>(action);
+    QVERIFY2(command, action);
+    command->trigger();
+}
+
+}  // namespace
+
+class TTablesCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void exportImportAndCompare_data();
+    void exportImportAndCompare();
+};
+
+void TTablesCommandsTest::exportImportAndCompare_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("priceCaption");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("售价");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("售價");
+}
+
+void TTablesCommandsTest::exportImportAndCompare()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, suffix);
+    QFETCH(QString, priceCaption);
+    TItemFile file;
+    file.Exe.SetU16(Record(ItemId) + RecordPrice, 1000);
+    TWindow window(static_cast<TEdition>(edition));
+    QVERIFY(file.OpenIn(window));
+    const std::filesystem::path original = file.Dir.Path("original.bin");
+    std::filesystem::copy_file(file.Path, original);
+    window.Main->JumpTo(PageItem, ItemId);
+    auto* price = window.Find<TSpinner>("UDPrice");
+    QCOMPARE(price->Position(), 1000);
+
+    // Export: every table and the columns with the edition's captions.
+    const std::filesystem::path exported = file.Dir.Path("export");
+    std::filesystem::create_directories(exported);
+    window.Prompts->FoldersToChoose << QString::fromStdString(exported.string());
+    Trigger(window, "ExportTables");
+    QVERIFY(std::filesystem::exists(exported / "items.csv"));
+    const std::vector<uint8_t> columns = LoadFileBytes(exported / "columns.csv");
+    QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(columns.data()), static_cast<qsizetype>(columns.size()))
+                .contains("items,price," + priceCaption + ",0..32767"));
+
+    // A refused import names the cell and writes nothing.
+    window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("bad").string());
+    WriteFile(file.Dir.Path("bad") / "items.csv", "id,price\r\n05,70000\r\n");
+    Trigger(window, "ImportTables");
+    QCOMPARE(window.Prompts->Questions, 0);
+    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:price: 70000 is above the largest value 32767"));
+    QCOMPARE(LoadFileBytes(file.Path), file.Before);
+
+    // One price: the summary, Yes, exactly the price's bytes, the page.
+    window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("good").string());
+    window.Prompts->Answers << true;
+    WriteFile(file.Dir.Path("good") / "items.csv", "id,price\r\n05,2345\r\n");
+    Trigger(window, "ImportTables");
+    QCOMPARE(window.Prompts->Questions, 1);
+    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    const QString priceStart = QString::number(Record(ItemId) + RecordPrice) + ':';
+    const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(changed[0].startsWith(priceStart));
+    QCOMPARE(price->Position(), 2345);
+
+    // The comparison with the original file: one row; a double-click opens
+    // the record.
+    window.Main->JumpTo(PageItem, ItemId + 1);
+    QVERIFY(price->Position() != 2345);
+    window.ShowPage(PageJob);
+    window.Prompts->FilesToOpen << QString::fromStdString(original.string());
+    Trigger(window, "CompareFiles");
+    auto* commands = window.Main->findChild<TTablesCommands*>();
+    QVERIFY(commands && commands->Comparison());
+    TCompareDialog* dialog = commands->Comparison();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTableWidget* table = dialog->Table();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), QString("05"));
+    QCOMPARE(table->item(0, 3)->text(), priceCaption);
+    QCOMPARE(table->item(0, 4)->text(), QString("2345"));
+    QCOMPARE(table->item(0, 5)->text(), QString("1000"));
+    QVERIFY(!SaveScreenshot(dialog, "compare-" + suffix).isEmpty());
+    const QRect cell = table->visualRect(table->model()->index(0, 2));
+    // A press first, as a real double-click has: the view only takes a
+    // double-click on the item it was pressed on.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window.Find<QTabWidget>("Pages")->currentIndex(), static_cast<int>(PageItem));
+    QCOMPARE(price->Position(), 2345);
+}
+
+QTEST_MAIN(TTablesCommandsTest)
+#include "tst_TablesCommands.moc"

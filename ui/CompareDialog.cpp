@@ -1,0 +1,72 @@
+#include "ui/CompareDialog.h"
+
+#include "data/Captions.h"
+#include "ui/MainFrm.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The schema lists the tables in page order.
+int PageOfTable(const std::string& key)
+{
+    const std::span<const TTableDef> tables = Schema();
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].Key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TCompareDialog::TCompareDialog(TMain* main, const QString& otherFile, std::vector<TFieldDifference> differences,
+                               TEdition edition)
+    : QDialog(main), main_(main), differences_(std::move(differences)), table_(new QTableWidget(this))
+{
+    setObjectName("CompareDialog");
+    setWindowTitle(tr("与另一文件比较"));
+    setFont(main->font());
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
+    caption->setObjectName("CompareCaption");
+    layout->addWidget(caption);
+    layout->addWidget(table_);
+
+    const QTabWidget* pages = main->findChild<QTabWidget*>("Pages");
+    table_->setObjectName("CompareTable");
+    table_->setColumnCount(6);
+    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("本文件"), tr("另一文件")});
+    table_->setRowCount(static_cast<int>(differences_.size()));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const TFieldDifference& d = differences_[static_cast<size_t>(row)];
+        const int page = PageOfTable(d.Table);
+        const QStringList cells = {pages && page >= 0 ? pages->tabText(page) : QString::fromStdString(d.Table),
+                                   QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
+                                   QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
+                                   QString::fromStdString(d.ValueA), QString::fromStdString(d.ValueB)};
+        for (int column = 0; column < cells.size(); ++column)
+            table_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));
+    }
+    table_->resizeColumnsToContents();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OpenRow(row); });
+    resize(640, 360);
+}
+
+void TCompareDialog::OpenRow(int row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= differences_.size())
+        return;
+    const TFieldDifference& d = differences_[static_cast<size_t>(row)];
+    if (const int page = PageOfTable(d.Table); page >= 0)
+        main_->JumpTo(page, d.Id);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The differences between the open file and another one, one row a field:
+// page, id, name, field, value here, value there. Double-clicking a row
+// opens its page and record in the window.
+
+#include "data/Tables.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QTableWidget;
+class TMain;
+
+class TCompareDialog : public QDialog {
+    Q_OBJECT
+public:
+    TCompareDialog(TMain* main, const QString& otherFile, std::vector<TFieldDifference> differences,
+                   TEdition edition);
+
+    QTableWidget* Table() const { return table_; }
+    // Opens the page and record of a row (the double-click).
+    void OpenRow(int row);
+
+private:
+    TMain* main_;
+    std::vector<TFieldDifference> differences_;
+    QTableWidget* table_;
+};
