@@ -50,6 +50,7 @@ std::array<int, FaultKinds> faultCountdown = [] {
     return none;
 }();
 std::vector<TFileEvent>* traceLog = nullptr;
+bool syncsSkipped = false;
 
 bool FaultFires(TFileFault fault)
 {
@@ -490,6 +491,8 @@ TStatus TFile::Sync()
     Trace(TFileEvent::Sync);
     if (FaultFires(TFileFault::SyncFails))
         return InjectedFailure(TFileFault::SyncFails);
+    if (syncsSkipped)
+        return TStatus::Success();
     return PlatformSync(QUARNEL_HANDLE);
 }
 
@@ -523,6 +526,8 @@ TStatus SyncDirectoryOf(const std::filesystem::path& file)
     static_cast<void>(file);
     return TStatus::Success();
 #else
+    if (syncsSkipped)
+        return TStatus::Success();
     std::filesystem::path directory = file.parent_path();
     if (directory.empty())
         directory = ".";
@@ -554,3 +559,5 @@ void ClearFileFaults()
 }
 
 void TraceFileOps(std::vector<TFileEvent>* log) { traceLog = log; }
+
+void SkipSyncsForTests(bool skip) { syncsSkipped = skip; }
