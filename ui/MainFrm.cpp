@@ -2,6 +2,7 @@
 
 #include "data/FileIO.h"
 #include "iso/ExecutableSearch.h"
+#include "ui/EditHistory.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -145,7 +146,8 @@ void TMain::BuildFrame()
             prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
         },
         this);
-    fileMenu->addSeparator()->setObjectName("N1");
+    QAction* separator = fileMenu->addSeparator();
+    separator->setObjectName("N1");
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
@@ -153,6 +155,7 @@ void TMain::BuildFrame()
     about->setObjectName("A1");
     connect(about, &QAction::triggered, this, &TMain::A1Click);
     menuBar()->setObjectName("MainMenu");
+    history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, about);
 
     auto* client = new QWidget(this);
     client->setObjectName("Client");
@@ -331,7 +334,10 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     }
     SetStatusText(tr("已打开文件 ") + path);
     recent_->Add(path);
+    history_->Opened();
 }
+
+void TMain::CloseFile() { ReleaseData(); }
 
 void TMain::PagesChange()
 {

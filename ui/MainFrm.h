@@ -16,6 +16,7 @@ class QPushButton;
 class QStringListModel;
 class QTabWidget;
 class TPage;
+class TEditHistory;
 class TPrompts;
 class TRecentFiles;
 class TJobPage;
@@ -91,6 +92,9 @@ public:
     void BuildAllPages() const;
 
     QString StatusText() const;
+    void SetStatusText(const QString& text);
+    void CloseFile();  // nothing loaded afterwards
+    TEditHistory* History() const { return history_; }
 
     // Handlers.
     void O1Click();
@@ -112,7 +116,6 @@ protected:
 private:
     void BuildFrame();
     void BuildRowModels();
-    void SetStatusText(const QString& text);
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
 
@@ -130,4 +133,5 @@ private:
     QPushButton* btnRestore_ = nullptr;
     QLabel* statusText_ = nullptr;
     TRecentFiles* recent_ = nullptr;
+    TEditHistory* history_ = nullptr;
 };

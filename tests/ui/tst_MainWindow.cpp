@@ -526,9 +526,13 @@ void MainWindowTest::reachesTheAboutBoxThroughTheMenuBar()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     QTest::keyClick(w.Main.get(), Qt::Key_F10);
     QTRY_VERIFY(w.Find<QMenuBar>("MainMenu")->activeAction() != nullptr);
-    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.Main.get();
-    QTest::keyClick(target, Qt::Key_Right);
+    // 文件, 编辑, then the About command.
+    for (int step = 0; step < 2; ++step) {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.Main.get();
+        QTest::keyClick(target, Qt::Key_Right);
+    }
     QTRY_COMPARE(w.Find<QMenuBar>("MainMenu")->activeAction()->objectName(), QString("A1"));
+    QWidget* target = nullptr;
     target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
     QTest::keyClick(target ? target : w.Main.get(), Qt::Key_Return);
     QTRY_COMPARE(w.Prompts->Messages.size(), 1);
