@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -210,6 +212,7 @@ TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
         break;
     }
     case TBadJournal::Directory: fs::create_directory(journal); break;
+    case TBadJournal::CannotBeOpened: break;  // planned below
     }
     if (!bytes.empty())
         WriteBytes(journal, bytes);
@@ -236,8 +239,9 @@ TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
     EXPECT_EQ(GetExpFlag1(data.get()), 0);
     EXPECT_EQ(*GetJob(data.get(), 9), job);
     EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_EQ(Difference(bytes, ReadWholeFile(journal)), "") << "the journal was changed";
+    }
     EXPECT_EQ(data->Journal.Usable(), GetParam().Kind == TBadJournal::CannotBeOpened);
 }
 
@@ -303,7 +307,7 @@ TEST(TornJournal, AJournalCutAtEveryByteOfItsLastEntry)
         ASSERT_TRUE(data) << status.Reason();
         EXPECT_EQ(data->Journal.Entries().size(), 1u);
         EXPECT_EQ(data->JournalCheck.LastChangeState, TRecovery::Applied);
-        EXPECT_EQ(Difference(image, ReadWholeFile(path)), "") << "the set-aside entry was applied";
+        EXPECT_TRUE(ReadWholeFile(path) == image) << "the set-aside entry was applied";
         EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, image, ImageBase), "");
     }
     // The next change goes right after the good entry.
@@ -401,8 +405,9 @@ TEST(Crash, KilledAtRandomMomentsTheFileIsAlwaysAPrefixOfTheJournal)
             << int(scan.State);
         tornTails += scan.State == TJournalState::TornTail;
         const size_t n = scan.Entries.size();
-        const bool all = Difference(AfterEntries(original, scan.Entries, n), file).empty();
-        const bool allButLast = n > 0 && Difference(AfterEntries(original, scan.Entries, n - 1), file).empty();
+        // (Whole-file comparisons by ==: a byte loop is slow in a sanitizer build.)
+        const bool all = AfterEntries(original, scan.Entries, n) == file;
+        const bool allButLast = n > 0 && AfterEntries(original, scan.Entries, n - 1) == file;
         ASSERT_TRUE(all || allButLast) << "the file is not the journal's state after " << n << " or " << n - 1
                                        << " entries";
 
@@ -415,7 +420,8 @@ TEST(Crash, KilledAtRandomMomentsTheFileIsAlwaysAPrefixOfTheJournal)
             EXPECT_EQ(data->JournalCheck.LastChangeState, all ? TRecovery::Applied : TRecovery::NotApplied);
         }
         notApplied += data->JournalCheck.LastChangeState == TRecovery::NotApplied;
-        EXPECT_EQ(Difference(AfterEntries(original, data->Journal.Entries(), data->Journal.Entries().size()), file), "");
+        EXPECT_TRUE(AfterEntries(original, data->Journal.Entries(), data->Journal.Entries().size()) == file)
+            << "the journal after the reopen does not end at the file's state";
         EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, ImageBase), "");
     }
     RecordProperty("TornTails", tornTails);
