@@ -156,7 +156,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QCOMPARE(table->item(0, 3)->text(), QString("+%1: 07").arg(TJobRecord::Move));
     QVERIFY(table->item(2, 1)->text().startsWith("#1 "));
     QCOMPARE(LayoutFaults(dialog), QStringList());
-    SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh_Hans" : "zh_Hant"));
+    SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
 
     // The conversion is not an edit: selected, it is refused with a word.
     table->selectRow(2);
