@@ -91,6 +91,7 @@ TEST_P(JournalRoundTrip, UndoRedoRestartUndoAndRevertAll)
     ASSERT_TRUE(data);
     ASSERT_EQ(data->Journal.Entries().size(), 1u) << "the conversion is the first change";
     EXPECT_EQ(data->Journal.Entries()[0].Kind, TChangeKind::Conversion);
+    EXPECT_EQ(data->Journal.Entries()[0].Pieces.size(), 6u);
     EXPECT_TRUE(fs::exists(dir / "game.iso.quarnel-journal"));
     const std::vector<uint8_t> converted = ReadWholeFile(path);
 
@@ -99,6 +100,16 @@ TEST_P(JournalRoundTrip, UndoRedoRestartUndoAndRevertAll)
     ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job5, 0x0F)));
     ASSERT_TRUE(SetBraveFaithFlag(data.get(), true));
     const std::vector<uint8_t> edited = ReadWholeFile(path);
+    // Each change is one entry saying what it was.
+    const std::vector<TJournalEntry>& entries = data->Journal.Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].Key, "Jobs");
+    EXPECT_EQ(entries[1].RecordId, 5);
+    EXPECT_EQ(entries[1].Pieces.at(0).New, BytesOf(Flipped(job5, 0xFF)));
+    EXPECT_EQ(entries[2].Pieces.at(0).Old, BytesOf(Flipped(job5, 0xFF)));
+    EXPECT_EQ(entries[3].Kind, TChangeKind::Switch);
+    EXPECT_EQ(entries[3].Pieces.size(), 8u);
+    EXPECT_EQ(entries[3].Pieces[0].ExeOffset, ExeOffsets::BraveFaithDeciding);
     EXPECT_EQ(UndoState(data.get()).Done.size(), 3u);
 
     // Undo the switch, then the second job write: each puts back its bytes.
