@@ -1,11 +1,15 @@
-// The game data image against the file: a whole load, one record write (by
-// its typed setter, and as a page writes it: every field of the record stored
-// through the schema, then the part written), and the floor under that write
-// (open, pwrite of 49 bytes, close, with nothing of ours around it). The
-// writes should stay within 1.3 times the floor; the program prints the
-// ratios after the table.
+// The game data image against the file: a whole load, and one record write
+// against the floor under it: the write path alone (loaded without the change
+// journal), by its typed setter and as a page writes it (every field of the
+// record stored through the schema, then the part written), against open,
+// pwrite of 49 bytes, close; and the program's real write, journal entry and
+// record both durable, against the same durable writes done raw (open, append
+// the entry's bytes, fdatasync, close; open, pwrite the record, fdatasync,
+// close). Each write should stay within 1.3 times its floor; the program
+// prints the ratios after the table.
 
 #include "data/GameData.h"
+#include "data/Journal.h"
 #include "data/Schema.h"
 #include "tests/fixtures/ExeBuilder.h"
 
@@ -52,7 +56,7 @@ BENCHMARK(BM_LoadGameData)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SetJob(benchmark::State& state)
 {
-    auto data = LoadGameData(BenchFile(), 0);
+    auto data = LoadGameData(BenchFile(), 0, nullptr, TJournalling::Off);
     if (!data) {
         state.SkipWithError("load failed");
         return;
@@ -68,7 +72,7 @@ BENCHMARK(BM_SetJob)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_WriteJobFields(benchmark::State& state)
 {
-    auto data = LoadGameData(BenchFile(), 0);
+    auto data = LoadGameData(BenchFile(), 0, nullptr, TJournalling::Off);
     if (!data) {
         state.SkipWithError("load failed");
         return;
@@ -101,6 +105,55 @@ void BM_OpenPwriteCloseFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenPwriteCloseFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_SetJobJournalled(benchmark::State& state)
+{
+    auto data = LoadGameData(BenchFile(), 0);
+    if (!data) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    TJobRecord record = *GetJob(data.get(), JobId);
+    for (auto _ : state) {
+        record[24] ^= 1;
+        if (!SetJob(data.get(), JobId, record))
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_SetJobJournalled)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DurableFloor(benchmark::State& state)
+{
+    // The bytes the journal appends for this write.
+    TJournalEntry entry;
+    entry.Key = "Jobs";
+    entry.RecordId = JobId;
+    entry.Sequence = 1;
+    entry.UnitOffset = static_cast<uint32_t>(JobAt);
+    entry.UnitLength = 49;
+    entry.Pieces.push_back({entry.UnitOffset, std::vector<uint8_t>(49), std::vector<uint8_t>(49)});
+    const std::vector<uint8_t> bytes = EncodeJournalEntry(entry);
+    const auto log = std::filesystem::path(BenchFile()).concat(".floor-log");
+    uint8_t record[49] = {};
+    for (auto _ : state) {
+        record[24] ^= 1;
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::fdatasync(fd) != 0)
+            state.SkipWithError("append failed");
+        if (fd >= 0)
+            ::close(fd);
+        fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record) ||
+            ::fdatasync(fd) != 0)
+            state.SkipWithError("write failed");
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+}
+BENCHMARK(BM_DurableFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Notes each benchmark's median times per iteration, for the ratio.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -137,20 +190,24 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto floor = reporter.medians.find("BM_OpenPwriteCloseFloor");
-    for (const char* write : {"BM_SetJob", "BM_WriteJobFields"}) {
-        const auto timed = reporter.medians.find(write);
-        if (timed == reporter.medians.end() || floor == reporter.medians.end() || floor->second.Real <= 0 ||
+    const auto ratio = [&](const char* write, const char* floorName, const char* what) {
+        const auto set = reporter.medians.find(write);
+        const auto floor = reporter.medians.find(floorName);
+        if (set == reporter.medians.end() || floor == reporter.medians.end() || floor->second.Real <= 0 ||
             floor->second.Cpu <= 0)
-            continue;
-        const auto& [setReal, setCpu] = timed->second;
+            return;
+        const auto& [setReal, setCpu] = set->second;
         const auto& [floorReal, floorCpu] = floor->second;
-        std::printf("\n%s / floor (open + pwrite of 49 bytes + close), medians, target <= 1.30x:\n"
+        std::printf("\n%s / floor (%s), medians, target <= 1.30x:\n"
                     "  real time: %.0f ns / %.0f ns = %.2fx\n"
                     "  CPU time:  %.0f ns / %.0f ns = %.2fx\n",
-                    write + 3, setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
-    }
+                    write, what, setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
+    };
+    ratio("BM_SetJob", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
+    ratio("BM_WriteJobFields", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
+    ratio("BM_SetJobJournalled", "BM_DurableFloor", "entry appended + fdatasync, record pwritten + fdatasync");
     std::error_code ignored;
     std::filesystem::remove(BenchFile(), ignored);
+    std::filesystem::remove(JournalPathFor(BenchFile()), ignored);
     return 0;
 }

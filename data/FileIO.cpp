@@ -53,6 +53,7 @@ std::array<int, FaultKinds> faultCountdown = [] {
     return none;
 }();
 std::vector<TFileEvent>* traceLog = nullptr;
+bool syncsSkipped = false;
 
 bool FaultFires(TFileFault fault)
 {
@@ -504,6 +505,8 @@ TStatus TFile::Sync()
     Trace(TFileEvent::Sync);
     if (FaultFires(TFileFault::SyncFails))
         return InjectedFailure(TFileFault::SyncFails);
+    if (syncsSkipped)
+        return TStatus::Success();
     return PlatformSync(QUARNEL_HANDLE);
 }
 
@@ -537,6 +540,8 @@ TStatus SyncDirectoryOf(const std::filesystem::path& file)
     static_cast<void>(file);
     return TStatus::Success();
 #else
+    if (syncsSkipped)
+        return TStatus::Success();
     std::filesystem::path directory = file.parent_path();
     if (directory.empty())
         directory = ".";
@@ -568,3 +573,5 @@ void ClearFileFaults()
 }
 
 void TraceFileOps(std::vector<TFileEvent>* log) { traceLog = log; }
+
+void SkipSyncsForTests(bool skip) { syncsSkipped = skip; }

@@ -94,3 +94,9 @@ struct TFileEvent {
     bool operator==(const TFileEvent&) const = default;
 };
 void TraceFileOps(std::vector<TFileEvent>* log);
+
+// Test seam: while on, Sync and SyncDirectoryOf return at once without making
+// anything durable (a planned SyncFails still fires). Only for the bulk tests
+// that write thousands of times and do not test durability; the program
+// never turns it on.
+void SkipSyncsForTests(bool skip);

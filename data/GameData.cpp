@@ -89,6 +89,9 @@ constexpr uint32_t ConversionPatch3 = 726000;  // 0xDC, written just before the 
 
 // ---- writing ----
 
+// A switch is on when its deciding byte is 0.
+constexpr bool FlagOf(uint8_t decidingByte) { return decidingByte == 0; }
+
 // Reads what the file holds at pos into out, through a fresh handle; used
 // after a failed close, when the first handle is gone.
 bool ReadBack(const std::filesystem::path& path, int64_t pos, std::span<uint8_t> out)
@@ -99,9 +102,10 @@ bool ReadBack(const std::filesystem::path& path, int64_t pos, std::span<uint8_t>
 }
 
 // Puts bytes that now stand in the file at exeOffset into every area of the
-// copy that covers them. Areas can share bytes: the 317th item record slot is
-// the start of WeaponData2, and the converted PoachItem2 table lies inside
-// LearnSets (slots 126 to 130).
+// copy that covers them, and into the flag of a switch whose deciding byte
+// they hold. Areas can share bytes: the 317th item record slot is the start
+// of WeaponData2, and the converted PoachItem2 table lies inside LearnSets
+// (slots 126 to 130).
 void MirrorIntoCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t> bytes)
 {
     const uint64_t begin = exeOffset, end = begin + bytes.size();
@@ -116,6 +120,32 @@ void MirrorIntoCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t
             before += pieceEnd - pieceBegin;
         }
     }
+    const struct {
+        uint32_t ExeOffset;
+        bool TGameData::*Flag;
+    } flags[] = {{ExeOffsets::BraveFaithDeciding, &TGameData::BraveFaithFlag},
+                 {ExeOffsets::ExpFlag1Byte, &TGameData::ExpFlag1},
+                 {ExeOffsets::ExpFlag2Byte, &TGameData::ExpFlag2}};
+    for (const auto& f : flags)
+        if (f.ExeOffset >= begin && f.ExeOffset < end)
+            data.*f.Flag = FlagOf(bytes[f.ExeOffset - begin]);
+}
+
+// Puts what the file holds under every piece of `entry` into the copy, read
+// through `file` or, when it is closed, a fresh handle. False when a read
+// fails (that piece keeps what the copy had).
+bool MirrorFromFile(TGameData& data, TFile& file, const TJournalEntry& entry)
+{
+    bool all = true;
+    for (const TJournalPiece& piece : entry.Pieces) {
+        std::vector<uint8_t> held(piece.New.size());
+        const int64_t pos = data.BaseOffset + piece.ExeOffset;
+        const bool read = file.IsOpen() ? file.ReadExactAt(pos, held).Ok() : ReadBack(data.FileName, pos, held);
+        if (read)
+            MirrorIntoCopy(data, piece.ExeOffset, held);
+        all = all && read;
+    }
+    return all;
 }
 
 // What a setter checks on its open handle before it writes anything: the
@@ -132,71 +162,111 @@ TStatus CheckStillWhole(TFile& file, const TGameData& data)
     return TStatus::Success();
 }
 
-// And the bytes about to be replaced are still those that were loaded:
-// another program, or another editor, may have changed them, and writing
-// from the stale copy would undo that work without a word.
-TStatus CheckUnchanged(TFile& file, int64_t pos, std::span<const uint8_t> loaded, const std::string& what)
+// Reads what the file holds under every piece of `entry` into `held`.
+TStatus ReadPieces(TFile& file, int64_t base, const TJournalEntry& entry, std::vector<std::vector<uint8_t>>* held)
 {
-    std::array<uint8_t, 64> held{};
-    const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(loaded.size());
-    if (TStatus read = file.ReadExactAt(pos, onDisk); !read)
-        return read.Within("reading " + what + " before writing it failed");
-    if (!std::equal(onDisk.begin(), onDisk.end(), loaded.begin()))
-        return TStatus::Failure(TReason::ChangedOnDisk, what + " was changed in the file since it was loaded");
+    held->clear();
+    for (const TJournalPiece& piece : entry.Pieces) {
+        held->emplace_back(piece.New.size());
+        if (TStatus read = file.ReadExactAt(base + piece.ExeOffset, held->back()); !read)
+            return read.Within("reading " + ChangeName(entry) + " before writing it failed");
+    }
     return TStatus::Success();
 }
 
-std::string UnitName(const TAreaInfo& info, int index) { return std::string(info.Name) + " " + std::to_string(index); }
+// Journals `entry`, then writes its pieces in order through the open file,
+// whose bytes there are the pieces' Old ones. The journal entry is durable
+// before the first byte of the file changes, and the file is durable before
+// this returns success. When a write fails, the pieces written are put back,
+// newest first, and the entry is taken out of the journal again; whatever
+// fails, the copy ends up holding what the file holds.
+TStatus JournalAndWrite(TGameData& data, TFile& file, TJournalEntry& entry)
+{
+    if (data.Journalled) {
+        // Another instance of the program may have appended meanwhile; under
+        // the lock held here it cannot.
+        TStatus journalled = data.Journal.Refresh();
+        if (journalled)
+            journalled = data.Journal.Append(entry);
+        if (!journalled)
+            return journalled;  // the file is not touched
+    }
+
+    const int64_t base = data.BaseOffset;
+    for (size_t k = 0; k < entry.Pieces.size(); ++k) {
+        TStatus written = file.WriteAt(base + entry.Pieces[k].ExeOffset, entry.Pieces[k].New);
+        if (written)
+            continue;
+        // The failed piece may be partly there: it is put back too.
+        bool restored = true;
+        for (size_t j = k + 1; j-- > 0;)
+            restored = file.WriteAt(base + entry.Pieces[j].ExeOffset, entry.Pieces[j].Old).Ok() && restored;
+        if (restored) {
+            // Should this fail, the next load finds the change not applied
+            // and takes it out then.
+            if (data.Journalled)
+                static_cast<void>(data.Journal.DropLast());
+            return written.Adding(" (the file keeps its previous bytes)");
+        }
+        // The journal keeps the entry: the next load finds the file holding
+        // neither side and asks.
+        return written.Adding(MirrorFromFile(data, file, entry)
+                                  ? " (the file now holds a partly written change, shown as it stands)"
+                                  : " (the file may hold a partly written change)");
+    }
+
+    if (data.Journalled)
+        if (TStatus synced = file.Sync(); !synced) {
+            MirrorFromFile(data, file, entry);
+            return synced.Within("the change was written but may not have reached the disk");
+        }
+    for (const TJournalPiece& piece : entry.Pieces)
+        MirrorIntoCopy(data, piece.ExeOffset, piece.New);
+    return TStatus::Success();
+}
+
+// Opens the file, lets `check` look at it (the executable is still whole
+// when it is called), writes the change and closes the file.
+template <class TCheck>
+TStatus WriteChecked(TGameData& data, TJournalEntry& entry, TCheck check)
+{
+    TStatus status;
+    TFile file = TFile::Open(data.FileName, TOpenMode::ReadWriteExclusive, &status);
+    if (!status)
+        return status;
+    if (!(status = CheckStillWhole(file, data)) || !(status = check(file)))
+        return status;
+    status = JournalAndWrite(data, file, entry);
+    if (!status) {
+        file.Close();
+        return status;
+    }
+    TStatus closed = file.Close();
+    if (!closed) {
+        // The bytes were handed to the system, which may or may not keep
+        // them; the copy shows what can be read back.
+        MirrorFromFile(data, file, entry);
+        return closed.Within("closing the file failed");
+    }
+    return TStatus::Success();
+}
 
 // The one write behind every record and value setter: unit `index` of `area`
-// goes to the file first and into the copy only once it is there. Whatever
-// fails, the copy ends up holding what the file holds. `unit` may be the
-// copy's own bytes.
+// goes to the file first and into the copy only once it is there. `unit` may
+// be the copy's own bytes.
 TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_t> unit)
 {
     const TAreaInfo& info = AreaInfo(area);
     const std::span<const uint8_t> copy = AreaBytes(std::as_const(data), area)
                                               .subspan(static_cast<size_t>(index) * info.UnitSize, info.UnitSize);
-    const uint32_t exeOffset = info.UnitOffset(index);
-    const int64_t pos = data.BaseOffset + exeOffset;
-
-    TStatus status;
-    TFile file = TFile::Open(data.FileName, TOpenMode::ReadWriteExclusive, &status);
-    if (!status)
-        return status;
-    if (!(status = CheckStillWhole(file, data)) || !(status = CheckUnchanged(file, pos, copy, UnitName(info, index))))
-        return status;
-
-    status = file.WriteAt(pos, unit);
-    if (!status) {
-        // Part of the unit may have landed. The copy still holds the bytes the
-        // file had, so put them back; failing that, show what the file holds.
-        std::string more;
-        std::array<uint8_t, 64> held{};
-        const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(copy.size());
-        if (file.WriteAt(pos, copy)) {
-            more = " (the file keeps its previous bytes)";
-        } else if (file.ReadExactAt(pos, onDisk)) {
-            MirrorIntoCopy(data, exeOffset, onDisk);
-            more = " (the file now holds a partly written record, shown as it stands)";
-        } else {
-            more = " (the file may hold a partly written record)";
-        }
-        file.Close();
-        return status.Adding(more);
-    }
-
-    TStatus closed = file.Close();
-    if (!closed) {
-        // The bytes were handed to the system, which may or may not keep them.
-        std::array<uint8_t, 64> held{};
-        const std::span<uint8_t> onDisk = std::span<uint8_t>(held).first(copy.size());
-        MirrorIntoCopy(data, exeOffset, ReadBack(data.FileName, pos, onDisk) ? std::span<const uint8_t>(onDisk) : unit);
-        return closed.Within("closing the file failed");
-    }
-
-    MirrorIntoCopy(data, exeOffset, unit);
-    return TStatus::Success();
+    TJournalEntry entry;
+    entry.Kind = TChangeKind::RecordWrite;
+    entry.Key = info.Name;
+    entry.RecordId = index;
+    entry.UnitOffset = info.UnitOffset(index);
+    entry.UnitLength = info.UnitSize;
+    entry.Pieces.push_back({entry.UnitOffset, {copy.begin(), copy.end()}, {unit.begin(), unit.end()}});
+    return WriteChange(&data, entry);
 }
 
 TStatus WriteU8(TGameData* data, TArea area, int index, uint8_t value)
@@ -221,37 +291,6 @@ int ReadU16(const TGameData* data, TArea area, int index)
     return data ? LoadU16(AreaBytes(*data, area), 2 * static_cast<size_t>(index)) : 0;
 }
 
-// Bytes written at executable offsets outside the tables, in this order.
-struct TPatch {
-    uint32_t ExeOffset;
-    std::span<const uint8_t> Bytes;
-};
-
-// Writes the patches in order through an open file. When one of them fails,
-// the bytes that the written ones replaced are put back, newest first, so that
-// the file is left as it was.
-TStatus ApplyPatches(TFile& file, int64_t base, std::span<const TPatch> patches)
-{
-    std::vector<std::vector<uint8_t>> before;
-    before.reserve(patches.size());
-    for (const TPatch& patch : patches) {
-        before.emplace_back(patch.Bytes.size());
-        TStatus read = file.ReadExactAt(base + patch.ExeOffset, before.back());
-        if (!read)
-            return read;
-    }
-    for (size_t k = 0; k < patches.size(); ++k) {
-        TStatus written = file.WriteAt(base + patches[k].ExeOffset, patches[k].Bytes);
-        if (written)
-            continue;
-        bool restored = true;
-        for (size_t j = k + 1; j-- > 0;)
-            restored = file.WriteAt(base + patches[j].ExeOffset, before[j]).Ok() && restored;
-        return written.Adding(restored ? " (the file keeps its previous bytes)" : " (the file may be left partly changed)");
-    }
-    return TStatus::Success();
-}
-
 // ---- the switches of the special settings ----
 
 struct TPatchByte {
@@ -272,62 +311,44 @@ static_assert(BraveFaithOn[0].ExeOffset == ExeOffsets::BraveFaithDeciding &&
               BraveFaithOff[0].ExeOffset == ExeOffsets::BraveFaithDeciding);
 
 struct TSwitch {
-    const char* Name;
+    const char* Key;  // the journal's name for it
     bool TGameData::*Flag;
     std::span<const TPatchByte> On;
     std::span<const TPatchByte> Off;
 };
 
-// A flag is on when its deciding byte is 0.
-constexpr bool FlagOf(uint8_t decidingByte) { return decidingByte == 0; }
-
+// One journal entry with a piece per byte of the pattern, the deciding byte
+// first.
 TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
 {
-    bool& flag = data->*sw.Flag;
+    const bool flag = data->*sw.Flag;
     if (flag == on)
         return TStatus::Success();
     const std::span<const TPatchByte> pattern = on ? sw.On : sw.Off;
-    const int64_t deciding = data->BaseOffset + pattern.front().ExeOffset;
+    TJournalEntry entry;
+    entry.Kind = TChangeKind::Switch;
+    entry.Key = sw.Key;
+    entry.UnitOffset = pattern.front().ExeOffset;
+    entry.UnitLength = 1;
+    for (const TPatchByte& byte : pattern)
+        entry.Pieces.push_back({byte.ExeOffset, {}, {byte.Value}});
 
-    TStatus status;
-    TFile file = TFile::Open(data->FileName, TOpenMode::ReadWriteExclusive, &status);
-    if (!status)
-        return status;
-    if (!(status = CheckStillWhole(file, *data)))
-        return status;
-    // The switch still stands as loaded: its deciding byte reads as the flag.
-    uint8_t held = 0;
-    if (!(status = file.ReadExactAt(deciding, std::span<uint8_t>(&held, 1))))
-        return status.Within(std::string("reading ") + sw.Name + " before writing it failed");
-    if (FlagOf(held) != flag)
-        return TStatus::Failure(TReason::ChangedOnDisk, std::string(sw.Name) + " was changed in the file since it was loaded");
-
-    std::array<TPatch, 8> patches{};
-    for (size_t i = 0; i < pattern.size(); ++i)
-        patches[i] = {pattern[i].ExeOffset, std::span<const uint8_t>(&pattern[i].Value, 1)};
-    status = ApplyPatches(file, data->BaseOffset, std::span<const TPatch>(patches).first(pattern.size()));
-    if (!status) {
-        // Keep the flag that the deciding byte now holds on disk.
-        uint8_t byte = 0;
-        if (file.ReadExactAt(deciding, std::span<uint8_t>(&byte, 1)))
-            flag = FlagOf(byte);
-        file.Close();
-        return status;
-    }
-
-    TStatus closed = file.Close();
-    if (!closed) {
-        uint8_t byte = 0;
-        flag = ReadBack(data->FileName, deciding, std::span<uint8_t>(&byte, 1)) ? FlagOf(byte) : on;
-        return closed.Within("closing the file failed");
-    }
-    flag = on;
-    return TStatus::Success();
+    return WriteChecked(*data, entry, [&](TFile& file) {
+        // The switch still stands as loaded: its deciding byte reads as the flag.
+        std::vector<std::vector<uint8_t>> held;
+        if (TStatus read = ReadPieces(file, data->BaseOffset, entry, &held); !read)
+            return read;
+        if (FlagOf(held.front().front()) != flag)
+            return TStatus::Failure(TReason::ChangedOnDisk, ChangeName(entry) + " was changed in the file since it was loaded");
+        for (size_t i = 0; i < held.size(); ++i)
+            entry.Pieces[i].Old = std::move(held[i]);
+        return TStatus::Success();
+    });
 }
 
-constexpr TSwitch BraveFaithSwitch{"the BraveFaithFlag switch", &TGameData::BraveFaithFlag, BraveFaithOn, BraveFaithOff};
-constexpr TSwitch ExpFlag1Switch{"the ExpFlag1 switch", &TGameData::ExpFlag1, ExpFlag1On, ExpFlag1Off};
-constexpr TSwitch ExpFlag2Switch{"the ExpFlag2 switch", &TGameData::ExpFlag2, ExpFlag2On, ExpFlag2Off};
+constexpr TSwitch BraveFaithSwitch{"BraveFaithFlag", &TGameData::BraveFaithFlag, BraveFaithOn, BraveFaithOff};
+constexpr TSwitch ExpFlag1Switch{"ExpFlag1", &TGameData::ExpFlag1, ExpFlag1On, ExpFlag1Off};
+constexpr TSwitch ExpFlag2Switch{"ExpFlag2", &TGameData::ExpFlag2, ExpFlag2On, ExpFlag2Off};
 
 // ---- loading ----
 
@@ -347,34 +368,43 @@ TStatus ReadArea(TFile& file, TGameData& data, TArea area)
     return TStatus::Success();
 }
 
+constexpr const char* ConversionKey = "Conversion";
+
 // The shipped executable keeps both poach items of an entry in one word of
 // PoachItem1 (first item in the low byte). Split them into two tables and
-// patch the code that reads them; the marker byte goes last of the four so
-// that it says "converted" only once the code bytes are in place.
+// patch the code that reads them; the marker byte goes last of the four code
+// bytes so that it says "converted" only once they are in place. One journal
+// entry of six pieces.
 TStatus ConvertPoachTable(TFile& file, TGameData& data)
 {
-    for (size_t e = 0; e < data.PoachItem1.size() / 2; ++e) {
+    std::vector<uint8_t> first(data.PoachItem1.begin(), data.PoachItem1.end()), second(first.size());
+    for (size_t e = 0; e < first.size() / 2; ++e) {
         const uint16_t pair = LoadU16(data.PoachItem1, 2 * e);
-        StoreU16(data.PoachItem2, 2 * e, HighByte(pair));
-        StoreU16(data.PoachItem1, 2 * e, LowByte(pair));
+        StoreU16(second, 2 * e, HighByte(pair));
+        StoreU16(first, 2 * e, LowByte(pair));
     }
-    static constexpr uint8_t Patch94 = 0x94, PatchDC = 0xDC, Converted = ExeOffsets::MarkerConverted;
-    const TPatch patches[] = {
-        {ConversionPatch1, std::span<const uint8_t>(&Patch94, 1)},
-        {ConversionPatch2, std::span<const uint8_t>(&Patch94, 1)},
-        {ConversionPatch3, std::span<const uint8_t>(&PatchDC, 1)},
-        {ExeOffsets::ConversionMarker, std::span<const uint8_t>(&Converted, 1)},
-        {AreaInfo(PoachItem1).Pieces[0].ExeOffset, data.PoachItem1},
-        {AreaInfo(PoachItem2).Pieces[0].ExeOffset, data.PoachItem2},
-    };
-    TStatus written = ApplyPatches(file, data.BaseOffset, patches);
-    if (written)
-        for (const TPatch& patch : patches)
-            MirrorIntoCopy(data, patch.ExeOffset, patch.Bytes);
-    return written;
+    TJournalEntry entry;
+    entry.Kind = TChangeKind::Conversion;
+    entry.Key = ConversionKey;
+    entry.UnitOffset = ExeOffsets::ConversionMarker;
+    entry.UnitLength = 1;
+    entry.Pieces = {{ConversionPatch1, {}, {0x94}},
+                    {ConversionPatch2, {}, {0x94}},
+                    {ConversionPatch3, {}, {0xDC}},
+                    {ExeOffsets::ConversionMarker, {}, {ExeOffsets::MarkerConverted}},
+                    {AreaInfo(PoachItem1).Pieces[0].ExeOffset, {}, first},
+                    {AreaInfo(PoachItem2).Pieces[0].ExeOffset, {}, second}};
+    std::vector<std::vector<uint8_t>> held;
+    if (TStatus read = ReadPieces(file, data.BaseOffset, entry, &held); !read)
+        return read;
+    for (size_t i = 0; i < held.size(); ++i)
+        entry.Pieces[i].Old = std::move(held[i]);
+    return JournalAndWrite(data, file, entry);
 }
 
-TStatus LoadInto(TFile& file, TGameData& data, bool* converted)
+// Reads every area and the switches; *unconverted says whether the poach
+// table still has the shipped layout (PoachItem2 is then not read).
+TStatus LoadInto(TFile& file, TGameData& data, bool* unconverted)
 {
     for (const TAreaInfo& info : Map) {
         if (info.Area == PoachItem2)
@@ -403,17 +433,63 @@ TStatus LoadInto(TFile& file, TGameData& data, bool* converted)
         *f.Flag = FlagOf(byte);
     }
 
-    if (marker != ExeOffsets::MarkerUnconverted)
-        return ReadArea(file, data, PoachItem2);
+    *unconverted = marker == ExeOffsets::MarkerUnconverted;
+    return *unconverted ? TStatus::Success() : ReadArea(file, data, PoachItem2);
+}
 
-    TStatus written = ConvertPoachTable(file, data);
-    if (!written)
-        return written.Within("the first-open conversion of the poach table could not be written");
-    *converted = true;
+// Reads the journal beside the file and checks its last change against the
+// file's bytes. Only the last change can have been under way when the
+// program stopped; one that never reached the file is taken out.
+TStatus CheckJournal(TFile& file, TGameData& data, int64_t fileSize)
+{
+    TJournalCheck& check = data.JournalCheck;
+    // A journal that cannot be read does not stop the load; it stops every change.
+    check.ReadStatus = TJournal::Open(data.FileName, fileSize, data.BaseOffset, &data.Journal);
+    check.State = data.Journal.Scan().State;
+    if (!data.Journal.Usable() || data.Journal.Entries().empty())
+        return TStatus::Success();
+    const TJournalEntry& last = data.Journal.Entries().back();
+    check.LastChange = last.Sequence;
+    check.LastChangeState =
+        ClassifyRecovery(last, [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); });
+    if (check.LastChangeState == TRecovery::NotApplied)
+        return data.Journal.DropLast();
     return TStatus::Success();
 }
 
 }  // namespace
+
+// ---- writing ----
+
+std::string ChangeName(const TJournalEntry& entry)
+{
+    switch (entry.Kind) {
+    case TChangeKind::Switch: return "the " + entry.Key + " switch";
+    case TChangeKind::Conversion: return "the poach table's conversion";
+    case TChangeKind::RevertAll: return "the return to the original bytes";
+    default: break;
+    }
+    return entry.RecordId >= 0 ? entry.Key + " " + std::to_string(entry.RecordId) : entry.Key;
+}
+
+TStatus WriteChange(TGameData* data, TJournalEntry& entry)
+{
+    return WriteChecked(*data, entry, [&](TFile& file) {
+        std::vector<std::vector<uint8_t>> held;
+        if (TStatus read = ReadPieces(file, data->BaseOffset, entry, &held); !read)
+            return read;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i] == entry.Pieces[i].Old)
+                continue;
+            const bool follows = entry.Kind == TChangeKind::Undo || entry.Kind == TChangeKind::Redo;
+            return TStatus::Failure(TReason::ChangedOnDisk,
+                                    ChangeName(entry) + (follows ? " was changed in the file since change " +
+                                                                       std::to_string(entry.Target) + " wrote it"
+                                                                 : " was changed in the file since it was loaded"));
+        }
+        return TStatus::Success();
+    });
+}
 
 // ---- the map ----
 
@@ -454,7 +530,8 @@ std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
 
 // ---- load ----
 
-std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset, TStatus* status)
+std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset, TStatus* status,
+                                        TJournalling journalling)
 {
     auto fail = [status](TStatus failure) -> std::unique_ptr<TGameData> {
         if (status)
@@ -465,6 +542,7 @@ std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, i
     auto data = std::make_unique<TGameData>();
     data->FileName = fileName;
     data->BaseOffset = baseOffset;
+    data->Journalled = journalling == TJournalling::On;
     if (baseOffset < 0)
         return fail(TStatus::Failure("the executable cannot lie at a negative position (" + std::to_string(baseOffset) + ")"));
 
@@ -484,14 +562,20 @@ std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, i
                                                             std::to_string(baseOffset) + " would end beyond its " +
                                                             std::to_string(size) + " bytes"));
 
-    bool converted = false;
-    TStatus loaded = LoadInto(file, *data, &converted);
+    bool unconverted = false;
+    TStatus loaded = LoadInto(file, *data, &unconverted);
     if (!loaded)
         return fail(loaded);
+    if (data->Journalled)
+        if (TStatus checked = CheckJournal(file, *data, size); !checked)
+            return fail(checked);
+    if (unconverted)
+        if (TStatus written = ConvertPoachTable(file, *data); !written)
+            return fail(written.Within("the first-open conversion of the poach table could not be written"));
 
     // A failed close matters only when the conversion has written.
     TStatus closed = file.Close();
-    if (!closed && converted)
+    if (!closed && unconverted)
         return fail(closed.Within("the first-open conversion of the poach table may not have reached the file: closing it failed"));
     if (status)
         *status = TStatus::Success();

@@ -13,6 +13,7 @@
 // record slot is the start of WeaponData2; PoachItem2 lies inside LearnSets,
 // slots 126 to 130): a write shows in every area that holds its bytes.
 
+#include "data/Journal.h"
 #include "data/Records.h"
 #include "data/Status.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The size that identifies the game executable, bare or inside an image.
@@ -77,6 +79,21 @@ struct TAreaInfo {
 std::span<const TAreaInfo> OffsetMap();  // in TArea order
 const TAreaInfo& AreaInfo(TArea area);
 
+// What the load found in the change journal beside the file.
+struct TJournalCheck {
+    // As read. A journal of another file, a damaged or a foreign one is not
+    // used: every change is then refused (TReason::JournalUnusable).
+    TJournalState State = TJournalState::Empty;
+    uint64_t LastChange = 0;  // sequence number of the last change recorded; 0 when none
+    // The last change against the file's bytes. NotApplied: it never reached
+    // the file and was taken out of the journal (LastChange names it).
+    // Unknown: the file holds neither all its old nor all its new bytes; it
+    // stays in the journal, and ResolveLastChange (History.h) can put its
+    // old bytes back.
+    TRecovery LastChangeState = TRecovery::Applied;
+    TStatus ReadStatus;  // why an existing journal could not be read (State is then Unreadable)
+};
+
 struct TGameData {
     std::filesystem::path FileName;
     int64_t BaseOffset = 0;  // byte position of the executable in the file; 64-bit, images may be large
@@ -110,7 +127,16 @@ struct TGameData {
     bool BraveFaithFlag = false;
     bool ExpFlag1 = false;
     bool ExpFlag2 = false;
+
+    TJournal Journal;         // the file's change journal
+    bool Journalled = true;   // false only when loaded with TJournalling::Off
+    TJournalCheck JournalCheck;
 };
+
+// Off loads without the journal: changes go to the file unrecorded and
+// without waiting for the disk. Only for measuring the bare write path; the
+// program always journals.
+enum class TJournalling { On, Off };
 
 // The bytes of an area inside the copy.
 std::span<uint8_t> AreaBytes(TGameData& data, TArea area);
@@ -124,9 +150,26 @@ std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
 // writing, does not hold the whole executable at baseOffset (nothing is then
 // written), cannot be read, or the conversion cannot be written (its bytes are
 // then put back as they were).
+//
+// The change journal beside the file ("<file>.quarnel-journal", JournalPathFor)
+// is read first and its last change checked against the file (JournalCheck);
+// one that never reached the file is taken out of the journal. Every change
+// afterwards, the conversion included, is appended to the journal and made
+// durable before the file is written, and the file made durable before the
+// setter reports success; a change the journal cannot take is refused and
+// the file is not written.
 std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset,
-                                        TStatus* status = nullptr);
+                                        TStatus* status = nullptr, TJournalling journalling = TJournalling::On);
 void FreeGameData(std::unique_ptr<TGameData>& data);
+
+// The one write behind every setter, undo and redo: `entry`'s pieces, where
+// Old is what the file must hold now and New what it will hold. Refused
+// (ChangedOnDisk, naming the record) when the file holds other bytes; else
+// journalled, written, made durable and mirrored into the copy. On success
+// `entry` is as the journal keeps it (sequence number, time).
+TStatus WriteChange(TGameData* data, TJournalEntry& entry);
+// The record a change touched, for messages: "Jobs 168", "the ExpFlag1 switch".
+std::string ChangeName(const TJournalEntry& entry);
 
 // Getters: nullptr or 0 while data is nullptr; indexes are not tested.
 // Setters: data must exist and the index lie in the area's range.

@@ -108,7 +108,7 @@ bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> magic)
     return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
-bool IsKind(uint8_t value) { return value >= 1 && value <= 6; }
+bool IsKind(uint8_t value) { return value >= 1 && value <= 7; }
 
 // The entry at the start of `bytes` (which run to the end of the journal),
 // or nothing when it is incomplete, fails its CRC or does not parse.
@@ -335,6 +335,7 @@ TJournalScan ScanJournal(std::span<const uint8_t> bytes, int64_t fileSize, int64
 
 TStatus TJournal::Open(const std::filesystem::path& file, int64_t fileSize, int64_t baseOffset, TJournal* journal)
 {
+    journal->file_ = file;
     journal->path_ = JournalPathFor(file);
     journal->fileSize_ = fileSize;
     journal->baseOffset_ = baseOffset;
@@ -354,8 +355,10 @@ TStatus TJournal::Open(const std::filesystem::path& file, int64_t fileSize, int6
         bytes.resize(static_cast<size_t>(size));
         status = in.ReadExactAt(0, bytes);
     }
-    if (!status)
-        return TStatus::Failure("the change journal " + journal->path_.string() + " cannot be read: " + status.Reason());
+    if (!status) {
+        journal->scan_.State = TJournalState::Unreadable;  // nothing is appended to it
+        return status.Within("the change journal " + journal->path_.string() + " cannot be read");
+    }
     in.Close();
     journal->scan_ = ScanJournal(bytes, fileSize, baseOffset);
     return TStatus::Success();
@@ -372,12 +375,12 @@ TStatus TJournal::Append(TJournalEntry& entry)
     const std::string journalName = "the change journal " + path_.string();
     switch (scan_.State) {
     case TJournalState::OtherFile:
-        return TStatus::Failure(journalName + " belongs to another file (" + std::to_string(scan_.JournalFileSize) +
+        return TStatus::Failure(TReason::JournalUnusable, journalName + " belongs to another file (" + std::to_string(scan_.JournalFileSize) +
                                 " bytes, executable at " + std::to_string(scan_.JournalBaseOffset) + ")");
     case TJournalState::Damaged:
-        return TStatus::Failure(journalName + " is damaged at byte " + std::to_string(scan_.DamagedAt));
+        return TStatus::Failure(TReason::JournalUnusable, journalName + " is damaged at byte " + std::to_string(scan_.DamagedAt));
     case TJournalState::Unreadable:
-        return TStatus::Failure(journalName + " is not a journal this program can read");
+        return TStatus::Failure(TReason::JournalUnusable, journalName + " is not a journal this program can read");
     default: break;
     }
     if (const std::string why = Malformed(entry); !why.empty())
@@ -396,19 +399,19 @@ TStatus TJournal::Append(TJournalEntry& entry)
     TStatus status;
     TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
     if (!file.IsOpen())
-        return TStatus::Failure(journalName + " cannot be opened for writing: " + status.Reason());
+        return status.Within(journalName + " cannot be opened for writing");
     int64_t size = 0;
     if (TStatus sized = file.Size(&size); !sized)
-        return TStatus::Failure(journalName + " cannot be written: " + sized.Reason());
+        return sized.Within(journalName + " cannot be written");
     // Only this program appends, and only under the lock; a size other than
     // the one read means someone else wrote to it.
     const bool asRead = scan_.SetAside >= 0 ? size == scan_.GoodEnd + scan_.SetAside : size >= scan_.GoodEnd;
     if (!asRead)
-        return TStatus::Failure(journalName + " was changed by another program");
+        return TStatus::Failure(TReason::JournalUnusable, journalName + " was changed by another program");
     if (size != scan_.GoodEnd) {
         // Cut off the torn tail first, so that it never ends up between entries.
         if (TStatus cut = file.Truncate(scan_.GoodEnd); !cut)
-            return TStatus::Failure(journalName + " cannot be written: " + cut.Reason());
+            return cut.Within(journalName + " cannot be written");
         scan_.SetAside = 0;
     }
 
@@ -424,7 +427,7 @@ TStatus TJournal::Append(TJournalEntry& entry)
             int64_t now = 0;
             scan_.SetAside = file.Size(&now) ? now - scan_.GoodEnd : -1;  // -1: not known, take any size
         }
-        return TStatus::Failure(journalName + " cannot be written: " + status.Reason());
+        return status.Within(journalName + " cannot be written");
     }
     // The entry is durable now; a failing close cannot take it back.
     file.Close();
@@ -433,6 +436,44 @@ TStatus TJournal::Append(TJournalEntry& entry)
     scan_.GoodEnd += static_cast<int64_t>(bytes.size());
     scan_.State = TJournalState::Clean;
     entry = std::move(stamped);
+    return TStatus::Success();
+}
+
+TStatus TJournal::Refresh()
+{
+    if (!Usable())
+        return TStatus::Success();  // nobody appends to it; Append says why
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path_, error);
+    const int64_t size = exists ? static_cast<int64_t>(std::filesystem::file_size(path_, error)) : 0;
+    if (!error && size == scan_.GoodEnd + std::max<int64_t>(scan_.SetAside, 0))
+        return TStatus::Success();
+    return Open(std::filesystem::path(file_), fileSize_, baseOffset_, this);
+}
+
+TStatus TJournal::DropLast()
+{
+    if (scan_.Entries.empty() || !Usable())
+        return TStatus::Failure("the change journal " + path_.string() + " has no change to take back");
+    const int64_t lastSize = static_cast<int64_t>(EncodeJournalEntry(scan_.Entries.back()).size());
+    TStatus status;
+    TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
+    int64_t size = 0;
+    if (status)
+        status = file.Size(&size);
+    if (status && scan_.SetAside >= 0 && size != scan_.GoodEnd + scan_.SetAside)
+        return TStatus::Failure(TReason::JournalUnusable, "the change journal " + path_.string() + " was changed by another program");
+    if (status)
+        status = file.Truncate(scan_.GoodEnd - lastSize);
+    if (status)
+        status = file.Sync();
+    if (!status)
+        return status.Within("the change journal " + path_.string() + " cannot be cut back");
+    file.Close();
+    scan_.Entries.pop_back();
+    scan_.GoodEnd -= lastSize;
+    scan_.SetAside = 0;
+    scan_.State = TJournalState::Clean;
     return TStatus::Success();
 }
 

@@ -43,6 +43,7 @@ enum class TChangeKind : uint8_t {
     Import = 4,
     Undo = 5,         // puts back the old bytes of entry Target
     Redo = 6,         // puts back the new bytes of entry Target
+    RevertAll = 7,    // puts back the oldest recorded bytes of every changed stretch
 };
 
 // One changed stretch of the executable: what it held and what it holds now.
@@ -106,7 +107,8 @@ TJournalScan ScanJournal(std::span<const uint8_t> bytes, int64_t fileSize, int64
 class TJournal {
 public:
     // Reads the journal of `file` (a missing one is Empty). Fails only when an
-    // existing journal cannot be read; whether it can be used is in Scan().
+    // existing journal cannot be read (it is then Unreadable); whether it can
+    // be used is in Scan().
     static TStatus Open(const std::filesystem::path& file, int64_t fileSize, int64_t baseOffset,
                         TJournal* journal);
 
@@ -121,9 +123,16 @@ public:
     // (best effort: what a failed write left is cut off again, else set
     // aside), and the caller must not change the file.
     TStatus Append(TJournalEntry& entry);
+    // Takes the last entry out again, durably: its change never reached the
+    // file (a write that failed and was put back, or a crash before it).
+    TStatus DropLast();
+    // Reads the journal again when its size is not the one read: another
+    // instance of the program appended to it. Call it while holding the
+    // edited file's exclusive lock, under which every append is made.
+    TStatus Refresh();
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path file_, path_;
     int64_t fileSize_ = 0, baseOffset_ = 0;
     TJournalScan scan_;
 };

@@ -23,6 +23,8 @@ enum class TReason : uint8_t {
     MalformedImage,      // the disc image breaks its own layout; the detail says where
     SizeChanged,         // the file's size changed since it was loaded
     ChangedOnDisk,       // the bytes on disk are no longer those that were loaded
+    JournalUnusable,     // the change journal beside the file belongs to another file, is damaged,
+                         // or was written by another program: nothing is changed while it is there
 };
 
 class TStatus {

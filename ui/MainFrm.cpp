@@ -3,6 +3,7 @@
 #include "data/FileIO.h"
 #include "iso/ExecutableSearch.h"
 #include "ui/Controls.h"
+#include "ui/EditHistory.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -218,6 +219,7 @@ void TMain::BuildFrame()
     about->setObjectName("A1");
     connect(about, &QAction::triggered, this, &TMain::A1Click);
     menuBar()->setObjectName("MainMenu");
+    history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
 
     auto* client = new QWidget(this);
     client->setObjectName("Client");
@@ -398,7 +400,10 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     }
     SetStatusText(tr("已打开文件 ") + path);
     recent_->Add(path);
+    history_->Opened();
 }
+
+void TMain::CloseFile() { ReleaseData(); }
 
 void TMain::PagesChange()
 {

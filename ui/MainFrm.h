@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class TPage;
+class TEditHistory;
 class TPrompts;
 class TRecentFiles;
 class TListBox;
@@ -59,6 +60,9 @@ public:
     void BuildAllPages() const;
 
     QString StatusText() const;
+    void SetStatusText(const QString& text);
+    void CloseFile();  // nothing loaded afterwards
+    TEditHistory* History() const { return history_; }
 
     // Handlers.
     void O1Click();
@@ -91,7 +95,6 @@ protected:
 private:
     void BuildFrame();
     void BuildRowModels();
-    void SetStatusText(const QString& text);
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
     void RefreshNames();
@@ -114,4 +117,5 @@ private:
     QPushButton* btnRestore_ = nullptr;
     QLabel* statusText_ = nullptr;
     TRecentFiles* recent_ = nullptr;
+    TEditHistory* history_ = nullptr;
 };

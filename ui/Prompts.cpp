@@ -18,6 +18,17 @@ QString TDialogPrompts::FolderName(QWidget* parent, const QString& title)
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
+QString TDialogPrompts::SaveFileName(QWidget* parent, const QString& suggested)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
 void TDialogPrompts::Inform(QWidget* parent, const QString& text)
 {
     QMessageBox::information(parent, QString(), text, QMessageBox::Ok);

@@ -13,6 +13,9 @@ public:
     // A folder dialog (existing folders, or a new one made in it). Empty when
     // cancelled.
     virtual QString FolderName(QWidget* parent, const QString& title = QString()) = 0;
+    // The file-save dialog, starting at `suggested`; asks before replacing a
+    // file. Empty when cancelled.
+    virtual QString SaveFileName(QWidget* parent, const QString& suggested) = 0;
     // A message box with an empty title and an OK button.
     virtual void Inform(QWidget* parent, const QString& text) = 0;
     // A message box with an empty title and Yes/No buttons; true for Yes.
@@ -26,6 +29,7 @@ class TDialogPrompts : public TPrompts {
 public:
     QString OpenFileName(QWidget* parent) override;
     QString FolderName(QWidget* parent, const QString& title = QString()) override;
+    QString SaveFileName(QWidget* parent, const QString& suggested) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;

@@ -19,6 +19,7 @@ QString ReasonText(const TStatus& status)
     case TReason::MalformedImage: return QCoreApplication::translate("ReasonText", "光盘映像的格式有误（%1）").arg(detail);
     case TReason::SizeChanged: return QCoreApplication::translate("ReasonText", "文件打开后大小已改变");
     case TReason::ChangedOnDisk: return QCoreApplication::translate("ReasonText", "文件中的数据已被其他程序修改（%1）").arg(detail);
+    case TReason::JournalUnusable: return QCoreApplication::translate("ReasonText", "无法使用该文件的修改记录（%1）").arg(detail);
     case TReason::Other: break;
     }
     // Nothing of ours says it better than the system's own words.

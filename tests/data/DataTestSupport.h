@@ -123,10 +123,29 @@ struct TWrite {
     bool operator==(const TWrite&) const = default;
 };
 
+// The operations of a trace on the edited file: the change journal's own,
+// from its open (the only file opened to be created) to its close, are left
+// out.
+inline std::vector<TFileEvent> ImageOps(const std::vector<TFileEvent>& trace)
+{
+    std::vector<TFileEvent> ops;
+    bool inJournal = false;
+    for (const TFileEvent& event : trace) {
+        if (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive)
+            inJournal = true;
+        if (!inJournal)
+            ops.push_back(event);
+        if (event.Kind == TFileEvent::Close)
+            inJournal = false;
+    }
+    return ops;
+}
+
+// The writes to the edited file, in order.
 inline std::vector<TWrite> WritesOf(const std::vector<TFileEvent>& trace)
 {
     std::vector<TWrite> writes;
-    for (const TFileEvent& event : trace)
+    for (const TFileEvent& event : ImageOps(trace))
         if (event.Kind == TFileEvent::Write)
             writes.push_back({event.Pos, event.Bytes});
     return writes;

@@ -189,12 +189,14 @@ TEST_P(ConversionFault, FailsTheLoadAndLeavesTheFileShipped)
 
 INSTANTIATE_TEST_SUITE_P(
     EachWrite, ConversionFault,
-    ::testing::Values(TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 0},
-                      TConversionFault{"Marker", TFileFault::WriteFails, 3},
-                      TConversionFault{"FirstTable", TFileFault::WriteFails, 4},
-                      TConversionFault{"SecondTable", TFileFault::WriteFails, 5},
-                      TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 4},
-                      TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 5}),
+    // Write 0 is the journal's entry, then the six of the conversion.
+    ::testing::Values(TConversionFault{"JournalEntry", TFileFault::WriteFails, 0},
+                      TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 1},
+                      TConversionFault{"Marker", TFileFault::WriteFails, 4},
+                      TConversionFault{"FirstTable", TFileFault::WriteFails, 5},
+                      TConversionFault{"SecondTable", TFileFault::WriteFails, 6},
+                      TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 5},
+                      TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 6}),
     [](const auto& info) { return info.param.Name; });
 
 // The close case cannot put anything back: the bytes are on disk, and the
@@ -208,7 +210,7 @@ TEST(ConversionFaultClose, StillReportsWhenTheBytesLanded)
     exe.MakeUnconverted(ShippedPairs());
     ASSERT_TRUE(exe.WriteTo(path));
 
-    PlanFileFault(TFileFault::CloseFails);
+    PlanFileFault(TFileFault::CloseFails, 1);  // the journal's close is the first
     TStatus status;
     EXPECT_FALSE(LoadGameData(path, 0, &status));
     EXPECT_NE(status.Reason().find("conversion"), std::string::npos) << status.Reason();

@@ -187,16 +187,24 @@ TEST_P(SetterWrite, ChangesExactlyItsUnitAndTheCopy)
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, after, base), "");
 
     // One open for reading and writing, a read of the unit (is it still what
-    // was loaded?), one write of the unit, one close.
-    ASSERT_EQ(trace.size(), 4u);
-    EXPECT_EQ(trace[0].Kind, TFileEvent::Open);
-    EXPECT_EQ(trace[0].Mode, TOpenMode::ReadWriteExclusive);
-    EXPECT_EQ(trace[1].Kind, TFileEvent::Read);
-    EXPECT_EQ(trace[1].Pos, base + c.ExeOffset);
-    EXPECT_EQ(trace[1].Size, c.Size);
-    EXPECT_EQ(trace[2].Kind, TFileEvent::Write);
-    EXPECT_EQ(trace[2].Pos, base + c.ExeOffset);
-    EXPECT_EQ(trace[3].Kind, TFileEvent::Close);
+    // was loaded?), one write of the unit, made durable, one close; the
+    // journal's entry is complete and durable before the unit is written.
+    const std::vector<TFileEvent> image = testsupport::ImageOps(trace);
+    ASSERT_EQ(image.size(), 5u);
+    EXPECT_EQ(image[0].Kind, TFileEvent::Open);
+    EXPECT_EQ(image[0].Mode, TOpenMode::ReadWriteExclusive);
+    EXPECT_EQ(image[1].Kind, TFileEvent::Read);
+    EXPECT_EQ(image[1].Pos, base + c.ExeOffset);
+    EXPECT_EQ(image[1].Size, c.Size);
+    EXPECT_EQ(image[2].Kind, TFileEvent::Write);
+    EXPECT_EQ(image[2].Pos, base + c.ExeOffset);
+    EXPECT_EQ(image[3].Kind, TFileEvent::Sync);
+    EXPECT_EQ(image[4].Kind, TFileEvent::Close);
+    const std::vector<TFileEvent::TKind> journalOps = {TFileEvent::Open, TFileEvent::Write, TFileEvent::Sync,
+                                                       TFileEvent::Close};
+    ASSERT_EQ(trace.size(), image.size() + journalOps.size());
+    for (size_t i = 0; i < journalOps.size(); ++i)
+        EXPECT_EQ(trace[2 + i].Kind, journalOps[i]) << "journal operation " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // file kept here: afterwards the file must equal the model byte for byte, and
 // a fresh load must equal the copy in memory.
 
+#include "data/FileIO.h"
 #include "data/GameData.h"
 #include "data/Schema.h"
 #include "tests/data/DataTestSupport.h"
@@ -94,6 +95,13 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     const int64_t baseOffset = GetParam();
     testsupport::TTempDir dir;
     const std::filesystem::path file = dir / "soak.bin";
+    const std::filesystem::path journal = JournalPathFor(file);
+    std::filesystem::remove(journal);
+    // Durability is tested elsewhere; thousands of syncs would only slow this down.
+    SkipSyncsForTests(true);
+    struct TSyncsBack {
+        ~TSyncsBack() { SkipSyncsForTests(false); }
+    } syncsBack;
     fixtures::TExeImage exe;
     ASSERT_TRUE(baseOffset == 0 ? exe.WriteTo(file) : exe.WriteWrapped(file, baseOffset, 4096));
     std::vector<uint8_t> model = fixtures::ReadWholeFile(file);
@@ -142,6 +150,11 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     EXPECT_EQ(reloaded->BraveFaithFlag, data->BraveFaithFlag);
     EXPECT_EQ(reloaded->ExpFlag1, data->ExpFlag1);
     EXPECT_EQ(reloaded->ExpFlag2, data->ExpFlag2);
+    // Every change is in the journal, in order.
+    EXPECT_EQ(reloaded->Journal.Entries().size(), data->Journal.Entries().size());
+    EXPECT_EQ(BuildUndoModel(reloaded->Journal.Entries()).Done.size(), data->Journal.Entries().size());
+    std::filesystem::remove(file);
+    std::filesystem::remove(journal);
 }
 
 INSTANTIATE_TEST_SUITE_P(BareAndInImage, SoakTest, ::testing::Values(int64_t{0}, int64_t{0x2C000}));

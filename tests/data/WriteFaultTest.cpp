@@ -121,11 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, UnitWriteFault,
     ::testing::Values(
         TWriteFault{"OpenFails", {{TFileFault::OpenFails, 0}}, TOnDisk::Old},
-        TWriteFault{"WriteFails", {{TFileFault::WriteFails, 0}}, TOnDisk::Old},
-        TWriteFault{"ShortWritePutBack", {{TFileFault::ShortWrite, 0}}, TOnDisk::Old},
-        TWriteFault{"ShortWriteNotPutBack", {{TFileFault::ShortWrite, 0}, {TFileFault::WriteFails, 1}},
+        // The journal's entry is the first write, sync and close of a change;
+        // when it cannot be made durable (a full disk), the file is not written.
+        TWriteFault{"JournalWriteFails", {{TFileFault::WriteFails, 0}}, TOnDisk::Old},
+        TWriteFault{"JournalShortWrite", {{TFileFault::ShortWrite, 0}}, TOnDisk::Old},
+        TWriteFault{"JournalSyncFails", {{TFileFault::SyncFails, 0}}, TOnDisk::Old},
+        TWriteFault{"WriteFails", {{TFileFault::WriteFails, 1}}, TOnDisk::Old},
+        TWriteFault{"ShortWritePutBack", {{TFileFault::ShortWrite, 1}}, TOnDisk::Old},
+        TWriteFault{"ShortWriteNotPutBack", {{TFileFault::ShortWrite, 1}, {TFileFault::WriteFails, 2}},
                     TOnDisk::FirstHalfNew},
-        TWriteFault{"CloseFails", {{TFileFault::CloseFails, 0}}, TOnDisk::New}),
+        TWriteFault{"SyncFails", {{TFileFault::SyncFails, 1}}, TOnDisk::New},
+        TWriteFault{"CloseFails", {{TFileFault::CloseFails, 1}}, TOnDisk::New}),
     [](const auto& info) { return info.param.Name; });
 
 // A switch that fails part-way puts the bytes back; when even that fails, the
@@ -168,14 +174,17 @@ TEST_P(SwitchFault, IsReportedAndTheFlagFollowsTheDecidingByte)
 INSTANTIATE_TEST_SUITE_P(
     Faults, SwitchFault,
     ::testing::Values(TSwitchFault{"OpenFails", {{TFileFault::OpenFails, 0}}, false},
-                      TSwitchFault{"DecidingByteFails", {{TFileFault::WriteFails, 0}}, false},
-                      TSwitchFault{"ThirdByteFailsAndIsPutBack", {{TFileFault::WriteFails, 2}}, false},
-                      // Writes: 3 of the pattern (the third fails), then the
-                      // put-backs of bytes 3, 2, 1: the last one fails.
+                      TSwitchFault{"JournalWriteFails", {{TFileFault::WriteFails, 0}}, false},
+                      // The journal's entry is write 0; the pattern follows.
+                      TSwitchFault{"DecidingByteFails", {{TFileFault::WriteFails, 1}}, false},
+                      TSwitchFault{"ThirdByteFailsAndIsPutBack", {{TFileFault::WriteFails, 3}}, false},
+                      // Writes: the journal's, 3 of the pattern (the third
+                      // fails), then the put-backs of bytes 3, 2, 1: the last
+                      // one fails.
                       TSwitchFault{"DecidingByteCannotBePutBack",
-                                   {{TFileFault::ShortWrite, 2}, {TFileFault::WriteFails, 5}},
+                                   {{TFileFault::ShortWrite, 3}, {TFileFault::WriteFails, 6}},
                                    true},
-                      TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 0}}, true}),
+                      TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 1}}, true}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -353,8 +353,9 @@ void TItemPageTest::failedWriteLeavesTheLoadedRecords_data()
     QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("weaponWritten");
     QTest::newRow("the file does not open") << int(TFileFault::OpenFails) << 0 << false;
-    QTest::newRow("the weapon write fails") << int(TFileFault::WriteFails) << 0 << false;
-    QTest::newRow("the item record write fails") << int(TFileFault::WriteFails) << 1 << true;
+    // Each record's journal entry is written just before it.
+    QTest::newRow("the weapon write fails") << int(TFileFault::WriteFails) << 1 << false;
+    QTest::newRow("the item record write fails") << int(TFileFault::WriteFails) << 3 << true;
 }
 
 void TItemPageTest::failedWriteLeavesTheLoadedRecords()

@@ -378,7 +378,7 @@ void SkillPageTest::writesBackWhatItShows()
 
     QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join('\n')));
     QStringList writes;
-    for (const TFileEvent& event : trace)
+    for (const TFileEvent& event : WithoutJournalOps(trace))
         if (event.Kind == TFileEvent::Write)
             writes.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
                                                                          static_cast<qsizetype>(event.Bytes.size())).toHex()));

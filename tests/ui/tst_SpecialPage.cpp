@@ -360,7 +360,7 @@ void SpecialPageTest::rewritesOnlyTheKillCountWhenNothingChanged()
 
     QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join('\n')));
     QStringList written;
-    for (const TFileEvent& event : trace)
+    for (const TFileEvent& event : WithoutJournalOps(trace))
         if (event.Kind == TFileEvent::Write)
             written.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
                                                                           static_cast<qsizetype>(event.Bytes.size())).toHex()));
@@ -385,8 +385,9 @@ void SpecialPageTest::stopsAtTheFirstFailure()
     w.TypeValue("UDDkKill", 33);
     const std::vector<uint8_t> before = LoadFileBytes(file);
 
-    // The JP entry is written; opening the file for the switch fails.
-    PlanFileFault(TFileFault::OpenFails, 1);
+    // The JP entry is written (the file is opened, then the journal);
+    // opening the file for the switch fails.
+    PlanFileFault(TFileFault::OpenFails, 2);
     w.Write();
 
     QCOMPARE(w.Prompts->Messages.size(), 1);

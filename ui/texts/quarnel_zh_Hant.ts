@@ -1177,6 +1177,10 @@
             <source>其他错误（%1）</source>
             <translation>其他錯誤（%1）</translation>
         </message>
+        <message>
+            <source>无法使用该文件的修改记录（%1）</source>
+            <translation>無法使用該檔案的修改記錄（%1）</translation>
+        </message>
     </context>
     <context>
         <name>TListBox</name>
@@ -1297,6 +1301,188 @@
         <message>
             <source>另一文件</source>
             <translation>另一文件</translation>
+        </message>
+    </context>
+    <context>
+        <name>THistoryDialog</name>
+        <message>
+            <source>修改记录</source>
+            <translation>修改記錄</translation>
+        </message>
+        <message>
+            <source>时间</source>
+            <translation>時間</translation>
+        </message>
+        <message>
+            <source>修改</source>
+            <translation>修改</translation>
+        </message>
+        <message>
+            <source>旧字节</source>
+            <translation>舊位元組</translation>
+        </message>
+        <message>
+            <source>新字节</source>
+            <translation>新位元組</translation>
+        </message>
+        <message>
+            <source>撤销所选</source>
+            <translation>撤銷所選</translation>
+        </message>
+        <message>
+            <source>全部还原</source>
+            <translation>全部還原</translation>
+        </message>
+        <message>
+            <source>关闭</source>
+            <translation>關閉</translation>
+        </message>
+    </context>
+    <context>
+        <name>TEditHistory</name>
+        <message>
+            <source>修改记录(&amp;H)…</source>
+            <translation>修改記錄(&amp;H)…</translation>
+        </message>
+        <message>
+            <source>导出补丁(&amp;P)…</source>
+            <translation>匯出修補檔(&amp;P)…</translation>
+        </message>
+        <message>
+            <source>编辑(&amp;E)</source>
+            <translation>編輯(&amp;E)</translation>
+        </message>
+        <message>
+            <source>撤销(&amp;U)</source>
+            <translation>撤銷(&amp;U)</translation>
+        </message>
+        <message>
+            <source>重做(&amp;R)</source>
+            <translation>重做(&amp;R)</translation>
+        </message>
+        <message>
+            <source>首次打开时的密猎表转换</source>
+            <translation>首次開啟時的密獵表轉換</translation>
+        </message>
+        <message>
+            <source>开关 %1</source>
+            <translation>開關 %1</translation>
+        </message>
+        <message>
+            <source>全部还原</source>
+            <translation>全部還原</translation>
+        </message>
+        <message>
+            <source>撤销 %1</source>
+            <translation>撤銷 %1</translation>
+        </message>
+        <message>
+            <source>重做 %1</source>
+            <translation>重做 %1</translation>
+        </message>
+        <message>
+            <source>移走它之前，本程序不会修改此文件。</source>
+            <translation>移走它之前，本程式不會修改此檔案。</translation>
+        </message>
+        <message>
+            <source>修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。</source>
+            <translation>修改記錄 %1 屬於另一個檔案（大小或可執行檔的位置不同），不會使用。</translation>
+        </message>
+        <message>
+            <source>修改记录 %1 已损坏，不会使用。</source>
+            <translation>修改記錄 %1 已損壞，不會使用。</translation>
+        </message>
+        <message>
+            <source>无法读取修改记录 %1，不会使用。</source>
+            <translation>無法讀取修改記錄 %1，不會使用。</translation>
+        </message>
+        <message>
+            <source>上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。
+是否恢复为修改前的字节？</source>
+            <translation>上次的修改「%1」可能沒有寫完：檔案中的這些位元組既不是修改前的，也不是修改後的。
+是否恢復為修改前的位元組？</translation>
+        </message>
+        <message>
+            <source>恢复失败!
+文件: %1
+原因: %2</source>
+            <translation>恢復失敗!
+文件: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>没有可撤销的修改。</source>
+            <translation>沒有可撤銷的修改。</translation>
+        </message>
+        <message>
+            <source>所选的修改已不在生效中，无法撤销。</source>
+            <translation>所選的修改已不在生效中，無法撤銷。</translation>
+        </message>
+        <message>
+            <source>撤销失败!
+文件: %1
+原因: %2</source>
+            <translation>撤銷失敗!
+文件: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>已撤销 %1</source>
+            <translation>已撤銷 %1</translation>
+        </message>
+        <message>
+            <source>没有可重做的修改。</source>
+            <translation>沒有可重做的修改。</translation>
+        </message>
+        <message>
+            <source>重做失败!
+文件: %1
+原因: %2</source>
+            <translation>重做失敗!
+文件: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>已重做 %1</source>
+            <translation>已重做 %1</translation>
+        </message>
+        <message>
+            <source>把文件还原为本程序第一次修改它之前的样子？
+还原后将关闭该文件。</source>
+            <translation>把檔案還原為本程式第一次修改它之前的樣子？
+還原後將關閉該檔案。</translation>
+        </message>
+        <message>
+            <source>还原失败!
+文件: %1
+原因: %2</source>
+            <translation>還原失敗!
+文件: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>文件已还原为本程序第一次修改它之前的样子，并已关闭:
+%1</source>
+            <translation>檔案已還原為本程式第一次修改它之前的樣子，並已關閉:
+%1</translation>
+        </message>
+        <message>
+            <source>只为光盘映像中的可执行文件导出补丁吗？
+选“否”则为整个光盘映像导出。</source>
+            <translation>只為光碟映像中的可執行檔匯出修補檔嗎？
+選「否」則為整個光碟映像匯出。</translation>
+        </message>
+        <message>
+            <source>导出补丁失败!
+文件: %1
+原因: %2</source>
+            <translation>匯出修補檔失敗!
+文件: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>补丁已导出: %1（%2 字节）</source>
+            <translation>修補檔已匯出: %1（%2 位元組）</translation>
         </message>
     </context>
 </TS>

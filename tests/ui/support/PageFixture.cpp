@@ -39,7 +39,10 @@ QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std:
 TFailingWrites::TFailingWrites(const std::filesystem::path& file, int fault)
 {
     if (fault >= 0) {
-        PlanFileFault(static_cast<TFileFault>(fault));
+        // The file is opened first; the journal's entry is written, synced
+        // and closed before the file's own write, sync and close.
+        const auto planned = static_cast<TFileFault>(fault);
+        PlanFileFault(planned, planned == TFileFault::OpenFails ? 0 : 1);
         armed_ = true;
         return;
     }

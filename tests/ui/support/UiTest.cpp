@@ -38,6 +38,30 @@ QString TScriptedPrompts::FolderName(QWidget*, const QString&)
     return FoldersToChoose.takeFirst();
 }
 
+std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace)
+{
+    std::vector<TFileEvent> ops;
+    bool inJournal = false;
+    for (const TFileEvent& event : trace) {
+        inJournal = inJournal || (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive);
+        if (!inJournal)
+            ops.push_back(event);
+        if (event.Kind == TFileEvent::Close)
+            inJournal = false;
+    }
+    return ops;
+}
+
+QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested)
+{
+    SaveSuggestions.append(suggested);
+    if (FilesToSave.isEmpty()) {
+        qWarning("the save dialog was shown but the test gave no file");
+        return {};
+    }
+    return FilesToSave.takeFirst();
+}
+
 void TScriptedPrompts::Inform(QWidget*, const QString& text) { Messages.append(text); }
 
 bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)

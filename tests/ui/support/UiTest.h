@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the window tests.
 
+#include "data/FileIO.h"
 #include "data/Names.h"
 #include "ui/MainFrm.h"
 #include "ui/Prompts.h"
@@ -20,6 +21,8 @@ class TScriptedPrompts : public TPrompts {
 public:
     QStringList FilesToOpen;
     QStringList FoldersToChoose;  // each folder dialog takes the next; an empty one cancels
+    QStringList FilesToSave;  // each save dialog takes the next (an empty one cancels)
+    QStringList SaveSuggestions;  // what each save dialog suggested
     QList<bool> Answers;
     QStringList Messages;   // every Inform and AskYesNo text, in order
     int Questions = 0;      // how many Yes/No questions were asked
@@ -28,6 +31,7 @@ public:
 
     QString OpenFileName(QWidget* parent) override;
     QString FolderName(QWidget* parent, const QString& title = QString()) override;
+    QString SaveFileName(QWidget* parent, const QString& suggested) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
@@ -71,6 +75,10 @@ struct TWindow {
     // Types a value into a spinner's edit, as the user would.
     void TypeValue(const char* upDownName, int value);
 };
+
+// A trace of the file layer without the change journal's operations (from
+// its open, the only one that may create a file, to its close).
+std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace);
 
 // Installs an edition's texts and font on the running application.
 void UseEdition(TEdition edition);

@@ -1,0 +1,289 @@
+// The change journal in the window: 撤销 and 重做 from the keyboard, also
+// after a restart, with the record shown again; the history dialog with its
+// two buttons; the patch export; and what an open tells about the journal.
+
+#include "support/UiTest.h"
+
+#include "data/History.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "ui/Controls.h"
+#include "ui/EditHistory.h"
+#include "ui/HistoryDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <fstream>
+
+namespace {
+
+constexpr int JobMoveAt = 2561388 + 49 * 1 + TJobRecord::Move;  // job 1, the first row of JobList
+
+QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+void Key(TWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : w.Main.get(), key, modifiers);
+}
+
+// Writes `value` into job 1's move through the job page, as the user would;
+// returns what the page showed before.
+int WriteMove(TWindow& w, int value)
+{
+    w.ShowPage(PageJob);
+    w.ClickRow("JobList", 0);
+    const int shown = w.Find<TSpinner>("UDMove")->Position();
+    w.TypeValue("UDMove", value);
+    w.Write();
+    return shown;
+}
+
+void Trigger(TWindow& w, const char* action)
+{
+    QAction* found = w.Main->findChild<QAction*>(action);
+    QVERIFY2(found, action);
+    found->trigger();
+}
+
+}  // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void undoAndRedoFromTheKeyboardAcrossARestart_data();
+    void undoAndRedoFromTheKeyboardAcrossARestart();
+    void historyDialogUndoesTheSelectedChangeAndRevertsAll_data();
+    void historyDialogUndoesTheSelectedChangeAndRevertsAll();
+    void exportsAPatch();
+    void asksOnlyWhenTheBytesDoNotDecide();
+    void tellsOfAJournalOfAnotherFile_data();
+    void tellsOfAJournalOfAnotherFile();
+};
+
+void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("undone");
+    QTest::addColumn<QString>("redone");
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 Jobs 1" << "已重做 #1 Jobs 1";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 Jobs 1" << "已重做 #1 Jobs 1";
+}
+
+void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, undone);
+    QFETCH(QString, redone);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    int shownBefore = 0;
+    {
+        TWindow w(static_cast<TEdition>(edition));
+        QApplication::setActiveWindow(w.Main.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+        w.Open(file);
+        shownBefore = WriteMove(w, 9);
+        QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+
+        Key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
+        QCOMPARE(w.Main->StatusText(), undone);
+        // The page shows the record as the file holds it again.
+        QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), shownBefore);
+
+        Key(w, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+        QCOMPARE(w.Main->StatusText(), redone);
+        QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), 9);
+        QVERIFY(w.Prompts->Messages.isEmpty());
+    }
+    // Another run of the program undoes what the last one did, and redoes it
+    // with the other key.
+    TWindow w(static_cast<TEdition>(edition));
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(file);
+    w.ShowPage(PageJob);
+    w.ClickRow("JobList", 0);
+    Key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
+    QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), shownBefore);
+    Key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+    QVERIFY(w.Prompts->Messages.isEmpty());
+    Key(w, Qt::Key_Y, Qt::ControlModifier);  // nothing left to redo
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+}
+
+void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("Simplified") << int(TEdition::Simplified);
+    QTest::newRow("Traditional") << int(TEdition::Traditional);
+}
+
+void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
+{
+    QFETCH(int, edition);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    fixtures::TExeImage exe;
+    exe.MakeUnconverted(std::array<uint16_t, 48>{0x0102, 0x0304});
+    QVERIFY(exe.WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    TWindow w(static_cast<TEdition>(edition));
+    w.Open(file);
+    WriteMove(w, 9);
+    WriteMove(w, 7);
+    const std::vector<uint8_t> edited = LoadFileBytes(file);
+
+    Trigger(w, "HistoryAction");
+    THistoryDialog* dialog = w.Main->History()->Dialog();
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>("HistoryTable");
+    QVERIFY(table);
+    // Newest first: the two writes, then the conversion.
+    QCOMPARE(table->rowCount(), 3);
+    QVERIFY2(table->item(0, 1)->text().startsWith("#3 Jobs 1"), qPrintable(table->item(0, 1)->text()));
+    // Only the bytes that changed, at their place in the record.
+    QCOMPARE(table->item(0, 2)->text(), QString("+%1: 09").arg(TJobRecord::Move));
+    QCOMPARE(table->item(0, 3)->text(), QString("+%1: 07").arg(TJobRecord::Move));
+    QVERIFY(table->item(2, 1)->text().startsWith("#1 "));
+    QCOMPARE(LayoutFaults(dialog), QStringList());
+    SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
+
+    // The conversion is not an edit: selected, it is refused with a word.
+    table->selectRow(2);
+    dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
+
+    // The older write, while the newer one stands, is no longer in effect
+    // in its bytes: refused by the core, naming the record.
+    table->selectRow(1);
+    dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
+    QCOMPARE(w.Prompts->Messages.size(), 2);
+    QVERIFY2(w.Prompts->Messages.last().contains("Jobs 1"), qPrintable(w.Prompts->Messages.last()));
+    QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
+
+    table->selectRow(0);
+    dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+    QCOMPARE(table->rowCount(), 4);  // the undo is listed
+
+    // All back as before the first open: the conversion too; the file closes.
+    w.Prompts->Answers = {true};
+    dialog->findChild<QPushButton*>("BtnRevertAll")->click();
+    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
+    QVERIFY(!w.Main->Data());
+    QCOMPARE(w.Prompts->Messages.size(), 4);  // the question and the word that the file was closed
+}
+
+void HistoryTest::exportsAPatch()
+{
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    TWindow w;
+    w.Open(file);
+    WriteMove(w, 9);
+    const std::filesystem::path patch = dir.Path("mod.xdelta");
+    w.Prompts->FilesToSave = {Path(patch)};
+    Trigger(w, "ExportPatchAction");
+    QCOMPARE(w.Prompts->SaveSuggestions, QStringList{Path(file) + ".xdelta"});
+    QVERIFY(w.Prompts->Messages.isEmpty());
+    const std::vector<uint8_t> bytes = LoadFileBytes(patch);
+    QVERIFY(bytes.size() > 4);
+    QCOMPARE(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0xD6, 0xC3, 0xC4, 0x00}));
+    QCOMPARE(w.Main->StatusText(), QString("补丁已导出: %1（%2 字节）").arg(Path(patch)).arg(bytes.size()));
+}
+
+void HistoryTest::asksOnlyWhenTheBytesDoNotDecide()
+{
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    {
+        auto data = LoadGameData(file, 0);
+        TJobRecord job = *GetJob(data.get(), 1);
+        for (uint8_t& b : job.Bytes)
+            b ^= 0xFF;
+        QVERIFY(SetJob(data.get(), 1, job));
+    }
+    const auto poke = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+
+    // The file still holds the old bytes (the program stopped before its
+    // write): settled without a question, and nothing to undo.
+    poke(original);
+    {
+        TWindow w;
+        w.Open(file);
+        QVERIFY(w.Main->Data());
+        QCOMPARE(w.Prompts->Questions, 0);
+        QVERIFY(UndoState(w.Main->Data()).Done.empty());
+    }
+    // Half of the record new: the user is asked, and Yes puts the old bytes back.
+    {
+        auto data = LoadGameData(file, 0);
+        TJobRecord job = *GetJob(data.get(), 1);
+        for (uint8_t& b : job.Bytes)
+            b ^= 0xFF;
+        QVERIFY(SetJob(data.get(), 1, job));
+    }
+    std::vector<uint8_t> half = original;
+    half[AreaInfo(TArea::Jobs).UnitOffset(1)] ^= 0xFF;
+    poke(half);
+    TWindow w;
+    w.Prompts->Answers = {true};
+    w.Open(file);
+    QCOMPARE(w.Prompts->Questions, 1);
+    QVERIFY2(w.Prompts->Messages.first().contains("Jobs 1"), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY(w.Main->Data());
+    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
+    QCOMPARE(w.Main->Data()->Jobs[1], *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));
+}
+
+void HistoryTest::tellsOfAJournalOfAnotherFile_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "属于另一个文件";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "屬於另一個檔案";
+}
+
+void HistoryTest::tellsOfAJournalOfAnotherFile()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, told);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> header = EncodeJournalHeader(ExecutableSize + 2048, 0);
+    {
+        std::ofstream out(JournalPathFor(file), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    }
+    const std::vector<uint8_t> before = LoadFileBytes(file);
+    TWindow w(static_cast<TEdition>(edition));
+    w.Open(file);
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.first().contains(told), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY(w.Prompts->Messages.first().contains(Path(JournalPathFor(file))));
+    // A write is refused and the file stays as it was.
+    WriteMove(w, 9);
+    QCOMPARE(w.Prompts->Messages.size(), 2);
+    QCOMPARE(DifferingBytes(before, LoadFileBytes(file)), QStringList());
+}
+
+QTEST_MAIN(HistoryTest)
+#include "tst_History.moc"

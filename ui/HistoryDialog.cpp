@@ -1,0 +1,113 @@
+#include "ui/HistoryDialog.h"
+
+#include "data/GameData.h"
+#include "ui/EditHistory.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The bytes a change changed, piece by piece: "+24: 09" is the byte 24
+// bytes into the piece (the record). At most 16 bytes of a piece are shown.
+QString HexOf(const TJournalEntry& entry, bool newSide)
+{
+    constexpr size_t Shown = 16;
+    QStringList pieces;
+    for (const TJournalPiece& piece : entry.Pieces) {
+        size_t first = 0, last = piece.New.size();
+        while (first < last && piece.Old[first] == piece.New[first])
+            ++first;
+        while (last > first && piece.Old[last - 1] == piece.New[last - 1])
+            --last;
+        if (first == last)
+            continue;  // written unchanged
+        const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
+        QString hex = QStringLiteral("+%1:").arg(first);
+        for (size_t i = first; i < std::min(last, first + Shown); ++i)
+            hex += QString::asprintf(" %02X", bytes[i]);
+        if (last - first > Shown)
+            hex += QStringLiteral(" …");
+        pieces.append(hex);
+    }
+    return pieces.join(QStringLiteral(" | "));
+}
+
+}  // namespace
+
+THistoryDialog::THistoryDialog(QWidget* parent, const TGameData& data, std::function<void(uint64_t)> undoChange,
+                               std::function<void()> revertAll)
+    : QDialog(parent), data_(data)
+{
+    setObjectName("HistoryDialog");
+    setWindowTitle(tr("修改记录"));
+    table_ = new QTableWidget(0, 4, this);
+    table_->setObjectName("HistoryTable");
+    table_->setHorizontalHeaderLabels({tr("时间"), tr("修改"), tr("旧字节"), tr("新字节")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    undoSelected_ = new QPushButton(tr("撤销所选"), this);
+    undoSelected_->setObjectName("BtnUndoSelected");
+    auto* revert = new QPushButton(tr("全部还原"), this);
+    revert->setObjectName("BtnRevertAll");
+    auto* close = new QPushButton(tr("关闭"), this);
+    close->setObjectName("BtnClose");
+    connect(undoSelected_, &QPushButton::clicked, this, [this, undoChange] {
+        if (const uint64_t change = SelectedChange())
+            undoChange(change);
+        Fill();
+    });
+    connect(revert, &QPushButton::clicked, this, [this, revertAll] { revertAll(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(undoSelected_);
+    buttons->addWidget(revert);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_);
+    layout->addLayout(buttons);
+    resize(680, 360);
+    layout->activate();
+    Fill();
+}
+
+void THistoryDialog::Fill()
+{
+    const std::vector<TJournalEntry>& entries = data_.Journal.Entries();
+    table_->setRowCount(static_cast<int>(entries.size()));
+    // Newest first: the change an undo takes next is at the top.
+    int row = 0;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry, ++row) {
+        const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
+                                 TEditHistory::Describe(*entry, entries), HexOf(*entry, false), HexOf(*entry, true)};
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setToolTip(texts[column]);  // the byte columns may be cut short
+            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(entry->Sequence));
+            table_->setItem(row, column, item);
+        }
+    }
+    table_->resizeColumnsToContents();
+    // The old and the new bytes share what is left, side by side.
+    const int left = table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1);
+    table_->setColumnWidth(2, std::max(120, left / 2));
+    undoSelected_->setEnabled(!entries.empty());
+}
+
+uint64_t THistoryDialog::SelectedChange() const
+{
+    const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toULongLong();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// 修改记录: every change of the opened file's journal, newest first, with
+// "撤销所选" (undo the selected change while it is still in effect) and
+// "全部还原" (the file as it was before the program first changed it).
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+
+class QPushButton;
+class QTableWidget;
+struct TGameData;
+
+class THistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    // undoChange and revertAll do the work (and tell the user); the dialog
+    // lists the journal again after each.
+    THistoryDialog(QWidget* parent, const TGameData& data, std::function<void(uint64_t)> undoChange,
+                   std::function<void()> revertAll);
+
+    void Fill();
+    uint64_t SelectedChange() const;  // 0 when no row is selected
+
+private:
+    const TGameData& data_;
+    QTableWidget* table_ = nullptr;
+    QPushButton* undoSelected_ = nullptr;
+};
