@@ -180,3 +180,13 @@ TStatus ExportPatch(const TGameData* data, const std::filesystem::path& out, TPa
         *patchBytes = static_cast<int64_t>(patch.size());
     return TStatus::Success();
 }
+
+std::vector<TFieldChange> ChangedFields(const TJournalEntry& entry)
+{
+    if (entry.Pieces.size() != 1 || entry.RecordId < 0)
+        return {};
+    const std::optional<TArea> area = AreaNamed(entry.Key);
+    if (!area)
+        return {};
+    return FieldChanges(*area, entry.RecordId, entry.Pieces[0].Old, entry.Pieces[0].New);
+}

@@ -8,6 +8,7 @@
 // so it is journalled, checked and made durable like a setter's write.
 
 #include "data/GameData.h"
+#include "data/Schema.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,3 +43,7 @@ TStatus ResolveLastChange(TGameData* data);
 enum class TPatchScope { WholeFile, Executable };
 TStatus ExportPatch(const TGameData* data, const std::filesystem::path& out, TPatchScope scope = TPatchScope::WholeFile,
                     int64_t* patchBytes = nullptr);
+
+// The fields a journalled write of one record changed (also an undo or redo
+// of one), by the schema; empty for the conversion, a switch, a revert-all.
+std::vector<TFieldChange> ChangedFields(const TJournalEntry& entry);

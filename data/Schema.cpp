@@ -569,3 +569,30 @@ std::vector<int> ItemsWithAttribute(const TGameData& data, int attrId)
             items.push_back(id);
     return items;
 }
+
+// ---- changes by field ----
+
+std::vector<TFieldChange> FieldChanges(TArea area, int index, std::span<const uint8_t> oldBytes,
+                                       std::span<const uint8_t> newBytes)
+{
+    std::vector<TFieldChange> changes;
+    const std::optional<TFieldOwner> owner = OwnerOfUnit(area, index);
+    if (!owner || oldBytes.size() != newBytes.size() || oldBytes.size() != AreaInfo(area).UnitSize)
+        return changes;
+    for (const TFieldDef& field : owner->Part->Fields) {
+        const int before = ReadField(field, oldBytes), after = ReadField(field, newBytes);
+        if (before != after)
+            changes.push_back({owner->Table, owner->Part, owner->Id, &field, before, after});
+    }
+    return changes;
+}
+
+std::optional<TArea> AreaNamed(std::string_view name)
+{
+    for (const TAreaInfo& info : OffsetMap())
+        if (info.Name == name)
+            return info.Area;
+    return std::nullopt;
+}
+
+int PageOfTable(const TTableDef& table) { return static_cast<int>(&table - Schema().data()); }

@@ -193,6 +193,26 @@ std::optional<TFieldOwner> OwnerOfUnit(TArea area, int index);
 std::span<const uint8_t> PartUnit(const TGameData* data, const TPartDef& part, int id);
 TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const uint8_t> unit);
 
+// ---- changes by field ----
+
+// A field whose value a change of its unit's bytes changed.
+struct TFieldChange {
+    const TTableDef* Table;
+    const TPartDef* Part;
+    int Id;
+    const TFieldDef* Field;
+    int Old;
+    int New;
+};
+// The fields of unit (area, index) that differ between its old and new
+// bytes, in declaration order; empty for a unit no part serves.
+std::vector<TFieldChange> FieldChanges(TArea area, int index, std::span<const uint8_t> oldBytes,
+                                       std::span<const uint8_t> newBytes);
+// The area of the offset map that has this name ("Jobs").
+std::optional<TArea> AreaNamed(std::string_view name);
+// The page of a table: tables are declared in page order.
+int PageOfTable(const TTableDef& table);
+
 // ---- choice lists ----
 
 // The row of a choice list that shows value; -1 for none.

@@ -67,12 +67,13 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 
 THistoryDialog* TEditHistory::Dialog() const { return dialog_; }
 
-QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries)
+QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
+                              const TNameTables* names)
 {
     const QString number = QStringLiteral("#%1 ").arg(entry.Sequence);
     const auto target = [&] {
         const TJournalEntry* change = FindEntry(entries, entry.Target);
-        return change ? Describe(*change, entries) : QStringLiteral("#%1").arg(entry.Target);
+        return change ? Describe(*change, entries, names) : QStringLiteral("#%1").arg(entry.Target);
     };
     switch (entry.Kind) {
     case TChangeKind::Conversion: return number + tr("首次打开时的密猎表转换");
@@ -83,6 +84,9 @@ QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJour
     case TChangeKind::Import:
     case TChangeKind::RecordWrite: break;
     }
+    const std::vector<TFieldChange> fields = ChangedFields(entry);
+    if (!fields.empty() && names)
+        return number + RecordText(*fields.front().Table, fields.front().Id, *names);
     return number + QString::fromStdString(ChangeName(entry));
 }
 
@@ -111,7 +115,7 @@ void TEditHistory::Opened()
         return;
     const QString question =
         tr("上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。\n是否恢复为修改前的字节？")
-            .arg(Describe(entries.back(), entries));
+            .arg(Describe(entries.back(), entries, &main_.Names()));
     if (!prompts_.AskYesNo(&main_, question))
         return;
     const QString path = FileOf(*data);
@@ -123,9 +127,39 @@ void TEditHistory::Opened()
     main_.OpenFile(path);  // the pages show what the file holds now
 }
 
-void TEditHistory::Changed(const QString& statusText)
+QString TEditHistory::RecordText(const TTableDef& table, int id, const TNameTables& names)
 {
-    main_.BtnRestoreClick();  // the active page shows its record again
+    const TNameTable* list = nullptr;
+    int first = 0;
+    switch (table.Names) {
+    case TRowNames::Jobs: list = &names.JobNames, first = 1; break;
+    case TRowNames::SkillSets: list = &names.SkillSetNames; break;
+    case TRowNames::Skills: list = &names.SkillNames; break;
+    case TRowNames::Items: list = &names.ItemNames; break;
+    case TRowNames::Hunts: list = &names.HuntNames; break;
+    case TRowNames::None: break;
+    }
+    const size_t k = static_cast<size_t>(id - first);
+    const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
+    return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
+}
+
+bool TEditHistory::OpenRecordOf(const TJournalEntry& entry)
+{
+    const std::optional<TArea> area = AreaNamed(entry.Key);
+    const std::optional<TFieldOwner> owner = area && entry.RecordId >= 0 ? OwnerOfUnit(*area, entry.RecordId) : std::nullopt;
+    if (!owner || !main_.Data())
+        return false;
+    main_.JumpTo(PageOfTable(*owner->Table), owner->Id);
+    return true;
+}
+
+void TEditHistory::Changed(const QString& statusText, const TJournalEntry* change)
+{
+    // The record the change wrote, on its page; otherwise the active page
+    // shows its record again.
+    if (!change || !OpenRecordOf(*change))
+        main_.BtnRestoreClick();
     main_.ShowSpecial();
     main_.SetStatusText(statusText);
     if (dialog_)
@@ -155,7 +189,8 @@ void TEditHistory::UndoChange(uint64_t sequence)
         return;
     }
     const auto& entries = data->Journal.Entries();
-    Changed(tr("已撤销 %1").arg(Describe(*FindEntry(entries, undone), entries)));
+    const TJournalEntry* change = FindEntry(entries, undone);
+    Changed(tr("已撤销 %1").arg(Describe(*change, entries, &main_.Names())), change);
 }
 
 void TEditHistory::RedoLast()
@@ -174,7 +209,8 @@ void TEditHistory::RedoLast()
         return;
     }
     const auto& entries = data->Journal.Entries();
-    Changed(tr("已重做 %1").arg(Describe(*FindEntry(entries, redone), entries)));
+    const TJournalEntry* change = FindEntry(entries, redone);
+    Changed(tr("已重做 %1").arg(Describe(*change, entries, &main_.Names())), change);
 }
 
 void TEditHistory::ShowHistory()
@@ -183,8 +219,13 @@ void TEditHistory::ShowHistory()
     if (!data)
         return;
     delete dialog_;
-    dialog_ = new THistoryDialog(&main_, *data, [this](uint64_t change) { UndoChange(change); },
+    dialog_ = new THistoryDialog(&main_, *data, main_.Names(), [this](uint64_t change) { UndoChange(change); },
                                  [this] { RevertAll(); });
+    connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
+        if (const TGameData* shown = main_.Data())
+            if (const TJournalEntry* entry = FindEntry(shown->Journal.Entries(), sequence))
+                OpenRecordOf(*entry);
+    });
     dialog_->show();
 }
 

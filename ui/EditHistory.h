@@ -4,6 +4,8 @@
 // (a change a crash left half done, a journal that cannot be used).
 
 #include "data/Journal.h"
+#include "data/Names.h"
+#include "data/Schema.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -43,7 +45,13 @@ public:
 
     // "#12 Jobs 5", "#13 撤销 #12（Jobs 5）": what a change did, for lists
     // and messages.
-    static QString Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries);
+    // What a change was, in a few words; with names, a record also by name.
+    static QString Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
+                            const TNameTables* names = nullptr);
+    // "jobs 05 name": the table, the id and its name in effect.
+    static QString RecordText(const TTableDef& table, int id, const TNameTables& names);
+    // Shows the record a change wrote on its page; false when it wrote none.
+    bool OpenRecordOf(const TJournalEntry& entry);
 
 protected:
     // The pages' edit fields keep Ctrl+Z and Ctrl+Y for their own text;
@@ -53,7 +61,7 @@ protected:
 
 private:
     // After an undo or redo: the pages show what the file holds now.
-    void Changed(const QString& statusText);
+    void Changed(const QString& statusText, const TJournalEntry* change);
 
     TMain& main_;
     TPrompts& prompts_;

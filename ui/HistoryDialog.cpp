@@ -1,6 +1,7 @@
 #include "ui/HistoryDialog.h"
 
 #include "data/GameData.h"
+#include "data/History.h"
 #include "ui/EditHistory.h"
 
 #include <QDateTime>
@@ -41,20 +42,23 @@ QString HexOf(const TJournalEntry& entry, bool newSide)
 
 }  // namespace
 
-THistoryDialog::THistoryDialog(QWidget* parent, const TGameData& data, std::function<void(uint64_t)> undoChange,
-                               std::function<void()> revertAll)
-    : QDialog(parent), data_(data)
+THistoryDialog::THistoryDialog(QWidget* parent, const TGameData& data, const TNameTables& names,
+                               std::function<void(uint64_t)> undoChange, std::function<void()> revertAll)
+    : QDialog(parent), data_(data), names_(names)
 {
     setObjectName("HistoryDialog");
     setWindowTitle(tr("修改记录"));
-    table_ = new QTableWidget(0, 4, this);
+    table_ = new QTableWidget(0, 5, this);
     table_->setObjectName("HistoryTable");
-    table_->setHorizontalHeaderLabels({tr("时间"), tr("修改"), tr("旧字节"), tr("新字节")});
+    table_->setHorizontalHeaderLabels({tr("时间"), tr("修改"), tr("字段"), tr("旧值"), tr("新值")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    connect(table_, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+        emit OpenRecord(item->data(Qt::UserRole).toULongLong());
+    });
 
     undoSelected_ = new QPushButton(tr("撤销所选"), this);
     undoSelected_->setObjectName("BtnUndoSelected");
@@ -90,19 +94,31 @@ void THistoryDialog::Fill()
     // Newest first: the change an undo takes next is at the top.
     int row = 0;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry, ++row) {
+        // A record's change by field (key, old value, new value, one line a
+        // field); the conversion, a switch or a revert-all by its bytes.
+        QStringList keys, olds, news;
+        for (const TFieldChange& change : ChangedFields(*entry)) {
+            keys.append(QString::fromStdString(change.Field->Key));
+            olds.append(QString::number(change.Old));
+            news.append(QString::number(change.New));
+        }
+        const bool byField = !keys.isEmpty();
         const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-                                 TEditHistory::Describe(*entry, entries), HexOf(*entry, false), HexOf(*entry, true)};
-        for (int column = 0; column < 4; ++column) {
+                                 TEditHistory::Describe(*entry, entries, &names_), keys.join('\n'),
+                                 byField ? olds.join('\n') : HexOf(*entry, false),
+                                 byField ? news.join('\n') : HexOf(*entry, true)};
+        for (int column = 0; column < 5; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
-            item->setToolTip(texts[column]);  // the byte columns may be cut short
+            item->setToolTip(texts[column]);  // the value columns may be cut short
             item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(entry->Sequence));
             table_->setItem(row, column, item);
         }
     }
     table_->resizeColumnsToContents();
-    // The old and the new bytes share what is left, side by side.
-    const int left = table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1);
-    table_->setColumnWidth(2, std::max(120, left / 2));
+    table_->resizeRowsToContents();
+    // The old and the new values share what is left, side by side.
+    const int left = table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1) - table_->columnWidth(2);
+    table_->setColumnWidth(3, std::max(80, left / 2));
     undoSelected_->setEnabled(!entries.empty());
 }
 

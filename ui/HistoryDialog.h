@@ -3,6 +3,8 @@
 // "撤销所选" (undo the selected change while it is still in effect) and
 // "全部还原" (the file as it was before the program first changed it).
 
+#include "data/Names.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -17,14 +19,19 @@ class THistoryDialog : public QDialog {
 public:
     // undoChange and revertAll do the work (and tell the user); the dialog
     // lists the journal again after each.
-    THistoryDialog(QWidget* parent, const TGameData& data, std::function<void(uint64_t)> undoChange,
-                   std::function<void()> revertAll);
+    THistoryDialog(QWidget* parent, const TGameData& data, const TNameTables& names,
+                   std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
 
     void Fill();
     uint64_t SelectedChange() const;  // 0 when no row is selected
 
+signals:
+    // A row was double-clicked: show the record of that change.
+    void OpenRecord(uint64_t sequence);
+
 private:
     const TGameData& data_;
+    const TNameTables& names_;
     QTableWidget* table_ = nullptr;
     QPushButton* undoSelected_ = nullptr;
 };

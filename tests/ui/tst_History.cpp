@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabWidget>
 
 #include <fstream>
 
@@ -69,8 +70,9 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("redone");
-    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 Jobs 1" << "已重做 #1 Jobs 1";
-    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 Jobs 1" << "已重做 #1 Jobs 1";
+    // The record by its table, id and name in effect.
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 jobs 01 职业" << "已重做 #1 jobs 01 职业";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 jobs 01 職業" << "已重做 #1 jobs 01 職業";
 }
 
 void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
@@ -150,11 +152,21 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QVERIFY(table);
     // Newest first: the two writes, then the conversion.
     QCOMPARE(table->rowCount(), 3);
-    QVERIFY2(table->item(0, 1)->text().startsWith("#3 Jobs 1"), qPrintable(table->item(0, 1)->text()));
-    // Only the bytes that changed, at their place in the record.
-    QCOMPARE(table->item(0, 2)->text(), QString("+%1: 09").arg(TJobRecord::Move));
-    QCOMPARE(table->item(0, 3)->text(), QString("+%1: 07").arg(TJobRecord::Move));
+    QVERIFY2(table->item(0, 1)->text().startsWith("#3 jobs 01 "), qPrintable(table->item(0, 1)->text()));
+    // The fields that changed, by key, with their old and new values.
+    QCOMPARE(table->item(0, 2)->text(), QString("move"));
+    QCOMPARE(table->item(0, 3)->text(), QString("9"));
+    QCOMPARE(table->item(0, 4)->text(), QString("7"));
+    // The conversion is no record: its bytes, at their place.
     QVERIFY(table->item(2, 1)->text().startsWith("#1 "));
+    QVERIFY(table->item(2, 2)->text().isEmpty());
+    QVERIFY2(table->item(2, 4)->text().startsWith("+0: "), qPrintable(table->item(2, 4)->text()));
+
+    // A double-click shows the change's record on its page.
+    w.ShowPage(PageItem);
+    emit table->itemDoubleClicked(table->item(0, 2));
+    QCOMPARE(w.Find<QTabWidget>("Pages")->currentIndex(), int(PageJob));
+    QCOMPARE(w.Find<TListBox>("JobList")->Row(), w.Main->Maps().JobList.Map.RowOf(1));
     QCOMPARE(LayoutFaults(dialog), QStringList());
     SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
 
@@ -247,7 +259,7 @@ void HistoryTest::asksOnlyWhenTheBytesDoNotDecide()
     w.Prompts->Answers = {true};
     w.Open(file);
     QCOMPARE(w.Prompts->Questions, 1);
-    QVERIFY2(w.Prompts->Messages.first().contains("Jobs 1"), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Main->Data());
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
     QCOMPARE(w.Main->Data()->Jobs[1], *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));

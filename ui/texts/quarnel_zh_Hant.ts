@@ -1306,6 +1306,14 @@
     <context>
         <name>THistoryDialog</name>
         <message>
+            <source>旧值</source>
+            <translation>舊值</translation>
+        </message>
+        <message>
+            <source>新值</source>
+            <translation>新值</translation>
+        </message>
+        <message>
             <source>修改记录</source>
             <translation>修改記錄</translation>
         </message>
