@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +107,28 @@ void BM_OpenPwriteCloseFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenPwriteCloseFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The floor of a checked write: what every setter must also do before it
+// writes (lock the file, see that it still holds the executable, read the
+// unit to see that it is still what was loaded), done raw.
+void BM_CheckedWriteFloor(benchmark::State& state)
+{
+    uint8_t record[49] = {};
+    uint8_t held[49] = {};
+    for (auto _ : state) {
+        record[24] ^= 1;
+        const int fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 ||
+            ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held) ||
+            ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record))
+            state.SkipWithError("write failed");
+        benchmark::DoNotOptimize(held);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+BENCHMARK(BM_CheckedWriteFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_SetJobJournalled(benchmark::State& state)
 {
@@ -205,6 +229,7 @@ int main(int argc, char** argv)
     };
     ratio("BM_SetJob", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
     ratio("BM_WriteJobFields", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
+    ratio("BM_SetJob", "BM_CheckedWriteFloor", "open + lock + fstat + pread + pwrite + close");
     ratio("BM_SetJobJournalled", "BM_DurableFloor", "entry appended + fdatasync, record pwritten + fdatasync");
     std::error_code ignored;
     std::filesystem::remove(BenchFile(), ignored);
