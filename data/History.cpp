@@ -60,28 +60,33 @@ TUndoModel UndoState(const TGameData* data)
     return data && data->Journalled ? BuildUndoModel(data->Journal.Entries()) : TUndoModel{};
 }
 
-TStatus Undo(TGameData* data, uint64_t sequence, uint64_t* undone)
+namespace {
+
+// Undo and redo alike: pick the change among the candidates, write its
+// other side as a change of its own.
+TStatus Replay(TGameData* data, const std::vector<uint64_t>& candidates, uint64_t sequence, const char* what,
+               TJournalEntry (*make)(const TJournalEntry&), uint64_t* replayed)
 {
     TJournalEntry change;
-    if (TStatus picked = PickChange(*data, UndoState(data).Done, sequence, "undo", &change); !picked)
+    if (TStatus picked = PickChange(*data, candidates, sequence, what, &change); !picked)
         return picked;
-    TJournalEntry undo = MakeUndoEntry(change);
-    TStatus written = WriteChange(data, undo);
-    if (written && undone)
-        *undone = change.Sequence;
-    return written;
+    TJournalEntry written = make(change);
+    TStatus status = WriteChange(data, written);
+    if (status && replayed)
+        *replayed = change.Sequence;
+    return status;
+}
+
+}  // namespace
+
+TStatus Undo(TGameData* data, uint64_t sequence, uint64_t* undone)
+{
+    return Replay(data, UndoState(data).Done, sequence, "undo", MakeUndoEntry, undone);
 }
 
 TStatus Redo(TGameData* data, uint64_t sequence, uint64_t* redone)
 {
-    TJournalEntry change;
-    if (TStatus picked = PickChange(*data, UndoState(data).Undone, sequence, "redo", &change); !picked)
-        return picked;
-    TJournalEntry redo = MakeRedoEntry(change);
-    TStatus written = WriteChange(data, redo);
-    if (written && redone)
-        *redone = change.Sequence;
-    return written;
+    return Replay(data, UndoState(data).Undone, sequence, "redo", MakeRedoEntry, redone);
 }
 
 TStatus RevertAll(TGameData* data)

@@ -38,13 +38,18 @@ TTablesCommands::TTablesCommands(TMain* main, TPrompts* prompts, QMenu* fileMenu
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 
-void TTablesCommands::ExportTables()
+QString TTablesCommands::ChosenFolder()
 {
     if (!main_->Data()) {
         prompts_->Inform(main_, tr("请先打开文件!"));
-        return;
+        return {};
     }
-    const QString folder = prompts_->FolderName(main_);
+    return prompts_->FolderName(main_);
+}
+
+void TTablesCommands::ExportTables()
+{
+    const QString folder = ChosenFolder();
     if (folder.isEmpty())
         return;
     const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_));
@@ -62,11 +67,7 @@ void TTablesCommands::ExportTables()
 
 void TTablesCommands::ImportTables()
 {
-    if (!main_->Data()) {
-        prompts_->Inform(main_, tr("请先打开文件!"));
-        return;
-    }
-    const QString folder = prompts_->FolderName(main_);
+    const QString folder = ChosenFolder();
     if (folder.isEmpty())
         return;
     std::vector<TTableFile> files;

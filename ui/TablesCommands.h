@@ -24,6 +24,8 @@ public:
     TCompareDialog* Comparison() const;
 
 private:
+    // The folder the user chose; empty when no file is open (they are told) or cancelled.
+    QString ChosenFolder();
     TMain* main_;
     TPrompts* prompts_;
     QPointer<TCompareDialog> comparison_;
