@@ -1,13 +1,18 @@
 // quarnel-tables: export the tables of a game file to CSV files, import
-// edited CSV files into it, and list what differs between two files.
+// edited CSV files into it, list what differs between two files; and from
+// the file's change journal, its history, an undo of the last change, and
+// the changes as an xdelta3 patch.
 // Exit codes: 0 done, 1 refused input (the files hold errors), 2 usage or
 // file error. Messages go to standard error.
 
 #include "iso/OpenGameFile.h"
+#include "data/History.h"
 #include "data/Tables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -24,12 +29,19 @@ constexpr const char* Usage =
     "usage: quarnel-tables export FILE DIR [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
     "       quarnel-tables import FILE DIR [--dry-run] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
     "       quarnel-tables diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "       quarnel-tables history FILE [--boot-bin]\n"
+    "       quarnel-tables undo FILE [--boot-bin]\n"
+    "       quarnel-tables patch FILE OUT.xdelta [--executable] [--boot-bin]\n"
     "\n"
     "FILE is the game executable (EBOOT.BIN) or a disc image (*.iso) holding it.\n"
     "export   writes one CSV file per table into DIR, and columns.csv describing every column.\n"
     "import   reads the table files of DIR, checks every cell, then writes the records that\n"
     "         change; any error means nothing is written. --dry-run only reports.\n"
     "diff     lists every field that differs: table, id, name, key, value in A, value in B.\n"
+    "history  lists the changes in FILE's journal (FILE.quarnel-journal), oldest first.\n"
+    "undo     undoes the last change still in effect, as the window's Undo does.\n"
+    "patch    writes an xdelta3 patch that turns the file as it was before its first change\n"
+    "         into the file as it is; --executable: of the executable alone.\n"
     "--edition  the names and captions to use (default zh-Hans)\n"
     "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
     "Exit codes: 0 done, 1 refused input, 2 usage or file error.\n";
@@ -41,6 +53,7 @@ struct TOptions {
     bool DryRun = false;
     bool Csv = false;
     bool BootBin = false;
+    bool ExecutableOnly = false;
 };
 
 int UsageError(const std::string& message)
@@ -172,6 +185,64 @@ int Diff(const TOptions& options)
     return ExitDone;
 }
 
+int History(const TOptions& options)
+{
+    std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
+    if (!data)
+        return ExitError;
+    const std::vector<TJournalEntry>& entries = data->Journal.Entries();
+    if (entries.empty())
+        std::printf("no changes recorded\n");
+    const TUndoModel model = UndoState(data.get());
+    for (const TJournalEntry& entry : entries) {
+        const std::time_t seconds = static_cast<std::time_t>(entry.TimeMs / 1000);
+        char when[32] = "";
+        if (const std::tm* local = std::localtime(&seconds))
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+        const bool undone = std::find(model.Undone.begin(), model.Undone.end(), entry.Sequence) != model.Undone.end();
+        std::printf("#%llu %s %s%s", static_cast<unsigned long long>(entry.Sequence), when, ChangeName(entry).c_str(),
+                    undone ? " (undone)" : "");
+        if (entry.Kind == TChangeKind::Undo || entry.Kind == TChangeKind::Redo)
+            std::printf(" %s #%llu", entry.Kind == TChangeKind::Undo ? "undoes" : "redoes",
+                        static_cast<unsigned long long>(entry.Target));
+        for (const TFieldChange& change : ChangedFields(entry))
+            std::printf("; %s %d -> %d", change.Field->Key.c_str(), change.Old, change.New);
+        std::printf("\n");
+    }
+    return ExitDone;
+}
+
+int UndoLast(const TOptions& options)
+{
+    std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
+    if (!data)
+        return ExitError;
+    if (UndoState(data.get()).Done.empty()) {
+        std::fprintf(stderr, "quarnel-tables: nothing to undo\n");
+        return ExitRefused;
+    }
+    uint64_t undone = 0;
+    if (TStatus s = Undo(data.get(), 0, &undone); !s) {
+        std::fprintf(stderr, "quarnel-tables: cannot undo: %s\n", s.Reason().c_str());
+        return s.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError;
+    }
+    std::printf("undid #%llu\n", static_cast<unsigned long long>(undone));
+    return ExitDone;
+}
+
+int Patch(const TOptions& options)
+{
+    std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
+    if (!data)
+        return ExitError;
+    int64_t bytes = 0;
+    const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
+    if (TStatus s = ExportPatch(data.get(), options.Arguments[1], scope, &bytes); !s)
+        return FileError("cannot write the patch: " + s.Reason());
+    std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    return ExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -193,6 +264,8 @@ int main(int argc, char* argv[])
             options.Csv = true;
         else if (a == "--boot-bin")
             options.BootBin = true;
+        else if (a == "--executable" && options.Command == "patch")
+            options.ExecutableOnly = true;
         else if (a == "--edition" && i + 1 < args.size()) {
             const std::string& edition = args[++i];
             if (edition == "zh-Hans")
@@ -206,10 +279,18 @@ int main(int argc, char* argv[])
         else
             options.Arguments.push_back(a);
     }
-    if (options.Command != "export" && options.Command != "import" && options.Command != "diff")
+    const bool oneFile = options.Command == "history" || options.Command == "undo";
+    if (!oneFile && options.Command != "export" && options.Command != "import" && options.Command != "diff" &&
+        options.Command != "patch")
         return UsageError("unknown command " + options.Command);
-    if (options.Arguments.size() != 2)
-        return UsageError(options.Command + " takes two arguments");
+    if (options.Arguments.size() != (oneFile ? 1u : 2u))
+        return UsageError(options.Command + (oneFile ? " takes one argument" : " takes two arguments"));
+    if (options.Command == "history")
+        return History(options);
+    if (options.Command == "undo")
+        return UndoLast(options);
+    if (options.Command == "patch")
+        return Patch(options);
     if (options.Command == "export")
         return Export(options);
     if (options.Command == "import")

@@ -157,6 +157,44 @@ class TablesCli(unittest.TestCase):
             'quarnel-tables: 2 error(s); nothing was written'])
         self.assertEqual(read(self.exe), refused)
 
+    def test_history_undo_and_patch_of_an_import(self):
+        # The demo executable has the shipped poach layout: the first open
+        # converts it, and that is the journal's first change.
+        out = self.path('out')
+        original = shutil.copy(self.exe, self.path('original.bin'))
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        exported = shutil.copy(self.exe, self.path('exported.bin'))
+        rows = read_table(os.path.join(out, 'items.csv'))
+        price = rows[0].index('price')
+        old = int(rows[1][price])
+        new = 1 if old != 1 else 2
+        rows[1][price] = str(new)
+        write_table(os.path.join(out, 'items.csv'), rows)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+
+        code, stdout, err = run('history', self.exe)
+        self.assertEqual(code, 0, err)
+        lines = stdout.splitlines()
+        self.assertEqual(len(lines), 2, stdout)
+        self.assertIn('conversion', lines[0])
+        self.assertTrue(lines[1].startswith('#2 ') and lines[1].endswith('; price %d -> %d' % (old, new)), lines[1])
+
+        # The patch turns the file as it was into the file as it is, with the standard decoder.
+        patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')
+        code, stdout, err = run('patch', self.exe, patch)
+        self.assertEqual(code, 0, err)
+        if shutil.which('xdelta3'):
+            subprocess.run(['xdelta3', '-d', '-f', '-s', original, patch, rebuilt], check=True, capture_output=True)
+            self.assertEqual(read(rebuilt), read(self.exe))
+
+        code, stdout, err = run('undo', self.exe)
+        self.assertEqual((code, stdout), (0, 'undid #2\n'), err)
+        self.assertEqual(read(self.exe), read(exported))
+        self.assertIn('(undone)', run('history', self.exe)[1])
+        code, stdout, err = run('undo', self.exe)
+        self.assertEqual((code, err), (1, 'quarnel-tables: nothing to undo\n'))
+        self.assertEqual(run('history', self.exe, 'extra')[0], 2)
+
 
 if __name__ == '__main__':
     TABLES, DEMO = sys.argv[1], sys.argv[2]
