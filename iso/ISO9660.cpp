@@ -473,6 +473,11 @@ TStatus BuildTree(TISOImage& image, TFile& file, uint64_t fileSize)
     if (tablePos > fileSize || tableSize > fileSize - tablePos)
         return TStatus::Failure("the path table (" + Num(tableSize) + " bytes at byte " + Num(tablePos) +
                                 ") runs past the end of the image (" + Num(fileSize) + " bytes)");
+    // Every record names a directory and takes at most 264 bytes.
+    if (tableSize > budget.MaxDirectories() * PathRecord::Size(255))
+        return TStatus::Failure("the path table (" + Num(tableSize) + " bytes) is too large for the " +
+                                Num(budget.MaxDirectories()) +
+                                " directories the image has blocks for (overlapping or repeated directory extents)");
     if (!budget.TakeMemory(tableSize + HeapBlockOverhead))
         return TStatus::Failure("the path table (" + Num(tableSize) + " bytes) is larger than an image of " +
                                 Num(fileSize) + " bytes can need");
