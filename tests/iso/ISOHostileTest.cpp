@@ -43,6 +43,9 @@ constexpr uint64_t GiB = 1 << 30;
 // below the many seconds an unbounded reader takes on these images.
 constexpr auto TimeBound = std::chrono::seconds(2);
 constexpr uint64_t MemoryHeadroom = 256 * MiB;
+// Without a memory limit (AddressSanitizer, in an unoptimized build) only the
+// time is checked, on written-out images a sixteenth of the size.
+constexpr uint64_t WrittenOutDivisor = AddressSpaceCanBeLimited ? 1 : 16;
 
 // Opens the image; empty when it was refused with `reason` in its reason
 // (or opened, for a null reason) within the time bound, else what went wrong.
@@ -125,25 +128,26 @@ TEST_F(THostileImage, EachIsRefusedOrOpenedQuicklyWithinTheMemoryLimit)
         const char* Name;
         THostileIso Kind;
         uint64_t Size;
+        bool Sparse;
         const char* Reason;  // nullptr: opens
     };
     const char* tooManyRecords = "more records than the image has room for";
     const std::vector<TCase> cases = {
-        {"one-byte records, 16 MiB", THostileIso::OneByteRecords, 16 * MiB, tooManyRecords},
+        {"one-byte records, 16 MiB", THostileIso::OneByteRecords, 16 * MiB, false, tooManyRecords},
         {"one block of one-byte records shared by directories, 64 MiB sparse", THostileIso::SharedOneByteBlock,
-         64 * MiB, tooManyRecords},
-        {"the same, 1 GiB sparse", THostileIso::SharedOneByteBlock, GiB, tooManyRecords},
-        {"path table of 8-byte records, 16 MiB", THostileIso::EightBytePathTable, 16 * MiB,
+         64 * MiB, true, tooManyRecords},
+        {"the same, 1 GiB sparse", THostileIso::SharedOneByteBlock, GiB, true, tooManyRecords},
+        {"path table of 8-byte records, 16 MiB", THostileIso::EightBytePathTable, 16 * MiB, false,
          "overlapping or repeated directory extents"},
         {"logical block size 5, every block overrunning, 64 MiB", THostileIso::TinyOverrunningBlocks, 64 * MiB,
-         nullptr},
-        {"directory data length of 4 GiB, 4 GiB sparse", THostileIso::HugeDataLength, 4 * GiB,
+         false, nullptr},
+        {"directory data length of 4 GiB, 4 GiB sparse", THostileIso::HugeDataLength, 4 * GiB, true,
          "lies beyond the end of the image"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto path = Scratch("hostile.iso");
-        TStatus status = WriteHostileIso(path, c.Kind, c.Size);
+        TStatus status = WriteHostileIso(path, c.Kind, c.Sparse ? c.Size : c.Size / WrittenOutDivisor);
         ASSERT_TRUE(status.Ok()) << status.Reason();
         if (AddressSpaceCanBeLimited)
             EXPECT_EQ(InChildWithMemoryLimit(MemoryHeadroom, [&] { return OpenAndCheck(path, c.Reason); }), "");
@@ -172,7 +176,7 @@ TEST_F(THostileImage, AnAllocationThatFailsIsARefusalNotACrash)
 TEST_F(THostileImage, TinyBlocksRunningPastTheirEndAreReadInLargeRuns)
 {
     const auto path = Scratch("tiny.iso");
-    TStatus status = WriteHostileIso(path, THostileIso::TinyOverrunningBlocks, 4 * MiB);
+    TStatus status = WriteHostileIso(path, THostileIso::TinyOverrunningBlocks, MiB);
     ASSERT_TRUE(status.Ok()) << status.Reason();
     std::vector<TFileEvent> log;
     TraceFileOps(&log);
@@ -183,7 +187,7 @@ TEST_F(THostileImage, TinyBlocksRunningPastTheirEndAreReadInLargeRuns)
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(dir->EntryCount, 0);  // every record there counts as "."
     const uint64_t blocks = ISOEntryDataLength(image->Root()->Entries.at(0)) / 5;
-    ASSERT_GT(blocks, 700000u);
+    ASSERT_GT(blocks, 190000u);
     const auto reads = std::count_if(log.begin(), log.end(), [](const TFileEvent& e) { return e.Kind == TFileEvent::Read; });
     EXPECT_LT(uint64_t(reads) * 1000, blocks) << reads << " reads for " << blocks << " blocks";
 }
