@@ -28,15 +28,17 @@
 #define QUARNEL_ASAN 1
 #endif
 #endif
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+#ifndef _WIN32
 #ifdef QUARNEL_ASAN
 constexpr bool AddressSpaceCanBeLimited = false;
 #else
 constexpr bool AddressSpaceCanBeLimited = true;
 #endif
-
-namespace {
-
-constexpr uint64_t MiB = 1 << 20;
 constexpr uint64_t GiB = 1 << 30;
 // The reader's target is a second for images up to 256 MiB; twice that
 // leaves room for a loaded machine and a sanitizer build, and is still far
@@ -64,7 +66,6 @@ std::string OpenAndCheck(const std::filesystem::path& path, const char* reason)
     return status.Reason().find(reason) != std::string::npos ? "" : "refused for another reason: " + status.Reason();
 }
 
-#ifndef _WIN32
 // The process's address space in bytes (Linux), or 0 when unknown.
 uint64_t AddressSpaceSize()
 {
