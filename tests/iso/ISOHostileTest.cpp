@@ -174,6 +174,24 @@ TEST_F(THostileImage, AnAllocationThatFailsIsARefusalNotACrash)
 #endif
 }
 
+TEST_F(THostileImage, AValidImageFullOfTheShortestRecordsStillOpens)
+{
+    // Nearly the whole image is one directory of 36-byte records (3-letter
+    // names), as many entries as an image of this size can hold: the memory
+    // budget must leave room for them and for their arrays' growth.
+    TIsoBuilder iso;
+    const int dir = iso.AddDir(TIsoBuilder::Root, "D");
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int Files = 40000;
+    for (int i = 0; i < Files; ++i)
+        iso.AddFile(dir, {letters[i % 36], letters[i / 36 % 36], letters[i / 1296]}, 0);
+    TIsoMap map;
+    auto image = WriteAndOpen(iso, &map);
+    ASSERT_NE(image, nullptr);
+    ASSERT_GT(uint64_t(map.Nodes[dir].Blocks) * map.BlockSize * 10, map.ImageSize * 9);
+    EXPECT_EQ(FindDir(*image, "D\\")->EntryCount, Files);
+}
+
 TEST_F(THostileImage, TinyBlocksRunningPastTheirEndAreReadInLargeRuns)
 {
     const auto path = Scratch("tiny.iso");
