@@ -34,10 +34,12 @@ namespace {
 constexpr uint64_t MiB = 1 << 20;
 
 #ifndef _WIN32
-#ifdef QUARNEL_ASAN
-constexpr bool AddressSpaceCanBeLimited = false;
-#else
+// The limit is taken from the address space at the fork, which only Linux
+// tells (/proc/self/statm).
+#if defined(__linux__) && !defined(QUARNEL_ASAN)
 constexpr bool AddressSpaceCanBeLimited = true;
+#else
+constexpr bool AddressSpaceCanBeLimited = false;
 #endif
 constexpr uint64_t GiB = 1 << 30;
 // The reader's target is a second for images up to 256 MiB; twice that
@@ -45,8 +47,9 @@ constexpr uint64_t GiB = 1 << 30;
 // below the many seconds an unbounded reader takes on these images.
 constexpr auto TimeBound = std::chrono::seconds(2);
 constexpr uint64_t MemoryHeadroom = 256 * MiB;
-// Without a memory limit (AddressSanitizer, in an unoptimized build) only the
-// time is checked, on written-out images a sixteenth of the size.
+// Without a memory limit (and under AddressSanitizer, in an unoptimized
+// build) only the time is checked, on written-out images a sixteenth of the
+// size.
 constexpr uint64_t WrittenOutDivisor = AddressSpaceCanBeLimited ? 1 : 16;
 
 // Opens the image; empty when it was refused with `reason` in its reason
@@ -66,7 +69,7 @@ std::string OpenAndCheck(const std::filesystem::path& path, const char* reason)
     return status.Reason().find(reason) != std::string::npos ? "" : "refused for another reason: " + status.Reason();
 }
 
-// The process's address space in bytes (Linux), or 0 when unknown.
+// The process's address space in bytes, or 0 when unknown.
 uint64_t AddressSpaceSize()
 {
     std::ifstream statm("/proc/self/statm");
@@ -165,7 +168,7 @@ TEST_F(THostileImage, AnAllocationThatFailsIsARefusalNotACrash)
     GTEST_SKIP() << "needs fork and an address space limit";
 #else
     if (!AddressSpaceCanBeLimited)
-        GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
+        GTEST_SKIP() << "the address space can only be limited on Linux, without AddressSanitizer";
     // The budget allows this image far more than the 16 MiB the child gets.
     const auto path = Scratch("hostile.iso");
     TStatus status = WriteHostileIso(path, THostileIso::SharedOneByteBlock, 64 * MiB);
