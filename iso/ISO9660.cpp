@@ -462,6 +462,24 @@ TStatus ReadDirectory(TDirectoryReader& reader, TISODir& dir, uint64_t count, ui
     return TStatus::Success();
 }
 
+// A directory as a reason names it: its Path, or only the end of a Path too
+// long to read (a deep tree of long names makes one of megabytes).
+std::string PathForReason(const TISODir& dir)
+{
+    constexpr size_t Longest = 240;
+    std::vector<const TISODir*> chain;
+    size_t length = 0;
+    const TISODir* at = &dir;
+    for (; at->Parent && length < Longest; at = at->Parent) {
+        chain.push_back(at);
+        length += at->Identifier.size() + 1;
+    }
+    std::string path = at->Parent ? "...\\" : "";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += (*it)->Identifier + "\\";
+    return path;
+}
+
 TStatus BuildTree(TISOImage& image, TFile& file, uint64_t fileSize)
 {
     const uint16_t blockSize = image.LogicalBlockSize();
@@ -497,7 +515,7 @@ TStatus BuildTree(TISOImage& image, TFile& file, uint64_t fileSize)
     std::vector<uint16_t> scratch;
     for (const auto& node : image.Nodes) {
         auto fail = [&](const TStatus& status) {
-            return TStatus::Failure((node->Parent ? "directory " + node->Path() : std::string("the root directory")) +
+            return TStatus::Failure((node->Parent ? "directory " + PathForReason(*node) : std::string("the root directory")) +
                                     ": " + status.Reason());
         };
         // How many blocks: the data length of the first entry of the parent

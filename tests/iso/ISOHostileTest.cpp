@@ -195,6 +195,25 @@ TEST_F(THostileImage, AValidImageFullOfTheShortestRecordsStillOpens)
     EXPECT_EQ(FindDir(*image, "D\\")->EntryCount, Files);
 }
 
+TEST_F(THostileImage, AFailureDeepInATreeOfLongNamesHasAShortReason)
+{
+    // 2,000 levels of 100-letter names: a Path of 200 KB.
+    TIsoBuilder iso;
+    int dir = TIsoBuilder::Root;
+    std::string name;
+    for (int level = 0; level < 2000; ++level) {
+        name = std::to_string(level);
+        name.resize(100, 'N');
+        dir = iso.AddDir(dir, name);
+    }
+    iso.Node(dir).ClaimedLength = 0xFFFFF800u;
+    TStatus status = iso.Write(Scratch("deep.iso"));
+    ASSERT_TRUE(status.Ok()) << status.Reason();
+    EXPECT_EQ(ISOOpen(Scratch("deep.iso"), &status), nullptr);
+    EXPECT_NE(status.Reason().find("\\" + name + "\\: directory block"), std::string::npos) << status.Reason();
+    EXPECT_LT(status.Reason().size(), 1000u);
+}
+
 TEST_F(THostileImage, TinyBlocksRunningPastTheirEndAreReadInLargeRuns)
 {
     const auto path = Scratch("tiny.iso");
