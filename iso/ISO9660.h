@@ -14,10 +14,19 @@
 //    (case-insensitively), else one block;
 //  - an entry's name runs from record byte 33 to the first zero byte;
 //  - the "." and ".." records are never kept; a record length 0 ends a block.
-// Positions are 64-bit; every read stays inside its buffer and every
-// allocation is bounded by the file's size. Directories whose extents are
-// shared or repeated so often that they would be read for more than twice the
-// file's size are refused rather than read over and over.
+// Positions are 64-bit and every read stays inside its buffer. What an image
+// may cost is fixed by its size before anything is read:
+//  - time: directories whose extents are shared or repeated so often that
+//    they would be read for more than twice the file's size are refused
+//    rather than read over and over, and a directory whose blocks would not
+//    all start inside the file is refused before it is read; blocks are read
+//    in runs of up to 64 KiB, however small they are;
+//  - memory: everything the tree keeps (the path table while it is parsed,
+//    every node, every array of entries as it grows) is charged at its real
+//    size before it is allocated, against 32 bytes per byte of image and
+//    never more than 128 MiB.
+// An image over either budget is refused with a reason, and so is one whose
+// allocation fails anyway: no exception leaves ISOOpen.
 
 #include "data/Status.h"
 
