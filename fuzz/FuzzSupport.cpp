@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "data/Journal.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,7 @@ struct TScratch {
         for (const auto& [tag, path] : Files) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
+            std::filesystem::remove(JournalPathFor(path), ignored);
         }
     }
 };
@@ -37,6 +40,9 @@ const std::filesystem::path& ScratchFile(const char* tag)
 
 void WriteScratch(const std::filesystem::path& path, const uint8_t* data, size_t size)
 {
+    // A new file: the change journal of the one before is not its history.
+    std::error_code ignored;
+    std::filesystem::remove(JournalPathFor(path), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out)
