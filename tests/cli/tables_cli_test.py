@@ -54,6 +54,17 @@ class TablesCli(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir)
 
+    def change_first_price(self, out):
+        """Gives the first item of the export in `out` another price; returns
+        the rows, the price column and the old and new prices."""
+        rows = read_table(os.path.join(out, 'items.csv'))
+        price = rows[0].index('price')
+        old = int(rows[1][price])
+        new = 1 if old != 1 else 2
+        rows[1][price] = str(new)
+        write_table(os.path.join(out, 'items.csv'), rows)
+        return rows, price, old, new
+
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
 
@@ -117,12 +128,7 @@ class TablesCli(unittest.TestCase):
         out = self.path('out')
         self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
         original = shutil.copy(self.exe, self.path('original.bin'))
-        rows = read_table(os.path.join(out, 'items.csv'))
-        price = rows[0].index('price')
-        old = int(rows[1][price])
-        new = 1 if old != 1 else 2
-        rows[1][price] = str(new)
-        write_table(os.path.join(out, 'items.csv'), rows)
+        rows, price, old, new = self.change_first_price(out)
         before = read(self.exe)
 
         code, stdout, err = run('import', self.exe, out, '--dry-run')
@@ -164,12 +170,7 @@ class TablesCli(unittest.TestCase):
         original = shutil.copy(self.exe, self.path('original.bin'))
         self.assertEqual(run('export', self.exe, out)[0], 0)
         exported = shutil.copy(self.exe, self.path('exported.bin'))
-        rows = read_table(os.path.join(out, 'items.csv'))
-        price = rows[0].index('price')
-        old = int(rows[1][price])
-        new = 1 if old != 1 else 2
-        rows[1][price] = str(new)
-        write_table(os.path.join(out, 'items.csv'), rows)
+        rows, price, old, new = self.change_first_price(out)
         self.assertEqual(run('import', self.exe, out)[0], 0)
 
         code, stdout, err = run('history', self.exe)
