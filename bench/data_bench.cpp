@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game data image against the file: a whole load, and one record write
 // against the floor under it: the write path alone (loaded without the change
 // journal), by its typed setter and as a page writes it (every field of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and searching a disc image, against isoinfo listing the same image.
 //
 // The image is mastered once by xorriso from a UMD-like tree with 5,120 small

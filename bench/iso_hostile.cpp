@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory and time of ISOOpen on the hostile images of
 // tests/fixtures/HostileIso.h, one process per open so each peak is its own.
 //

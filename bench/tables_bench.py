@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process timings of quarnel-tables beside cp, in one run:
   cp       the bare 3,660,260-byte executable (read it, write it) to a new file
   export   every table of the demo disc image into a new folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarnel-tables: export the tables of a game file to CSV files, import
 // edited CSV files into it, list what differs between two files; and from
 // the file's change journal, its history, an undo of the last change, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source holding every name file of every edition as a byte
 # array, so that each edition carries its name tables inside the program.
 # Inputs: NAMES_DIR, OUTPUT, TABLES (list of table names).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes at scattered positions of a file, kept as disjoint runs in position
 // order. A later Put overwrites what an earlier one left where the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Captions of the table columns in each edition's language (UTF-8), for
 // columns.csv: the page's caption of a field, or a group's caption and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Comma-separated tables (RFC 4180) for the spreadsheet export and import.
 //

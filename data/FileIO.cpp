@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: existing files only, opened for one operation, positioned
 // reads and writes with 64-bit positions, and a lock that keeps other
 // programs from writing (or, for our own writes, from touching) the file

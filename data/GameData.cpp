@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game data image: the offset map, the load with the first-open
 // conversion of the poach table, and the one write routine behind every
 // setter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game data image: an in-memory copy of every editable table of the game
 // executable, loaded from the opened file (the bare executable, or a disc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo, redo, the return to the original, and the patch, all read from the
 // change journal of the opened file.
 

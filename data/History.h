@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the change journal lets a user do with an opened file: undo and redo
 // its changes, also after a restart; put the file back as it was before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change journal: its bytes, reading it back, appending durably, and
 // the pure questions asked of its entries (did the last change land, what
 // would undo or redo touch, what did the file hold before).

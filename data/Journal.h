@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The change journal: a write-ahead record of every change the program makes
 // to an opened file, kept beside it as "<file>.quarnel-journal".

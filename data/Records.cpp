@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers over the record layouts: the 9-bit skill ids of the learn tables.
 
 #include "data/Records.h"

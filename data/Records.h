@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Record layouts of the executable's tables. Each record is its bytes exactly
 // as they stand in the file; the named offsets below say what they mean.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The declaration of every editable field and the id rules of the tables.
 
 #include "data/Schema.h"

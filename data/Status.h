@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result of an operation that can fail: success, or the reason it failed.
 // Failures travel as values between the layers; the window turns them into

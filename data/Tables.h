@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole tables as spreadsheets: export of every table to CSV text, import of
 // edited CSV files back into a loaded file, and the differences between two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VCDIFF writer: each window uses the default code table's plain forms,
 // ADD for changed bytes and COPY in mode VCD_SELF for the unchanged stretch
 // at the same position of the source segment, which is the window's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A VCDIFF (RFC 3284) patch writer, in the form xdelta3 and the patchers
 // built on it read: no secondary compression, no custom code table, no

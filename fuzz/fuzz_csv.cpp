@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a table file to the import's checks, against a loaded
 // copy of a synthetic executable: never a crash, and a plan only ever holds
 // writes when it holds no errors. Nothing is written (ApplyImport is never

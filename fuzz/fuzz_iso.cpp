@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images of any content: opening, searching with any filter, and
 // releasing never crash, hang or read outside their buffers.
 

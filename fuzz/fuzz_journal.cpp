@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Change journals of any content: reading one never crashes or reads outside
 // its bytes, what it returns is exactly what the good part of the journal
 // holds (header and entries encode back to those bytes, numbered 1, 2, ...),

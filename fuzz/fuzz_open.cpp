@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole open path short of the dialog, on disc images of any content:
 // find the executable, load the game data from the image (converting the
 // poach table when the marker asks for it), load again, write one record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the game executable inside a disc image: a file of ExecutableSize
 // bytes named EBOOT.BIN (preferred) or BOOT.BIN, anywhere in the tree.

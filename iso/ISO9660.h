@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ISO 9660 disc image reader: just enough to list every file of an image and
 // search the list.

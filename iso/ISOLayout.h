@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte layout of the ISO 9660 structures this program touches, written down
 // once: the reader (ISO9660.cpp) and the test image writer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a file the way the window opens it: a file of the executable's
 // size is the bare executable; a file named *.ISO is searched for EBOOT.BIN

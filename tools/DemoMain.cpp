@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes demo files for a first look at the editor, without a game image at
 // hand: a synthetic executable (EBOOT.BIN, ExecutableSize bytes of a pattern,
 // no game content) and a disc image laid out like a game disc holding it.

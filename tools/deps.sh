@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that a step needs, when any is missing.
 # Usage (sourced, from the top of the source tree): need_packages pkg...
 

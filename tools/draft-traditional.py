@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Brings the Traditional translation up to date with the source texts.
 
 Runs lupdate over ui/ (new texts appear, vanished ones go), then drafts every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of both editions with CPack and checks it with
 # lintian, which fails on errors (warnings are listed). The .deb is left in
 # build-package/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the editor (Simplified edition), writes a demo executable and a demo
 # disc image to open with Ctrl+O, and starts the editor.
 # Options: --traditional  start the Traditional edition instead.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core (disc reader, game data, file layer, name tables) and
 # its test suites for 64-bit Windows with MinGW-w64, and runs the suites under
 # Wine. The window (Qt) is not built here; see "Building on Windows" in

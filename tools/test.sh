@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test (core, disc reader, window).
 # Options: --sanitize  build and run the suite with AddressSanitizer,
 #                      UndefinedBehaviorSanitizer and LeakSanitizer instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binds a page's controls to the fields of one part of a table: one line a
 // control. Show fills every bound control from a unit's bytes (quietly, as

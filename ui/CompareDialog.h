@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The differences between the open file and another one, one row a field:
 // page, id, name, field, value here, value there. Double-clicking a row

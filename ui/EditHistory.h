@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's side of the change journal: the 编辑 menu (撤销, 重做), 文件 →
 // 修改记录… and 文件 → 导出补丁…, and what the load found in the journal

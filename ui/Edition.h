@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What makes an edition: its texts (the Traditional edition translates the
 // Simplified source texts) and its look.

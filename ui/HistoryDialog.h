@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 修改记录: every change of the opened file's journal, newest first, with
 // "撤销所选" (undo the selected change while it is still in effect) and

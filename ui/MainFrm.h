@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the frame around the eight pages, the open command, and
 // the Write and Restore commands dispatched to the active page.

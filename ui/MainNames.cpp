@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's name tables: the tables in effect (the user's files where
 // they are good, else the built-in ones), renaming a list row in place, and
 // copying a whole set of name files in or out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page of the main window's page control: it knows its controls and its
 // records; jumps to other pages go through its host, the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a page may use of the window that holds it: the loaded data, the name
 // tables and list maps, the shared list rows, the Write and Restore buttons,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place where file paths cross between Qt and the core: QString on
 // the window's side, std::filesystem::path on the core's. Both directions are

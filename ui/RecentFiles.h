@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files opened last, newest first, kept between runs in the program's
 // settings, and the menu that lists them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 文件 menu's table commands: export every table to CSV files, import
 // edited files (the errors, or a summary and a question before writing), and

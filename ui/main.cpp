@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry of both editions; QUARNEL_TRADITIONAL selects the edition.
 
 #include "ui/Edition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as a user feels it: the whole process, from exec to the first
 // painted window, for the editor's window (every list filled) against a bare
 // Qt Widgets program showing an empty main window with a tab control in the

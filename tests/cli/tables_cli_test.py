@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """quarnel-tables as a user runs it: exit codes and messages, a round trip on
 the bare executable and on disc images mastered by xorriso (EBOOT.BIN, and a
 BOOT.BIN that needs --boot-bin), the files rewritten by Python's own csv

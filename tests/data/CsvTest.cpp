@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV reader and writer: what the writer quotes, what the reader accepts
 // (mark or none, CRLF or LF, quoted fields with commas, quotes and line
 // breaks) and the line it names for a malformed record.

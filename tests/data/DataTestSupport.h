@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the game data tests: a scratch directory, another process
 // that holds a file open, a guard for the file layer's seams, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: only the create mode creates a file, the modes keep each
 // other (and other programs) out as the sharing rules say, names reach the
 // system whole, reads stop at the end of the file, positions are 64-bit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading: the first-open conversion of the poach table, the switches'
 // deciding bytes, the refusal of files that do not hold the whole executable,
 // and executables that lie beyond 2 GiB and 4 GiB in an image.

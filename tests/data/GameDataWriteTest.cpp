@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every setter writes exactly its unit, at the place the layout tables give,
 // and nothing else: checked at the first and last index of every range and on
 // both sides of every piece boundary, in a bare executable and inside an image.

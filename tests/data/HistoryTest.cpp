@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change journal wired into the game data: every change is recorded
 // before the file is written, undo and redo follow the journal across a
 // restart, the original comes back whole, a crash at any moment leaves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change journal: entries come back as they were appended, a torn or
 // damaged end is set aside and never returned, damage before the end stops
 // the reading, a journal of another file is not used, a failed append leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record helpers: the 9-bit skill ids of the learn tables, the skill flags,
 // item kinds, the learn-set slot rule, and the getters without game data.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table declarations: every field lies inside its unit and apart from
 // the others, every id finds its unit at the place the layout tables give
 // and back, a stored field changes only its own bits, and the id rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thousands of random writes through every setter, against a model of the
 // file kept here: afterwards the file must equal the model byte for byte, and
 // a fresh load must equal the copy in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The special settings: the byte patterns and write orders of the three
 // switches, and when a setter writes nothing at all.
 

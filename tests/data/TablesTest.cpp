@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables as CSV files: an unchanged export imports without a byte changed;
 // one changed cell changes its record's unit and nothing else; every kind of
 // error is reported with its line and column and nothing is written; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The patch writer: xdelta3's own decoder turns the original file into the
 // current one with every patch, wherever the changes fall (first and last
 // byte, touching or overlapping, across window boundaries, in the largest

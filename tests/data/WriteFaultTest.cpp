@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes that do not reach the file: a setter says so, and its copy keeps
 // what the file holds, with no byte outside the unit changed.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR and checks what a desktop needs
 # from it: both programs; one valid desktop entry per program, each starting
 # an installed program and naming an installed icon; valid AppStream data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images made to cost the reader as much memory or time as their size allows
 // (tests/fixtures/HostileIso.h), one for each way a reader was found to build
 // gigabytes or read for minutes. Each must be refused (or opened) quickly;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images that push the sizes: directories beyond 2 and 4 GiB (sparse files),
 // tens of thousands of nested directories, and directory extents that
 // overlap so a naive reader would do quadratic work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searching: the walk order, what each filter flag lets through, and how a
 // negative callback result ends the walk of one directory only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images made by real mastering tools (xorriso, genisoimage) from a tree laid
 // out like a PSP game disc. These tests need the tools; when one is missing
 // they fail and say which package to install.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the tree: one directory per path table record, how many blocks
 // each directory reads, which records are kept, and where a block ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test image writer checked against an independent reader (isoinfo), so
 // a fault in the writer cannot hide a fault in ours.
 

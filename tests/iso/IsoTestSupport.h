@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared helpers of the disc reader tests: a scratch directory per test, and
 // the search results as plain values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixture files of the item, item attribute and poach page tests: a
 // synthetic executable written to a temporary directory and opened in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change journal in the window: 撤销 and 重做 from the keyboard, also
 // after a restart, with the record shown again; the history dialog with its
 // two buttons; the patch export; and what an open tells about the journal.

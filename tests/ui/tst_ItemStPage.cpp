@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item attribute page, driven through its controls on synthetic
 // executables; every check reads the file's bytes or what the controls show.
 

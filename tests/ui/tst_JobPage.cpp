@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job page driven through its controls on synthetic executables: what it
 // shows of a stored record, what Write puts into the file, the rules for the
 // skill set and the element kinds, the jump to the learn table, Restore, and

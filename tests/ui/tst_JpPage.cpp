@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JP page driven through its controls on synthetic executables: the
 // signed reading of the JP cost, the spinner ranges, the one flag bit of byte
 // 3, the rows of JpList, the jump to the skill page and a failed write.

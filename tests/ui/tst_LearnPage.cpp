@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skill-learn page driven through its controls on synthetic executables:
 // the long and short learn tables with their 9-bit skill ids, the list of
 // jobs that use a set, the jumps to the job and JP pages, and a failed write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up state, the open command with every outcome, the
 // enabling rules, the filled lists of both editions, the About box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window does when the file fails it, and a soak of random edits
 // through every page. In every case the program says what happened, the copy
 // in memory equals the file, and no byte outside the unit being written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skill page, through its controls, on synthetic executables: which panel
 // each skill id range shows, what each panel shows, and the exact bytes that
 // Write puts into the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The special page, through its controls, on synthetic executables: what it
 // shows after an open, and exactly which bytes Write changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 文件 menu's table commands on a synthetic executable, in both
 // editions: export, an import that asks before writing and shows the new
 // value on the page, a refused import that writes nothing, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Geometry shared by the pages' fixed forms: the pages are dense, laid out
 // for a 12-pixel Song face, so controls are placed at absolute positions.

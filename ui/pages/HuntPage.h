@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The poach page: the two items that poaching each of the 48 monster types
 // yields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The item page: one item at a time, on the panel of its kind (weapon,
 // shield or accessory, armour, consumable), with the price, period and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The item attribute page: one of the attributes 1..100 with its bonuses,
 // status sets and element kinds, and the items that carry it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The skill-learn page: the learn table of one action skill set, chosen in
 // LearnList, and the named jobs that use the set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The skill page: one skill at a time, on the panel of its kind. Skills 0 to
 // 367 have a full parameter record; the ids above carry one small value of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The special page: the JP of each job level, three switches that patch the
 // game code and one kill count, all shown at once. It has no list; it is

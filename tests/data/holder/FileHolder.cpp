@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a file open the way another program would, for the sharing tests:
 //   file_holder exclusive PATH   read access, sharing nothing (an editor holding the file)
 //   file_holder shared PATH      read access, letting others read (a reader)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A synthetic executable written to a temporary file and opened in a window:
 // the starting point of the page tests.
