@@ -6,6 +6,7 @@
 // Exit codes: 0 done, 1 refused input (the files hold errors), 2 usage or
 // file error. Messages go to standard error.
 
+#include "cli/CommandLine.h"
 #include "iso/OpenGameFile.h"
 #include "data/History.h"
 #include "data/Tables.h"
@@ -94,7 +95,7 @@ bool WriteText(const std::filesystem::path& path, const std::string& text)
 std::unique_ptr<TGameData> Open(const std::string& file, const TOptions& options)
 {
     TStatus status;
-    std::unique_ptr<TGameData> data = OpenGameFile(file, options.BootBin, &status);
+    std::unique_ptr<TGameData> data = OpenGameFile(ArgumentPath(file), options.BootBin, &status);
     if (!data)
         FileError("cannot load " + file + ": " + status.Reason());
     return data;
@@ -105,7 +106,7 @@ int Export(const TOptions& options)
     std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
     if (!data)
         return ExitError;
-    const std::filesystem::path dir = options.Arguments[1];
+    const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error)
@@ -120,7 +121,7 @@ int Export(const TOptions& options)
 
 int Import(const TOptions& options)
 {
-    const std::filesystem::path dir = options.Arguments[1];
+    const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
@@ -238,7 +239,7 @@ int Patch(const TOptions& options)
         return ExitError;
     int64_t bytes = 0;
     const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
-    if (TStatus s = ExportPatch(data.get(), options.Arguments[1], scope, &bytes); !s)
+    if (TStatus s = ExportPatch(data.get(), ArgumentPath(options.Arguments[1]), scope, &bytes); !s)
         return FileError("cannot write the patch: " + s.Reason());
     std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
     return ExitDone;
@@ -248,7 +249,8 @@ int Patch(const TOptions& options)
 
 int main(int argc, char* argv[])
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
+    BinaryStandardOutput();
     if (args.empty())
         return UsageError("no command");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

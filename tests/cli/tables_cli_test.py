@@ -3,9 +3,11 @@
 """quarnel-tables as a user runs it: exit codes and messages, a round trip on
 the bare executable and on disc images mastered by xorriso (EBOOT.BIN, and a
 BOOT.BIN that needs --boot-bin), the files rewritten by Python's own csv
-module, one changed cell, a refused import, and the comparison.
+module, one changed cell, a refused import, the comparison, and files and
+folders named in Chinese.
 
-Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
+Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
+(EMULATOR, such as wine, starts the programs of a cross build.)
 """
 import csv
 import io
@@ -18,10 +20,11 @@ import unittest
 
 TABLES = None
 DEMO = None
+EMULATOR = []
 
 
 def run(*args):
-    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True)
+    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -49,7 +52,7 @@ def write_table(path, rows, **kwargs):
 class TablesCli(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix='quarnel-cli-')
-        subprocess.run([DEMO, os.path.join(self.dir, 'demo')], check=True, capture_output=True)
+        subprocess.run([*EMULATOR, DEMO, os.path.join(self.dir, 'demo')], check=True, capture_output=True)
         self.exe = os.path.join(self.dir, 'demo', 'EBOOT.BIN')
 
     def tearDown(self):
@@ -164,6 +167,35 @@ class TablesCli(unittest.TestCase):
             'quarnel-tables: 2 error(s); nothing was written'])
         self.assertEqual(read(self.exe), refused)
 
+    def test_files_and_folders_named_in_chinese(self):
+        # Windows hands main() its arguments in the ANSI code page; these
+        # names only arrive whole through the UTF-16 command line.
+        folder = self.path('存档 備份')
+        os.makedirs(folder)
+        exe = shutil.copy(self.exe, os.path.join(folder, '游戏 數據.bin'))
+        out = os.path.join(folder, '表格')
+        code, _, err = run('export', exe, out, '--edition', 'zh-Hant')
+        self.assertEqual(code, 0, err)
+        self.assertIn(out, err)
+        copy = shutil.copy(exe, os.path.join(folder, '副本.bin'))
+        rows, price, old, new = self.change_first_price(out)
+        code, stdout, err = run('import', exe, out)
+        self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
+        code, stdout, err = run('diff', copy, exe)
+        self.assertEqual(code, 0, err)
+        self.assertIn('price: %d -> %d' % (old, new), stdout)
+        patch = os.path.join(folder, '補丁.xdelta')
+        code, stdout, err = run('patch', exe, patch)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(os.path.getsize(patch) > 0)
+        code, stdout, err = run('undo', exe)
+        self.assertEqual((code, stdout), (0, 'undid #2\n'), err)
+        self.assertEqual(read(exe), read(copy))
+        missing = os.path.join(folder, '没有.bin')
+        code, _, err = run('export', missing, out)
+        self.assertEqual(code, 2)
+        self.assertIn('cannot load ' + missing, err)
+
     def test_history_undo_and_patch_of_an_import(self):
         # The demo executable has the shipped poach layout: the first open
         # converts it, and that is the journal's first change.
@@ -199,5 +231,5 @@ class TablesCli(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    TABLES, DEMO = sys.argv[1], sys.argv[2]
+    TABLES, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
     unittest.main(argv=sys.argv[:1], verbosity=2)

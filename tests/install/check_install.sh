@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR and checks what a desktop needs
-# from it: both programs; one valid desktop entry per program, each starting
-# an installed program and naming an installed icon; valid AppStream data
-# whose launchables are exactly the installed desktop entries.
+# from it: both programs and quarnel-tables, each with its manual page; one
+# valid desktop entry per window program, each starting an installed program
+# and naming an installed icon; valid AppStream data whose launchables are
+# exactly the installed desktop entries.
 # Usage: check_install.sh CMAKE BUILD_DIR
 set -eu
 cmake=$1
@@ -17,8 +18,12 @@ root=$dest/usr
 apps=$root/share/applications
 programs="quarnel quarnel-zh-Hant"
 
-for program in $programs; do
+for program in $programs quarnel-tables; do
   [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
+done
+for program in "$root"/bin/*; do
+  page=$root/share/man/man1/$(basename "$program").1.gz
+  gzip -t "$page" 2>/dev/null || fail "bin/$(basename "$program") has no manual page"
 done
 
 started=""
