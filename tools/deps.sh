@@ -23,5 +23,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev fonts-arphic-uming)
 TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desktop-file-utils appstream xdelta3 python3)
-# The Windows cross build of the core and its tests (tools/test-windows.sh).
-WINDOWS_PACKAGES=(cmake ninja-build ccache googletest g++-mingw-w64-x86-64-posix wine wine64)
+# The Windows cross build (tools/build-windows.sh): MinGW-w64, the host's Qt
+# tools (moc, rcc, uic, lrelease) and Qt's own translations; Wine runs the
+# tests, under Xvfb for the window, whose screen xwd dumps.
+WINDOWS_PACKAGES=(cmake ninja-build ccache googletest g++-mingw-w64-x86-64-posix
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  python3 wine wine64)
+WINDOWS_TEST_PACKAGES=(xorriso xdelta3 fonts-arphic-uming xvfb xdotool x11-apps)

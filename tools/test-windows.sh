@@ -1,50 +1,112 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Cross-builds the core (disc reader, game data, file layer, name tables) and
-# its test suites for 64-bit Windows with MinGW-w64, and runs the suites under
-# Wine. The window (Qt) is not built here; see "Building on Windows" in
-# README.md for that. Builds in build-windows/, which also holds the Wine
-# prefix and each suite's full output.
+# Cross-builds everything for 64-bit Windows with MinGW-w64 and a static Qt
+# (tools/build-windows.sh --tests, which also makes the zip) and runs it under
+# Wine: the core's suites, quarnel-tables as a user runs it, the window's
+# suites on the offscreen platform, and last the zip's quarnel.exe on a
+# virtual screen (Xvfb) with the demo executable, whose screenshot is kept as
+# build-windows/quarnel-window.png. build-windows/ also holds the Wine prefix
+# and each suite's full output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 
 build=build-windows
 
-need_packages "${WINDOWS_PACKAGES[@]}"
-# The toolchain is chosen once, when the build folder is made.
-toolchain=()
-[ -f "$build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
-cmake -G Ninja -S . -B "$build" "${toolchain[@]}" \
-  -DQUARNEL_UI=OFF -DQUARNEL_BENCH=OFF -DQUARNEL_DEMO=ON -DQUARNEL_TESTS=ON >/dev/null
-ninja -C "$build" -j"$(nproc)"
+need_packages "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
+bash tools/build-windows.sh --tests
+zip=$(ls "$build"/quarnel-*-win64.zip)
 
 # A Wine prefix of our own, made without a display and without offering to
-# install Mono or Gecko, which console programs do not need. Its temporary
+# install Mono or Gecko, which these programs do not need. Its temporary
 # folder (C:\users\...\Temp) is where the tests make their files.
 export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot --init >/dev/null 2>&1
   wineserver --wait
+  # The window asks for SimSun (宋体), which Windows has; here a Ming face of
+  # the same size stands in for it, found by Wine among the system's fonts.
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"SimSun"="AR PL UMing CN"\r\n"宋体"="AR PL UMing CN"\r\n' |
+    iconv -f UTF-8 -t UTF-16 >"$build/fonts.reg"
+  wine regedit /S "$(winepath -w "$build/fonts.reg")" >/dev/null 2>&1
+  wineserver --wait
 fi
+# One Wine server for every run below, its services started here with no
+# pipe attached: a test that reads a program's output through a pipe would
+# otherwise wait for the services, which keep it open.
+wineserver -p 60
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
-# Each suite runs as one program (every start of Wine costs about a second).
-# Its whole output stays in the build folder; shown here is the summary, which
-# names the skipped and the failed tests, or everything when a test failed.
 status=0
-for suite in data iso; do
-  echo "== ${suite}_tests under Wine"
-  log="$build/${suite}_tests.log"
-  if wine "$build/tests/$suite/${suite}_tests.exe" >"$log" 2>&1; then
-    sed -n '/^\[==========\] .* ran\./,$p' "$log"
+# Runs one suite: its whole output stays in the build folder; shown here is
+# the summary from the first line that matches $2, or everything on failure.
+suite() {
+  local name=$1 summary=$2
+  shift 2
+  echo "== $name under Wine"
+  local log="$build/$name.log"
+  if "$@" >"$log" 2>&1; then
+    sed -n "/$summary/,\$p" "$log"
   else
     cat "$log"
     status=1
   fi
+}
+
+for core in data iso; do
+  suite "${core}_tests" '^\[==========\] .* ran\.' wine "$build/tests/$core/${core}_tests.exe"
 done
-wineserver --wait
+suite quarnel-tables '^Ran [0-9]* test' \
+  python3 tests/cli/tables_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
+
+# The window's suites: offscreen, Qt draws text with FreeType from the files
+# of the folder QT_QPA_FONTDIR names.
+fonts="$PWD/$build/fonts"
+mkdir -p "$fonts"
+ln -sf /usr/share/fonts/truetype/arphic/uming.ttc "$fonts/"
+for test in "$build"/tests/ui/tst_*.exe; do
+  QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR="$fonts" QUARNEL_SCREENSHOT_DIR="$PWD/$build/screenshots" \
+    suite "$(basename "$test" .exe)" '^Totals:' wine "$test"
+done
+
+# The zip's quarnel.exe as a user starts it, on a virtual screen: its window
+# must come up with its caption, and the screen must show more than a few
+# colours (a window that failed to draw leaves the background alone).
+echo "== quarnel.exe from $(basename "$zip") under Wine and Xvfb"
+run="$build/window-run"
+rm -rf "$run" && mkdir -p "$run"
+(cd "$run" && cmake -E tar xf "../$(basename "$zip")")
+wine "$build/tools/quarnel-demo.exe" "$run/demo" >/dev/null
+screen=:$((90 + RANDOM % 100))
+Xvfb "$screen" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$screen
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
+wine "$run"/quarnel-*-win64/quarnel.exe "$run/demo/EBOOT.BIN" >"$build/quarnel-window.log" 2>&1 &
+caption='Morvane \(PSP\) 静态修改器 v1\.2'
+window=""
+for _ in $(seq 60); do
+  window=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 1
+done
+if [ -z "$window" ]; then
+  echo "FAIL: no window named '$caption' within a minute"
+  cat "$build/quarnel-window.log"
+  status=1
+else
+  sleep 3  # the first paint
+  xwd -root -silent >"$run/screen.xwd"
+  colours=$(python3 tools/xwd-to-png.py "$run/screen.xwd" "$build/quarnel-window.png")
+  echo "window $window '$(xdotool getwindowname "$window")', $colours colours: $build/quarnel-window.png"
+  [ "$colours" -gt 16 ] || { echo "FAIL: the screen is blank"; status=1; }
+fi
+wineserver -k
+kill $xvfb
+wait $xvfb 2>/dev/null || true
 exit $status
