@@ -224,7 +224,7 @@ TTableDef SkillTable()
     TPartDef thrown{"throw", run(TSkillKind::Throw, SkillThrowTypes), {ChoiceField("throw", 0, TRowSet::ThrowKinds)}, {}};
     TPartDef jump{"jump", run(TSkillKind::Jump, SkillJumpRanges),
                   {Number("horizontal", 0, 0, 8), Number("vertical", 1, 0, 8)}, {}};
-    // A stored bonus of 0 shows, and is written back, as 1.
+    // The user enters a bonus of 1 to 100; a stored 0 is kept until changed.
     TPartDef charge{"charge", run(TSkillKind::Charge, SkillChargeParams),
                     {Number("charge_speed", 0, 0, 100), Number("charge_bonus", 1, 1, 100)}, {}};
     TPartDef calc{"calc", run(TSkillKind::Calc, SkillCalcTypes), {}, {}};
