@@ -374,6 +374,7 @@ void TMain::OpenFile(const QString& path)
 void TMain::ReleaseData()
 {
     gameData_.reset();
+    history_->FileChanged();  // no dialog keeps the released file's journal
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
