@@ -655,6 +655,10 @@
             <source>-&gt;职业能力</source>
             <translation>-&gt;職業能力</translation>
         </message>
+        <message>
+            <source>第 %1–%2 格的字节存放密猎表（密猎2），在此只读</source>
+            <translation>第 %1–%2 格的位元組存放密獵表（密獵2），在此唯讀</translation>
+        </message>
     </context>
     <context>
         <name>TMain</name>
