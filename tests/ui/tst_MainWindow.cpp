@@ -228,13 +228,17 @@ void MainWindowTest::opensBareExecutableByItsSize()
 void MainWindowTest::opensImagesMadeByRealTools_data()
 {
     QTest::addColumn<int>("tool");
-    QTest::newRow("xorriso") << int(TMasterTool::Xorriso);
-    QTest::newRow("genisoimage") << int(TMasterTool::Genisoimage);
+    QTest::addColumn<bool>("versionSuffix");  // ";1" after the names, the tools' default
+    QTest::newRow("xorriso") << int(TMasterTool::Xorriso) << false;
+    QTest::newRow("genisoimage") << int(TMasterTool::Genisoimage) << false;
+    QTest::newRow("xorriso defaults") << int(TMasterTool::Xorriso) << true;
+    QTest::newRow("genisoimage defaults") << int(TMasterTool::Genisoimage) << true;
 }
 
 void MainWindowTest::opensImagesMadeByRealTools()
 {
     QFETCH(int, tool);
+    QFETCH(bool, versionSuffix);
     TTempDir dir;
     const std::filesystem::path tree = dir.Path("tree");
     QVERIFY(MakeUmdLikeTree(tree));
@@ -242,7 +246,7 @@ void MainWindowTest::opensImagesMadeByRealTools()
     QVERIFY(SampleExe(70).WriteTo(tree / "PSP_GAME/SYSDIR/EBOOT.BIN"));
     QVERIFY(SampleExe(90).WriteTo(tree / "PSP_GAME/SYSDIR/BOOT.BIN"));
     const std::filesystem::path image = dir.Path("Game.Iso");
-    const TStatus mastered = MasterImage(static_cast<TMasterTool>(tool), tree, image);
+    const TStatus mastered = MasterImage(static_cast<TMasterTool>(tool), tree, image, {.VersionSuffix = versionSuffix});
     QVERIFY2(mastered, mastered.Reason().c_str());
 
     TWindow w;
@@ -298,13 +302,20 @@ void MainWindowTest::asksBeforeEditingBootBin()
 void MainWindowTest::refusesWhatItCannotUse_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 2 image with ";1" names, 3 not an image
+    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 3 not an image
     QTest::addColumn<QString>("message");
-    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!";
-    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!";
-    QTest::newRow("executable one byte too long") << "long.iso" << 1 << "无法定位ISO数据!";
-    QTest::newRow("version suffixes") << "suffix.ISO" << 2 << "无法定位ISO数据!";
-    QTest::newRow("not an image") << "junk.iso" << 3 << "无法定位ISO数据!";
+    QTest::addColumn<int>("edition");
+    const int simplified = int(TEdition::Simplified);
+    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!" << simplified;
+    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!" << simplified;
+    // The second line says what was looked for.
+    QTest::newRow("executable one byte too long")
+        << "long.iso" << 1 << "无法定位ISO数据!\n映像中没有大小为 3660260 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。"
+        << simplified;
+    QTest::newRow("executable one byte too long, Traditional")
+        << "long.iso" << 1 << "無法定位ISO數據!\n映像中沒有大小為 3660260 位元組、名為 EBOOT.BIN 或 BOOT.BIN 的檔案。"
+        << int(TEdition::Traditional);
+    QTest::newRow("not an image") << "junk.iso" << 3 << "无法定位ISO数据!" << simplified;
 }
 
 void MainWindowTest::refusesWhatItCannotUse()
@@ -312,6 +323,7 @@ void MainWindowTest::refusesWhatItCannotUse()
     QFETCH(QString, name);
     QFETCH(int, kind);
     QFETCH(QString, message);
+    QFETCH(int, edition);
     TTempDir dir;
     const std::filesystem::path file = dir.Path(name.toStdString());
     if (kind == 0) {
@@ -322,16 +334,12 @@ void MainWindowTest::refusesWhatItCannotUse()
         const int sys = iso.AddDir(game, "SYSDIR");
         iso.AddFile(sys, "EBOOT.BIN", ExecutableSize + 1);
         QVERIFY(iso.Write(file));
-    } else if (kind == 2) {
-        TUmdImageOptions options;
-        options.VersionSuffix = true;
-        QVERIFY(WriteUmdLikeImage(file, BytesOf(SampleExe(3)), options));
     } else {
         std::vector<uint8_t> junk(40000, 0x5A);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), junk.size());
     }
 
-    TWindow w;
+    TWindow w(static_cast<TEdition>(edition));
     const std::filesystem::path bare = dir.Path("EBOOT.BIN");
     QVERIFY(SampleExe(1).WriteTo(bare));
     w.Open(bare);
