@@ -12,8 +12,10 @@
 #include "ui/Page.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputDialog>
@@ -1017,6 +1019,17 @@ void MainWindowTest::renameKeepsAUsersFileThatIsNotInUse()
     TNameTable expected = NameTables(TEdition::Simplified).JobNames;
     expected[static_cast<size_t>(id - 1)] = "新名字";
     QCOMPARE(ReadNames(path), expected);
+
+    // The table export writes the names in effect, the user's new one too.
+    const QString exported = QString::fromStdString(dir.Path("tables").string());
+    QVERIFY(QDir().mkpath(exported));
+    w.Prompts->FoldersToChoose = {exported};
+    QAction* exportTables = w.Main->findChild<QAction*>("ExportTables");
+    QVERIFY(exportTables);
+    exportTables->trigger();
+    QFile jobs(exported + "/jobs.csv");
+    QVERIFY(jobs.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(jobs.readAll()).contains(QString("\r\n%1,新名字,").arg(id, 2, 16, QChar('0')).toUpper()));
     QDir(folder).removeRecursively();
 }
 
