@@ -358,7 +358,7 @@
         </message>
         <message>
             <source>存储值 0x%1</source>
-            <translation>存儲值 0x%1</translation>
+            <translation>儲存值 0x%1</translation>
         </message>
         <message>
             <source>没有选中的怪物种类</source>
@@ -862,7 +862,7 @@
             <source>无法载入文件!
 %1
 %2</source>
-            <translation>無法載入文件!
+            <translation>無法載入檔案!
 %1
 %2</translation>
         </message>
@@ -875,7 +875,7 @@
 文件: %1
 原因: %2</source>
             <translation>寫入失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1217,34 +1217,34 @@
         <name>TTablesCommands</name>
         <message>
             <source>导出表格…</source>
-            <translation>導出表格…</translation>
+            <translation>匯出表格…</translation>
         </message>
         <message>
             <source>导入表格…</source>
-            <translation>導入表格…</translation>
+            <translation>匯入表格…</translation>
         </message>
         <message>
             <source>与另一文件比较…</source>
-            <translation>與另一文件比較…</translation>
+            <translation>與另一檔案比較…</translation>
         </message>
         <message>
             <source>请先打开文件!</source>
-            <translation>請先打開文件!</translation>
+            <translation>請先開啟檔案!</translation>
         </message>
         <message>
             <source>无法写入文件!
 %1</source>
-            <translation>無法寫入文件!
+            <translation>無法寫入檔案!
 %1</translation>
         </message>
         <message>
             <source>已导出 %1 个文件到 %2</source>
-            <translation>已導出 %1 個文件到 %2</translation>
+            <translation>已匯出 %1 個檔案到 %2</translation>
         </message>
         <message>
             <source>无法读取文件!
 %1</source>
-            <translation>無法讀取文件!
+            <translation>無法讀取檔案!
 %1</translation>
         </message>
         <message>
@@ -1254,12 +1254,12 @@
         <message>
             <source>表格有错误, 没有写入任何数据:
 %1</source>
-            <translation>表格有錯誤, 沒有寫入任何數據:
+            <translation>表格有錯誤, 沒有寫入任何資料:
 %1</translation>
         </message>
         <message>
             <source>没有需要修改的数据。</source>
-            <translation>沒有需要修改的數據。</translation>
+            <translation>沒有需要修改的資料。</translation>
         </message>
         <message>
             <source>%1: %2 条记录</source>
@@ -1283,24 +1283,24 @@
             <source>无法载入要比较的文件!
 %1
 %2</source>
-            <translation>無法載入要比較的文件!
+            <translation>無法載入要比較的檔案!
 %1
 %2</translation>
         </message>
         <message>
             <source>两个文件的表格没有差别。</source>
-            <translation>兩個文件的表格沒有差別。</translation>
+            <translation>兩個檔案的表格沒有差別。</translation>
         </message>
     </context>
     <context>
         <name>TCompareDialog</name>
         <message>
             <source>与另一文件比较</source>
-            <translation>與另一文件比較</translation>
+            <translation>與另一檔案比較</translation>
         </message>
         <message>
             <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
-            <translation>另一文件: %1 (%2 處差別, 雙擊打開記錄)</translation>
+            <translation>另一檔案: %1 (%2 處差別, 雙擊開啟記錄)</translation>
         </message>
         <message>
             <source>页面</source>
@@ -1316,19 +1316,23 @@
         </message>
         <message>
             <source>字段</source>
-            <translation>字段</translation>
+            <translation>欄位</translation>
         </message>
         <message>
             <source>本文件</source>
-            <translation>本文件</translation>
+            <translation>本檔案</translation>
         </message>
         <message>
             <source>另一文件</source>
-            <translation>另一文件</translation>
+            <translation>另一檔案</translation>
         </message>
     </context>
     <context>
         <name>THistoryDialog</name>
+        <message>
+            <source>字段</source>
+            <translation>欄位</translation>
+        </message>
         <message>
             <source>旧值</source>
             <translation>舊值</translation>
@@ -1439,7 +1443,7 @@
 文件: %1
 原因: %2</source>
             <translation>恢復失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1455,7 +1459,7 @@
 文件: %1
 原因: %2</source>
             <translation>撤銷失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1471,7 +1475,7 @@
 文件: %1
 原因: %2</source>
             <translation>重做失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1489,7 +1493,7 @@
 文件: %1
 原因: %2</source>
             <translation>還原失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1509,7 +1513,7 @@
 文件: %1
 原因: %2</source>
             <translation>匯出修補檔失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
