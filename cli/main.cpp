@@ -17,6 +17,9 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,25 +154,22 @@ int Import(const TOptions& options)
 {
     const std::filesystem::path source = options.Arguments[1];
     std::vector<TTableSheet> sheets;
+    std::vector<TTableFile> files;
     if (IsWorkbookPath(source)) {
         const std::optional<std::string> bytes = ReadText(source);
         if (!bytes)
             return FileError("cannot read " + source.string());
         if (TStatus s = ReadWorkbook(*bytes, &sheets); !s)
             return FileError("cannot read " + source.string() + ": " + s.Reason());
-    } else {
-        std::vector<TTableFile> files;
-        if (int code = ReadTableFiles(source, &files); code != ExitDone)
-            return code;
-        for (const TTableFile& file : files)
-            if (file.Name != ColumnsFileName)
-                sheets.push_back(SheetOfCsv(file));
+    } else if (int code = ReadTableFiles(source, &files); code != ExitDone) {
+        return code;
     }
 
     std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
     if (!data)
         return ExitError;
-    const TImportPlan plan = PlanImport(*data, sheets, NameTables(options.Edition));
+    const TNameTables& names = NameTables(options.Edition);
+    const TImportPlan plan = files.empty() ? PlanImport(*data, sheets, names) : PlanImport(*data, files, names);
     for (const std::string& w : plan.Warnings)
         std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!plan.Ok()) {
@@ -279,6 +279,14 @@ int Patch(const TOptions& options)
 
 int main(int argc, char* argv[])
 {
+#if defined(__GLIBC__)
+    // A run lasts milliseconds: freed memory stays with the process instead
+    // of going back to the system after every part of a workbook (each one
+    // allocates and frees its own compression buffers), which saved about a
+    // fifth of a workbook export's time here.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return UsageError("no command");

@@ -118,14 +118,13 @@ struct TIdCell {
     bool Rewritten = false;  // a number a spreadsheet made of an id
 };
 
-TIdCell ReadIdCell(const TSheetCell& cell)
+TIdCell ReadIdCell(std::string_view text, bool number)
 {
     TIdCell read;
-    if (cell.Number) {
+    if (number) {
         read.Rewritten = true;
         return read;
     }
-    const std::string_view text = cell.Text;
     const size_t space = text.find(' ');
     const std::string_view id = text.substr(0, space);
     if (space != std::string_view::npos)
@@ -314,20 +313,20 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         reportProblemsBefore(row.Line);
         if (!headerOk || row.Cells.size() != sheet.Header.size())
             continue;
-        const TSheetCell& idCell = row.Cells[static_cast<size_t>(idColumn)];
-        const TIdCell rowId = ReadIdCell(idCell);
+        const std::string& idText = row.Cells[static_cast<size_t>(idColumn)];
+        const TIdCell rowId = ReadIdCell(idText, row.IsNumber(static_cast<size_t>(idColumn)));
         if (rowId.Rewritten) {
-            error(row.Line, idColumn, "id", idCell.Text + std::string(RewrittenIdReason));
+            error(row.Line, idColumn, "id", idText + std::string(RewrittenIdReason));
             continue;
         }
         const std::optional<int> id = rowId.Id;
         if (!id || !std::binary_search(rowIds.begin(), rowIds.end(), *id)) {
-            error(row.Line, idColumn, "id", idCell.Text + " is not an id of this table");
+            error(row.Line, idColumn, "id", idText + " is not an id of this table");
             continue;
         }
         if (const auto [first, added] = firstLineOfId.emplace(*id, row.Line); !added) {
             error(row.Line, idColumn, "id",
-                  idCell.Text + " appears twice (first on " + (sheet.Workbook ? "row " : "line ") +
+                  idText + " appears twice (first on " + (sheet.Workbook ? "row " : "line ") +
                       std::to_string(first->second) + ")");
             continue;
         }
@@ -345,25 +344,25 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
 
         LoadRowUnits(data, table, *id, rowUnits);
         for (size_t c = 0; c < row.Cells.size(); ++c) {
-            const TSheetCell& cell = row.Cells[c];
+            const std::string& text = row.Cells[c];
             const TTableColumn* column = columns[c];
             const int at = static_cast<int>(c);
-            if (!column || cell.Text.empty())
+            if (!column || text.empty())
                 continue;
             const TStoredCell stored = StoredCell(data, *column, rowUnits);
             if (!stored.Value) {
-                error(row.Line, at, column->Key, cell.Text + " is given for a row that has no such field");
+                error(row.Line, at, column->Key, text + " is given for a row that has no such field");
                 continue;
             }
             std::optional<int> value;
             if (IsIdColumn(*column)) {
-                const TIdCell read = ReadIdCell(cell);
+                const TIdCell read = ReadIdCell(text, row.IsNumber(c));
                 if (read.Rewritten) {
-                    error(row.Line, at, column->Key, cell.Text + std::string(RewrittenIdReason));
+                    error(row.Line, at, column->Key, text + std::string(RewrittenIdReason));
                     continue;
                 }
                 if (!read.Id) {
-                    error(row.Line, at, column->Key, cell.Text + " is not a hexadecimal id");
+                    error(row.Line, at, column->Key, text + " is not a hexadecimal id");
                     continue;
                 }
                 value = read.Id;
@@ -373,27 +372,27 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
                     !current.empty())
                     warnName(at, column->Key, read.Name, *value, current);
             } else {
-                value = cell.Number ? WholeNumber(cell.Text) : ParseNumber(cell.Text, false);
+                value = row.IsNumber(c) ? WholeNumber(text) : ParseNumber(text, false);
                 if (!value) {
-                    error(row.Line, at, column->Key, cell.Text + " is not a number");
+                    error(row.Line, at, column->Key, text + " is not a number");
                     continue;
                 }
             }
             const TFieldDef* field = stored.Field;
             const bool flag = !field || field->Kind == TFieldKind::Flag;
             if (flag && *value != 0 && *value != 1 && *value != *stored.Value) {
-                error(row.Line, at, column->Key, cell.Text + " is not 0 or 1");
+                error(row.Line, at, column->Key, text + " is not 0 or 1");
                 continue;
             }
             if (!flag && *value != *stored.Value) {
                 if (*value > field->Max) {
                     error(row.Line, at, column->Key,
-                          cell.Text + " is above the largest value " + FormatCell(*column, field->Max));
+                          text + " is above the largest value " + FormatCell(*column, field->Max));
                     continue;
                 }
                 if (*value < field->Min) {
                     error(row.Line, at, column->Key,
-                          cell.Text + " is below the smallest value " + FormatCell(*column, field->Min));
+                          text + " is below the smallest value " + FormatCell(*column, field->Min));
                     continue;
                 }
             }
@@ -578,11 +577,7 @@ TTableSheet SheetOfCsv(const TTableFile& file)
                                           " fields, the header has " + std::to_string(sheet.Header.size())});
             continue;
         }
-        TSheetRow& row = sheet.Rows.emplace_back();
-        row.Line = record.Line;
-        row.Cells.resize(record.Fields.size());
-        for (size_t c = 0; c < record.Fields.size(); ++c)
-            row.Cells[c].Text = std::move(record.Fields[c]);
+        sheet.Rows.push_back({record.Line, std::move(record.Fields), {}});
     }
     return sheet;
 }
@@ -615,47 +610,70 @@ std::map<std::string, int> TImportPlan::ChangedRecords() const
     return counts;
 }
 
+namespace {
+
+// Checks sheets one by one, then builds the plan's unit writes.
+class TPlanBuilder {
+public:
+    TPlanBuilder(const TGameData& data, const TNameTables& names) : data_(data), known_(names) {}
+
+    void Check(const TTableSheet& sheet)
+    {
+        const TTableDef* table = TableOfSheet(sheet);
+        if (!table) {
+            plan_.Errors.push_back(sheet.Name + (sheet.Workbook ? ": not a table sheet" : ": not a table file"));
+            return;
+        }
+        CheckSheet(data_, *table, sheet, known_, plan_, units_);
+    }
+
+    TImportPlan Finish()
+    {
+        if (!plan_.Ok()) {
+            plan_.Switches.clear();
+            return std::move(plan_);
+        }
+        // A unit with a changed value is rebuilt as a page writes it.
+        for (const auto& [where, pending] : units_) {
+            const std::span<const uint8_t> stored = PartUnit(&data_, *pending.Part, pending.Id);
+            std::vector<uint8_t> unit(stored.begin(), stored.end());
+            ClearForWrite(*pending.Part, unit);
+            for (const TFieldDef& field : pending.Part->Fields)
+                StoreField(field, unit, ReadField(field, stored));
+            for (const auto& [field, value] : pending.Values)
+                StoreField(*field, unit, value);
+            if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
+                continue;
+            plan_.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
+        }
+        return std::move(plan_);
+    }
+
+private:
+    const TGameData& data_;
+    const TKnownNames known_;
+    TImportPlan plan_;
+    TPendingUnits units_;
+};
+
+}  // namespace
+
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files, const TNameTables& names)
 {
-    std::vector<TTableSheet> sheets;
-    sheets.reserve(files.size());
+    // A file at a time: its parsed cells are gone before the next is read.
+    TPlanBuilder builder(data, names);
     for (const TTableFile& file : files)
         if (file.Name != ColumnsFileName)
-            sheets.push_back(SheetOfCsv(file));
-    return PlanImport(data, sheets, names);
+            builder.Check(SheetOfCsv(file));
+    return builder.Finish();
 }
 
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableSheet> sheets, const TNameTables& names)
 {
-    TImportPlan plan;
-    TPendingUnits units;
-    const TKnownNames known(names);
-    for (const TTableSheet& sheet : sheets) {
-        const TTableDef* table = TableOfSheet(sheet);
-        if (!table) {
-            plan.Errors.push_back(sheet.Name + (sheet.Workbook ? ": not a table sheet" : ": not a table file"));
-            continue;
-        }
-        CheckSheet(data, *table, sheet, known, plan, units);
-    }
-    if (!plan.Ok()) {
-        plan.Switches.clear();
-        return plan;
-    }
-    // A unit with a changed value is rebuilt as a page writes it.
-    for (const auto& [where, pending] : units) {
-        const std::span<const uint8_t> stored = PartUnit(&data, *pending.Part, pending.Id);
-        std::vector<uint8_t> unit(stored.begin(), stored.end());
-        ClearForWrite(*pending.Part, unit);
-        for (const TFieldDef& field : pending.Part->Fields)
-            StoreField(field, unit, ReadField(field, stored));
-        for (const auto& [field, value] : pending.Values)
-            StoreField(*field, unit, value);
-        if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
-            continue;
-        plan.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
-    }
-    return plan;
+    TPlanBuilder builder(data, names);
+    for (const TTableSheet& sheet : sheets)
+        builder.Check(sheet);
+    return builder.Finish();
 }
 
 TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written)

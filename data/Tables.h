@@ -103,16 +103,14 @@ std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, co
 
 // ---- import ----
 
-// A cell as read. A workbook also says whether the cell held a number: a
-// number where an id belongs is a spreadsheet's rewrite of the id.
-struct TSheetCell {
-    std::string Text;
-    bool Number = false;
-};
-
 struct TSheetRow {
     int Line = 0;  // the CSV line or the worksheet row, from 1
-    std::vector<TSheetCell> Cells;  // as many as the header has
+    std::vector<std::string> Cells;  // as many as the header has
+    // The cells that held numbers in a workbook (a number where an id belongs
+    // is a spreadsheet's rewrite of the id); empty: none did, as in CSV.
+    std::vector<bool> Numbers;
+
+    bool IsNumber(size_t cell) const { return cell < Numbers.size() && Numbers[cell]; }
 };
 
 // What the reader of a table found wrong with a row (a malformed CSV line, a

@@ -117,30 +117,31 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
     const std::string keepAsText = " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
     struct TCase {
         bool Workbook;
-        TSheetCell Cell;      // slot1 of skill set B1
+        std::string Cell;     // slot1 of skill set B1
+        bool Number;          // a workbook's number cell
         int Value;            // the slot's skill after the import; -1: refused
         std::string Message;  // the error, or else the warning; empty: none
     };
     const TCase cases[] = {
-        {false, {"1E0"}, 0x1E0, ""},
-        {false, {"1e0"}, 0x1E0, ""},
-        {false, {"1E0 " + simplified.SkillNames[0x1E0]}, 0x1E0, ""},
-        {false, {"1E0 " + traditional.SkillNames[0x1E0]}, 0x1E0, ""},
-        {false, {"1E1 -"}, 0x1E1, ""},
-        {false, {"1E0 火焰"}, 0x1E0,
+        {false, "1E0", false, 0x1E0, ""},
+        {false, "1e0", false, 0x1E0, ""},
+        {false, "1E0 " + simplified.SkillNames[0x1E0], false, 0x1E0, ""},
+        {false, "1E0 " + traditional.SkillNames[0x1E0], false, 0x1E0, ""},
+        {false, "1E1 -", false, 0x1E1, ""},
+        {false, "1E0 火焰", false, 0x1E0,
          "learn_sets.csv:2:slot1: 火焰 is not the name of 1E0 (" + simplified.SkillNames[0x1E0] + "); the id is taken"},
-        {true, {"1E0 火焰"}, 0x1E0,
+        {true, "1E0 火焰", false, 0x1E0,
          "learn_sets!B2:slot1: 火焰 is not the name of 1E0 (" + simplified.SkillNames[0x1E0] + "); the id is taken"},
-        {false, {"1.00E+00"}, -1, "learn_sets.csv:2:slot1: 1.00E+00" + keepAsText},
-        {false, {"6.40E+02"}, -1, "learn_sets.csv:2:slot1: 6.40E+02" + keepAsText},
-        {false, {"1E+09"}, -1, "learn_sets.csv:2:slot1: 1E+09" + keepAsText},
-        {false, {"480.0"}, -1, "learn_sets.csv:2:slot1: 480.0" + keepAsText},
-        {true, {"480", true}, -1, "learn_sets!B2:slot1: 480" + keepAsText},
-        {false, {"zz"}, -1, "learn_sets.csv:2:slot1: zz is not a hexadecimal id"},
-        {false, {"-1"}, -1, "learn_sets.csv:2:slot1: -1 is not a hexadecimal id"},
+        {false, "1.00E+00", false, -1, "learn_sets.csv:2:slot1: 1.00E+00" + keepAsText},
+        {false, "6.40E+02", false, -1, "learn_sets.csv:2:slot1: 6.40E+02" + keepAsText},
+        {false, "1E+09", false, -1, "learn_sets.csv:2:slot1: 1E+09" + keepAsText},
+        {false, "480.0", false, -1, "learn_sets.csv:2:slot1: 480.0" + keepAsText},
+        {true, "480", true, -1, "learn_sets!B2:slot1: 480" + keepAsText},
+        {false, "zz", false, -1, "learn_sets.csv:2:slot1: zz is not a hexadecimal id"},
+        {false, "-1", false, -1, "learn_sets.csv:2:slot1: -1 is not a hexadecimal id"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Cell.Text);
+        SCOPED_TRACE(c.Cell);
         std::unique_ptr<TGameData> data = Load(TExeImage());
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         TTableSheet sheet;
@@ -148,7 +149,7 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
         sheet.Workbook = c.Workbook;
         sheet.HeaderLine = 1;
         sheet.Header = {"id", "slot1"};
-        sheet.Rows = {{2, {{"B1"}, c.Cell}}};
+        sheet.Rows = {{2, {"B1", c.Cell}, {false, c.Number}}};
         const TImportPlan plan = PlanImport(*data, std::span(&sheet, 1), Names());
         if (c.Value < 0) {
             EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Message});

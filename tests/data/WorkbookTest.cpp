@@ -102,11 +102,11 @@ TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
                 ASSERT_EQ(sheet.Rows[r].Cells.size(), csv.Rows[r].Cells.size());
                 EXPECT_EQ(sheet.Rows[r].Line, static_cast<int>(r) + 2);
                 for (size_t c = 0; c < sheet.Rows[r].Cells.size(); ++c) {
-                    const TSheetCell& cell = sheet.Rows[r].Cells[c];
-                    ASSERT_EQ(cell.Text, csv.Rows[r].Cells[c].Text) << "row " << r + 2 << " column " << c;
+                    const std::string& cell = sheet.Rows[r].Cells[c];
+                    ASSERT_EQ(cell, csv.Rows[r].Cells[c]) << "row " << r + 2 << " column " << c;
                     // Ids are text; values of the other columns are numbers.
-                    const bool number = c > 0 && !cell.Text.empty() && !IsIdColumn(columns[c - 1]);
-                    ASSERT_EQ(cell.Number, number) << "row " << r + 2 << " column " << c;
+                    const bool number = c > 0 && !cell.empty() && !IsIdColumn(columns[c - 1]);
+                    ASSERT_EQ(sheet.Rows[r].IsNumber(c), number) << "row " << r + 2 << " column " << c;
                 }
             }
         }
@@ -193,8 +193,9 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     EXPECT_EQ(items.Header, (std::vector<std::string>{"id", "price", "power", "weapon.melee"}));
     ASSERT_EQ(items.Rows.size(), 2u);
     EXPECT_EQ(items.Rows[1].Line, 3) << "a row without a number follows the one before";
-    EXPECT_EQ(items.Rows[1].Cells[0].Text, "06") << "cells without references follow the one before";
-    EXPECT_EQ(items.Rows[1].Cells[1].Text, "2.345E3");
+    EXPECT_EQ(items.Rows[1].Cells[0], "06") << "cells without references follow the one before";
+    EXPECT_EQ(items.Rows[1].Cells[1], "2.345E3");
+    EXPECT_TRUE(items.Rows[1].IsNumber(1));
 
     const TImportPlan plan = PlanImport(*data, sheets, Names());
     ASSERT_EQ(plan.Errors, std::vector<std::string>{});
