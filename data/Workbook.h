@@ -32,10 +32,19 @@ bool WorkbookSupported();
 // A path that names a workbook: it ends in .xlsx, in any case.
 inline bool IsWorkbookPath(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".xlsx";
+    // The native form: no conversion of the rest of the name (UTF-16 on Windows).
+    const std::filesystem::path::string_type extension = path.extension().native();
+    constexpr std::string_view wanted = ".xlsx";
+    if (extension.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        auto c = extension[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<decltype(c)>(c - 'A' + 'a');
+        if (c != static_cast<decltype(c)>(wanted[i]))
+            return false;
+    }
+    return true;
 }
 
 // Writes every table into a new workbook at `path`, replacing a file there
