@@ -50,6 +50,8 @@ constexpr const char* Usage =
     "patch    writes an xdelta3 patch that turns the file as it was before its first change\n"
     "         into the file as it is; --executable: of the executable alone.\n"
     "--edition  the names and captions to use (default zh-Hans)\n"
+    "--names DIR  the user's name files (export, import, diff; default: the window's folder,\n"
+    "           ~/.local/share/Quarnel/Zelk Static Editor/names/<edition> on Linux)\n"
     "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
     "Exit codes: 0 done, 1 refused input, 2 usage or file error.\n";
 
@@ -61,7 +63,21 @@ struct TOptions {
     bool Csv = false;
     bool BootBin = false;
     bool ExecutableOnly = false;
+    std::optional<std::filesystem::path> NamesDir;
 };
+
+// The names in effect, as the window has them: the user's good name files,
+// else the built-in tables (a file that is not used is named on standard error).
+TNameTables NamesInEffect(const TOptions& options)
+{
+    const std::filesystem::path dir = options.NamesDir ? *options.NamesDir : DefaultUserNamesFolder(options.Edition);
+    std::vector<TNameProblem> problems;
+    TNameTables names = LoadNameTables(options.Edition, dir, &problems);
+    for (const TNameProblem& p : problems)
+        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+                     (dir / p.File).string().c_str(), p.Line);
+    return names;
+}
 
 int UsageError(const std::string& message)
 {
@@ -112,7 +128,7 @@ int Export(const TOptions& options)
     if (!data)
         return ExitError;
     if (IsWorkbookPath(options.Arguments[1])) {
-        if (TStatus s = ExportWorkbook(*data, options.Edition, NameTables(options.Edition), options.Arguments[1]); !s)
+        if (TStatus s = ExportWorkbook(*data, options.Edition, NamesInEffect(options), options.Arguments[1]); !s)
             return FileError(s.Reason());
         std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
@@ -122,7 +138,7 @@ int Export(const TOptions& options)
     std::filesystem::create_directories(dir, error);
     if (error)
         return FileError("cannot create " + dir.string() + ": " + error.message());
-    const std::vector<TTableFile> files = ExportTables(*data, options.Edition);
+    const std::vector<TTableFile> files = ExportTables(*data, options.Edition, NamesInEffect(options));
     for (const TTableFile& file : files)
         if (!WriteText(dir / file.Name, file.Text))
             return FileError("cannot write " + (dir / file.Name).string());
@@ -168,7 +184,7 @@ int Import(const TOptions& options)
     std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
     if (!data)
         return ExitError;
-    const TNameTables& names = NameTables(options.Edition);
+    const TNameTables names = NamesInEffect(options);
     const TImportPlan plan = files.empty() ? PlanImport(*data, sheets, names) : PlanImport(*data, files, names);
     for (const std::string& w : plan.Warnings)
         std::fprintf(stderr, "warning: %s\n", w.c_str());
@@ -203,7 +219,7 @@ int Diff(const TOptions& options)
     std::unique_ptr<TGameData> b = Open(options.Arguments[1], options);
     if (!b)
         return ExitError;
-    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, NameTables(options.Edition));
+    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, NamesInEffect(options));
     if (options.Csv) {
         const std::string text = DifferencesCsv(differences);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -306,6 +322,8 @@ int main(int argc, char* argv[])
             options.BootBin = true;
         else if (a == "--executable" && options.Command == "patch")
             options.ExecutableOnly = true;
+        else if (a == "--names" && i + 1 < args.size())
+            options.NamesDir = args[++i];
         else if (a == "--edition" && i + 1 < args.size()) {
             const std::string& edition = args[++i];
             if (edition == "zh-Hans")

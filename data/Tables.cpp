@@ -159,7 +159,8 @@ int PartOfCell(const TTableColumn& column, const TRowUnits& units)
     return -1;
 }
 
-TStoredCell StoredCell(const TGameData& data, const TTableColumn& column, const TRowUnits& units)
+TStoredCell StoredCell(const TGameData& data, const TTableDef& table, const TTableColumn& column,
+                       const TRowUnits& units, int id)
 {
     if (column.Switch)
         return {column.Switch->Get(&data), nullptr};
@@ -167,6 +168,11 @@ TStoredCell StoredCell(const TGameData& data, const TTableColumn& column, const 
     if (p < 0)
         return {};
     const TFieldDef* field = column.PartFields[static_cast<size_t>(p)];
+    // A learn slot whose bytes hold the poach table (once the file holds the
+    // converted table) is not the set's own.
+    if (data.PoachConvertedInFile &&
+        FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
+        return {std::nullopt, field, true};
     return {ReadField(*field, units[static_cast<size_t>(p)]), field};
 }
 
@@ -349,7 +355,12 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
             const int at = static_cast<int>(c);
             if (!column || text.empty())
                 continue;
-            const TStoredCell stored = StoredCell(data, *column, rowUnits);
+            const TStoredCell stored = StoredCell(data, table, *column, rowUnits, *id);
+            if (stored.InPoachBytes) {
+                error(row.Line, at, column->Key,
+                      "the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave the cell empty");
+                continue;
+            }
             if (!stored.Value) {
                 error(row.Line, at, column->Key, text + " is given for a row that has no such field");
                 continue;
@@ -469,7 +480,7 @@ void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTab
     LoadRowUnits(data, table, id, units);
     cells.resize(columns.size());
     for (size_t c = 0; c < columns.size(); ++c)
-        cells[c] = StoredCell(data, columns[c], units);
+        cells[c] = StoredCell(data, table, columns[c], units, id);
 }
 
 std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const TTableColumn& column, int id)
@@ -478,7 +489,7 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
         return column.Switch->Get(&data);
     TRowUnits units;
     LoadRowUnits(data, table, id, units);
-    return StoredCell(data, column, units).Value;
+    return StoredCell(data, table, column, units, id).Value;
 }
 
 std::string FormatCell(const TTableColumn& column, int value)
@@ -642,6 +653,7 @@ public:
                 StoreField(field, unit, ReadField(field, stored));
             for (const auto& [field, value] : pending.Values)
                 StoreField(*field, unit, value);
+            KeepPoachBits(PoachBits(data_, *pending.Part, pending.Id), stored, unit);
             if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
                 continue;
             plan_.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
@@ -711,7 +723,8 @@ std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData&
             for (size_t c = 0; c < columns.size(); ++c) {
                 const std::optional<int> va = cellsA[c].Value;
                 const std::optional<int> vb = cellsB[c].Value;
-                if (va == vb)
+                // Bytes of the poach table differ as poach entries only.
+                if (va == vb || cellsA[c].InPoachBytes || cellsB[c].InPoachBytes)
                     continue;
                 differences.push_back({table.Key, id, Hex(id), TableRowName(table, id, names), columns[c].Key,
                                        va ? FormatCell(columns[c], *va) : std::string(),

@@ -24,6 +24,10 @@
 // rebuilds them (ClearForWrite, then every field). A value outside a field's
 // editable range is accepted when it equals the stored value, so stored bytes
 // that no page could write survive a round trip.
+//
+// Learn-set fields whose bytes hold the poach table (PoachBits, Schema.h)
+// are exported empty, refused on import when a cell gives them, and left
+// out of the comparison, which shows those bytes as poach entries.
 
 #include "data/GameData.h"
 #include "data/Names.h"
@@ -70,6 +74,9 @@ bool IsFlagColumn(const TTableColumn& column);
 struct TStoredCell {
     std::optional<int> Value;
     const TFieldDef* Field = nullptr;
+    // The field's bytes hold the poach table in this file: no value of the
+    // row's own (exported empty, refused on import).
+    bool InPoachBytes = false;
 };
 // The cells of one row, one per column.
 void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTableColumn> columns, int id,
@@ -96,8 +103,8 @@ std::string ExportColumns(TEdition edition);
 // The rows of columns.csv after its header.
 std::vector<std::vector<std::string>> ColumnRows(TEdition edition);
 inline constexpr std::string_view ColumnsHeader[] = {"table", "key", "caption", "range", "values"};
-// Every table file, then columns.csv; names from the edition's built-in
-// tables unless given.
+// Every table file with the names given (the names in effect), then
+// columns.csv; without names, the edition's built-in ones.
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition);
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names);
 

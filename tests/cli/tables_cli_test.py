@@ -7,6 +7,7 @@ module, one changed cell, a refused import, and the comparison.
 
 Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
 """
+import atexit
 import csv
 import io
 import os
@@ -20,8 +21,15 @@ TABLES = None
 DEMO = None
 
 
+# The user's data folder of every run: one of the test's own, never the real one.
+DATA_HOME = tempfile.mkdtemp(prefix='quarnel-cli-data-')
+atexit.register(shutil.rmtree, DATA_HOME, True)
+BUILT_IN_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'names')
+
+
 def run(*args):
-    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True)
+    env = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
+    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True, env=env)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -205,6 +213,36 @@ class TablesCli(unittest.TestCase):
         code, stdout, err = run('undo', self.exe)
         self.assertEqual((code, err), (1, 'quarnel-tables: nothing to undo\n'))
         self.assertEqual(run('history', self.exe, 'extra')[0], 2)
+
+    def test_tables_carry_the_names_in_effect(self):
+        """The user's name files, from the window's folder or --names DIR; a
+        file that breaks a rule is named and the built-in names stay."""
+        with open(os.path.join(BUILT_IN_NAMES, 'zh-Hans', 'JobNames.txt'), encoding='utf-8') as f:
+            built_in = f.read().split('\n')[:-1]
+
+        def names_file(folder, first_job, lines=None):
+            os.makedirs(folder, exist_ok=True)
+            names = list(built_in) if lines is None else lines
+            names[0] = first_job
+            with open(os.path.join(folder, 'JobNames.txt'), 'w', encoding='utf-8') as f:
+                f.write('\n'.join(names) + '\n')
+
+        window_folder = os.path.join(DATA_HOME, 'Quarnel', 'Zelk Static Editor', 'names', 'zh-Hans')
+        names_file(window_folder, '窗口的名字')
+        names_file(self.path('shared'), '共享的名字')
+        names_file(self.path('broken'), '坏的名字', built_in[:100])
+        try:
+            for extra, first, warned in [((), '窗口的名字', False), (('--names', self.path('shared')), '共享的名字', False),
+                                         (('--names', self.path('broken')), built_in[0], True)]:
+                with self.subTest(extra):
+                    out = self.path('out')
+                    shutil.rmtree(out, ignore_errors=True)
+                    code, _, err = run('export', self.exe, out, *extra)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
+                    self.assertEqual('JobNames.txt' in err, warned, err)
+        finally:
+            shutil.rmtree(os.path.join(DATA_HOME, 'Quarnel'))
 
 
 if __name__ == '__main__':
