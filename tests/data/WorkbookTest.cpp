@@ -31,6 +31,8 @@ using fixtures::TExeImage;
 
 const TNameTables& Names() { return NameTables(TEdition::Simplified); }
 
+#if QUARNEL_XLSX
+
 std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -38,8 +40,6 @@ std::string ReadBytes(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
-
-#if QUARNEL_XLSX
 
 class WorkbookTest : public ::testing::Test {
 protected:
