@@ -104,7 +104,7 @@ public:
 // the right end of the tab row whatever the width.
 class TClientArea : public QWidget {
 public:
-    TClientArea(QWidget* parent) : QWidget(parent) {}
+    explicit TClientArea(QWidget* parent) : QWidget(parent) {}
     QTabWidget* Pages = nullptr;
     QPushButton* Write = nullptr;
     QPushButton* Restore = nullptr;
