@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quarnel-tables: export the tables of a game file to CSV files, import
-// edited CSV files into it, list what differs between two files; and from
+// quarnel-tables: export the tables of a game file to CSV files or an .xlsx
+// workbook, import edited ones into it, list what differs between two files; and from
 // the file's change journal, its history, an undo of the last change, and
 // the changes as an xdelta3 patch.
 // Exit codes: 0 done, 1 refused input (the files hold errors), 2 usage or
@@ -10,6 +10,7 @@
 #include "iso/OpenGameFile.h"
 #include "data/History.h"
 #include "data/Tables.h"
+#include "data/Workbook.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,9 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,23 +32,27 @@ constexpr int ExitRefused = 1;
 constexpr int ExitError = 2;
 
 constexpr const char* Usage =
-    "usage: quarnel-tables export FILE DIR [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
-    "       quarnel-tables import FILE DIR [--dry-run] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "usage: quarnel-tables export FILE DIR|OUT.xlsx [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
+    "       quarnel-tables import FILE DIR|IN.xlsx [--dry-run] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
     "       quarnel-tables diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]\n"
     "       quarnel-tables history FILE [--boot-bin]\n"
     "       quarnel-tables undo FILE [--boot-bin]\n"
     "       quarnel-tables patch FILE OUT.xdelta [--executable] [--boot-bin]\n"
     "\n"
     "FILE is the game executable (EBOOT.BIN) or a disc image (*.iso) holding it.\n"
-    "export   writes one CSV file per table into DIR, and columns.csv describing every column.\n"
-    "import   reads the table files of DIR, checks every cell, then writes the records that\n"
-    "         change; any error means nothing is written. --dry-run only reports.\n"
+    "export   writes one CSV file per table into DIR, and columns.csv describing every column;\n"
+    "         or, for a path ending in .xlsx, one workbook with a sheet per table.\n"
+    "import   reads the table files of DIR (or the sheets of IN.xlsx), checks every cell, then\n"
+    "         writes the records that change; any error means nothing is written. Warnings\n"
+    "         (a name that is not its id's) do not stop it. --dry-run only reports.\n"
     "diff     lists every field that differs: table, id, name, key, value in A, value in B.\n"
     "history  lists the changes in FILE's journal (FILE.quarnel-journal), oldest first.\n"
     "undo     undoes the last change still in effect, as the window's Undo does.\n"
     "patch    writes an xdelta3 patch that turns the file as it was before its first change\n"
     "         into the file as it is; --executable: of the executable alone.\n"
     "--edition  the names and captions to use (default zh-Hans)\n"
+    "--names DIR  the user's name files (export, import, diff; default: the window's folder,\n"
+    "           ~/.local/share/Quarnel/Zelk Static Editor/names/<edition> on Linux)\n"
     "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
     "Exit codes: 0 done, 1 refused input, 2 usage or file error.\n";
 
@@ -56,7 +64,21 @@ struct TOptions {
     bool Csv = false;
     bool BootBin = false;
     bool ExecutableOnly = false;
+    std::optional<std::filesystem::path> NamesDir;
 };
+
+// The names in effect, as the window has them: the user's good name files,
+// else the built-in tables (a file that is not used is named on standard error).
+TNameTables NamesInEffect(const TOptions& options)
+{
+    const std::filesystem::path dir = options.NamesDir ? *options.NamesDir : DefaultUserNamesFolder(options.Edition);
+    std::vector<TNameProblem> problems;
+    TNameTables names = LoadNameTables(options.Edition, dir, &problems);
+    for (const TNameProblem& p : problems)
+        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+                     (dir / p.File).string().c_str(), p.Line);
+    return names;
+}
 
 int UsageError(const std::string& message)
 {
@@ -107,11 +129,17 @@ int Export(const TOptions& options)
     if (!data)
         return ExitError;
     const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
+    if (IsWorkbookPath(dir)) {
+        if (TStatus s = ExportWorkbook(*data, options.Edition, NamesInEffect(options), dir); !s)
+            return FileError(s.Reason());
+        std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
+        return ExitDone;
+    }
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error)
         return FileError("cannot create " + dir.string() + ": " + error.message());
-    const std::vector<TTableFile> files = ExportTables(*data, options.Edition);
+    const std::vector<TTableFile> files = ExportTables(*data, options.Edition, NamesInEffect(options));
     for (const TTableFile& file : files)
         if (!WriteText(dir / file.Name, file.Text))
             return FileError("cannot write " + (dir / file.Name).string());
@@ -119,9 +147,9 @@ int Export(const TOptions& options)
     return ExitDone;
 }
 
-int Import(const TOptions& options)
+// The CSV files of a folder, in name order.
+int ReadTableFiles(const std::filesystem::path& dir, std::vector<TTableFile>* files)
 {
-    const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
@@ -130,18 +158,37 @@ int Import(const TOptions& options)
     if (error)
         return FileError("cannot read " + dir.string() + ": " + error.message());
     std::sort(paths.begin(), paths.end());
-    std::vector<TTableFile> files;
     for (const std::filesystem::path& path : paths) {
         std::optional<std::string> text = ReadText(path);
         if (!text)
             return FileError("cannot read " + path.string());
-        files.push_back({path.filename().string(), std::move(*text)});
+        files->push_back({path.filename().string(), std::move(*text)});
+    }
+    return ExitDone;
+}
+
+int Import(const TOptions& options)
+{
+    const std::filesystem::path source = ArgumentPath(options.Arguments[1]);
+    std::vector<TTableSheet> sheets;
+    std::vector<TTableFile> files;
+    if (IsWorkbookPath(source)) {
+        const std::optional<std::string> bytes = ReadText(source);
+        if (!bytes)
+            return FileError("cannot read " + source.string());
+        if (TStatus s = ReadWorkbook(*bytes, &sheets); !s)
+            return FileError("cannot read " + source.string() + ": " + s.Reason());
+    } else if (int code = ReadTableFiles(source, &files); code != ExitDone) {
+        return code;
     }
 
     std::unique_ptr<TGameData> data = Open(options.Arguments[0], options);
     if (!data)
         return ExitError;
-    const TImportPlan plan = PlanImport(*data, files, NameTables(options.Edition));
+    const TNameTables names = NamesInEffect(options);
+    const TImportPlan plan = files.empty() ? PlanImport(*data, sheets, names) : PlanImport(*data, files, names);
+    for (const std::string& w : plan.Warnings)
+        std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!plan.Ok()) {
         for (const std::string& e : plan.Errors)
             std::fprintf(stderr, "%s\n", e.c_str());
@@ -173,7 +220,7 @@ int Diff(const TOptions& options)
     std::unique_ptr<TGameData> b = Open(options.Arguments[1], options);
     if (!b)
         return ExitError;
-    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, NameTables(options.Edition));
+    const std::vector<TFieldDifference> differences = CompareTables(*a, *b, NamesInEffect(options));
     if (options.Csv) {
         const std::string text = DifferencesCsv(differences);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -249,6 +296,14 @@ int Patch(const TOptions& options)
 
 int main(int argc, char* argv[])
 {
+#if defined(__GLIBC__)
+    // A run lasts milliseconds: freed memory stays with the process instead
+    // of going back to the system after every part of a workbook (each one
+    // allocates and frees its own compression buffers), which saved about a
+    // fifth of a workbook export's time here.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
     const std::vector<std::string> args = CommandLineArguments(argc, argv);
     BinaryStandardOutput();
     if (args.empty())
@@ -269,6 +324,8 @@ int main(int argc, char* argv[])
             options.BootBin = true;
         else if (a == "--executable" && options.Command == "patch")
             options.ExecutableOnly = true;
+        else if (a == "--names" && i + 1 < args.size())
+            options.NamesDir = ArgumentPath(args[++i]);
         else if (a == "--edition" && i + 1 < args.size()) {
             const std::string& edition = args[++i];
             if (edition == "zh-Hans")

@@ -573,6 +573,7 @@ std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, i
     if (unconverted)
         if (TStatus written = ConvertPoachTable(file, *data); !written)
             return fail(written.Within("the first-open conversion of the poach table could not be written"));
+    data->PoachConvertedInFile = true;
 
     // A failed close matters only when the conversion has written.
     TStatus closed = file.Close();

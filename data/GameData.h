@@ -129,6 +129,11 @@ struct TGameData {
     bool ExpFlag1 = false;
     bool ExpFlag2 = false;
 
+    // The file holds the converted poach table (a load converts it in place;
+    // an open that may not write converts it in the copy only). Then the
+    // PoachItem2 bytes inside the learn sets belong to the poach table.
+    bool PoachConvertedInFile = false;
+
     TJournal Journal;         // the file's change journal
     bool Journalled = true;   // false only when loaded with TJournalling::Off
     TJournalCheck JournalCheck;

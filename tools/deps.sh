@@ -15,14 +15,17 @@ need_packages() {
   echo "Installing: ${missing[*]}" >&2
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Another install may hold the package database for a while: wait for it.
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-  libgl-dev libxkbcommon-dev fonts-arphic-uming)
-TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desktop-file-utils appstream xdelta3 python3)
+  libgl-dev libxkbcommon-dev fonts-arphic-uming libxlsxwriter-dev libminizip-dev libexpat1-dev)
+TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desktop-file-utils appstream xdelta3 python3
+  python3-openpyxl libreoffice-calc-nogui opencc)
 # The Windows cross build (tools/build-windows.sh): MinGW-w64, the host's Qt
 # tools (moc, rcc, uic, lrelease) and Qt's own translations; Wine runs the
 # tests, under Xvfb for the window, whose screen xwd dumps.

@@ -91,8 +91,15 @@ QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJour
     return number + QString::fromStdString(ChangeName(entry));
 }
 
+void TEditHistory::FileChanged()
+{
+    if (dialog_)
+        dialog_->Fill();
+}
+
 void TEditHistory::Opened()
 {
+    FileChanged();
     TGameData* data = main_.Data();
     if (!data)
         return;
@@ -216,12 +223,12 @@ void TEditHistory::RedoLast()
 
 void TEditHistory::ShowHistory()
 {
-    const TGameData* data = main_.Data();
-    if (!data)
+    if (!main_.Data())
         return;
     delete dialog_;
-    dialog_ = new THistoryDialog(&main_, *data, main_.Names(), [this](uint64_t change) { UndoChange(change); },
-                                 [this] { RevertAll(); });
+    dialog_ = new THistoryDialog(
+        &main_, [this]() -> const TGameData* { return main_.Data(); }, main_.Names(),
+        [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TGameData* shown = main_.Data())
             if (const TJournalEntry* entry = FindEntry(shown->Journal.Entries(), sequence))

@@ -3,6 +3,10 @@
 // 修改记录: every change of the opened file's journal, newest first, with
 // "撤销所选" (undo the selected change while it is still in effect) and
 // "全部还原" (the file as it was before the program first changed it).
+//
+// The dialog stays open while the user works in the window and follows the
+// file that is open: it asks for the game data whenever it lists, and lists
+// nothing while no file is open.
 
 #include "data/Names.h"
 
@@ -18,11 +22,13 @@ struct TGameData;
 class THistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    // undoChange and revertAll do the work (and tell the user); the dialog
-    // lists the journal again after each.
-    THistoryDialog(QWidget* parent, const TGameData& data, const TNameTables& names,
+    // data gives the open file's data (nullptr for none); undoChange and
+    // revertAll do the work (and tell the user); the dialog lists the journal
+    // again after each.
+    THistoryDialog(QWidget* parent, std::function<const TGameData*()> data, const TNameTables& names,
                    std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
 
+    // Lists the journal of the file open now.
     void Fill();
     uint64_t SelectedChange() const;  // 0 when no row is selected
 
@@ -31,8 +37,9 @@ signals:
     void OpenRecord(uint64_t sequence);
 
 private:
-    const TGameData& data_;
+    std::function<const TGameData*()> data_;
     const TNameTables& names_;
     QTableWidget* table_ = nullptr;
     QPushButton* undoSelected_ = nullptr;
+    QPushButton* revertAll_ = nullptr;
 };

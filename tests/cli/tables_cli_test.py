@@ -9,6 +9,7 @@ folders named in Chinese.
 Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
 (EMULATOR, such as wine, starts the programs of a cross build.)
 """
+import atexit
 import csv
 import io
 import os
@@ -23,8 +24,26 @@ DEMO = None
 EMULATOR = []
 
 
+# The user's data folder of every run: one of the test's own, never the real one.
+DATA_HOME = tempfile.mkdtemp(prefix='quarnel-cli-data-')
+atexit.register(shutil.rmtree, DATA_HOME, True)
+BUILT_IN_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'names')
+
+
+def user_data_home():
+    """The folder the program takes the user's data from: DATA_HOME, or under
+    Wine the prefix's own %APPDATA%, which Wine sets whatever the caller's is."""
+    if not EMULATOR:
+        return DATA_HOME
+    windows = subprocess.run([*EMULATOR, 'cmd', '/c', 'echo %APPDATA%'], capture_output=True, text=True, check=True)
+    unix = subprocess.run([*EMULATOR, 'winepath', '-u', windows.stdout.strip()], capture_output=True, text=True,
+                          check=True)
+    return unix.stdout.strip()
+
+
 def run(*args):
-    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True)
+    env = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
+    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True, env=env)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -116,7 +135,7 @@ class TablesCli(unittest.TestCase):
                 for file in os.listdir(out):
                     rows = read_table(os.path.join(out, file))
                     write_table(os.path.join(out, file), rows, quoting=csv.QUOTE_ALL, lineterminator='\n')
-                self.assertTrue(read(os.path.join(out, 'jobs.csv')).startswith(b'"id","name"'))
+                self.assertTrue(read(os.path.join(out, 'jobs.csv')).startswith(b'"id","skill_set"'))
                 code, stdout, err = run('import', target, out)
                 self.assertEqual((code, stdout), (0, 'nothing changed\n'), err)
                 self.assertEqual(read(target), before)
@@ -133,12 +152,20 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
         original = shutil.copy(self.exe, self.path('original.bin'))
         rows, price, old, new = self.change_first_price(out)
+        # A renamed row: the id is taken, the name is a warning.
+        item_id, name = rows[1][0].split(' ', 1)
+        rows[1][0] = item_id + ' 改过的名字'
+        write_table(os.path.join(out, 'items.csv'), rows)
         before = read(self.exe)
 
-        code, stdout, err = run('import', self.exe, out, '--dry-run')
+        # Imported with the names of the edition it was exported with: the
+        # warning names the id's name in effect.
+        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
+        self.assertEqual(err, 'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken\n'
+                         % (item_id, name))
         self.assertEqual(read(self.exe), before)
-        code, stdout, err = run('import', self.exe, out)
+        code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
         after = read(self.exe)
         changed = [i for i in range(len(after)) if after[i] != before[i]]
@@ -152,16 +179,17 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 0, err)
         diff = list(csv.reader(io.StringIO(stdout.lstrip('\ufeff'))))
         self.assertEqual(diff[0], ['table', 'id', 'name', 'key', 'a', 'b'])
-        self.assertEqual([diff[1][0], diff[1][1], diff[1][3:]], ['items', rows[1][0], ['price', str(old), str(new)]])
+        self.assertEqual([diff[1][0], diff[1][1], diff[1][3:]], ['items', item_id, ['price', str(old), str(new)]])
 
         rows[1][price] = '70000'
         rows[2][price] = 'cheap'
         write_table(os.path.join(out, 'items.csv'), rows)
         refused = read(self.exe)
-        code, stdout, err = run('import', self.exe, out)
+        code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual(code, 1)
         self.assertEqual(stdout, '')
         self.assertEqual(err.splitlines(), [
+            'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken' % (item_id, name),
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
             'quarnel-tables: 2 error(s); nothing was written'])
@@ -228,6 +256,37 @@ class TablesCli(unittest.TestCase):
         code, stdout, err = run('undo', self.exe)
         self.assertEqual((code, err), (1, 'quarnel-tables: nothing to undo\n'))
         self.assertEqual(run('history', self.exe, 'extra')[0], 2)
+
+    def test_tables_carry_the_names_in_effect(self):
+        """The user's name files, from the window's folder or --names DIR; a
+        file that breaks a rule is named and the built-in names stay."""
+        with open(os.path.join(BUILT_IN_NAMES, 'zh-Hans', 'JobNames.txt'), encoding='utf-8') as f:
+            built_in = f.read().split('\n')[:-1]
+
+        def names_file(folder, first_job, lines=None):
+            os.makedirs(folder, exist_ok=True)
+            names = list(built_in) if lines is None else lines
+            names[0] = first_job
+            with open(os.path.join(folder, 'JobNames.txt'), 'w', encoding='utf-8') as f:
+                f.write('\n'.join(names) + '\n')
+
+        data_home = user_data_home()
+        window_folder = os.path.join(data_home, 'Quarnel', 'Zelk Static Editor', 'names', 'zh-Hans')
+        names_file(window_folder, '窗口的名字')
+        names_file(self.path('shared'), '共享的名字')
+        names_file(self.path('broken'), '坏的名字', built_in[:100])
+        try:
+            for extra, first, warned in [((), '窗口的名字', False), (('--names', self.path('shared')), '共享的名字', False),
+                                         (('--names', self.path('broken')), built_in[0], True)]:
+                with self.subTest(extra):
+                    out = self.path('out')
+                    shutil.rmtree(out, ignore_errors=True)
+                    code, _, err = run('export', self.exe, out, *extra)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
+                    self.assertEqual('JobNames.txt' in err, warned, err)
+        finally:
+            shutil.rmtree(os.path.join(data_home, 'Quarnel'))
 
 
 if __name__ == '__main__':

@@ -8,13 +8,11 @@
 #include <QLabel>
 #include <QStringListModel>
 
-using FormGeometry::ListWidth;
+using FormGeometry::PanelWidth;
 
 namespace {
 
 // The sheet: the list at the left, the panel of the shown kind beside it.
-constexpr int SheetWidth = 695;
-constexpr int PanelWidth = SheetWidth - ListWidth;
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;  // spinners and drop-down lists
 
@@ -148,7 +146,7 @@ QWidget* TSkillPage::BuildChargePanel()
     using enum TSkillKind;
     QWidget* panel = NewPanel(Charge, "SkillChPanel", "charge");
     udChSpeed_ = NewSpinner(Charge, tr("蓄力速度"), "ChSpeed", "charge_speed", panel, Margin, Margin, 60);
-    // A stored bonus of 0 shows, and is written back, as 1.
+    // A stored bonus of 0 shows, and is kept, as 0; the user enters 1 to 100.
     udChBonus_ = NewSpinner(Charge, tr("伤害加成"), "ChBonus", "charge_bonus", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }

@@ -358,7 +358,7 @@
         </message>
         <message>
             <source>存储值 0x%1</source>
-            <translation>存儲值 0x%1</translation>
+            <translation>儲存值 0x%1</translation>
         </message>
         <message>
             <source>没有选中的怪物种类</source>
@@ -655,6 +655,10 @@
             <source>-&gt;职业能力</source>
             <translation>-&gt;職業能力</translation>
         </message>
+        <message>
+            <source>第 %1–%2 格的字节存放密猎表（密猎2），在此只读</source>
+            <translation>第 %1–%2 格的位元組存放密獵表（密獵2），在此唯讀</translation>
+        </message>
     </context>
     <context>
         <name>TMain</name>
@@ -858,7 +862,7 @@
             <source>无法载入文件!
 %1
 %2</source>
-            <translation>無法載入文件!
+            <translation>無法載入檔案!
 %1
 %2</translation>
         </message>
@@ -871,7 +875,7 @@
 文件: %1
 原因: %2</source>
             <translation>寫入失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -887,6 +891,26 @@
 %1</source>
             <translation>未寫入!
 %1</translation>
+        </message>
+        <message>
+            <source>映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。</source>
+            <translation>映像中沒有大小為 %1 位元組、名為 EBOOT.BIN 或 BOOT.BIN 的檔案。</translation>
+        </message>
+        <message>
+            <source>与本程序启动时载入的名称不同</source>
+            <translation>與本程式啟動時載入的名稱不同</translation>
+        </message>
+        <message>
+            <source>无法改名保留原有的文件</source>
+            <translation>無法改名保留原有的檔案</translation>
+        </message>
+        <message>
+            <source>原有的名称表文件未被使用（%1），已改名保留为:
+%2
+新的 %3 由当前使用的名称生成。</source>
+            <translation>原有的名稱表檔案未被使用（%1），已改名保留為:
+%2
+新的 %3 由目前使用的名稱產生。</translation>
         </message>
     </context>
     <context>
@@ -1190,37 +1214,100 @@
         </message>
     </context>
     <context>
+        <name>TTableFormatDialog</name>
+        <message>
+            <source>导入表格</source>
+            <translation>匯入表格</translation>
+        </message>
+        <message>
+            <source>导出表格</source>
+            <translation>匯出表格</translation>
+        </message>
+        <message>
+            <source>从哪里读取表格:</source>
+            <translation>從哪裡讀取表格:</translation>
+        </message>
+        <message>
+            <source>把表格写成:</source>
+            <translation>把表格寫成:</translation>
+        </message>
+        <message>
+            <source>CSV 文件: 选择一个文件夹, 读取其中每个表格的 .csv 文件</source>
+            <translation>CSV 檔案: 選擇一個資料夾, 讀取其中每個表格的 .csv 檔案</translation>
+        </message>
+        <message>
+            <source>CSV 文件: 选择一个文件夹, 每个表格写成一个 .csv 文件</source>
+            <translation>CSV 檔案: 選擇一個資料夾, 每個表格寫成一個 .csv 檔案</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿: 选择一个 .xlsx 文件, 读取其中每个表格的工作表</source>
+            <translation>Excel 活頁簿: 選擇一個 .xlsx 檔案, 讀取其中每個表格的工作表</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿: 一个 .xlsx 文件, 每个表格一个工作表, 带下拉列表</source>
+            <translation>Excel 活頁簿: 一個 .xlsx 檔案, 每個表格一個工作表, 附下拉式清單</translation>
+        </message>
+        <message>
+            <source>(此版本不支持 Excel 工作簿)</source>
+            <translation>(此版本不支援 Excel 活頁簿)</translation>
+        </message>
+    </context>
+    <context>
         <name>TTablesCommands</name>
         <message>
             <source>导出表格…</source>
-            <translation>導出表格…</translation>
+            <translation>匯出表格…</translation>
         </message>
         <message>
             <source>导入表格…</source>
-            <translation>導入表格…</translation>
+            <translation>匯入表格…</translation>
         </message>
         <message>
             <source>与另一文件比较…</source>
-            <translation>與另一文件比較…</translation>
+            <translation>與另一個檔案比較…</translation>
         </message>
         <message>
             <source>请先打开文件!</source>
-            <translation>請先打開文件!</translation>
+            <translation>請先開啟檔案!</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿 (*.xlsx)</source>
+            <translation>Excel 活頁簿 (*.xlsx)</translation>
         </message>
         <message>
             <source>无法写入文件!
 %1</source>
-            <translation>無法寫入文件!
+            <translation>無法寫入檔案!
 %1</translation>
         </message>
         <message>
             <source>已导出 %1 个文件到 %2</source>
-            <translation>已導出 %1 個文件到 %2</translation>
+            <translation>已匯出 %1 個檔案到 %2</translation>
+        </message>
+        <message>
+            <source>无法写入文件!
+%1
+%2</source>
+            <translation>無法寫入檔案!
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>已导出到 %1</source>
+            <translation>已匯出到 %1</translation>
+        </message>
+        <message>
+            <source>无法读取文件!
+%1
+%2</source>
+            <translation>無法讀取檔案!
+%1
+%2</translation>
         </message>
         <message>
             <source>无法读取文件!
 %1</source>
-            <translation>無法讀取文件!
+            <translation>無法讀取檔案!
 %1</translation>
         </message>
         <message>
@@ -1230,16 +1317,30 @@
         <message>
             <source>表格有错误, 没有写入任何数据:
 %1</source>
-            <translation>表格有錯誤, 沒有寫入任何數據:
+            <translation>表格有錯誤, 沒有寫入任何資料:
 %1</translation>
         </message>
         <message>
+            <source>注意 (不影响导入):
+%1
+
+</source>
+            <translation>注意 (不影響匯入):
+%1
+
+</translation>
+        </message>
+        <message>
+            <source>……共 %1 处注意</source>
+            <translation>……共 %1 處注意</translation>
+        </message>
+        <message>
             <source>没有需要修改的数据。</source>
-            <translation>沒有需要修改的數據。</translation>
+            <translation>沒有需要修改的資料。</translation>
         </message>
         <message>
             <source>%1: %2 条记录</source>
-            <translation>%1: %2 條記錄</translation>
+            <translation>%1: %2 筆記錄</translation>
         </message>
         <message>
             <source>将修改以下记录:
@@ -1259,24 +1360,24 @@
             <source>无法载入要比较的文件!
 %1
 %2</source>
-            <translation>無法載入要比較的文件!
+            <translation>無法載入要比較的檔案!
 %1
 %2</translation>
         </message>
         <message>
             <source>两个文件的表格没有差别。</source>
-            <translation>兩個文件的表格沒有差別。</translation>
+            <translation>兩個檔案的表格沒有差別。</translation>
         </message>
     </context>
     <context>
         <name>TCompareDialog</name>
         <message>
             <source>与另一文件比较</source>
-            <translation>與另一文件比較</translation>
+            <translation>與另一檔案比較</translation>
         </message>
         <message>
             <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
-            <translation>另一文件: %1 (%2 處差別, 雙擊打開記錄)</translation>
+            <translation>另一檔案: %1 (%2 處差別, 雙擊開啟記錄)</translation>
         </message>
         <message>
             <source>页面</source>
@@ -1292,19 +1393,23 @@
         </message>
         <message>
             <source>字段</source>
-            <translation>字段</translation>
+            <translation>欄位</translation>
         </message>
         <message>
             <source>本文件</source>
-            <translation>本文件</translation>
+            <translation>本檔案</translation>
         </message>
         <message>
             <source>另一文件</source>
-            <translation>另一文件</translation>
+            <translation>另一檔案</translation>
         </message>
     </context>
     <context>
         <name>THistoryDialog</name>
+        <message>
+            <source>字段</source>
+            <translation>欄位</translation>
+        </message>
         <message>
             <source>旧值</source>
             <translation>舊值</translation>
@@ -1415,7 +1520,7 @@
 文件: %1
 原因: %2</source>
             <translation>恢復失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1431,7 +1536,7 @@
 文件: %1
 原因: %2</source>
             <translation>撤銷失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1447,7 +1552,7 @@
 文件: %1
 原因: %2</source>
             <translation>重做失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1465,7 +1570,7 @@
 文件: %1
 原因: %2</source>
             <translation>還原失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1485,7 +1590,7 @@
 文件: %1
 原因: %2</source>
             <translation>匯出修補檔失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
