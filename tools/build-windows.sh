@@ -37,12 +37,14 @@ mingw_version=$(dpkg-query -W -f '${Version}' g++-mingw-w64-x86-64-posix)
 # Only what the window and its tests use: Core, Gui, Widgets and Test, with
 # the Windows, offscreen and minimal platforms. Debian's repack of the
 # sources drops the tablet (wintab) headers and forces a shared zstd, hence
-# the two switches that turn those off.
+# the two switches that turn those off. Without Direct2D, Qt 6.4 leaves the
+# DirectWrite 3 font database out of QtGui while its Windows platform still
+# refers to it, so that goes too (the platform's default is the GDI one).
 qt_options=(-static -release -xplatform win32-g++ -qt-host-path /usr
   -nomake tests -nomake examples -no-opengl -no-dbus -no-icu -no-zstd
   -no-feature-tabletevent -no-feature-network -no-feature-sql -no-feature-xml
   -no-feature-concurrent -no-feature-printsupport -no-feature-vulkan
-  -no-feature-direct2d -no-libjpeg -no-gif
+  -no-feature-direct2d -no-feature-directwrite3 -no-libjpeg -no-gif
   -qt-zlib -qt-pcre -qt-libpng -qt-harfbuzz -qt-freetype)
 qt_stamp="source qt6-base $qt_source_version
 mingw g++-mingw-w64-x86-64-posix $mingw_version
@@ -163,7 +165,7 @@ pack_qt() {
   tar -C "$qt_prefix" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 \
     --exclude=./doc --exclude='*.debug' --exclude='*.prl' --exclude=./quarnel-qt.stamp \
     -cf - . | xz -9e -T0 >"$qt_archive_dir/$qt_name.tar.xz"
-  cp "$qt_prefix/licenses/"* "$qt_archive_dir/licenses/"
+  cp -r "$qt_prefix/licenses/." "$qt_archive_dir/licenses/"
   { printf '%s\n' "$qt_stamp"
     echo "prefix $qt_prefix"
     echo "sha256 $(sha256sum "$qt_archive_dir/$qt_name.tar.xz" | cut -d' ' -f1)"

@@ -237,6 +237,8 @@ void MainWindowTest::opensImagesMadeByRealTools_data()
 
 void MainWindowTest::opensImagesMadeByRealTools()
 {
+    if (!ToolsRunHere)
+        QSKIP(ToolsSkipReason);
     QFETCH(int, tool);
     QFETCH(bool, versionSuffix);
     TTempDir dir;
