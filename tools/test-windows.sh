@@ -29,8 +29,10 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot --init >/dev/null 2>&1
   wineserver --wait
-  # The window asks for SimSun (宋体), which Windows has; here a Ming face of
-  # the same size stands in for it, found by Wine among the system's fonts.
+fi
+# The window asks for SimSun (宋体), which Windows has; here a Ming face of
+# the same size stands in for it, found by Wine among the system's fonts.
+if ! grep -q '^"SimSun"="AR PL UMing CN"' "$WINEPREFIX/user.reg"; then
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"SimSun"="AR PL UMing CN"\r\n"宋体"="AR PL UMing CN"\r\n' |
     iconv -f UTF-8 -t UTF-16 >"$build/fonts.reg"
   wine regedit /S "$(winepath -w "$build/fonts.reg")" >/dev/null 2>&1

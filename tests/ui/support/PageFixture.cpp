@@ -7,9 +7,19 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 TOpenedExe::TOpenedExe(const fixtures::TExeImage& exe, TEdition edition) : Window(edition)
 {
@@ -47,13 +57,27 @@ TFailingWrites::TFailingWrites(const std::filesystem::path& file, int fault)
         armed_ = true;
         return;
     }
+#ifdef _WIN32
+    // Open for writing and shared for reading only, as an editor holds a
+    // file: a second open for writing fails with a sharing violation.
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    holder_ = reinterpret_cast<std::intptr_t>(handle);
+    armed_ = handle != INVALID_HANDLE_VALUE;
+#else
     holder_ = ::open(file.c_str(), O_RDWR);
-    armed_ = holder_ >= 0 && ::flock(holder_, LOCK_EX | LOCK_NB) == 0;
+    armed_ = holder_ >= 0 && ::flock(static_cast<int>(holder_), LOCK_EX | LOCK_NB) == 0;
+#endif
 }
 
 TFailingWrites::~TFailingWrites()
 {
     ClearFileFaults();
+#ifdef _WIN32
+    if (holder_ != reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+        CloseHandle(reinterpret_cast<HANDLE>(holder_));
+#else
     if (holder_ >= 0)
-        ::close(holder_);
+        ::close(static_cast<int>(holder_));
+#endif
 }

@@ -30,8 +30,9 @@ private:
 };
 
 // Makes the writes to a file fail while it lives: a negative fault holds the
-// file locked for writing as another program would (flock); any other value
-// is a TFileFault planned in the file layer, which fires once.
+// file locked for writing as another program would (flock; on Windows an
+// open that shares the file for reading only); any other value is a
+// TFileFault planned in the file layer, which fires once.
 class TFailingWrites {
 public:
     static constexpr int LockedByAnotherProgram = -1;
@@ -43,7 +44,7 @@ public:
     bool Armed() const { return armed_; }
 
 private:
-    int holder_ = -1;
+    std::intptr_t holder_ = -1;  // a descriptor, or a HANDLE on Windows (-1: none)
     bool armed_ = false;
 };
 
