@@ -7,12 +7,17 @@
   cp-over, export-over: the same onto the files of the previous run (the
            file system flushes a file that is truncated and written again on
            close, which costs more than the copying itself)
+  import-changed: an export of the bare executable with one numeric column
+           changed in every table (about 1,400 cells), imported back; every
+           run changes them all (the runs alternate between two exports)
+  cp-sync  the floor of that: cp EXE OUT && sync -d OUT
 Each program is started RUNS times, interleaved; the medians of wall and CPU
-time and the ratios to cp are printed. Target: export and import each within
-2x of cp.
+time and the ratios to cp are printed. Targets: export and import each
+within 2x of cp; import-changed within 3x of cp-sync.
 
 Usage: tables_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS]
 """
+import csv
 import os
 import shutil
 import statistics
@@ -34,6 +39,38 @@ def timed(argv):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def read_table(path):
+    with open(path, newline='', encoding='utf-8-sig') as f:
+        return list(csv.reader(f))
+
+
+def write_table(path, rows):
+    with open(path, 'w', newline='', encoding='utf-8') as f:
+        csv.writer(f).writerows(rows)
+
+
+def change_one_column_per_table(folder):
+    """Changes, in every table file of folder, the first decimal column that
+    holds values in range: each such cell to the next value of its range.
+    Returns how many cells changed."""
+    ranges = {}
+    for table, key, _, span, values in read_table(os.path.join(folder, 'columns.csv'))[1:]:
+        low, _, high = span.partition('..')
+        if values == 'decimal' and table not in ranges and low.lstrip('-').isdigit() and int(high) > int(low):
+            ranges[table] = (key, int(low), int(high))
+    cells = 0
+    for table, (key, low, high) in ranges.items():
+        path = os.path.join(folder, table + '.csv')
+        rows = read_table(path)
+        column = rows[0].index(key)
+        for row in rows[1:]:
+            if row[column] and low <= int(row[column]) <= high:
+                row[column] = str(low + (int(row[column]) - low + 1) % (high - low + 1))
+                cells += 1
+        write_table(path, rows)
+    return cells
+
+
 def main():
     tables, demo = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 21
@@ -43,32 +80,52 @@ def main():
         exe, image = os.path.join(work, 'EBOOT.BIN'), os.path.join(work, 'demo.iso')
         out, copy = os.path.join(work, 'out'), os.path.join(work, 'copy.bin')
         fresh = os.path.join(work, 'fresh')
+        # The executable to import into, converted by a first import; and the
+        # two exports the timed imports alternate between.
+        target = os.path.join(work, 'target.bin')
+        shutil.copy(exe, target)
+        before, after = os.path.join(work, 'before'), os.path.join(work, 'after')
+        subprocess.run([tables, 'export', target, before], check=True, capture_output=True)
+        shutil.copytree(before, after)
+        cells = change_one_column_per_table(after)
+        subprocess.run([tables, 'import', target, after], check=True, capture_output=True)
+        subprocess.run([tables, 'import', target, before], check=True, capture_output=True)
+        synced = os.path.join(work, 'synced.bin')
         commands = {
             'cp': ['cp', exe, fresh],
             'export': [tables, 'export', image, fresh],
             'import': [tables, 'import', image, out],
             'cp-over': ['cp', exe, copy],
             'export-over': [tables, 'export', image, out],
+            'cp-sync': ['sh', '-c', 'cp "$1" "$2" && sync -d "$2"', 'sh', exe, synced],
+            'import-changed': None,  # alternates between the two exports
         }
-        timed(commands['export-over'])  # the first open converts the image; not timed
+        timed(commands['export-over'])
         timed(commands['cp-over'])
         times = {name: [] for name in commands}
-        for _ in range(runs):
+        for run in range(runs):
             for name, argv in commands.items():
                 if os.path.isdir(fresh):
                     shutil.rmtree(fresh)
                 elif os.path.exists(fresh):
                     os.remove(fresh)
+                if os.path.exists(synced):
+                    os.remove(synced)
+                if name == 'import-changed':
+                    argv = [tables, 'import', target, after if run % 2 == 0 else before]
                 times[name].append(timed(argv))
         wall = {name: statistics.median(t[0] for t in runs_) for name, runs_ in times.items()}
         cpu = {name: statistics.median(t[1] for t in runs_) for name, runs_ in times.items()}
-        print('%-12s %10s %10s  (medians of %d runs)' % ('program', 'wall ms', 'cpu ms', runs))
+        print('%-15s %10s %10s  (medians of %d runs; import-changed changes %d cells)' %
+              ('program', 'wall ms', 'cpu ms', runs, cells))
         for name in commands:
-            print('%-12s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
-        for name, base in (('export', 'cp'), ('import', 'cp'), ('export-over', 'cp-over')):
+            print('%-15s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
+        for name, base, target_ratio in (('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2),
+                                         ('import-changed', 'cp-sync', 3)):
             ratio = wall[name] / wall[base]
             print('%s / %s = %.2f (cpu %.2f)%s' % (name, base, ratio, cpu[name] / cpu[base],
-                                                  '' if ratio <= 2 else '  (above the 2x target)'))
+                                                  '' if ratio <= target_ratio else
+                                                  '  (above the %dx target)' % target_ratio))
     finally:
         shutil.rmtree(work)
 

@@ -498,7 +498,6 @@ int ChoiceValueOf(TRowSet rows, int row)
 
 bool IsMonsterSkillSet(int setId) { return setId >= FirstMonsterSet && setId <= LastMonsterSet; }
 
-int LearnSetSlot(int setId) { return setId < FirstMonsterSet ? setId : setId - (LastMonsterSet - FirstMonsterSet + 1); }
 
 TSkillKind SkillKindOf(int skillId)
 {

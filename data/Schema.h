@@ -232,8 +232,7 @@ inline constexpr int LastJobId = 168;
 // Skill sets 176..223 have the short learn table; a job that has one keeps
 // it whatever its page shows.
 bool IsMonsterSkillSet(int setId);
-// The slot of a long-form set in its area: the short-form sets take no slot.
-int LearnSetSlot(int setId);
+// (LearnSetSlot, the slot of a long-form set in its area, is in GameData.h.)
 
 // The kinds of skills, in id order; each has its own table.
 enum class TSkillKind { Full, ItemUse, Throw, Jump, Charge, Calc, Passive, Count };

@@ -2,6 +2,7 @@
 #include "ui/EditHistory.h"
 
 #include "data/History.h"
+#include "doc/Document.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MainFrm.h"
 #include "ui/Paths.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-QString FileOf(const TGameData& data) { return FromCorePath(data.FileName); }
+QString FileOf(const TDocument& document) { return FromCorePath(document.FileName()); }
 
 }  // namespace
 
@@ -68,37 +69,42 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 
 THistoryDialog* TEditHistory::Dialog() const { return dialog_; }
 
-QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
+QString TEditHistory::Describe(const TTransaction& change, std::span<const TTransaction> changes,
                               const TNameTables* names)
 {
-    const QString number = QStringLiteral("#%1 ").arg(entry.Sequence);
-    const auto target = [&] {
-        const TJournalEntry* change = FindEntry(entries, entry.Target);
-        return change ? Describe(*change, entries, names) : QStringLiteral("#%1").arg(entry.Target);
-    };
-    switch (entry.Kind) {
-    case TChangeKind::Conversion: return number + tr("首次打开时的密猎表转换");
-    case TChangeKind::Switch: return number + tr("开关 %1").arg(QString::fromStdString(entry.Key));
-    case TChangeKind::RevertAll: return number + tr("全部还原");
-    case TChangeKind::Undo: return number + tr("撤销 %1").arg(target());
-    case TChangeKind::Redo: return number + tr("重做 %1").arg(target());
-    case TChangeKind::Import:
-    case TChangeKind::RecordWrite: break;
+    const QString number = QStringLiteral("#%1 ").arg(change.Sequence);
+    QStringList targets;
+    for (uint64_t target : change.Targets) {
+        const TTransaction* reversed = FindTransaction(changes, target);
+        targets << (reversed ? Describe(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
     }
-    const std::vector<TFieldChange> fields = ChangedFields(entry);
-    if (!fields.empty() && names)
-        return number + RecordText(*fields.front().Table, fields.front().Id, *names);
-    return number + QString::fromStdString(ChangeName(entry));
+    switch (change.Kind) {
+    case TChangeKind::Conversion: return number + tr("首次打开时的密猎表转换");
+    case TChangeKind::RevertAll: return number + tr("全部还原");
+    case TChangeKind::Undo: return number + tr("撤销 %1").arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Redo: return number + tr("重做 %1").arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Import: return number + tr("导入表格（%1 条记录）").arg(RecordCount(change));
+    case TChangeKind::Switch:
+        if (!change.Entries.empty())
+            return number + tr("开关 %1").arg(QString::fromStdString(change.Entries.front().Key));
+        break;
+    case TChangeKind::Write: break;
+    }
+    for (const TRecordChange& record : RecordChanges(change))
+        if (record.Table && names)
+            return number + RecordText(*record.Table, record.Id, *names);
+    return number + (change.Entries.empty() ? QString() : QString::fromStdString(ChangeName(change.Entries.front())));
 }
 
 void TEditHistory::Opened()
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    const TDocument* document = main_.Document();
+    if (!document)
         return;
-    const QString journal = FromCorePath(data->Journal.Path());
+    const QString journal = FromCorePath(document->Journal().Path());
     const QString notUsed = tr("移走它之前，本程序不会修改此文件。");
-    switch (data->JournalCheck.State) {
+    const TOpenFindings& found = document->Findings();
+    switch (found.Journal) {
     case TJournalState::OtherFile:
         prompts_.Inform(&main_, tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
@@ -111,21 +117,23 @@ void TEditHistory::Opened()
         return;
     default: break;
     }
-    const std::vector<TJournalEntry>& entries = data->Journal.Entries();
-    if (data->JournalCheck.LastChangeState != TRecovery::Unknown || entries.empty())
+    // An unfinished change the open settled: the user's last action did not
+    // complete, and is not in the file.
+    TTransaction settled;
+    settled.Sequence = found.Transaction;
+    settled.Kind = found.Kind;
+    settled.Entries = found.Entries;
+    const QString what = Describe(settled, document->Transactions(), &main_.Names());
+    switch (found.Settled) {
+    case TOpenFindings::Nothing: return;
+    case TOpenFindings::TornAppend: prompts_.Inform(&main_, tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::NotReached:
+        prompts_.Inform(&main_, tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
-    const QString question =
-        tr("上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。\n是否恢复为修改前的字节？")
-            .arg(Describe(entries.back(), entries, &main_.Names()));
-    if (!prompts_.AskYesNo(&main_, question))
-        return;
-    const QString path = FileOf(*data);
-    const TStatus resolved = ResolveLastChange(data);
-    if (!resolved) {
-        prompts_.Inform(&main_, tr("恢复失败!\n文件: %1\n原因: %2").arg(path, ReasonText(resolved)));
+    case TOpenFindings::RolledBack:
+        prompts_.Inform(&main_, tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
-    main_.OpenFile(path);  // the pages show what the file holds now
 }
 
 QString TEditHistory::RecordText(const TTableDef& table, int id, const TNameTables& names)
@@ -145,17 +153,19 @@ QString TEditHistory::RecordText(const TTableDef& table, int id, const TNameTabl
     return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
 }
 
-bool TEditHistory::OpenRecordOf(const TJournalEntry& entry)
+bool TEditHistory::OpenRecordOf(const TTransaction& change)
 {
-    const std::optional<TArea> area = AreaNamed(entry.Key);
-    const std::optional<TFieldOwner> owner = area && entry.RecordId >= 0 ? OwnerOfUnit(*area, entry.RecordId) : std::nullopt;
-    if (!owner || !main_.Data())
+    if (!main_.Data())
         return false;
-    main_.JumpTo(PageOfTable(*owner->Table), owner->Id);
-    return true;
+    for (const TRecordChange& record : RecordChanges(change))
+        if (record.Table && !record.Switch) {
+            main_.JumpTo(PageOfTable(*record.Table), record.Id);
+            return true;
+        }
+    return false;
 }
 
-void TEditHistory::Changed(const QString& statusText, const TJournalEntry* change)
+void TEditHistory::Changed(const QString& statusText, const TTransaction* change)
 {
     // The record the change wrote, on its page; otherwise the active page
     // shows its record again.
@@ -171,10 +181,10 @@ void TEditHistory::UndoLast() { UndoChange(0); }
 
 void TEditHistory::UndoChange(uint64_t sequence)
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
-    const TUndoModel model = UndoState(data);
+    const TUndoModel model = document->UndoState();
     if (sequence == 0 && model.Done.empty()) {
         prompts_.Inform(&main_, tr("没有可撤销的修改。"));
         return;
@@ -183,62 +193,80 @@ void TEditHistory::UndoChange(uint64_t sequence)
         prompts_.Inform(&main_, tr("所选的修改已不在生效中，无法撤销。"));
         return;
     }
-    uint64_t undone = 0;
-    const TStatus status = Undo(data, sequence, &undone);
+    const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
+    std::vector<uint64_t> undone;
+    TStatus status = document->Undo(asked);
+    if (status) {
+        undone = {asked};
+    } else if (const auto later = document->LaterChange(asked)) {
+        // A later change of this program wrote the same bytes: offer to undo
+        // back to the chosen one, the later ones with it.
+        const auto& changes = document->Transactions();
+        const TTransaction* chosen = FindTransaction(changes, asked);
+        const TTransaction* blocker = FindTransaction(changes, later->Transaction);
+        if (!chosen || !blocker)
+            return;
+        const QString question =
+            tr("修改“%1”之后，修改“%2”又改动了同样的数据，所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
+                .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()));
+        if (!prompts_.AskYesNo(&main_, question))
+            return;
+        status = document->UndoBackTo(asked, &undone);
+    }
     if (!status) {
-        prompts_.Inform(&main_, tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*data), ReasonText(status)));
+        prompts_.Inform(&main_, tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& entries = data->Journal.Entries();
-    const TJournalEntry* change = FindEntry(entries, undone);
-    Changed(tr("已撤销 %1").arg(Describe(*change, entries, &main_.Names())), change);
+    const auto& changes = document->Transactions();
+    const TTransaction* change = FindTransaction(changes, undone.back());
+    Changed(tr("已撤销 %1").arg(Describe(*change, changes, &main_.Names())), change);
 }
 
 void TEditHistory::RedoLast()
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
-    if (UndoState(data).Undone.empty()) {
+    if (document->UndoState().Undone.empty()) {
         prompts_.Inform(&main_, tr("没有可重做的修改。"));
         return;
     }
     uint64_t redone = 0;
-    const TStatus status = Redo(data, 0, &redone);
+    const TStatus status = document->Redo(0, &redone);
     if (!status) {
-        prompts_.Inform(&main_, tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*data), ReasonText(status)));
+        prompts_.Inform(&main_, tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& entries = data->Journal.Entries();
-    const TJournalEntry* change = FindEntry(entries, redone);
-    Changed(tr("已重做 %1").arg(Describe(*change, entries, &main_.Names())), change);
+    const auto& changes = document->Transactions();
+    const TTransaction* change = FindTransaction(changes, redone);
+    Changed(tr("已重做 %1").arg(Describe(*change, changes, &main_.Names())), change);
 }
 
 void TEditHistory::ShowHistory()
 {
-    const TGameData* data = main_.Data();
-    if (!data)
+    const TDocument* document = main_.Document();
+    if (!document)
         return;
     delete dialog_;
-    dialog_ = new THistoryDialog(&main_, *data, main_.Names(), [this](uint64_t change) { UndoChange(change); },
+    dialog_ = new THistoryDialog(&main_, *document, main_.Names(), [this](uint64_t change) { UndoChange(change); },
                                  [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
-        if (const TGameData* shown = main_.Data())
-            if (const TJournalEntry* entry = FindEntry(shown->Journal.Entries(), sequence))
-                OpenRecordOf(*entry);
+        if (const TDocument* shown = main_.Document())
+            if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
+                OpenRecordOf(*change);
     });
     dialog_->show();
 }
 
 void TEditHistory::RevertAll()
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
     if (!prompts_.AskYesNo(&main_, tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
-    const QString path = FileOf(*data);
-    const TStatus status = ::RevertAll(data);
+    const QString path = FileOf(*document);
+    const TStatus status = document->RevertAll();
     if (!status) {
         prompts_.Inform(&main_, tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
@@ -253,18 +281,19 @@ void TEditHistory::RevertAll()
 
 void TEditHistory::ExportPatch()
 {
-    const TGameData* data = main_.Data();
-    if (!data)
+    const TDocument* document = main_.Document();
+    if (!document)
         return;
-    const QString out = prompts_.SaveFileName(&main_, FileOf(*data) + ".xdelta");
+    const QString out = prompts_.SaveFileName(&main_, FileOf(*document) + ".xdelta");
     if (out.isEmpty())
         return;
     TPatchScope scope = TPatchScope::WholeFile;
-    if (data->BaseOffset != 0 &&
+    if (document->BaseOffset() != 0 &&
         prompts_.AskYesNo(&main_, tr("只为光盘映像中的可执行文件导出补丁吗？\n选“否”则为整个光盘映像导出。")))
         scope = TPatchScope::Executable;
     int64_t bytes = 0;
-    const TStatus status = ::ExportPatch(data, ToCorePath(out), scope, &bytes);
+    // The save dialog has asked before replacing a file.
+    const TStatus status = document->ExportPatch(ToCorePath(out), scope, true, &bytes);
     if (!status) {
         prompts_.Inform(&main_, tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;

@@ -32,7 +32,7 @@ public:
     ~TEditHistory() override;
 
     // After a file was loaded: tells the user about a journal that is not
-    // used, and asks about a last change the file's bytes do not settle.
+    // used, and about an unfinished last change the open settled.
     void Opened();
 
     void UndoLast();
@@ -44,15 +44,15 @@ public:
 
     THistoryDialog* Dialog() const;  // the open history dialog, if any
 
-    // "#12 Jobs 5", "#13 撤销 #12（Jobs 5）": what a change did, for lists
-    // and messages.
-    // What a change was, in a few words; with names, a record also by name.
-    static QString Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
+    // "#12 jobs 05 职业", "#13 撤销 #12 jobs 05 职业": what a change did, in
+    // a few words, for lists and messages; with names, a record also by name.
+    static QString Describe(const TTransaction& change, std::span<const TTransaction> changes,
                             const TNameTables* names = nullptr);
     // "jobs 05 name": the table, the id and its name in effect.
     static QString RecordText(const TTableDef& table, int id, const TNameTables& names);
-    // Shows the record a change wrote on its page; false when it wrote none.
-    bool OpenRecordOf(const TJournalEntry& entry);
+    // Shows the (first) record a change wrote on its page; false when it
+    // wrote none.
+    bool OpenRecordOf(const TTransaction& change);
 
 protected:
     // The pages' edit fields keep Ctrl+Z and Ctrl+Y for their own text;
@@ -62,7 +62,7 @@ protected:
 
 private:
     // After an undo or redo: the pages show what the file holds now.
-    void Changed(const QString& statusText, const TJournalEntry* change);
+    void Changed(const QString& statusText, const TTransaction* change);
 
     TMain& main_;
     TPrompts& prompts_;

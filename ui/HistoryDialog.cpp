@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HistoryDialog.h"
 
-#include "data/GameData.h"
 #include "data/History.h"
+#include "doc/Document.h"
 #include "ui/EditHistory.h"
 
 #include <QDateTime>
@@ -18,34 +18,36 @@ namespace {
 
 // The bytes a change changed, piece by piece: "+24: 09" is the byte 24
 // bytes into the piece (the record). At most 16 bytes of a piece are shown.
-QString HexOf(const TJournalEntry& entry, bool newSide)
+QString HexOf(const TTransaction& change, bool newSide)
 {
     constexpr size_t Shown = 16;
     QStringList pieces;
-    for (const TJournalPiece& piece : entry.Pieces) {
-        size_t first = 0, last = piece.New.size();
-        while (first < last && piece.Old[first] == piece.New[first])
-            ++first;
-        while (last > first && piece.Old[last - 1] == piece.New[last - 1])
-            --last;
-        if (first == last)
-            continue;  // written unchanged
-        const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
-        QString hex = QStringLiteral("+%1:").arg(first);
-        for (size_t i = first; i < std::min(last, first + Shown); ++i)
-            hex += QString::asprintf(" %02X", bytes[i]);
-        if (last - first > Shown)
-            hex += QStringLiteral(" …");
-        pieces.append(hex);
+    for (const TJournalEntry& entry : change.Entries) {
+        for (const TJournalPiece& piece : entry.Pieces) {
+            size_t first = 0, last = piece.New.size();
+            while (first < last && piece.Old[first] == piece.New[first])
+                ++first;
+            while (last > first && piece.Old[last - 1] == piece.New[last - 1])
+                --last;
+            if (first == last)
+                continue;  // written unchanged
+            const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
+            QString hex = QStringLiteral("+%1:").arg(first);
+            for (size_t i = first; i < std::min(last, first + Shown); ++i)
+                hex += QString::asprintf(" %02X", bytes[i]);
+            if (last - first > Shown)
+                hex += QStringLiteral(" …");
+            pieces.append(hex);
+        }
     }
     return pieces.join(QStringLiteral(" | "));
 }
 
 }  // namespace
 
-THistoryDialog::THistoryDialog(QWidget* parent, const TGameData& data, const TNameTables& names,
+THistoryDialog::THistoryDialog(QWidget* parent, const TDocument& document, const TNameTables& names,
                                std::function<void(uint64_t)> undoChange, std::function<void()> revertAll)
-    : QDialog(parent), data_(data), names_(names)
+    : QDialog(parent), document_(document), names_(names)
 {
     setObjectName("HistoryDialog");
     setWindowTitle(tr("修改记录"));
@@ -90,7 +92,7 @@ THistoryDialog::THistoryDialog(QWidget* parent, const TGameData& data, const TNa
 
 void THistoryDialog::Fill()
 {
-    const std::vector<TJournalEntry>& entries = data_.Journal.Entries();
+    const std::vector<TTransaction>& entries = document_.Transactions();
     table_->setRowCount(static_cast<int>(entries.size()));
     // Newest first: the change an undo takes next is at the top.
     int row = 0;
@@ -98,11 +100,12 @@ void THistoryDialog::Fill()
         // A record's change by field (key, old value, new value, one line a
         // field); the conversion, a switch or a revert-all by its bytes.
         QStringList keys, olds, news;
-        for (const TFieldChange& change : ChangedFields(*entry)) {
-            keys.append(QString::fromStdString(change.Field->Key));
-            olds.append(QString::number(change.Old));
-            news.append(QString::number(change.New));
-        }
+        for (const TJournalEntry& unit : entry->Entries)
+            for (const TFieldChange& change : ChangedFields(unit)) {
+                keys.append(QString::fromStdString(change.Field->Key));
+                olds.append(QString::number(change.Old));
+                news.append(QString::number(change.New));
+            }
         const bool byField = !keys.isEmpty();
         const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
                                  TEditHistory::Describe(*entry, entries, &names_), keys.join('\n'),

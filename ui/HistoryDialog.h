@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// 修改记录: every change of the opened file's journal, newest first, with
+// 修改记录: every change (transaction) of the opened file's journal, newest
+// first, with the fields of its records, with
 // "撤销所选" (undo the selected change while it is still in effect) and
 // "全部还原" (the file as it was before the program first changed it).
 
@@ -13,14 +14,14 @@
 
 class QPushButton;
 class QTableWidget;
-struct TGameData;
+class TDocument;
 
 class THistoryDialog : public QDialog {
     Q_OBJECT
 public:
     // undoChange and revertAll do the work (and tell the user); the dialog
     // lists the journal again after each.
-    THistoryDialog(QWidget* parent, const TGameData& data, const TNameTables& names,
+    THistoryDialog(QWidget* parent, const TDocument& document, const TNameTables& names,
                    std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
 
     void Fill();
@@ -31,7 +32,7 @@ signals:
     void OpenRecord(uint64_t sequence);
 
 private:
-    const TGameData& data_;
+    const TDocument& document_;
     const TNameTables& names_;
     QTableWidget* table_ = nullptr;
     QPushButton* undoSelected_ = nullptr;

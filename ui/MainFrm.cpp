@@ -373,7 +373,7 @@ void TMain::OpenFile(const QString& path)
 
 void TMain::ReleaseData()
 {
-    gameData_.reset();
+    document_.reset();
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
@@ -384,10 +384,15 @@ void TMain::ReleaseData()
 void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
 {
     TStatus status;
-    gameData_ = LoadGameData(ToCorePath(path), baseOffset, &status);
+    TOpenRequest request;
+    request.Path = ToCorePath(path);
+    request.BaseOffset = baseOffset;
+    document_ = TDocument::Open(request, &status);
+    if (document_)
+        document_->SetNames(names_);
     ShowSpecial();
-    pagesControl_->setEnabled(gameData_ != nullptr);
-    if (gameData_) {
+    pagesControl_->setEnabled(document_ != nullptr);
+    if (document_) {
         // Every list page shows its selected record from the new file, so no
         // control keeps a value of the file that was released.
         for (TPage* page : pages_)
@@ -395,7 +400,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
                 page->ShowRecord();
     }
     PagesChange();
-    if (!gameData_) {
+    if (!document_) {
         prompts_->Inform(this, tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
@@ -409,7 +414,7 @@ void TMain::CloseFile() { ReleaseData(); }
 void TMain::PagesChange()
 {
     const int index = pagesControl_->currentIndex();
-    SetActionsEnabled(gameData_ && index >= 0 && Page(index)->ShowsRecord());
+    SetActionsEnabled(document_ && index >= 0 && Page(index)->ShowsRecord());
 }
 
 // ---- Write and Restore ----
@@ -418,11 +423,19 @@ void TMain::BtnWriteClick()
 {
     const int index = pagesControl_->currentIndex();
     TPage* page = index >= 0 ? Page(index) : nullptr;
-    if (!gameData_ || !page || !page->ShowsRecord())
+    if (!document_ || !page || !page->ShowsRecord())
         return;
     QElapsedTimer clock;  // monotonic
     clock.start();
-    const TStatus status = page->WriteRecord();
+    // Whatever units the page writes, they are one change: all or none.
+    TStatus status = document_->Begin(TChangeKind::Write);
+    if (status) {
+        status = page->WriteRecord();
+        if (status)
+            status = document_->Commit();
+        else
+            document_->Abandon();
+    }
     const qint64 elapsed = clock.elapsed();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
@@ -430,7 +443,7 @@ void TMain::BtnWriteClick()
         return;
     }
     if (!status) {
-        const QString path = FromCorePath(gameData_->FileName);
+        const QString path = FromCorePath(document_->FileName());
         const QString text = tr("写入失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status));
         // The file changed under the window: what it shows is stale, so offer
         // to load what the file holds now.
@@ -533,6 +546,6 @@ void TMain::dropEvent(QDropEvent* event)
 
 void TMain::closeEvent(QCloseEvent* event)
 {
-    FreeGameData(gameData_);
+    document_.reset();
     event->accept();
 }

@@ -4,6 +4,7 @@
 // the Write and Restore commands dispatched to the active page.
 
 #include "data/GameData.h"
+#include "doc/Document.h"
 #include "data/Names.h"
 #include "ui/PageHost.h"
 
@@ -38,7 +39,9 @@ public:
     ~TMain() override;
 
     // What the pages use (TPageHost).
-    TGameData* Data() const override { return gameData_.get(); }
+    TGameData* Data() const override { return document_ ? &document_->Data() : nullptr; }
+    // The open file as the core's document; nullptr while none is open.
+    TDocument* Document() const { return document_.get(); }
     const TNameTables& Names() const override { return names_; }
     TEdition Edition() const { return edition_; }
     const TListMaps& Maps() const override { return maps_; }
@@ -109,7 +112,7 @@ private:
     TRowModels rows_;
     std::unique_ptr<TPrompts> ownPrompts_;
     TPrompts* prompts_;
-    std::unique_ptr<TGameData> gameData_;
+    std::unique_ptr<TDocument> document_;
 
 
     QTabWidget* pagesControl_ = nullptr;

@@ -102,6 +102,8 @@ void TMain::ReportNameProblems(const std::vector<TNameProblem>& problems, const 
 
 void TMain::RefreshNames()
 {
+    if (document_)
+        document_->SetNames(names_);
     maps_ = BuildListMaps(names_, NameTables(edition_));
     UpdateTexts(rows_.Jobs, maps_.JobList.Texts);
     UpdateTexts(rows_.SkillSets, maps_.SkillSets.Texts);

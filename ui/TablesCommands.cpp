@@ -4,7 +4,7 @@
 #include "ui/Paths.h"
 
 #include "data/Tables.h"
-#include "iso/OpenGameFile.h"
+#include "doc/Document.h"
 #include "ui/CompareDialog.h"
 #include "ui/MainFrm.h"
 #include "ui/Prompts.h"
@@ -82,7 +82,8 @@ void TTablesCommands::ImportTables()
         files.push_back({name.toStdString(), text.toStdString()});
     }
 
-    const TImportPlan plan = PlanImport(*main_->Data(), files, main_->Names());
+    TDocument* document = main_->Document();
+    const TImportPlan plan = document->PlanImport(files);
     if (!plan.Ok()) {
         QStringList lines;
         for (size_t i = 0; i < plan.Errors.size() && i < ShownErrors; ++i)
@@ -102,8 +103,8 @@ void TTablesCommands::ImportTables()
         summary << tr("%1: %2 条记录").arg(QString::fromStdString(table)).arg(records);
     if (!prompts_->AskYesNo(main_, tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
-    int written = 0;
-    const TStatus status = ApplyImport(main_->Data(), plan, &written);
+    // One change: every record or none.
+    const TStatus status = document->Import(plan);
     main_->ShowRecordsAgain();
     if (!status)
         prompts_->Inform(main_, tr("写入失败!\n%1").arg(QString::fromStdString(status.Reason())));
@@ -119,14 +120,18 @@ void TTablesCommands::CompareWithFile()
     if (path.isEmpty())
         return;
     TStatus status;
-    // A disc image with only a BOOT.BIN is compared too: nothing is written
-    // to it but the first-open conversion, as opening it would.
-    const std::unique_ptr<TGameData> other = OpenGameFile(ToCorePath(path), true, &status);
+    // The other file is only read (a disc image with only a BOOT.BIN too):
+    // nothing is written to it, not even the first-open conversion.
+    TOpenRequest request;
+    request.Path = ToCorePath(path);
+    request.Access = TFileStore::TAccess::ReadOnly;
+    request.AllowBootBin = true;
+    const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
         prompts_->Inform(main_, tr("无法载入要比较的文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
         return;
     }
-    std::vector<TFieldDifference> differences = CompareTables(*main_->Data(), *other, main_->Names());
+    std::vector<TFieldDifference> differences = main_->Document()->Compare(*other);
     if (differences.empty()) {
         prompts_->Inform(main_, tr("两个文件的表格没有差别。"));
         return;

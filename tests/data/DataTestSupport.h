@@ -6,6 +6,9 @@
 
 #include "data/FileIO.h"
 #include "data/GameData.h"
+#include "data/Schema.h"
+#include "data/Tables.h"
+#include "doc/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,61 @@ private:
     bool locked_ = false;
 };
 
+// A file opened for writing as the window opens it (settled, converted on
+// its first open): its game data, and the document behind it.
+class TLoaded {
+public:
+    TLoaded() = default;
+    explicit TLoaded(std::unique_ptr<TDocument> document) : document_(std::move(document)) {}
+    TGameData* get() const { return document_ ? &document_->Data() : nullptr; }
+    TGameData* operator->() const { return get(); }
+    TGameData& operator*() const { return document_->Data(); }
+    explicit operator bool() const { return document_ != nullptr; }
+    void reset() { document_.reset(); }
+    TDocument& Document() const { return *document_; }
+
+private:
+    std::unique_ptr<TDocument> document_;
+};
+
+inline TLoaded Load(const std::filesystem::path& path, int64_t base, TStatus* status = nullptr,
+                    TFileStore::TAccess access = TFileStore::TAccess::ReadWrite,
+                    TFileStore::TJournalling journalling = TFileStore::TJournalling::On)
+{
+    TOpenRequest request;
+    request.Path = path;
+    request.BaseOffset = base;
+    request.Access = access;
+    request.Journalling = journalling;
+    return TLoaded(TDocument::Open(request, status));
+}
+
+// An import plan that flips the lowest bit of one field in every record of
+// the given tables (all of them when empty): the first field of each
+// table's first part that serves the id. Applied twice, it gives the file
+// back.
+inline TImportPlan FlipPlan(const TGameData& data, const std::vector<std::string>& tables = {})
+{
+    TImportPlan plan;
+    for (const TTableDef& table : Schema()) {
+        if (!tables.empty() && std::find(tables.begin(), tables.end(), table.Key) == tables.end())
+            continue;
+        for (int id = table.FirstId; id <= table.LastId; ++id) {
+            for (const TPartDef& part : table.Parts) {
+                if (!part.Serves(id) || part.Fields.empty())
+                    continue;
+                const TFieldDef& field = part.Fields.front();
+                const std::span<const uint8_t> stored = PartUnit(&data, part, id);
+                std::vector<uint8_t> unit(stored.begin(), stored.end());
+                StoreField(field, unit, ReadField(field, stored) ^ 1);
+                plan.Units.push_back({&table, &part, id, std::move(unit)});
+                break;
+            }
+        }
+    }
+    return plan;
+}
+
 // Clears planned faults and stops a trace when the test ends, whatever
 // happened in it.
 struct TSeamGuard {
@@ -124,20 +184,25 @@ struct TWrite {
     bool operator==(const TWrite&) const = default;
 };
 
-// The operations of a trace on the edited file: the change journal's own,
-// from its open (the only file opened to be created) to its close, are left
-// out.
+// Whether an event of a trace is the change journal's own (its file, a new
+// one put in its place, its folder's sync).
+inline bool IsJournalOp(const TFileEvent& event, const std::set<int>& journalHandles)
+{
+    return event.Kind == TFileEvent::SyncDirectory || event.Kind == TFileEvent::Replace ||
+           journalHandles.count(event.Handle) != 0;
+}
+
+// The operations of a trace on the edited file: the change journal's own
+// are left out.
 inline std::vector<TFileEvent> ImageOps(const std::vector<TFileEvent>& trace)
 {
     std::vector<TFileEvent> ops;
-    bool inJournal = false;
+    std::set<int> journal;
     for (const TFileEvent& event : trace) {
-        if (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive)
-            inJournal = true;
-        if (!inJournal)
+        if (event.Kind == TFileEvent::Open && event.Path.string().find(".quarnel-journal") != std::string::npos)
+            journal.insert(event.Handle);
+        if (!IsJournalOp(event, journal))
             ops.push_back(event);
-        if (event.Kind == TFileEvent::Close)
-            inJournal = false;
     }
     return ops;
 }

@@ -25,11 +25,11 @@ const TNameTables& Names() { return NameTables(TEdition::Simplified); }
 class TablesTest : public ::testing::Test {
 protected:
     // Loads exe from a fresh file.
-    std::unique_ptr<TGameData> Load(const TExeImage& exe, const char* name = "EBOOT.BIN")
+    testsupport::TLoaded Load(const TExeImage& exe, const char* name = "EBOOT.BIN")
     {
         const std::filesystem::path path = dir_ / name;
         EXPECT_TRUE(exe.WriteTo(path));
-        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        testsupport::TLoaded data = testsupport::Load(path, 0);
         EXPECT_TRUE(data);
         return data;
     }
@@ -49,7 +49,7 @@ TEST_F(TablesTest, UnchangedExportImportsWithoutWriting)
     TExeImage exe;
     // A move of 200 is outside the page's range 1..127: it must survive.
     exe.SetByte(AreaInfo(TArea::Jobs).UnitOffset(5) + TJobRecord::Move, 200);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
         const std::vector<TTableFile> files = ExportTables(*data, edition);
@@ -73,7 +73,7 @@ TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
     item[TItemRecord::Price + 1] = 0x12;
     exe.SetUnit(TArea::ItemRecords, 5, item.Span());
     exe.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(3), 0x13A);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::string items = ExportTable(*data, *FindTable("items"), Names());
     ASSERT_TRUE(items.starts_with("\xEF\xBB\xBFid,name,attribute,price,"));
     const size_t row = items.find("\r\n05,");
@@ -106,7 +106,7 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        std::unique_ptr<TGameData> data = Load(TExeImage());
+        auto data = Load(TExeImage());
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         const TTableFile files[] = {{c.File, c.Text}};
         const TImportPlan plan = PlanImport(*data, files, Names());
@@ -126,7 +126,7 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
 
 TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
 {
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     const int before = GetBraveFaithFlag(data.get());
     const std::string text = "id,brave_faith_kept\r\n00," + std::to_string(1 - before) + "\r\n";
     const TTableFile files[] = {{"special.csv", text}};
@@ -135,7 +135,7 @@ TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
     ASSERT_EQ(plan.Switches.size(), 1u);
     EXPECT_TRUE(plan.Units.empty());
     ASSERT_TRUE(ApplyImport(data.get(), plan));
-    std::unique_ptr<TGameData> reloaded = LoadGameData(data->FileName, 0);
+    auto reloaded = testsupport::Load(data->FileName, 0);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(GetBraveFaithFlag(reloaded.get()), 1 - before);
 }
@@ -145,7 +145,7 @@ TEST_F(TablesTest, StoredValueOutsideTheRangeSurvivesAWriteOfItsUnit)
     TExeImage exe;
     const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(5);
     exe.SetByte(job + TJobRecord::Move, 200);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const TTableFile files[] = {{"jobs.csv", "id,move,hp_growth\r\n05,200,7\r\n"}};
     const TImportPlan plan = PlanImport(*data, files, Names());
     ASSERT_EQ(plan.Errors, std::vector<std::string>{});
@@ -160,7 +160,7 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
 {
     TExeImage exe;
     exe.SetByte(AreaInfo(TArea::SkillCalcTypes).UnitOffset(0), 0);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     const TTableFile files[] = {
         {"items.csv",
@@ -208,12 +208,12 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
 TEST_F(TablesTest, ComparisonListsExactlyTheFieldsThatDiffer)
 {
     TExeImage exeA;
-    std::unique_ptr<TGameData> a = Load(exeA, "a.bin");
+    auto a = Load(exeA, "a.bin");
     TExeImage exeB;
     const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(7);
     exeB.SetByte(job + TJobRecord::Move, static_cast<uint8_t>(exeA.Bytes()[job + TJobRecord::Move] + 1));
     exeB.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(4), 0x20);
-    std::unique_ptr<TGameData> b = Load(exeB, "b.bin");
+    auto b = Load(exeB, "b.bin");
 
     const std::vector<TFieldDifference> differences = CompareTables(*a, *b, Names());
     ASSERT_EQ(differences.size(), 2u);

@@ -6,6 +6,7 @@
 #include "support/UiTest.h"
 
 #include "data/History.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
@@ -43,6 +44,15 @@ int WriteMove(TWindow& w, int value)
     return shown;
 }
 
+// The file opened for writing, as another run of the program opens it.
+std::unique_ptr<TDocument> OpenForWriting(const std::filesystem::path& file)
+{
+    TOpenRequest request;
+    request.Path = file;
+    request.BaseOffset = 0;
+    return TDocument::Open(request, nullptr);
+}
+
 void Trigger(TWindow& w, const char* action)
 {
     QAction* found = w.Main->findChild<QAction*>(action);
@@ -61,7 +71,7 @@ private slots:
     void historyDialogUndoesTheSelectedChangeAndRevertsAll_data();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
     void exportsAPatch();
-    void asksOnlyWhenTheBytesDoNotDecide();
+    void settlesAnUnfinishedChangeAndSaysSo();
     void tellsOfAJournalOfAnotherFile_data();
     void tellsOfAJournalOfAnotherFile();
 };
@@ -161,7 +171,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     // The conversion is no record: its bytes, at their place.
     QVERIFY(table->item(2, 1)->text().startsWith("#1 "));
     QVERIFY(table->item(2, 2)->text().isEmpty());
-    QVERIFY2(table->item(2, 4)->text().startsWith("+0: "), qPrintable(table->item(2, 4)->text()));
+    QVERIFY2(table->item(2, 4)->text().startsWith("+1: 00 "), qPrintable(table->item(2, 4)->text()));
 
     // A double-click shows the change's record on its page.
     w.ShowPage(PageItem);
@@ -178,11 +188,13 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     // The older write, while the newer one stands, is no longer in effect
-    // in its bytes: refused by the core, naming the record.
+    // in its bytes: the later change is named, with the offer to undo back
+    // to the chosen one; No leaves everything as it is.
     table->selectRow(1);
+    w.Prompts->Answers = {false};
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
-    QCOMPARE(w.Prompts->Messages.size(), 2);
-    QVERIFY2(w.Prompts->Messages.last().contains("Jobs 1"), qPrintable(w.Prompts->Messages.last()));
+    QCOMPARE(w.Prompts->Questions, 1);
+    QVERIFY2(w.Prompts->Messages.last().contains("#3 jobs 01"), qPrintable(w.Prompts->Messages.last()));
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     table->selectRow(0);
@@ -217,49 +229,49 @@ void HistoryTest::exportsAPatch()
     QCOMPARE(w.Main->StatusText(), QString("补丁已导出: %1（%2 字节）").arg(Path(patch)).arg(bytes.size()));
 }
 
-void HistoryTest::asksOnlyWhenTheBytesDoNotDecide()
+// The program stopped in the middle of a Write: the next open settles it
+// as a whole, without a question, and says so.
+void HistoryTest::settlesAnUnfinishedChangeAndSaysSo()
 {
     TTempDir dir;
     const std::filesystem::path file = dir.Path("EBOOT.BIN");
     QVERIFY(fixtures::TExeImage().WriteTo(file));
     const std::vector<uint8_t> original = LoadFileBytes(file);
-    {
-        auto data = LoadGameData(file, 0);
-        TJobRecord job = *GetJob(data.get(), 1);
+    const auto writeJob1 = [&] {
+        std::unique_ptr<TDocument> document = OpenForWriting(file);
+        QVERIFY(document);
+        TJobRecord job = *GetJob(&document->Data(), 1);
         for (uint8_t& b : job.Bytes)
             b ^= 0xFF;
-        QVERIFY(SetJob(data.get(), 1, job));
-    }
+        QVERIFY(SetJob(&document->Data(), 1, job));
+    };
     const auto poke = [&](const std::vector<uint8_t>& bytes) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
 
-    // The file still holds the old bytes (the program stopped before its
-    // write): settled without a question, and nothing to undo.
+    // The file still holds the old bytes (it stopped before its write):
+    // the change is taken out of the history, and nothing is left to undo.
+    writeJob1();
     poke(original);
     {
         TWindow w;
         w.Open(file);
         QVERIFY(w.Main->Data());
         QCOMPARE(w.Prompts->Questions, 0);
-        QVERIFY(UndoState(w.Main->Data()).Done.empty());
+        QCOMPARE(w.Prompts->Messages.size(), 1);
+        QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
+        QVERIFY(w.Main->Document()->UndoState().Done.empty());
     }
-    // Half of the record new: the user is asked, and Yes puts the old bytes back.
-    {
-        auto data = LoadGameData(file, 0);
-        TJobRecord job = *GetJob(data.get(), 1);
-        for (uint8_t& b : job.Bytes)
-            b ^= 0xFF;
-        QVERIFY(SetJob(data.get(), 1, job));
-    }
+    // Half of the record new: its old bytes go back.
+    writeJob1();
     std::vector<uint8_t> half = original;
     half[AreaInfo(TArea::Jobs).UnitOffset(1)] ^= 0xFF;
     poke(half);
     TWindow w;
-    w.Prompts->Answers = {true};
     w.Open(file);
-    QCOMPARE(w.Prompts->Questions, 1);
+    QCOMPARE(w.Prompts->Questions, 0);
+    QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Main->Data());
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());

@@ -1405,18 +1405,26 @@
             <translation>無法讀取修改記錄 %1，不會使用。</translation>
         </message>
         <message>
-            <source>上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。
-是否恢复为修改前的字节？</source>
-            <translation>上次的修改「%1」可能沒有寫完：檔案中的這些位元組既不是修改前的，也不是修改後的。
-是否恢復為修改前的位元組？</translation>
+            <source>上次的修改没有写入文件，已从修改记录中去掉。</source>
+            <translation>上次的修改沒有寫入檔案，已從修改記錄中去掉。</translation>
         </message>
         <message>
-            <source>恢复失败!
-文件: %1
-原因: %2</source>
-            <translation>恢復失敗!
-文件: %1
-原因: %2</translation>
+            <source>上次的修改“%1”没有写入文件，已从修改记录中去掉。</source>
+            <translation>上次的修改「%1」沒有寫入檔案，已從修改記錄中去掉。</translation>
+        </message>
+        <message>
+            <source>上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。</source>
+            <translation>上次的修改「%1」沒有寫完，已把檔案中的這些位元組恢復為修改前的樣子。</translation>
+        </message>
+        <message>
+            <source>导入表格（%1 条记录）</source>
+            <translation>匯入表格（%1 筆記錄）</translation>
+        </message>
+        <message>
+            <source>修改“%1”之后，修改“%2”又改动了同样的数据，所以无法单独撤销它。
+是否撤销到“%1”为止（连同其后生效的修改一起撤销）？</source>
+            <translation>修改「%1」之後，修改「%2」又改動了同樣的資料，所以無法單獨撤銷它。
+是否撤銷到「%1」為止（連同其後生效的修改一起撤銷）？</translation>
         </message>
         <message>
             <source>没有可撤销的修改。</source>

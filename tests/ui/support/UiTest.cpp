@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <set>
+
 #include <fstream>
 #include <random>
 
@@ -42,13 +44,13 @@ QString TScriptedPrompts::FolderName(QWidget*, const QString&)
 std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace)
 {
     std::vector<TFileEvent> ops;
-    bool inJournal = false;
+    std::set<int> journal;  // the handles of the journal's opens
     for (const TFileEvent& event : trace) {
-        inJournal = inJournal || (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive);
-        if (!inJournal)
-            ops.push_back(event);
-        if (event.Kind == TFileEvent::Close)
-            inJournal = false;
+        if (event.Kind == TFileEvent::Open && event.Path.string().find(".quarnel-journal") != std::string::npos)
+            journal.insert(event.Handle);
+        if (event.Kind == TFileEvent::SyncDirectory || event.Kind == TFileEvent::Replace || journal.count(event.Handle))
+            continue;
+        ops.push_back(event);
     }
     return ops;
 }
