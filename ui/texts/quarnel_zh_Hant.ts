@@ -1132,6 +1132,23 @@
         </message>
     </context>
     <context>
+        <name>TApplication</name>
+        <message>
+            <source>内存不足</source>
+            <translation>記憶體不足</translation>
+        </message>
+        <message>
+            <source>未知错误</source>
+            <translation>未知錯誤</translation>
+        </message>
+        <message>
+            <source>程序内部出错，当前操作已中止:
+%1</source>
+            <translation>程式內部出錯，目前操作已中止:
+%1</translation>
+        </message>
+    </context>
+    <context>
         <name>ReasonText</name>
         <message>
             <source>没有访问该文件的权限</source>
