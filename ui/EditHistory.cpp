@@ -3,8 +3,9 @@
 
 #include "data/History.h"
 #include "doc/Document.h"
+#include "ui/ChangeTexts.h"
 #include "ui/HistoryDialog.h"
-#include "ui/MainFrm.h"
+#include "ui/PageHost.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
@@ -20,11 +21,16 @@ namespace {
 
 QString FileOf(const TDocument& document) { return FromCorePath(document.FileName()); }
 
+QString Describe(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+{
+    return DescribeChange(change, changes, names);
+}
+
 }  // namespace
 
-TEditHistory::TEditHistory(TMain& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
+TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
                            QMenu* editMenu)
-    : QObject(&main), main_(main), prompts_(prompts)
+    : QObject(main.Window()), main_(main), prompts_(prompts)
 {
     QAction* history = new QAction(tr("修改记录(&H)…"), this);
     history->setObjectName("HistoryAction");
@@ -57,7 +63,7 @@ TEditHistory::~TEditHistory() { qApp->removeEventFilter(this); }
 bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == &main_) {
+        static_cast<QWidget*>(watched)->window() == main_.Window()) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         // Left unaccepted, the override lets the menu's shortcut fire.
@@ -69,33 +75,6 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 
 THistoryDialog* TEditHistory::Dialog() const { return dialog_; }
 
-QString TEditHistory::Describe(const TTransaction& change, std::span<const TTransaction> changes,
-                              const TNameTables* names)
-{
-    const QString number = QStringLiteral("#%1 ").arg(change.Sequence);
-    QStringList targets;
-    for (uint64_t target : change.Targets) {
-        const TTransaction* reversed = FindTransaction(changes, target);
-        targets << (reversed ? Describe(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
-    }
-    switch (change.Kind) {
-    case TChangeKind::Conversion: return number + tr("首次打开时的密猎表转换");
-    case TChangeKind::RevertAll: return number + tr("全部还原");
-    case TChangeKind::Undo: return number + tr("撤销 %1").arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Redo: return number + tr("重做 %1").arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Import: return number + tr("导入表格（%1 条记录）").arg(RecordCount(change));
-    case TChangeKind::Switch:
-        if (!change.Entries.empty())
-            return number + tr("开关 %1").arg(QString::fromStdString(change.Entries.front().Key));
-        break;
-    case TChangeKind::Write: break;
-    }
-    for (const TRecordChange& record : RecordChanges(change))
-        if (record.Table && names)
-            return number + RecordText(*record.Table, record.Id, *names);
-    return number + (change.Entries.empty() ? QString() : QString::fromStdString(ChangeName(change.Entries.front())));
-}
-
 void TEditHistory::Opened()
 {
     const TDocument* document = main_.Document();
@@ -106,14 +85,14 @@ void TEditHistory::Opened()
     const TOpenFindings& found = document->Findings();
     switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Inform(&main_, tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
+        prompts_.Inform(main_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
         return;
     case TJournalState::Damaged:
-        prompts_.Inform(&main_, tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(main_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Unreadable:
-        prompts_.Inform(&main_, tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(main_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     default: break;
     }
@@ -126,31 +105,14 @@ void TEditHistory::Opened()
     const QString what = Describe(settled, document->Transactions(), &main_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
-    case TOpenFindings::TornAppend: prompts_.Inform(&main_, tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::TornAppend: prompts_.Inform(main_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
     case TOpenFindings::NotReached:
-        prompts_.Inform(&main_, tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
+        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
     case TOpenFindings::RolledBack:
-        prompts_.Inform(&main_, tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
+        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
-}
-
-QString TEditHistory::RecordText(const TTableDef& table, int id, const TNameTables& names)
-{
-    const TNameTable* list = nullptr;
-    int first = 0;
-    switch (table.Names) {
-    case TRowNames::Jobs: list = &names.JobNames, first = 1; break;
-    case TRowNames::SkillSets: list = &names.SkillSetNames; break;
-    case TRowNames::Skills: list = &names.SkillNames; break;
-    case TRowNames::Items: list = &names.ItemNames; break;
-    case TRowNames::Hunts: list = &names.HuntNames; break;
-    case TRowNames::None: break;
-    }
-    const size_t k = static_cast<size_t>(id - first);
-    const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
-    return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
 }
 
 bool TEditHistory::OpenRecordOf(const TTransaction& change)
@@ -167,11 +129,11 @@ bool TEditHistory::OpenRecordOf(const TTransaction& change)
 
 void TEditHistory::Changed(const QString& statusText, const TTransaction* change)
 {
-    // The record the change wrote, on its page; otherwise the active page
-    // shows its record again.
-    if (!change || !OpenRecordOf(*change))
-        main_.BtnRestoreClick();
-    main_.ShowSpecial();
+    // The record the change wrote, on its page; every page shows what the
+    // file holds now.
+    if (change)
+        OpenRecordOf(*change);
+    main_.ShowRecordsAgain();
     main_.SetStatusText(statusText);
     if (dialog_)
         dialog_->Fill();
@@ -186,11 +148,11 @@ void TEditHistory::UndoChange(uint64_t sequence)
         return;
     const TUndoModel model = document->UndoState();
     if (sequence == 0 && model.Done.empty()) {
-        prompts_.Inform(&main_, tr("没有可撤销的修改。"));
+        prompts_.Inform(main_.Window(), tr("没有可撤销的修改。"));
         return;
     }
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
-        prompts_.Inform(&main_, tr("所选的修改已不在生效中，无法撤销。"));
+        prompts_.Inform(main_.Window(), tr("所选的修改已不在生效中，无法撤销。"));
         return;
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
@@ -209,12 +171,12 @@ void TEditHistory::UndoChange(uint64_t sequence)
         const QString question =
             tr("修改“%1”之后，修改“%2”又改动了同样的数据，所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
                 .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()));
-        if (!prompts_.AskYesNo(&main_, question))
+        if (!prompts_.AskYesNo(main_.Window(), question))
             return;
         status = document->UndoBackTo(asked, &undone);
     }
     if (!status) {
-        prompts_.Inform(&main_, tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -228,13 +190,13 @@ void TEditHistory::RedoLast()
     if (!document)
         return;
     if (document->UndoState().Undone.empty()) {
-        prompts_.Inform(&main_, tr("没有可重做的修改。"));
+        prompts_.Inform(main_.Window(), tr("没有可重做的修改。"));
         return;
     }
     uint64_t redone = 0;
     const TStatus status = document->Redo(0, &redone);
     if (!status) {
-        prompts_.Inform(&main_, tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -248,7 +210,7 @@ void TEditHistory::ShowHistory()
     if (!document)
         return;
     delete dialog_;
-    dialog_ = new THistoryDialog(&main_, *document, main_.Names(), [this](uint64_t change) { UndoChange(change); },
+    dialog_ = new THistoryDialog(main_.Window(), *document, main_.Names(), [this](uint64_t change) { UndoChange(change); },
                                  [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TDocument* shown = main_.Document())
@@ -263,12 +225,12 @@ void TEditHistory::RevertAll()
     TDocument* document = main_.Document();
     if (!document)
         return;
-    if (!prompts_.AskYesNo(&main_, tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
+    if (!prompts_.AskYesNo(main_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
     const QString path = FileOf(*document);
     const TStatus status = document->RevertAll();
     if (!status) {
-        prompts_.Inform(&main_, tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
     }
     // The original may have the shipped poach layout, which no page reads:
@@ -276,7 +238,7 @@ void TEditHistory::RevertAll()
     if (dialog_)
         dialog_->close();
     main_.CloseFile();
-    prompts_.Inform(&main_, tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
+    prompts_.Inform(main_.Window(), tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
 }
 
 void TEditHistory::ExportPatch()
@@ -284,18 +246,18 @@ void TEditHistory::ExportPatch()
     const TDocument* document = main_.Document();
     if (!document)
         return;
-    const QString out = prompts_.SaveFileName(&main_, FileOf(*document) + ".xdelta");
+    const QString out = prompts_.SaveFileName(main_.Window(), FileOf(*document) + ".xdelta");
     if (out.isEmpty())
         return;
     TPatchScope scope = TPatchScope::WholeFile;
     if (document->BaseOffset() != 0 &&
-        prompts_.AskYesNo(&main_, tr("只为光盘映像中的可执行文件导出补丁吗？\n选“否”则为整个光盘映像导出。")))
+        prompts_.AskYesNo(main_.Window(), tr("只为光盘映像中的可执行文件导出补丁吗？\n选“否”则为整个光盘映像导出。")))
         scope = TPatchScope::Executable;
     int64_t bytes = 0;
     // The save dialog has asked before replacing a file.
     const TStatus status = document->ExportPatch(ToCorePath(out), scope, true, &bytes);
     if (!status) {
-        prompts_.Inform(&main_, tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;
     }
     main_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));

@@ -19,7 +19,7 @@
 
 class QAction;
 class QMenu;
-class TMain;
+class TPageHost;
 class TPrompts;
 class THistoryDialog;
 
@@ -28,7 +28,7 @@ class TEditHistory : public QObject {
 public:
     // Adds its commands to fileMenu before `beforeInFileMenu`, and the 编辑
     // menu to the menu bar before `beforeInMenuBar`.
-    TEditHistory(TMain& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
+    TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
     ~TEditHistory() override;
 
     // After a file was loaded: tells the user about a journal that is not
@@ -44,12 +44,6 @@ public:
 
     THistoryDialog* Dialog() const;  // the open history dialog, if any
 
-    // "#12 jobs 05 职业", "#13 撤销 #12 jobs 05 职业": what a change did, in
-    // a few words, for lists and messages; with names, a record also by name.
-    static QString Describe(const TTransaction& change, std::span<const TTransaction> changes,
-                            const TNameTables* names = nullptr);
-    // "jobs 05 name": the table, the id and its name in effect.
-    static QString RecordText(const TTableDef& table, int id, const TNameTables& names);
     // Shows the (first) record a change wrote on its page; false when it
     // wrote none.
     bool OpenRecordOf(const TTransaction& change);
@@ -64,7 +58,7 @@ private:
     // After an undo or redo: the pages show what the file holds now.
     void Changed(const QString& statusText, const TTransaction* change);
 
-    TMain& main_;
+    TPageHost& main_;
     TPrompts& prompts_;
     QPointer<THistoryDialog> dialog_;
     QList<QKeySequence> keys_;  // undo's and redo's

@@ -3,7 +3,7 @@
 
 #include "data/History.h"
 #include "doc/Document.h"
-#include "ui/EditHistory.h"
+#include "ui/ChangeTexts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -108,7 +108,7 @@ void THistoryDialog::Fill()
             }
         const bool byField = !keys.isEmpty();
         const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-                                 TEditHistory::Describe(*entry, entries, &names_), keys.join('\n'),
+                                 DescribeChange(*entry, entries, &names_), keys.join('\n'),
                                  byField ? olds.join('\n') : HexOf(*entry, false),
                                  byField ? news.join('\n') : HexOf(*entry, true)};
         for (int column = 0; column < 5; ++column) {

@@ -294,6 +294,8 @@ void TMain::SetActionsEnabled(bool enabled)
 
 QString TMain::StatusText() const { return statusText_->text(); }
 
+QString TMain::PageCaption(int page) const { return pagesControl_->tabText(page); }
+
 void TMain::SetStatusText(const QString& text) { statusText_->setText(text); }
 
 TPage* TMain::Page(int index) const

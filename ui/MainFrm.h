@@ -40,10 +40,11 @@ public:
 
     // What the pages use (TPageHost).
     TGameData* Data() const override { return document_ ? &document_->Data() : nullptr; }
-    // The open file as the core's document; nullptr while none is open.
-    TDocument* Document() const { return document_.get(); }
+    TDocument* Document() const override { return document_.get(); }
+    QWidget* Window() override { return this; }
+    QString PageCaption(int page) const override;
     const TNameTables& Names() const override { return names_; }
-    TEdition Edition() const { return edition_; }
+    TEdition Edition() const override { return edition_; }
     const TListMaps& Maps() const override { return maps_; }
     const TRowModels& Rows() const override { return rows_; }
     void SetActionsEnabled(bool enabled) override;
@@ -64,8 +65,8 @@ public:
     void BuildAllPages() const;
 
     QString StatusText() const;
-    void SetStatusText(const QString& text);
-    void CloseFile();  // nothing loaded afterwards
+    void SetStatusText(const QString& text) override;
+    void CloseFile() override;  // nothing loaded afterwards
     TEditHistory* History() const { return history_; }
 
     // Handlers.
@@ -88,7 +89,7 @@ public:
     void ShowSpecial();
     // Every built page shows its record again from the data (after a write
     // that did not come from the page).
-    void ShowRecordsAgain();
+    void ShowRecordsAgain() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

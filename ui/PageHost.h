@@ -2,12 +2,17 @@
 #pragma once
 // What a page may use of the window that holds it: the loaded data, the name
 // tables and list maps, the shared list rows, the Write and Restore buttons,
-// and the jumps to other pages. Pages know this interface, not the window.
+// and the jumps to other pages. Pages know this interface, not the window;
+// so do the window's features (history, tables, comparison), which also
+// reach the open document through it.
 
 #include "data/GameData.h"
 #include "data/Names.h"
 
+class QString;
 class QStringListModel;
+class QWidget;
+class TDocument;
 
 // Tab indexes of the pages, the rows of the window's page table.
 enum TPageIndex : int {
@@ -49,6 +54,15 @@ public:
     virtual void ShowSelectedJob() = 0;       // the job page's list click, from OrgJobList and ItemSrcList
     virtual void RebuildJobsUsingSet() = 0;   // the learn page's job list, after the user changed SelASkill
     virtual void RebuildItemsWithAttr() = 0;  // the attribute page's item list, after an attribute combo changed
+
+    // What the window's features use.
+    virtual TDocument* Document() const = 0;  // the open file; nullptr while none is open
+    virtual TEdition Edition() const = 0;
+    virtual QWidget* Window() = 0;            // the parent of their dialogs and messages
+    virtual QString PageCaption(int page) const = 0;
+    virtual void ShowRecordsAgain() = 0;      // every built page shows its record from the data again
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void CloseFile() = 0;             // nothing is open afterwards
 
 protected:
     ~TPageHost() = default;

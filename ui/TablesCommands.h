@@ -9,14 +9,14 @@
 
 class QMenu;
 class TCompareDialog;
-class TMain;
+class TPageHost;
 class TPrompts;
 
 class TTablesCommands : public QObject {
     Q_OBJECT
 public:
     // Adds the three commands to the menu, before `before`.
-    TTablesCommands(TMain* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
+    TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
 
     void ExportTables();
     void ImportTables();
@@ -27,7 +27,7 @@ public:
 private:
     // The folder the user chose; empty when no file is open (they are told) or cancelled.
     QString ChosenFolder();
-    TMain* main_;
+    TPageHost* main_;
     TPrompts* prompts_;
     QPointer<TCompareDialog> comparison_;
 };

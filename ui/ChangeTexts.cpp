@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/ChangeTexts.h"
+
+#include "data/History.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+// The texts are the history's own.
+QString Text(const char* source) { return QCoreApplication::translate("TEditHistory", source); }
+
+}  // namespace
+
+QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+{
+    const QString number = QStringLiteral("#%1 ").arg(change.Sequence);
+    QStringList targets;
+    for (uint64_t target : change.Targets) {
+        const TTransaction* reversed = FindTransaction(changes, target);
+        targets << (reversed ? DescribeChange(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
+    }
+    switch (change.Kind) {
+    case TChangeKind::Conversion: return number + Text("首次打开时的密猎表转换");
+    case TChangeKind::RevertAll: return number + Text("全部还原");
+    case TChangeKind::Undo: return number + Text("撤销 %1").arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Redo: return number + Text("重做 %1").arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Import: return number + Text("导入表格（%1 条记录）").arg(RecordCount(change));
+    case TChangeKind::Switch:
+        if (!change.Entries.empty())
+            return number + Text("开关 %1").arg(QString::fromStdString(change.Entries.front().Key));
+        break;
+    case TChangeKind::Write: break;
+    }
+    for (const TRecordChange& record : RecordChanges(change))
+        if (record.Table && names)
+            return number + RecordText(*record.Table, record.Id, *names);
+    return number + (change.Entries.empty() ? QString() : QString::fromStdString(ChangeName(change.Entries.front())));
+}
+
+QString RecordText(const TTableDef& table, int id, const TNameTables& names)
+{
+    const TNameTable* list = nullptr;
+    int first = 0;
+    switch (table.Names) {
+    case TRowNames::Jobs: list = &names.JobNames, first = 1; break;
+    case TRowNames::SkillSets: list = &names.SkillSetNames; break;
+    case TRowNames::Skills: list = &names.SkillNames; break;
+    case TRowNames::Items: list = &names.ItemNames; break;
+    case TRowNames::Hunts: list = &names.HuntNames; break;
+    case TRowNames::None: break;
+    }
+    const size_t k = static_cast<size_t>(id - first);
+    const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
+    return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
+}
