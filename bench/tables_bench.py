@@ -49,24 +49,33 @@ def write_table(path, rows):
         csv.writer(f).writerows(rows)
 
 
-def change_one_column_per_table(folder):
-    """Changes, in every table file of folder, the first decimal column that
-    holds values in range: each such cell to the next value of its range.
+def change_one_column_per_table(folder, out_of_range_too):
+    """Changes, in every table file of folder, the decimal column with the
+    most cells: each cell to the next value of its range; with
+    out_of_range_too, a value outside the range to the range's first.
     Returns how many cells changed."""
     ranges = {}
     for table, key, _, span, values in read_table(os.path.join(folder, 'columns.csv'))[1:]:
         low, _, high = span.partition('..')
-        if values == 'decimal' and table not in ranges and low.lstrip('-').isdigit() and int(high) > int(low):
-            ranges[table] = (key, int(low), int(high))
+        if values == 'decimal' and low.lstrip('-').isdigit() and int(high) > int(low):
+            ranges.setdefault(table, []).append((key, int(low), int(high)))
     cells = 0
-    for table, (key, low, high) in ranges.items():
+    for table, columns in ranges.items():
         path = os.path.join(folder, table + '.csv')
         rows = read_table(path)
-        column = rows[0].index(key)
+        key, low, high = max(columns, key=lambda c: sum(1 for row in rows[1:] if row[rows[0].index(c[0])]))
+        at = rows[0].index(key)
         for row in rows[1:]:
-            if row[column] and low <= int(row[column]) <= high:
-                row[column] = str(low + (int(row[column]) - low + 1) % (high - low + 1))
-                cells += 1
+            if not row[at]:
+                continue
+            value = int(row[at])
+            if low <= value <= high:
+                row[at] = str(low + (value - low + 1) % (high - low + 1))
+            elif out_of_range_too:
+                row[at] = str(low)
+            else:
+                continue
+            cells += 1
         write_table(path, rows)
     return cells
 
@@ -80,16 +89,18 @@ def main():
         exe, image = os.path.join(work, 'EBOOT.BIN'), os.path.join(work, 'demo.iso')
         out, copy = os.path.join(work, 'out'), os.path.join(work, 'copy.bin')
         fresh = os.path.join(work, 'fresh')
-        # The executable to import into, converted by a first import; and the
-        # two exports the timed imports alternate between.
+        # The executable to import into, and the two exports the timed
+        # imports alternate between: in one, one column of every table holds
+        # values in range (imported first, which also converts the file); in
+        # the other, every cell of it is the next value.
         target = os.path.join(work, 'target.bin')
         shutil.copy(exe, target)
         before, after = os.path.join(work, 'before'), os.path.join(work, 'after')
         subprocess.run([tables, 'export', target, before], check=True, capture_output=True)
-        shutil.copytree(before, after)
-        cells = change_one_column_per_table(after)
-        subprocess.run([tables, 'import', target, after], check=True, capture_output=True)
+        change_one_column_per_table(before, True)
         subprocess.run([tables, 'import', target, before], check=True, capture_output=True)
+        shutil.copytree(before, after)
+        cells = change_one_column_per_table(after, False)
         synced = os.path.join(work, 'synced.bin')
         commands = {
             'cp': ['cp', exe, fresh],

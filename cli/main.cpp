@@ -178,12 +178,14 @@ void TellFindings(const TOptions& options, const TDocument& document)
                          ")");
 }
 
-std::unique_ptr<TDocument> Open(const TOptions& options, const std::string& file, TFileStore::TAccess access)
+std::unique_ptr<TDocument> Open(const TOptions& options, const std::string& file, TFileStore::TAccess access,
+                                TFileStore::TJournalling journalling = TFileStore::TJournalling::On)
 {
     TOpenRequest request;
     request.Path = file;
     request.Access = access;
     request.AllowBootBin = options.BootBin;
+    request.Journalling = journalling;
     TStatus status;
     std::unique_ptr<TDocument> document = TDocument::Open(request, &status);
     if (!document) {
@@ -303,8 +305,12 @@ int Import(const TOptions& options)
     }
 
     // The files are checked against the file read only: a refused import,
-    // or a dry run, writes nothing at all.
-    std::unique_ptr<TDocument> looked = Open(options, options.Arguments[0], TFileStore::TAccess::ReadOnly);
+    // or a dry run, writes nothing at all. Unless it is a dry run, the
+    // journal is read once, by the open for writing: the plan is made again
+    // there should the journal's settled state show other records.
+    std::unique_ptr<TDocument> looked =
+        Open(options, options.Arguments[0], TFileStore::TAccess::ReadOnly,
+             options.DryRun ? TFileStore::TJournalling::On : TFileStore::TJournalling::Off);
     if (!looked)
         return ExitError;
     TImportPlan plan = looked->PlanImport(files);
@@ -329,9 +335,6 @@ int Import(const TOptions& options)
         summary(plan, "would change");
         return ExitDone;
     }
-    if (!looked->Journal().Usable())
-        return JournalNotUsed(options, *looked);
-
     std::unique_ptr<TDocument> document = Open(options, options.Arguments[0], TFileStore::TAccess::ReadWrite);
     if (!document)
         return ExitError;

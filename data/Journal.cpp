@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -319,8 +320,8 @@ public:
     // when they cannot be read.
     bool Get(int64_t pos, size_t count, std::span<const uint8_t>* view)
     {
-        if (pos >= start_ && pos + static_cast<int64_t>(count) <= start_ + static_cast<int64_t>(window_.size())) {
-            *view = std::span<const uint8_t>(window_).subspan(static_cast<size_t>(pos - start_), count);
+        if (pos >= start_ && pos + static_cast<int64_t>(count) <= start_ + static_cast<int64_t>(filled_)) {
+            *view = std::span<const uint8_t>(window_.get() + (pos - start_), count);
             return true;
         }
         if (count > WindowSize) {
@@ -330,24 +331,29 @@ public:
             *view = large_;
             return true;
         }
-        window_.resize(static_cast<size_t>(std::min<int64_t>(WindowSize, size_ - pos)));
+        // The window is read over, never cleared first.
+        if (!window_)
+            window_.reset(new uint8_t[WindowSize]);
+        filled_ = static_cast<size_t>(std::min<int64_t>(WindowSize, size_ - pos));
         start_ = pos;
-        if (!read_(pos, window_)) {
-            window_.clear();
+        if (!read_(pos, std::span<uint8_t>(window_.get(), filled_))) {
+            filled_ = 0;
             return false;
         }
-        *view = std::span<const uint8_t>(window_).first(count);
+        *view = std::span<const uint8_t>(window_.get(), count);
         return true;
     }
 
     int64_t Size() const { return size_; }
 
 private:
-    static constexpr size_t WindowSize = size_t{4} << 20;
+    static constexpr size_t WindowSize = size_t{1} << 20;
     const TJournalSource& read_;
     int64_t size_;
     int64_t start_ = 0;
-    std::vector<uint8_t> window_, large_;
+    std::unique_ptr<uint8_t[]> window_;
+    size_t filled_ = 0;
+    std::vector<uint8_t> large_;
 };
 
 // Whether every byte from `pos` to the end is 0 (an append whose size
@@ -428,19 +434,32 @@ std::filesystem::path JournalPathFor(const std::filesystem::path& file)
 
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    // Eight tables: eight bytes a step (the journal is read whole at every
+    // open, and checked record by record).
+    static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
+            t[0][n] = c;
         }
+        for (uint32_t n = 0; n < 256; ++n)
+            for (size_t k = 1; k < 8; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
         return t;
     }();
     crc = ~crc;
-    for (uint8_t b : bytes)
-        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const uint32_t low = crc ^ (uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 | uint32_t{bytes[i + 2]} << 16 |
+                                    uint32_t{bytes[i + 3]} << 24);
+        crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^
+              tables[4][low >> 24] ^ tables[3][bytes[i + 4]] ^ tables[2][bytes[i + 5]] ^ tables[1][bytes[i + 6]] ^
+              tables[0][bytes[i + 7]];
+    }
+    for (; i < bytes.size(); ++i)
+        crc = tables[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
