@@ -68,6 +68,8 @@ constexpr TCommandHelp Commands[] = {
 constexpr const char* CommonHelp =
     "FILE is the game executable (EBOOT.BIN) or a disc image (*.iso) holding it.\n"
     "--edition  the names and captions to use (default zh-Hans)\n"
+    "--names DIR  the user's name files (default: the window's folder,\n"
+    "           ~/.local/share/Quarnel/Zelk Static Editor/names/<edition> on Linux)\n"
     "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
     "Exit codes: 0 done, 1 refused input, 2 usage or file error.\n";
 
@@ -104,7 +106,22 @@ struct TOptions {
     bool ExecutableOnly = false;
     bool Force = false;
     bool BackTo = false;
+    std::optional<std::filesystem::path> NamesDir;
+    TNameTables Names;  // in effect: the user's good name files, else the built-in tables
 };
+
+// The names in effect, as the window has them: the user's good name files,
+// else the built-in tables (a file that is not used is named on standard error).
+TNameTables NamesInEffect(const TOptions& options)
+{
+    const std::filesystem::path dir = options.NamesDir ? *options.NamesDir : DefaultUserNamesFolder(options.Edition);
+    std::vector<TNameProblem> problems;
+    TNameTables names = LoadNameTables(options.Edition, dir, &problems);
+    for (const TNameProblem& p : problems)
+        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+                     (dir / p.File).string().c_str(), p.Line);
+    return names;
+}
 
 int UsageError(const std::string& command, const std::string& message)
 {
@@ -192,7 +209,7 @@ std::unique_ptr<TDocument> Open(const TOptions& options, const std::string& file
         Say(options, "cannot load " + file + ": " + status.Reason());
         return nullptr;
     }
-    document->SetNames(NameTables(options.Edition));
+    document->SetNames(options.Names);
     TellFindings(options, *document);
     return document;
 }
@@ -277,7 +294,7 @@ int Export(const TOptions& options)
     std::filesystem::create_directories(dir, error);
     if (error)
         return Say(options, "cannot create " + dir.string() + ": " + error.message());
-    const std::vector<TTableFile> files = ExportTables(document->Data(), options.Edition);
+    const std::vector<TTableFile> files = ExportTables(document->Data(), options.Edition, options.Names);
     for (const TTableFile& file : files)
         if (!WriteText(dir / file.Name, file.Text))
             return Say(options, "cannot write " + (dir / file.Name).string());
@@ -581,6 +598,8 @@ int Run(const std::vector<std::string>& args)
             options.Force = true;
         else if (a == "--back-to" && c == "undo")
             options.BackTo = true;
+        else if (a == "--names" && i + 1 < args.size() && c != "revert" && c != "patch")
+            options.NamesDir = args[++i];
         else if (a == "--edition" && i + 1 < args.size() && c != "revert" && c != "patch") {
             const std::string& edition = args[++i];
             if (edition == "zh-Hans")
@@ -603,6 +622,8 @@ int Run(const std::vector<std::string>& args)
         return UsageError(c, "takes a file and, optionally, a change number");
     if (!oneFile && c != "undo" && count != 2)
         return UsageError(c, "takes two arguments");
+    if (c != "revert" && c != "patch")
+        options.Names = NamesInEffect(options);
     if (c == "export")
         return Export(options);
     if (c == "import")

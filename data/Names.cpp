@@ -286,6 +286,35 @@ TNameTables LoadNameTables(TEdition edition, const std::filesystem::path& folder
     return tables;
 }
 
+std::filesystem::path DefaultUserNamesFolder(TEdition edition)
+{
+    // An environment variable as a path; empty when it is not set.
+    auto fromEnvironment = [](const char* name) -> std::filesystem::path {
+#ifdef _WIN32
+        const std::wstring wide(name, name + std::char_traits<char>::length(name));
+        const wchar_t* value = _wgetenv(wide.c_str());
+#else
+        const char* value = std::getenv(name);
+#endif
+        return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+    };
+#if defined(_WIN32)
+    std::filesystem::path base = fromEnvironment("APPDATA");
+#elif defined(__APPLE__)
+    std::filesystem::path home = fromEnvironment("HOME");
+    std::filesystem::path base = (home.empty() ? std::filesystem::path("/") : home) / "Library" / "Application Support";
+#else
+    std::filesystem::path base = fromEnvironment("XDG_DATA_HOME");
+    if (base.empty()) {
+        const std::filesystem::path home = fromEnvironment("HOME");
+        base = (home.empty() ? std::filesystem::path("/") : home) / ".local" / "share";
+    }
+#endif
+    if (base.empty())
+        return {};
+    return base / OrganizationName / ApplicationName / "names" / (edition == TEdition::Traditional ? "zh-Hant" : "zh-Hans");
+}
+
 TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table)
 {
     std::error_code error;

@@ -66,6 +66,16 @@ bool ParseUserNameTable(std::string_view text, const TNameFile& file, const TNam
 // check above. Every file that does not is reported and left out.
 TNameTables LoadNameTables(TEdition edition, const std::filesystem::path& folder, std::vector<TNameProblem>* problems);
 
+// The program's organisation and application names: the window keeps its
+// settings and the user's data folder under them.
+inline constexpr const char* OrganizationName = "Quarnel";
+inline constexpr const char* ApplicationName = "Zelk Static Editor";
+// The folder of the user's name files of an edition, where the window reads
+// them: the platform's application data folder (Linux $XDG_DATA_HOME or
+// ~/.local/share, Windows %APPDATA%, macOS ~/Library/Application Support),
+// then OrganizationName/ApplicationName/names/<zh-Hans|zh-Hant>.
+std::filesystem::path DefaultUserNamesFolder(TEdition edition);
+
 // Writes a table as a name file (UTF-8, one name a line, LF), replacing any
 // file there whole: written beside it first, then renamed over it.
 TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table);

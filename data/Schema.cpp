@@ -224,7 +224,7 @@ TTableDef SkillTable()
     TPartDef thrown{"throw", run(TSkillKind::Throw, SkillThrowTypes), {ChoiceField("throw", 0, TRowSet::ThrowKinds)}, {}};
     TPartDef jump{"jump", run(TSkillKind::Jump, SkillJumpRanges),
                   {Number("horizontal", 0, 0, 8), Number("vertical", 1, 0, 8)}, {}};
-    // A stored bonus of 0 shows, and is written back, as 1.
+    // The user enters a bonus of 1 to 100; a stored 0 is kept until changed.
     TPartDef charge{"charge", run(TSkillKind::Charge, SkillChargeParams),
                     {Number("charge_speed", 0, 0, 100), Number("charge_bonus", 1, 1, 100)}, {}};
     TPartDef calc{"calc", run(TSkillKind::Calc, SkillCalcTypes), {}, {}};
@@ -448,7 +448,46 @@ TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const
     for (size_t b = 0; b < unit.size(); ++b)
         if (((unit[b] ^ stored[b]) & ~part.WritableBits[b]) != 0)
             return TStatus::Failure("byte " + std::to_string(b) + " of a " + part.Key + " entry holds no field");
+    const std::vector<uint8_t> poach = PoachBits(*data, part, id);
+    for (size_t b = 0; b < poach.size(); ++b)
+        if (((unit[b] ^ stored[b]) & poach[b]) != 0)
+            return TStatus::Failure("byte " + std::to_string(b) + " of " + part.Key + " entry " + std::to_string(id) +
+                                    " belongs to the poach table");
     return SetUnit(data, ref->Area, ref->Index, unit);
+}
+
+std::vector<uint8_t> PoachBits(const TGameData& data, const TPartDef& part, int id)
+{
+    const std::optional<TUnitRef> ref = data.PoachConvertedInFile ? FindUnit(part, id) : std::nullopt;
+    if (!ref || ref->Area != TArea::LearnSets)
+        return {};
+    const TAreaInfo& area = AreaInfo(ref->Area);
+    const TAreaInfo& poach = AreaInfo(TArea::PoachItem2);
+    const uint32_t first = poach.Pieces[0].ExeOffset, end = first + poach.Bytes();
+    const uint32_t at = area.UnitOffset(ref->Index);
+    if (at >= end || at + area.UnitSize <= first)
+        return {};
+    std::vector<uint8_t> bits(area.UnitSize, 0);
+    for (uint32_t b = 0; b < area.UnitSize; ++b)
+        if (at + b >= first && at + b < end)
+            bits[b] = 0xFF;
+    return bits;
+}
+
+bool FieldInPoachBytes(std::span<const uint8_t> poachBits, const TFieldDef& field)
+{
+    if (poachBits.empty())
+        return false;
+    const auto at = static_cast<size_t>(field.Offset);
+    if ((poachBits[at] & field.Mask & 0xFF) != 0 || (field.Width == 2 && (poachBits[at + 1] & (field.Mask >> 8)) != 0))
+        return true;
+    return field.HighOffset >= 0 && (poachBits[static_cast<size_t>(field.HighOffset)] & field.HighMask) != 0;
+}
+
+void KeepPoachBits(std::span<const uint8_t> poachBits, std::span<const uint8_t> stored, std::span<uint8_t> unit)
+{
+    for (size_t b = 0; b < poachBits.size() && b < unit.size(); ++b)
+        unit[b] = static_cast<uint8_t>((unit[b] & ~poachBits[b]) | (stored[b] & poachBits[b]));
 }
 
 // ---- choice lists ----

@@ -191,8 +191,22 @@ std::optional<TFieldOwner> OwnerOfUnit(TArea area, int index);
 // does not serve), and the write of a changed copy through the setters.
 // A write changes nothing but the part's WritableBits: a unit that differs
 // from the stored one elsewhere is refused before the file is opened.
+// A write changes nothing of the unit's poach bits either (PoachBits).
 std::span<const uint8_t> PartUnit(const TGameData* data, const TPartDef& part, int id);
 TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const uint8_t> unit);
+
+// ---- bytes of the poach table inside the learn sets ----
+
+// Once the file holds the converted poach table, PoachItem2 lies inside the
+// long learn tables (sets 7E to 82): those bytes are the poach table's. Per
+// byte of the part's unit for id, the bits that belong to it; empty for
+// every other unit, and while the file is not converted.
+std::vector<uint8_t> PoachBits(const TGameData& data, const TPartDef& part, int id);
+// Whether any bit of the field lies in those bytes: the field is not the
+// set's own there (shown read-only, exported empty, refused on import).
+bool FieldInPoachBytes(std::span<const uint8_t> poachBits, const TFieldDef& field);
+// Copies the poach bits of stored into unit, after a rebuild for a write.
+void KeepPoachBits(std::span<const uint8_t> poachBits, std::span<const uint8_t> stored, std::span<uint8_t> unit);
 
 // ---- changes by field ----
 

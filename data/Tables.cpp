@@ -92,6 +92,18 @@ std::optional<int> CellValue(const TGameData& data, const TTableColumn& column, 
     return ReadField(*column.PartFields[static_cast<size_t>(p)], units[static_cast<size_t>(p)]);
 }
 
+// Whether a cell's field lies in bytes of the poach table (a learn set
+// slot once the file holds the converted table): not the row's own value.
+bool CellInPoachBytes(const TGameData& data, const TTableDef& table, const TTableColumn& column, const TRowUnits& units,
+                      int id)
+{
+    if (!data.PoachConvertedInFile || column.Switch)
+        return false;
+    const int p = PartOfCell(column, units);
+    return p >= 0 && FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id),
+                                       *column.PartFields[static_cast<size_t>(p)]);
+}
+
 const TTableDef* TableOfFile(std::string_view name)
 {
     for (const TTableDef& table : Schema())
@@ -224,6 +236,11 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
             const TTableColumn* column = columns[c];
             if (!column || text.empty())
                 continue;
+            if (CellInPoachBytes(data, table, *column, rowUnits, *id)) {
+                error(record.Line, column->Key,
+                      "the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave the cell empty");
+                continue;
+            }
             const std::optional<int> stored = CellValue(data, *column, rowUnits);
             if (!stored) {
                 error(record.Line, column->Key, text + " is given for a row that has no such field");
@@ -325,6 +342,8 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
         return column.Switch->Get(&data);
     TRowUnits units;
     LoadRowUnits(data, table, id, units);
+    if (CellInPoachBytes(data, table, column, units, id))
+        return std::nullopt;
     return CellValue(data, column, units);
 }
 
@@ -346,7 +365,8 @@ std::string ExportTable(const TGameData& data, const TTableDef& table, const TNa
         fields.assign({Hex(id), TableRowName(table, id, names)});
         LoadRowUnits(data, table, id, units);
         for (const TTableColumn& c : columns) {
-            const std::optional<int> value = CellValue(data, c, units);
+            const std::optional<int> value =
+                CellInPoachBytes(data, table, c, units, id) ? std::nullopt : CellValue(data, c, units);
             fields.push_back(value ? FormatCell(c, *value) : std::string());
         }
         AppendCsvRecord(out, fields);
@@ -367,7 +387,11 @@ std::string ExportColumns(TEdition edition)
 
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition)
 {
-    const TNameTables& names = NameTables(edition);
+    return ExportTables(data, edition, NameTables(edition));
+}
+
+std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names)
+{
     std::vector<TTableFile> files;
     for (const TTableDef& table : Schema())
         files.push_back({TableFileName(table), ExportTable(data, table, names)});
@@ -415,6 +439,7 @@ TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files,
             StoreField(field, unit, ReadField(field, stored));
         for (const auto& [field, value] : pending.Values)
             StoreField(*field, unit, value);
+        KeepPoachBits(PoachBits(data, *pending.Part, pending.Id), stored, unit);
         if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
             continue;
         plan.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
@@ -457,7 +482,8 @@ std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData&
             for (const TTableColumn& c : columns) {
                 const std::optional<int> va = CellValue(a, c, unitsA);
                 const std::optional<int> vb = CellValue(b, c, unitsB);
-                if (va == vb)
+                // Bytes of the poach table differ as poach entries only.
+                if (va == vb || CellInPoachBytes(a, table, c, unitsA, id) || CellInPoachBytes(b, table, c, unitsB, id))
                     continue;
                 differences.push_back({table.Key, id, Hex(id), TableRowName(table, id, names), c.Key,
                                        va ? FormatCell(c, *va) : std::string(), vb ? FormatCell(c, *vb) : std::string()});

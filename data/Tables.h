@@ -17,6 +17,10 @@
 // page's write rebuilds them (ClearForWrite, then every field). A value
 // outside a field's editable range is accepted when it equals the stored
 // value, so stored bytes that no page could write survive a round trip.
+//
+// Learn-set fields whose bytes hold the poach table (PoachBits, Schema.h)
+// are exported empty, refused on import when a cell gives them, and left
+// out of the comparison, which shows those bytes as poach entries.
 
 #include "data/GameData.h"
 #include "data/Names.h"
@@ -63,7 +67,9 @@ std::string FormatCell(const TTableColumn& column, int value);
 std::string ExportTable(const TGameData& data, const TTableDef& table, const TNameTables& names);
 // columns.csv: table, key, caption (in the edition's language), range, values.
 std::string ExportColumns(TEdition edition);
-// Every table file, then columns.csv.
+// Every table file with the names given (the names in effect), then
+// columns.csv; without names, the edition's built-in ones.
+std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names);
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition);
 
 struct TImportPlan {

@@ -9,9 +9,20 @@ TISOFilter TExecutableSearch::Filter(uint32_t executableSize)
     return filter;
 }
 
+std::string WithoutVersion(const std::string& identifier)
+{
+    const size_t semicolon = identifier.rfind(';');
+    if (semicolon == std::string::npos || semicolon + 1 == identifier.size() || identifier.size() - semicolon > 6)
+        return identifier;
+    for (size_t i = semicolon + 1; i < identifier.size(); ++i)
+        if (identifier[i] < '0' || identifier[i] > '9')
+            return identifier;
+    return identifier.substr(0, semicolon);
+}
+
 int32_t TExecutableSearch::Visit(const TISOEntry& entry)
 {
-    const std::string identifier = ISOEntryIdentifier(entry);
+    const std::string identifier = WithoutVersion(ISOEntryIdentifier(entry));
     // Executables are addressed in 2,048-byte sectors on these discs.
     const int64_t offset = static_cast<int64_t>(ISOEntryExtent(entry)) << 11;
     if (ISOSameText(identifier, "BOOT.BIN")) {

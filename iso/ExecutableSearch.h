@@ -14,8 +14,9 @@ struct TExecutableSearch {
     static TISOFilter Filter(uint32_t executableSize);
 
     // The search callback's rule for one entry that passed the filter. The
-    // identifier is compared exactly as recorded (a ";1" suffix matches
-    // neither name), letters without regard to case. BOOT.BIN is noted and
+    // identifier is compared as recorded less a version suffix (";1", as
+    // mastering tools write by default), letters without regard to case.
+    // BOOT.BIN is noted and
     // the walk goes on; EBOOT.BIN is noted and ends the walk of its directory
     // (returns -1). A later match replaces an earlier one.
     int32_t Visit(const TISOEntry& entry);
@@ -23,6 +24,10 @@ struct TExecutableSearch {
     TKind FoundKind = NotFound;
     int64_t FoundOffset = 0;  // extent × 2,048, whatever the image's block size
 };
+
+// An ISO 9660 file identifier without its version suffix: "EBOOT.BIN;1" ->
+// "EBOOT.BIN". Anything else after a ";" than a version number stays.
+std::string WithoutVersion(const std::string& identifier);
 
 // Walks the whole image with the filter and the rule above.
 TExecutableSearch FindExecutable(const TISOImage& image, uint32_t executableSize);

@@ -30,7 +30,8 @@ TStatus LocateExecutable(const std::filesystem::path& path, bool allowBootBin, i
         ISOClose(image);
     }
     if (search.FoundKind == TExecutableSearch::NotFound)
-        return fail("no executable found in the disc image " + path.string());
+        return fail("no executable found in the disc image " + path.string() + ": no file named EBOOT.BIN or BOOT.BIN of " +
+                    std::to_string(ExecutableSize) + " bytes");
     if (search.FoundKind == TExecutableSearch::BootBin && !allowBootBin)
         return fail("the disc image has no suitable EBOOT.BIN, only a BOOT.BIN; pass --boot-bin to use it");
     *baseOffset = search.FoundOffset;

@@ -12,12 +12,22 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    constexpr const char* Usage = "usage: %s DIRECTORY\n"
+                                  "Writes EBOOT.BIN (a synthetic executable) and demo.iso (a disc image\n"
+                                  "holding it) into DIRECTORY, creating it when needed.\n";
+    const std::string_view argument = argc == 2 ? argv[1] : "";
+    if (argument == "--help" || argument == "-h") {
+        std::printf(Usage, argv[0]);
+        return 0;
+    }
+    // An option is never taken for a folder name.
+    if (argc != 2 || argument.empty() || argument.front() == '-') {
+        std::fprintf(stderr, Usage, argv[0]);
         return 2;
     }
     const std::filesystem::path dir = argv[1];

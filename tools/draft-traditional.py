@@ -3,8 +3,8 @@
 """Brings the Traditional translation up to date with the source texts.
 
 Runs lupdate over ui/ (new texts appear, vanished ones go), then drafts every
-still-untranslated text with OpenCC (Simplified to Traditional, Taiwan
-standard). Drafted entries are marked finished; read the diff through before
+still-untranslated text with OpenCC (Simplified to Traditional with Taiwan
+vocabulary: 檔案, 匯出, 開啟, 資料, 軟體, 設定, 訊息). Drafted entries are marked finished; read the diff through before
 committing. Texts already translated are kept as they are.
 
 Usage: tools/draft-traditional.py   (needs lupdate from Qt 6 and opencc)
@@ -26,7 +26,7 @@ def to_traditional(texts):
     # One text a line; line breaks inside a text are carried as a marker.
     marker = "\u2028"
     joined = "\n".join(t.replace("\n", marker) for t in texts) + "\n"
-    out = subprocess.run(["opencc", "-c", "s2tw.json"], input=joined, capture_output=True,
+    out = subprocess.run(["opencc", "-c", "s2twp.json"], input=joined, capture_output=True,
                          text=True, check=True).stdout
     lines = out.split("\n")[:len(texts)]
     return [l.replace(marker, "\n") for l in lines]

@@ -71,7 +71,21 @@ void TBinder::Show(std::span<const uint8_t> unit) const
             static_cast<TComboList*>(b.Widget)->SetRow(ChoiceRowOf(b.Field->Rows, value));
             break;
         }
+        b.Shown = StateOf(b);
+        b.ShownValue = value;
     }
+}
+
+int TBinder::StateOf(const TBinding& b)
+{
+    switch (b.Control) {
+    case TControl::Spinner: return static_cast<const TSpinner*>(b.Widget)->Position();
+    case TControl::CheckBox: return static_cast<const QCheckBox*>(b.Widget)->isChecked() ? 1 : 0;
+    case TControl::CheckRow: return static_cast<const TCheckList*>(b.Widget)->Checked(b.Row) ? 1 : 0;
+    case TControl::MapCombo:
+    case TControl::ChoiceCombo: return static_cast<const TComboList*>(b.Widget)->Row();
+    }
+    return 0;
 }
 
 std::optional<int> TBinder::ValueOf(const TBinding& b) const
@@ -97,8 +111,10 @@ void TBinder::Store(std::span<const uint8_t> stored, std::span<uint8_t> out) con
 {
     ClearForWrite(part_, out);
     for (const TBinding& b : bindings_) {
-        const std::optional<int> value = ValueOf(b);
-        StoreField(*b.Field, out, value ? *value : ReadField(*b.Field, stored));
+        const int storedValue = ReadField(*b.Field, stored);
+        const bool untouched = b.Shown == StateOf(b) && b.ShownValue == storedValue;
+        const std::optional<int> value = untouched ? std::nullopt : ValueOf(b);
+        StoreField(*b.Field, out, value ? *value : storedValue);
     }
 }
 

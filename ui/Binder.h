@@ -3,8 +3,12 @@
 // Binds a page's controls to the fields of one part of a table: one line a
 // control. Show fills every bound control from a unit's bytes (quietly, as
 // the controls' own setters are); Store builds the changed copy of a unit
-// from them. What a page does beyond that (forms, exclusive rows, values
-// kept under a condition) stays as code in the page, beside its binds.
+// from them. A control that still holds what Show put there, for a field
+// that still holds what Show showed, stores the field's stored bits, whatever
+// its range or rows can express, so a Write changes only the fields the user
+// changed. What a page does beyond that
+// (forms, exclusive rows, values kept under a condition) stays as code in the
+// page, beside its binds.
 
 #include "data/Names.h"
 #include "data/Schema.h"
@@ -34,7 +38,7 @@ public:
     const TPartDef& Part() const { return part_; }
     const TFieldDef& Field(std::string_view key) const;  // must exist
 
-    // Spinner position = the field's value (clamped to the spinner's range).
+    // Spinner position = the field's value (shown exactly, see TSpinner).
     void Bind(TSpinner* spinner, std::string_view key);
     // Ticked = the flag is set.
     void Bind(QCheckBox* box, std::string_view key);
@@ -49,7 +53,8 @@ public:
 
     void Show(std::span<const uint8_t> unit) const;
     // out starts as a copy of stored; the bits a write clears are cleared and
-    // every bound field stored from its control.
+    // every bound field stored from its control, or with its stored value when
+    // neither the control nor the field changed since Show.
     void Store(std::span<const uint8_t> stored, std::span<uint8_t> out) const;
     // The changed copy of stored, built by Store.
     std::vector<uint8_t> Changed(std::span<const uint8_t> stored) const;
@@ -64,7 +69,13 @@ private:
         const TListMap* Map = nullptr;
         TMapRows Rows = TMapRows::All;
         std::optional<int> NoRow;
+        // What Show left in the control (position, tick or row) and the
+        // field's value it showed; nothing before the first Show.
+        mutable std::optional<int> Shown;
+        mutable int ShownValue = 0;
     };
+    // The state of the control: position, tick (0 or 1) or row.
+    static int StateOf(const TBinding& b);
     // The value the control holds; nothing when the stored value is kept.
     std::optional<int> ValueOf(const TBinding& b) const;
 

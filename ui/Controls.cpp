@@ -15,7 +15,7 @@
 #include <utility>
 
 TSpinner::TSpinner(const QString& upDownName, const QString& editName, int minimum, int maximum, QWidget* parent)
-    : QSpinBox(parent)
+    : QSpinBox(parent), editMin_(minimum), editMax_(maximum), kept_(minimum)
 {
     setObjectName(upDownName);
     lineEdit()->setObjectName(editName);
@@ -28,7 +28,47 @@ TSpinner::TSpinner(const QString& upDownName, const QString& editName, int minim
 void TSpinner::SetPosition(int position)
 {
     const QSignalBlocker quiet(this);
-    setValue(std::clamp(position, minimum(), maximum()));
+    kept_ = position;
+    setRange(std::min(editMin_, position), std::max(editMax_, position));
+    setValue(position);
+}
+
+QValidator::State TSpinner::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Acceptable)
+        return state;
+    const int v = valueFromText(input);
+    if (Editable(v) || v == kept_)
+        return QValidator::Acceptable;
+    // Below the range more digits may still reach it; above, they never do.
+    return v < editMin_ ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void TSpinner::stepBy(int steps)
+{
+    const int v = value();
+    int next = v;
+    if (v > editMax_)
+        next = steps < 0 ? editMax_ : v;
+    else if (v < editMin_)
+        next = steps > 0 ? editMin_ : v;
+    else
+        next = static_cast<int>(std::clamp<int64_t>(int64_t{v} + int64_t{steps} * singleStep(), editMin_, editMax_));
+    setValue(next);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TSpinner::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    StepEnabled enabled = StepNone;
+    if (value() < editMax_)
+        enabled |= StepUpEnabled;
+    if (value() > editMin_)
+        enabled |= StepDownEnabled;
+    return enabled;
 }
 
 TComboList::TComboList(const QString& name, QWidget* parent) : QComboBox(parent)

@@ -17,9 +17,14 @@
 #include <cstdint>
 #include <span>
 
-// An edit with an up-down: the up-down holds the value (its position), always
-// within its range. The spin box carries the up-down's name ("UDMove") and
-// its line edit the edit's name ("EditMove").
+// An edit with an up-down: the up-down holds the value (its position). The
+// spin box carries the up-down's name ("UDMove") and its line edit the
+// edit's name ("EditMove").
+//
+// The user enters values of the editable range only. A position set by code
+// outside that range is shown as it is: the spin box widens to include it
+// while it is shown, and the user may keep it or go into the range (a step
+// towards the range lands on its nearest end), never to another value outside.
 class TSpinner : public QSpinBox {
     Q_OBJECT
 public:
@@ -28,8 +33,22 @@ public:
     int Position() const { return value(); }
     // What a one-byte field stores: the low 8 bits of the position.
     uint8_t PositionByte() const { return static_cast<uint8_t>(value() & 0xFF); }
-    // Shows value at the nearest end of the range when it lies outside.
+    // Shows position exactly, inside the editable range or not.
     void SetPosition(int position);
+    int EditMinimum() const { return editMin_; }
+    int EditMaximum() const { return editMax_; }
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    bool Editable(int v) const { return v >= editMin_ && v <= editMax_; }
+    int editMin_;
+    int editMax_;
+    int kept_;  // the position set by code; the one value outside the range the user may keep
 };
 
 // A drop-down list without free text; row -1 means no row selected.

@@ -75,8 +75,15 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 
 THistoryDialog* TEditHistory::Dialog() const { return dialog_; }
 
+void TEditHistory::FileChanged()
+{
+    if (dialog_)
+        dialog_->Fill();
+}
+
 void TEditHistory::Opened()
 {
+    FileChanged();
     const TDocument* document = main_.Document();
     if (!document)
         return;
@@ -206,12 +213,12 @@ void TEditHistory::RedoLast()
 
 void TEditHistory::ShowHistory()
 {
-    const TDocument* document = main_.Document();
-    if (!document)
+    if (!main_.Document())
         return;
     delete dialog_;
-    dialog_ = new THistoryDialog(main_.Window(), *document, main_.Names(), [this](uint64_t change) { UndoChange(change); },
-                                 [this] { RevertAll(); });
+    dialog_ = new THistoryDialog(
+        main_.Window(), [this]() -> const TDocument* { return main_.Document(); }, main_.Names(),
+        [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TDocument* shown = main_.Document())
             if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))

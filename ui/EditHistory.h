@@ -34,6 +34,9 @@ public:
     // After a file was loaded: tells the user about a journal that is not
     // used, and about an unfinished last change the open settled.
     void Opened();
+    // The open file changed (opened, released): the history dialog lists
+    // the journal of the file open now.
+    void FileChanged();
 
     void UndoLast();
     void RedoLast();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,9 +46,9 @@ QString HexOf(const TTransaction& change, bool newSide)
 
 }  // namespace
 
-THistoryDialog::THistoryDialog(QWidget* parent, const TDocument& document, const TNameTables& names,
+THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
                                std::function<void(uint64_t)> undoChange, std::function<void()> revertAll)
-    : QDialog(parent), document_(document), names_(names)
+    : QDialog(parent), document_(std::move(document)), names_(names)
 {
     setObjectName("HistoryDialog");
     setWindowTitle(tr("修改记录"));
@@ -65,8 +66,8 @@ THistoryDialog::THistoryDialog(QWidget* parent, const TDocument& document, const
 
     undoSelected_ = new QPushButton(tr("撤销所选"), this);
     undoSelected_->setObjectName("BtnUndoSelected");
-    auto* revert = new QPushButton(tr("全部还原"), this);
-    revert->setObjectName("BtnRevertAll");
+    revertAll_ = new QPushButton(tr("全部还原"), this);
+    revertAll_->setObjectName("BtnRevertAll");
     auto* close = new QPushButton(tr("关闭"), this);
     close->setObjectName("BtnClose");
     connect(undoSelected_, &QPushButton::clicked, this, [this, undoChange] {
@@ -74,12 +75,12 @@ THistoryDialog::THistoryDialog(QWidget* parent, const TDocument& document, const
             undoChange(change);
         Fill();
     });
-    connect(revert, &QPushButton::clicked, this, [this, revertAll] { revertAll(); });
+    connect(revertAll_, &QPushButton::clicked, this, [revertAll] { revertAll(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(undoSelected_);
-    buttons->addWidget(revert);
+    buttons->addWidget(revertAll_);
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -92,7 +93,9 @@ THistoryDialog::THistoryDialog(QWidget* parent, const TDocument& document, const
 
 void THistoryDialog::Fill()
 {
-    const std::vector<TTransaction>& entries = document_.Transactions();
+    const TDocument* document = document_();
+    static const std::vector<TTransaction> none;
+    const std::vector<TTransaction>& entries = document ? document->Transactions() : none;
     table_->setRowCount(static_cast<int>(entries.size()));
     // Newest first: the change an undo takes next is at the top.
     int row = 0;
@@ -124,6 +127,7 @@ void THistoryDialog::Fill()
     const int left = table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1) - table_->columnWidth(2);
     table_->setColumnWidth(3, std::max(80, left / 2));
     undoSelected_->setEnabled(!entries.empty());
+    revertAll_->setEnabled(document != nullptr);
 }
 
 uint64_t THistoryDialog::SelectedChange() const

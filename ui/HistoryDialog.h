@@ -4,6 +4,10 @@
 // first, with the fields of its records, with
 // "撤销所选" (undo the selected change while it is still in effect) and
 // "全部还原" (the file as it was before the program first changed it).
+//
+// The dialog stays open while the user works in the window and follows the
+// file that is open: it asks for the game data whenever it lists, and lists
+// nothing while no file is open.
 
 #include "data/Names.h"
 
@@ -19,11 +23,13 @@ class TDocument;
 class THistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    // undoChange and revertAll do the work (and tell the user); the dialog
-    // lists the journal again after each.
-    THistoryDialog(QWidget* parent, const TDocument& document, const TNameTables& names,
+    // document gives the open file (nullptr for none); undoChange and
+    // revertAll do the work (and tell the user); the dialog lists the journal
+    // again after each.
+    THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
                    std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
 
+    // Lists the journal of the file open now.
     void Fill();
     uint64_t SelectedChange() const;  // 0 when no row is selected
 
@@ -32,8 +38,9 @@ signals:
     void OpenRecord(uint64_t sequence);
 
 private:
-    const TDocument& document_;
+    std::function<const TDocument*()> document_;
     const TNameTables& names_;
     QTableWidget* table_ = nullptr;
     QPushButton* undoSelected_ = nullptr;
+    QPushButton* revertAll_ = nullptr;
 };

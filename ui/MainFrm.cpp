@@ -363,8 +363,11 @@ void TMain::OpenFile(const QString& path)
         ISOClose(image);
     }
     if (search.FoundKind == TExecutableSearch::NotFound) {
-        // An image that could not be read says why on a line of its own.
-        prompts_->Inform(this, opened ? tr("无法定位ISO数据!") : tr("无法定位ISO数据!") + "\n" + ReasonText(opened));
+        // The second line says why: what was looked for, or why the image
+        // could not be read.
+        const QString why = opened ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
+                                   : ReasonText(opened);
+        prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
     if (search.FoundKind == TExecutableSearch::BootBin &&
@@ -376,6 +379,7 @@ void TMain::OpenFile(const QString& path)
 void TMain::ReleaseData()
 {
     document_.reset();
+    history_->FileChanged();  // no dialog keeps the released file's journal
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);

@@ -12,8 +12,12 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringListModel>
+
+#include <algorithm>
 
 namespace {
 
@@ -163,12 +167,34 @@ void TMain::RenameSelected()
     TNameTable renamed = table;
     renamed[element] = entered.toStdString();
     const QString path = QDir(UserNamesFolder()).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
+    // A file there that is not what is in effect (it broke a rule, or was
+    // changed since the start) is the user's own work: it is kept under
+    // another name, never replaced.
+    QString keptAs, why;
+    if (QFileInfo::exists(path)) {
+        std::vector<TNameProblem> problems;
+        const TNameTables onDisk = LoadNameTables(edition_, ToCorePath(UserNamesFolder()), &problems);
+        const auto problem = std::find_if(problems.begin(), problems.end(),
+                                          [&](const TNameProblem& p) { return p.File == file.FileName; });
+        if (problem != problems.end() || onDisk.*named->Table != table) {
+            why = problem != problems.end() ? NameProblemText(*problem) : tr("与本程序启动时载入的名称不同");
+            for (int n = 1; keptAs.isEmpty() || QFileInfo::exists(keptAs); ++n)
+                keptAs = path + (n == 1 ? QString(".bak") : QString(".bak%1").arg(n));
+            if (!QFile::rename(path, keptAs)) {
+                prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), tr("无法改名保留原有的文件")));
+                return;
+            }
+        }
+    }
     if (TStatus saved = SaveNameTable(ToCorePath(path), renamed); !saved) {
         prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
         return;
     }
     table = std::move(renamed);
     RefreshNames();
+    if (!keptAs.isEmpty())
+        prompts_->Inform(this, tr("原有的名称表文件未被使用（%1），已改名保留为:\n%2\n新的 %3 由当前使用的名称生成。")
+                                   .arg(why, QDir::toNativeSeparators(keptAs), QDir::toNativeSeparators(path)));
 }
 
 void TMain::ExportNames()

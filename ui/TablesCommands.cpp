@@ -53,7 +53,7 @@ void TTablesCommands::ExportTables()
     const QString folder = ChosenFolder();
     if (folder.isEmpty())
         return;
-    const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_));
+    const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_), main_->Names());
     for (const TTableFile& file : files) {
         const QString path = QDir(folder).filePath(QString::fromStdString(file.Name));
         QFile out(path);

@@ -15,9 +15,10 @@ int main(int argc, char* argv[])
     TApplication app(argc, argv);
     // The application's own name (taskbar grouping, window class); the window
     // keeps its caption as it is.
-    QApplication::setApplicationName("Zelk Static Editor");
-    // Where the settings (the recently opened files) are kept.
-    QApplication::setOrganizationName("Quarnel");
+    QApplication::setApplicationName(ApplicationName);
+    // Where the settings (the recently opened files) and the user's name
+    // files are kept; quarnel-tables finds the name files by the same names.
+    QApplication::setOrganizationName(OrganizationName);
     const TEdition edition = QUARNEL_TRADITIONAL ? TEdition::Traditional : TEdition::Simplified;
     InstallEdition(app, edition);
     // Each edition is its own desktop entry, so that the desktop matches the

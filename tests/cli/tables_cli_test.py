@@ -11,6 +11,7 @@ patch never written over its input; a journal that cannot be used.
 
 Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
 """
+import atexit
 import csv
 import fcntl
 import io
@@ -27,13 +28,21 @@ TABLES = None
 DEMO = None
 
 
+# The user's data folder of every run: one of the test's own, never the real one.
+DATA_HOME = tempfile.mkdtemp(prefix='quarnel-cli-data-')
+os.chmod(DATA_HOME, 0o755)  # read by the runs as another user too
+atexit.register(shutil.rmtree, DATA_HOME, True)
+BUILT_IN_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'names')
+
+
 def run(*args, user=None):
     """Runs quarnel-tables; with user='nobody', as that user (when this test
     runs as root; otherwise as itself, which is unprivileged already)."""
     argv = [TABLES, *map(str, args)]
     if user and os.geteuid() == 0:
         argv = ['setpriv', '--reuid=' + user, '--regid=nogroup', '--clear-groups', '--'] + argv
-    p = subprocess.run(argv, capture_output=True, text=True)
+    env = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
+    p = subprocess.run(argv, capture_output=True, text=True, env=env)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -158,12 +167,15 @@ class TablesCli(unittest.TestCase):
     def converted_with_undone_price(self, out):
         """Exports, changes the first price, imports (the first open for
         writing converts the file) and undoes the import: the file is then
-        converted and as exported. Returns the rows, the price column and the
-        old and new prices."""
+        converted and as exported, and out holds its export (in which the
+        learn set bytes that now hold the poach table are empty). Returns the
+        rows, the price column and the old and new prices of the import."""
         self.assertEqual(run('export', self.exe, out)[0], 0)
         changed = self.change_first_price(out)
         self.assertEqual(run('import', self.exe, out)[0], 0)
         self.assertEqual(run('undo', self.exe)[0], 0)
+        shutil.rmtree(out)
+        self.assertEqual(run('export', self.exe, out)[0], 0)
         return changed
 
     def test_one_changed_cell_and_a_refused_import(self):
@@ -321,6 +333,7 @@ class TablesCli(unittest.TestCase):
     def test_a_journal_that_cannot_be_used_is_named_and_nothing_changes(self):
         out = self.path('out')
         self.converted_with_undone_price(out)
+        self.change_first_price(out)
         journal = self.exe + '.quarnel-journal'
         good = read(journal)
         other = b'QUARNELJ' + struct.pack('<IIqq', 2, 36, os.path.getsize(self.exe) + 2048, 0)
@@ -354,6 +367,36 @@ class TablesCli(unittest.TestCase):
         self.assertIn('in use', err)
         self.assertNotIn('changed', stdout)
         self.assertEqual(snapshot(self.path('demo')), before)
+
+    def test_tables_carry_the_names_in_effect(self):
+        """The user's name files, from the window's folder or --names DIR; a
+        file that breaks a rule is named and the built-in names stay."""
+        with open(os.path.join(BUILT_IN_NAMES, 'zh-Hans', 'JobNames.txt'), encoding='utf-8') as f:
+            built_in = f.read().split('\n')[:-1]
+
+        def names_file(folder, first_job, lines=None):
+            os.makedirs(folder, exist_ok=True)
+            names = list(built_in) if lines is None else lines
+            names[0] = first_job
+            with open(os.path.join(folder, 'JobNames.txt'), 'w', encoding='utf-8') as f:
+                f.write('\n'.join(names) + '\n')
+
+        window_folder = os.path.join(DATA_HOME, 'Quarnel', 'Zelk Static Editor', 'names', 'zh-Hans')
+        names_file(window_folder, '窗口的名字')
+        names_file(self.path('shared'), '共享的名字')
+        names_file(self.path('broken'), '坏的名字', built_in[:100])
+        try:
+            for extra, first, warned in [((), '窗口的名字', False), (('--names', self.path('shared')), '共享的名字', False),
+                                         (('--names', self.path('broken')), built_in[0], True)]:
+                with self.subTest(extra):
+                    out = self.path('out')
+                    shutil.rmtree(out, ignore_errors=True)
+                    code, _, err = run('export', self.exe, out, *extra)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][:2], ['01', first])
+                    self.assertEqual('JobNames.txt' in err, warned, err)
+        finally:
+            shutil.rmtree(os.path.join(DATA_HOME, 'Quarnel'))
 
 
 if __name__ == '__main__':

@@ -107,19 +107,24 @@ inline TLoaded Load(const std::filesystem::path& path, int64_t base, TStatus* st
 
 // An import plan that flips the lowest bit of one field in every record of
 // the given tables (all of them when empty): the first field of each
-// table's first part that serves the id. Applied twice, it gives the file
-// back.
+// table's first part that serves the id, where the table has it (not where
+// the bytes belong to another table). Applied twice, it gives the file back.
 inline TImportPlan FlipPlan(const TGameData& data, const std::vector<std::string>& tables = {})
 {
     TImportPlan plan;
     for (const TTableDef& table : Schema()) {
         if (!tables.empty() && std::find(tables.begin(), tables.end(), table.Key) == tables.end())
             continue;
+        const std::vector<TTableColumn> columns = TableColumns(table);
         for (int id = table.FirstId; id <= table.LastId; ++id) {
             for (const TPartDef& part : table.Parts) {
                 if (!part.Serves(id) || part.Fields.empty())
                     continue;
                 const TFieldDef& field = part.Fields.front();
+                const auto column = std::find_if(columns.begin(), columns.end(),
+                                                 [&](const TTableColumn& c) { return c.Key == field.Key; });
+                if (column == columns.end() || !ReadCell(data, table, *column, id))
+                    break;
                 const std::span<const uint8_t> stored = PartUnit(&data, part, id);
                 std::vector<uint8_t> unit(stored.begin(), stored.end());
                 StoreField(field, unit, ReadField(field, stored) ^ 1);

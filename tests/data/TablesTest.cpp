@@ -29,6 +29,7 @@ protected:
     {
         const std::filesystem::path path = dir_ / name;
         EXPECT_TRUE(exe.WriteTo(path));
+        std::filesystem::remove(JournalPathFor(path));  // a new file: the journal of the one before is not its history
         testsupport::TLoaded data = testsupport::Load(path, 0);
         EXPECT_TRUE(data);
         return data;
@@ -227,6 +228,80 @@ TEST_F(TablesTest, ComparisonListsExactlyTheFieldsThatDiffer)
     EXPECT_EQ(differences[1].Key, "poach1");
     EXPECT_EQ(differences[1].ValueB, "20");
     EXPECT_TRUE(CompareTables(*a, *a, Names()).empty());
+}
+
+// Once the file holds the converted poach table, PoachItem2 lies inside the
+// learn sets 7E (slots 8 to 22) to 82 (its high-bit field and so every slot).
+// Those bytes are poach entries: the learn table exports them empty, refuses
+// them on import, and leaves them to the poach table in a comparison. Each
+// table's import leaves the other's fields alone; in a file that is not
+// converted set 7E is whole.
+TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
+{
+    auto data = Load(TExeImage());
+    ASSERT_TRUE(data->PoachConvertedInFile);
+    const TTableDef& learn = *FindTable("learn_sets");
+    const std::vector<TTableColumn> columns = TableColumns(learn);
+    auto slotCell = [&](const TGameData& d, int set, int slot) { return ReadCell(d, learn, columns[static_cast<size_t>(slot - 1)], set); };
+    for (int slot = 1; slot <= 22; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_TRUE(slotCell(*data, 0x7D, slot).has_value());
+        EXPECT_EQ(slotCell(*data, 0x7E, slot).has_value(), slot < 8);
+        EXPECT_FALSE(slotCell(*data, 0x7F, slot).has_value());
+        EXPECT_FALSE(slotCell(*data, 0x82, slot).has_value());
+        EXPECT_TRUE(slotCell(*data, 0x83, slot).has_value());
+    }
+    const std::string exported = ExportTable(*data, learn, Names());
+    const size_t row = exported.find("\r\n7E,");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = exported.substr(row + 2, exported.find("\r\n", row + 2) - row - 2);
+    EXPECT_TRUE(line.ends_with(std::string(15, ','))) << line;  // slots 8..22 empty
+    EXPECT_FALSE(line.ends_with(std::string(16, ','))) << line;
+
+    struct TCase {
+        const char* File;
+        const char* Text;
+        const char* Error;        // nullptr: the import goes through
+        const char* ChangedTable; // the one table the comparison lists afterwards
+    };
+    const TCase cases[] = {
+        {"poach.csv", "id,poach2\r\n00,12C\r\n07,101\r\n", nullptr, "poach"},
+        {"learn_sets.csv", "id,slot1,slot7\r\n7E,12C,101\r\n", nullptr, "learn_sets"},
+        {"learn_sets.csv", "id,slot8\r\n7E,5\r\n",
+         "learn_sets.csv:2:slot8: the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave "
+         "the cell empty",
+         nullptr},
+        {"learn_sets.csv", "id,slot7,slot22\r\n7E,5,6\r\n",
+         "learn_sets.csv:2:slot22: the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave "
+         "the cell empty",
+         nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto edited = Load(TExeImage(), "edited.bin");
+        auto original = Load(TExeImage(), "original.bin");
+        const TTableFile files[] = {{c.File, c.Text}};
+        const TImportPlan plan = PlanImport(*edited, files, Names());
+        if (c.Error) {
+            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Error});
+            EXPECT_FALSE(ApplyImport(edited.get(), plan));
+            EXPECT_EQ(ReadWholeFile(edited->FileName), ReadWholeFile(original->FileName));
+            continue;
+        }
+        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_TRUE(ApplyImport(edited.get(), plan));
+        const std::vector<TFieldDifference> differences = CompareTables(*original, *edited, Names());
+        ASSERT_EQ(differences.size(), 2u);
+        for (const TFieldDifference& d : differences)
+            EXPECT_EQ(d.Table, c.ChangedTable) << d.IdText << " " << d.Key;
+    }
+
+    // Not converted in the file: set 7E is the learn table's, all of it.
+    data->PoachConvertedInFile = false;
+    for (int slot = 1; slot <= 22; ++slot)
+        EXPECT_TRUE(slotCell(*data, 0x7E, slot).has_value()) << slot;
+    const TTableFile whole[] = {{"learn_sets.csv", "id,slot8\r\n7E,5\r\n"}};
+    EXPECT_EQ(PlanImport(*data, whole, Names()).Errors, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/fixtures/HostileIso.h"
 
 #include <chrono>
+#include <ctime>
 
 #ifndef _WIN32
 #include <fstream>
@@ -44,8 +45,9 @@ constexpr bool AddressSpaceCanBeLimited = false;
 #endif
 constexpr uint64_t GiB = 1 << 30;
 // The reader's target is a second for images up to 256 MiB; twice that
-// leaves room for a loaded machine and a sanitizer build, and is still far
-// below the many seconds an unbounded reader takes on these images.
+// leaves room for a sanitizer build, and is still far below the many
+// seconds an unbounded reader takes on these images. Counted in processor
+// time, so that other work on a busy machine does not count.
 constexpr auto TimeBound = std::chrono::seconds(2);
 constexpr uint64_t MemoryHeadroom = 256 * MiB;
 // Without a memory limit (and under AddressSanitizer, in an unoptimized
@@ -57,10 +59,10 @@ constexpr uint64_t WrittenOutDivisor = AddressSpaceCanBeLimited ? 1 : 16;
 // (or opened, for a null reason) within the time bound, else what went wrong.
 std::string OpenAndCheck(const std::filesystem::path& path, const char* reason)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     TStatus status;
     auto image = ISOOpen(path, &status);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto took = std::chrono::milliseconds(1000 * (std::clock() - start) / CLOCKS_PER_SEC);
     if (took > TimeBound)
         return "took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
     if (!reason)

@@ -5,6 +5,7 @@
 
 #include "IsoTestSupport.h"
 
+#include "iso/ExecutableSearch.h"
 #include "tests/fixtures/IsoTools.h"
 
 #include <fstream>
@@ -169,23 +170,35 @@ TEST_P(TToolImage, ListsWhatIsoinfoListsExceptWhereNamesRunOn)
         EXPECT_EQ(path.rfind("/PSP_GAME/USRDIR/ARCHIVE/", 0), 0u) << path;
 }
 
-TEST_P(TToolImage, VersionSuffixesHideTheExecutablesFromTheNameComparison)
+TEST_P(TToolImage, VersionSuffixesAreIgnoredByTheSearch)
 {
+    // The tools' defaults: ";1" after every file identifier.
     auto image = Master({}, {.VersionSuffix = true, .RockRidge = GetParam().RockRidge});
     ASSERT_NE(image, nullptr);
-    TNameProbe search;
-    search.Run(*image);
-    // Both still pass the size filter, but neither identifier is a match.
-    EXPECT_EQ(search.Seen, (std::vector<std::string>{"PSP_GAME\\SYSDIR\\BOOT.BIN;1", "PSP_GAME\\SYSDIR\\EBOOT.BIN;1"}));
-    EXPECT_EQ(search.Kind, 0);
+    TNameProbe recorded;
+    recorded.Run(*image);
+    EXPECT_EQ(recorded.Seen, (std::vector<std::string>{"PSP_GAME\\SYSDIR\\BOOT.BIN;1", "PSP_GAME\\SYSDIR\\EBOOT.BIN;1"}));
+    const TExecutableSearch search = FindExecutable(*image, ExecutableSize);
+    ASSERT_EQ(search.FoundKind, TExecutableSearch::EbootBin);
+    EXPECT_EQ(BytesAt(static_cast<uint64_t>(search.FoundOffset), 21), std::string(ExeMarker) + "EBOOT.BIN");
 
-    TISOFilter byPath;
-    byPath.Flags = ISOFilterPath;
-    byPath.Path = "PSP_GAME\\SYSDIR\\EBOOT.BIN";
-    EXPECT_TRUE(Search(*image, byPath).empty());
-    byPath.Path = "psp_game\\sysdir\\eboot.bin;1";
-    // With Rock Ridge the name runs on past the identifier, so even the full identifier misses.
-    EXPECT_EQ(Search(*image, byPath).size(), GetParam().RockRidge ? 0u : 1u);
+    std::filesystem::remove_all(Scratch("tree"));
+    image = Master({.WithEboot = false}, {.VersionSuffix = true, .RockRidge = GetParam().RockRidge});
+    ASSERT_NE(image, nullptr);
+    const TExecutableSearch bootOnly = FindExecutable(*image, ExecutableSize);
+    ASSERT_EQ(bootOnly.FoundKind, TExecutableSearch::BootBin);
+    EXPECT_EQ(BytesAt(static_cast<uint64_t>(bootOnly.FoundOffset), 20), std::string(ExeMarker) + "BOOT.BIN");
+}
+
+TEST(ExecutableSearch, WithoutVersionTakesOffOnlyAVersionNumber)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"EBOOT.BIN;1", "EBOOT.BIN"}, {"EBOOT.BIN;32767", "EBOOT.BIN"}, {"EBOOT.BIN", "EBOOT.BIN"},
+        {"EBOOT.BIN;", "EBOOT.BIN;"}, {"EBOOT.BIN;1A", "EBOOT.BIN;1A"}, {"EBOOT.BIN;123456", "EBOOT.BIN;123456"},
+        {"A;1;2", "A;1"},
+    };
+    for (const auto& [recorded, name] : cases)
+        EXPECT_EQ(WithoutVersion(recorded), name) << recorded;
 }
 
 TEST_P(TToolImage, ExecutableOfAnotherSizeIsNotFound)

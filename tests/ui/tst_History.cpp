@@ -70,6 +70,8 @@ private slots:
     void undoAndRedoFromTheKeyboardAcrossARestart();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll_data();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
+    void historyDialogFollowsTheOpenFile_data();
+    void historyDialogFollowsTheOpenFile();
     void exportsAPatch();
     void settlesAnUnfinishedChangeAndSaysSo();
     void tellsOfAJournalOfAnotherFile_data();
@@ -208,6 +210,56 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
     QVERIFY(!w.Main->Data());
     QCOMPARE(w.Prompts->Messages.size(), 4);  // the question and the word that the file was closed
+}
+
+// The dialog stays open while the file is opened again (or reverted and
+// opened again, or another file is opened): a Write and Ctrl+Z afterwards
+// list the journal of the file open now.
+void HistoryTest::historyDialogFollowsTheOpenFile_data()
+{
+    QTest::addColumn<int>("how");  // 0 opened again, 1 reverted all and opened again, 2 another file opened
+    QTest::addColumn<int>("rows");  // the rows listed at the end
+    QTest::newRow("opened again") << 0 << 3;
+    QTest::newRow("reverted all, opened again") << 1 << 4;  // the write, the revert, the write, its undo
+    QTest::newRow("another file") << 2 << 2;
+}
+
+void HistoryTest::historyDialogFollowsTheOpenFile()
+{
+    QFETCH(int, how);
+    QFETCH(int, rows);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    const std::filesystem::path other = dir.Path("other.bin");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    QVERIFY(fixtures::TExeImage().WriteTo(other));
+    TWindow w;
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(file);
+    WriteMove(w, 9);
+    Trigger(w, "HistoryAction");
+    THistoryDialog* dialog = w.Main->History()->Dialog();
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>("HistoryTable");
+    QCOMPARE(table->rowCount(), 1);
+
+    if (how == 1) {
+        w.Prompts->Answers = {true};
+        dialog->findChild<QPushButton*>("BtnRevertAll")->click();
+        QVERIFY(!w.Main->Data());
+        QCOMPARE(table->rowCount(), 0);  // nothing open, nothing listed
+    }
+    w.Open(how == 2 ? other : file);
+    QVERIFY(w.Main->Data());
+    QCOMPARE(table->rowCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
+    WriteMove(w, 11);
+    QApplication::setActiveWindow(w.Main.get());
+    Key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Main->History()->Dialog(), dialog);
+    QCOMPARE(table->rowCount(), rows);
+    QVERIFY2(table->item(0, 1)->text().startsWith(QString("#%1 ").arg(rows)), qPrintable(table->item(0, 1)->text()));
+    QCOMPARE(table->rowCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
 }
 
 void HistoryTest::exportsAPatch()

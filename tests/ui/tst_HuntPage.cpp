@@ -57,24 +57,23 @@ void THuntPageTest::monsterTypes()
         QCOMPARE(window.Find<TComboList>(name)->Rows(), window.Find<TListBox>("ItemList")->model());
 }
 
-// What a stored id shows, and what a Write of the untouched page stores:
-// item 0 and ids without a row leave the combo empty and are written as 0;
-// ids without a row are named beside the combo.
+// What a stored id shows, and that a Write of the untouched page keeps it:
+// item 0 and ids without a row leave the combo empty; ids without a row are
+// named beside the combo, before and after the Write.
 void THuntPageTest::storedItems_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("hasRow");
     QTest::addColumn<bool>("named");  // the stored id shown beside the combo
-    QTest::addColumn<int>("written");
-    QTest::newRow("0, none") << 0 << false << false << 0;
-    QTest::newRow("1, the first row") << 1 << true << false << 1;
-    QTest::newRow("253, below the unnamed") << 253 << true << false << 253;
-    QTest::newRow("254, no name") << 254 << false << true << 0;
-    QTest::newRow("278, a placeholder") << 278 << false << true << 0;
-    QTest::newRow("300, second block") << 300 << true << false << 300;
-    QTest::newRow("315, a placeholder") << 315 << false << true << 0;
-    QTest::newRow("316, beyond the table") << 316 << false << true << 0;
-    QTest::newRow("65535") << 65535 << false << true << 0;
+    QTest::newRow("0, none") << 0 << false << false;
+    QTest::newRow("1, the first row") << 1 << true << false;
+    QTest::newRow("253, below the unnamed") << 253 << true << false;
+    QTest::newRow("254, no name") << 254 << false << true;
+    QTest::newRow("278, a placeholder") << 278 << false << true;
+    QTest::newRow("300, second block") << 300 << true << false;
+    QTest::newRow("315, a placeholder") << 315 << false << true;
+    QTest::newRow("316, beyond the table") << 316 << false << true;
+    QTest::newRow("65535") << 65535 << false << true;
 }
 
 void THuntPageTest::storedItems()
@@ -82,7 +81,6 @@ void THuntPageTest::storedItems()
     QFETCH(int, stored);
     QFETCH(bool, hasRow);
     QFETCH(bool, named);
-    QFETCH(int, written);
     // The stored id in both tables, at both ends of the monster-type rows.
     for (int entry : {0, 47}) {
         TItemFile file;
@@ -108,14 +106,10 @@ void THuntPageTest::storedItems()
         }
 
         window.Write();
-        const std::vector<uint8_t> now = file.Now();
-        QCOMPARE(Word(now, Poach1(entry)), written);
-        QCOMPARE(Word(now, Poach2(entry)), written);
-        const QStringList outside = ChangesOutside(file.Before, now, {{Poach1(entry), 2}, {Poach2(entry), 2}});
-        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(' ')));
-        // What a Write replaced is no longer mentioned.
-        QVERIFY(window.Find<QLabel>("Hunt1Stored")->text().isEmpty());
-        QVERIFY(window.Find<QLabel>("Hunt2Stored")->text().isEmpty());
+        QVERIFY2(window.Prompts->Messages.isEmpty(), qPrintable(window.Prompts->Messages.join('\n')));
+        QCOMPARE(DifferingBytes(file.Before, file.Now()), QStringList());
+        for (const char* name : {"Hunt1Stored", "Hunt2Stored"})
+            QCOMPARE(window.Find<QLabel>(name)->text().isEmpty(), !named);
     }
 }
 

@@ -95,16 +95,16 @@ void TItemPageTest::kindPanelsAtTheirBoundaries_data()
     const int W = 8;
     // Weapons 0..127 and 256..287.
     add("weapon 01 range 255 kept", 1, "ItemWPanel", "UDWRange", Weapon(1) + 0, 1, 255, 255, -1, 255, Weapon(1), W);
-    add("weapon 7F power 120 shown 99", 127, "ItemWPanel", "UDWp", Weapon(127) + 4, 1, 120, 99, -1, 99, Weapon(127), W);
+    add("weapon 7F power 120 kept", 127, "ItemWPanel", "UDWp", Weapon(127) + 4, 1, 120, 120, -1, 120, Weapon(127), W);
     add("weapon 7F evade typed 0", 127, "ItemWPanel", "UDWEv", Weapon(127) + 5, 1, 42, 42, 0, 0, Weapon(127), W);
     add("weapon 100 evade typed 99", 256, "ItemWPanel", "UDWEv", Weapon(256) + 5, 1, 0, 0, 99, 99, Weapon(256), W);
     add("weapon 115 range typed 255", 277, "ItemWPanel", "UDWRange", Weapon(277), 1, 7, 7, 255, 255, Weapon(277), W);
     add("weapon 7F price typed 32767", 127, "ItemWPanel", "UDPrice", Record(127) + RecordPrice, 2, 0, 0, 32767,
         32767, Weapon(127), W);
     // Shields 128..143 and 288..291, accessories 208..239 and 308..315.
-    add("shield 80 evade 120 shown 99", 128, "ItemSPanel", "UDPEV", Shield(128), 1, 120, 99, -1, 99, Shield(128), 2);
+    add("shield 80 evade 120 kept", 128, "ItemSPanel", "UDPEV", Shield(128), 1, 120, 120, -1, 120, Shield(128), 2);
     add("shield 8F magic evade typed 99", 143, "ItemSPanel", "UDMEV", Shield(143) + 1, 1, 0, 0, 99, 99, Shield(143), 2);
-    add("accessory D0 evade 100 shown 99", 208, "ItemSPanel", "UDPEV", Accessory(208), 1, 100, 99, -1, 99,
+    add("accessory D0 evade 100 kept", 208, "ItemSPanel", "UDPEV", Accessory(208), 1, 100, 100, -1, 100,
         Accessory(208), 2);
     add("accessory EF magic evade typed 0", 239, "ItemSPanel", "UDMEV", Accessory(239) + 1, 1, 99, 99, 0, 0,
         Accessory(239), 2);
@@ -113,7 +113,7 @@ void TItemPageTest::kindPanelsAtTheirBoundaries_data()
         2);
     add("accessory 134 evade typed 99", 308, "ItemSPanel", "UDPEV", Accessory(308), 1, 0, 0, 99, 99, Accessory(308),
         2);
-    add("accessory 139 magic evade 255 shown 99", 313, "ItemSPanel", "UDMEV", Accessory(313) + 1, 1, 255, 99, -1, 99,
+    add("accessory 139 magic evade 255 kept", 313, "ItemSPanel", "UDMEV", Accessory(313) + 1, 1, 255, 255, -1, 255,
         Accessory(313), 2);
     add("shield 80 price typed 0", 128, "ItemSPanel", "UDSPrice", Record(128) + RecordPrice, 2, 32767, 32767, 0, 0,
         Shield(128), 2);
@@ -243,10 +243,11 @@ void TItemPageTest::periodRows_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("written");
-    QTest::newRow("0 is never") << 0 << 0 << QString::fromUtf8("不出现") << 20;
+    // Untouched, every stored value is written back as it is.
+    QTest::newRow("0 is never") << 0 << 0 << QString::fromUtf8("不出现") << 0;
     QTest::newRow("20 is never") << 20 << 0 << QString::fromUtf8("不出现") << 20;
-    QTest::newRow("15 reads as never") << 15 << 0 << QString::fromUtf8("不出现") << 20;
-    QTest::newRow("255 reads as never") << 255 << 0 << QString::fromUtf8("不出现") << 20;
+    QTest::newRow("15 reads as never") << 15 << 0 << QString::fromUtf8("不出现") << 15;
+    QTest::newRow("255 reads as never") << 255 << 0 << QString::fromUtf8("不出现") << 255;
     QTest::newRow("1 is period 01") << 1 << 1 << QString("01") << 1;
     QTest::newRow("14 is period 0E") << 14 << 14 << QString("0E") << 14;
 }
@@ -281,8 +282,8 @@ void TItemPageTest::attributeRows_data()
     QTest::newRow("0 is none") << 0 << 0 << QString::fromUtf8("无") << 0;
     QTest::newRow("1") << 1 << 1 << QString("01") << 1;
     QTest::newRow("100, the last") << 100 << 100 << QString("64") << 100;
-    QTest::newRow("101 has no row") << 101 << -1 << QString() << 255;
-    QTest::newRow("200 has no row") << 200 << -1 << QString() << 255;
+    QTest::newRow("101 has no row, kept") << 101 << -1 << QString() << 101;
+    QTest::newRow("200 has no row, kept") << 200 << -1 << QString() << 200;
 }
 
 void TItemPageTest::attributeRows()
@@ -316,7 +317,9 @@ void TItemPageTest::priceAbove32767IsKept_data()
     QTest::newRow("40000 untouched") << 40000 << -1 << 40000;
     QTest::newRow("65535 untouched") << 65535 << -1 << 65535;
     QTest::newRow("40000 edited to 100") << 40000 << 100 << 100;
-    QTest::newRow("32768 edited to 50000") << 32768 << 50000 << 50000;
+    // The user enters prices of the range only: the last digit of 50000 is
+    // refused as typed.
+    QTest::newRow("32768, 50000 typed") << 32768 << 50000 << 5000;
 }
 
 void TItemPageTest::priceAbove32767IsKept()

@@ -153,8 +153,10 @@ void TItemStPageTest::bonusRanges_data()
     QTest::newRow("PA 255 kept") << "UDIAT" << 0 << 255 << 255 << -1 << 255;
     QTest::newRow("MA typed 255") << "UDIMT" << 1 << 0 << 0 << 255 << 255;
     QTest::newRow("Speed typed 0") << "UDISP" << 2 << 255 << 255 << 0 << 0;
-    QTest::newRow("Move 200 shown 127") << "UDIMV" << 3 << 200 << 127 << -1 << 127;
-    QTest::newRow("Jump 128 shown 127") << "UDIJMP" << 4 << 128 << 127 << -1 << 127;
+    // Above the range of 0..127 the user may enter: shown and kept as stored.
+    QTest::newRow("Move 200 kept") << "UDIMV" << 3 << 200 << 200 << -1 << 200;
+    QTest::newRow("Jump 128 kept") << "UDIJMP" << 4 << 128 << 128 << -1 << 128;
+    QTest::newRow("Jump 128, 99 typed") << "UDIJMP" << 4 << 128 << 128 << 99 << 99;
     QTest::newRow("Jump typed 0") << "UDIJMP" << 4 << 127 << 127 << 0 << 0;
 }
 

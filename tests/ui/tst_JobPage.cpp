@@ -217,14 +217,14 @@ void JobPageTest::spinnersShowAndWrite_data()
     QTest::newRow("PA multiplier") << 21 << 22 << "UDATC" << 22 << false << 22;
     QTest::newRow("MA growth") << 22 << 23 << "UDMAD" << 23 << false << 23;
     QTest::newRow("MA multiplier") << 23 << 128 << "UDMAC" << 128 << false << 128;
-    // Move and Jump have the range 1..127: outside it the near end is shown
-    // and written back.
-    QTest::newRow("Move 0") << 24 << 0 << "UDMove" << 1 << false << 1;
+    // Move and Jump have the range 1..127 for the user; a stored value
+    // outside it is shown and written back as it is.
+    QTest::newRow("Move 0") << 24 << 0 << "UDMove" << 0 << false << 0;
     QTest::newRow("Move 127") << 24 << 127 << "UDMove" << 127 << false << 127;
-    QTest::newRow("Move 200") << 24 << 200 << "UDMove" << 127 << false << 127;
+    QTest::newRow("Move 200") << 24 << 200 << "UDMove" << 200 << false << 200;
     QTest::newRow("Jump 5") << 25 << 0x05 << "UDJump" << 5 << false << 0x05;
-    QTest::newRow("Jump 0") << 25 << 0x00 << "UDJump" << 1 << false << 0x01;
-    QTest::newRow("Jump 0, stepping stone") << 25 << 0x80 << "UDJump" << 1 << true << 0x81;
+    QTest::newRow("Jump 0") << 25 << 0x00 << "UDJump" << 0 << false << 0x00;
+    QTest::newRow("Jump 0, stepping stone") << 25 << 0x80 << "UDJump" << 0 << true << 0x80;
     QTest::newRow("Jump 127, stepping stone") << 25 << 0xFF << "UDJump" << 127 << true << 0xFF;
 }
 

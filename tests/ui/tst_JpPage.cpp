@@ -75,12 +75,13 @@ void JpPageTest::showsAndWritesBack_data()
     QTest::newRow("ordinary") << 250 << 30 << 0x00 << 250 << "250" << 30 << false;
     QTest::newRow("no thousands separator") << 1000 << 0 << 0x00 << 1000 << "1000" << 0 << false;
     QTest::newRow("largest cost") << 9999 << 100 << 0x80 << 9999 << "9999" << 100 << true;
-    QTest::newRow("10000 shows 9999") << 10000 << 1 << 0x00 << 9999 << "9999" << 1 << false;
-    QTest::newRow("32767 shows 9999") << 32767 << 1 << 0x00 << 9999 << "9999" << 1 << false;
-    QTest::newRow("32768 is negative, shows 0") << 32768 << 1 << 0x00 << 0 << "0" << 1 << false;
-    QTest::newRow("65535 is -1, shows 0") << 65535 << 1 << 0x00 << 0 << "0" << 1 << false;
-    QTest::newRow("chance 150 shows 100") << 5 << 150 << 0x00 << 5 << "5" << 100 << false;
-    QTest::newRow("chance 255 shows 100") << 5 << 255 << 0x00 << 5 << "5" << 100 << false;
+    // Values outside the ranges the user may enter show as stored.
+    QTest::newRow("10000") << 10000 << 1 << 0x00 << 10000 << "10000" << 1 << false;
+    QTest::newRow("32767") << 32767 << 1 << 0x00 << 32767 << "32767" << 1 << false;
+    QTest::newRow("32768 is negative") << 32768 << 1 << 0x00 << -32768 << "-32768" << 1 << false;
+    QTest::newRow("65535 is -1") << 65535 << 1 << 0x00 << -1 << "-1" << 1 << false;
+    QTest::newRow("chance 150") << 5 << 150 << 0x00 << 5 << "5" << 150 << false;
+    QTest::newRow("chance 255") << 5 << 255 << 0x00 << 5 << "5" << 255 << false;
     QTest::newRow("flag with low bits") << 5 << 0 << 0x85 << 5 << "5" << 0 << true;
     QTest::newRow("low bits without flag") << 5 << 0 << 0x7F << 5 << "5" << 0 << false;
 }

@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/pages/LearnPage.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -98,6 +99,8 @@ private slots:
     void jumpsToTheJpRecord();
     void failedWriteKeepsTheLoadedRecord_data();
     void failedWriteKeepsTheLoadedRecord();
+    void poachSlotsAreReadOnly_data();
+    void poachSlotsAreReadOnly();
     void screenshots_data();
     void screenshots();
 };
@@ -452,6 +455,53 @@ void LearnPageTest::failedWriteKeepsTheLoadedRecord()
     QCOMPARE(w.Find<TComboList>(Slot(2))->Row(), SkillRow(w, 300));
 }
 
+// The converted poach table (PoachItem2, 96 bytes from 2572832) fills set
+// 7E's slots 8 to 22: they are shown read-only with a note, and a Write of
+// the set leaves those bytes as they are.
+void LearnPageTest::poachSlotsAreReadOnly_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("first");  // the first and last read-only slot; 0 for none
+    QTest::addColumn<int>("last");
+    QTest::newRow("set 7D") << 0x7D << 0 << 0;
+    QTest::newRow("set 7E") << 0x7E << 8 << 22;
+}
+
+void LearnPageTest::poachSlotsAreReadOnly()
+{
+    QFETCH(int, set);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    constexpr int64_t PoachAt = 2572832, PoachBytes = 96;
+    TOpenedExe f{fixtures::TExeImage()};
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    w.ShowPage(PageLearn);
+    w.ClickRow("LearnList", LearnRow(w, set));
+    for (int n = 1; n <= 22; ++n) {
+        const bool theirs = n >= first && n <= last && first > 0;
+        QCOMPARE(w.Find<QWidget>(Slot(n))->isEnabled(), !theirs);
+        QCOMPARE(w.Find<QWidget>(qPrintable(QString("BtnJP%1").arg(n)))->isEnabled(), !theirs);
+    }
+    auto* note = w.Find<QLabel>("LearnPoachNote");
+    QCOMPARE(note->isVisible(), first > 0);
+    if (first > 0)
+        QCOMPARE(note->text(), QString("第 %1–%2 格的字节存放密猎表（密猎2），在此只读").arg(first).arg(last));
+
+    const std::vector<uint8_t> before = f.FileBytes();
+    w.ChooseRow(Slot(1), SkillRow(w, 300));
+    w.Write();
+    QVERIFY2(w.Prompts->Messages.isEmpty(), qPrintable(w.Prompts->Messages.join('\n')));
+    const std::vector<uint8_t> after = f.FileBytes();
+    QCOMPARE(Range(after, PoachAt, PoachBytes), Range(before, PoachAt, PoachBytes));
+    QCOMPARE(int(after[static_cast<size_t>(SetPos(set) + 3)]), 300 & 0xFF);
+    QCOMPARE(DifferingBytesOutside(before, after, SetPos(set), SetSize(set)), QStringList());
+    // Another set shows every slot editable again.
+    w.ClickRow("LearnList", LearnRow(w, 5));
+    QVERIFY(w.Find<QWidget>(Slot(22))->isEnabled());
+    QVERIFY(!note->isVisible());
+}
+
 void LearnPageTest::screenshots_data()
 {
     QTest::addColumn<int>("edition");
@@ -460,6 +510,8 @@ void LearnPageTest::screenshots_data()
     QTest::newRow("zh-Hant") << int(TEdition::Traditional) << 9;
     QTest::newRow("zh-Hans-short") << int(TEdition::Simplified) << 180;
     QTest::newRow("zh-Hant-short") << int(TEdition::Traditional) << 180;
+    QTest::newRow("zh-Hans-poach") << int(TEdition::Simplified) << 0x7E;
+    QTest::newRow("zh-Hant-poach") << int(TEdition::Traditional) << 0x7E;
 }
 
 void LearnPageTest::screenshots()

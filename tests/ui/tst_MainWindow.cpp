@@ -12,21 +12,28 @@
 #include "ui/Page.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <fstream>
 
 #include <fcntl.h>
@@ -89,6 +96,11 @@ private slots:
     void usesTheUsersNameFiles();
     void renamesARowEverywhereAndKeepsIt_data();
     void renamesARowEverywhereAndKeepsIt();
+    void renamesThroughF2AndTheContextMenuOnEveryNamedList_data();
+    void renamesThroughF2AndTheContextMenuOnEveryNamedList();
+    void renameKeepsAUsersFileThatIsNotInUse_data();
+    void renameKeepsAUsersFileThatIsNotInUse();
+    void userNamesFolderIsTheCommandLinesDefault();
     void copiesNameFilesInAndOut();
     void buildsPagesWhenFirstNeeded();
     void screenshots_data();
@@ -218,13 +230,17 @@ void MainWindowTest::opensBareExecutableByItsSize()
 void MainWindowTest::opensImagesMadeByRealTools_data()
 {
     QTest::addColumn<int>("tool");
-    QTest::newRow("xorriso") << int(TMasterTool::Xorriso);
-    QTest::newRow("genisoimage") << int(TMasterTool::Genisoimage);
+    QTest::addColumn<bool>("versionSuffix");  // ";1" after the names, the tools' default
+    QTest::newRow("xorriso") << int(TMasterTool::Xorriso) << false;
+    QTest::newRow("genisoimage") << int(TMasterTool::Genisoimage) << false;
+    QTest::newRow("xorriso defaults") << int(TMasterTool::Xorriso) << true;
+    QTest::newRow("genisoimage defaults") << int(TMasterTool::Genisoimage) << true;
 }
 
 void MainWindowTest::opensImagesMadeByRealTools()
 {
     QFETCH(int, tool);
+    QFETCH(bool, versionSuffix);
     TTempDir dir;
     const std::filesystem::path tree = dir.Path("tree");
     QVERIFY(MakeUmdLikeTree(tree));
@@ -232,7 +248,7 @@ void MainWindowTest::opensImagesMadeByRealTools()
     QVERIFY(SampleExe(70).WriteTo(tree / "PSP_GAME/SYSDIR/EBOOT.BIN"));
     QVERIFY(SampleExe(90).WriteTo(tree / "PSP_GAME/SYSDIR/BOOT.BIN"));
     const std::filesystem::path image = dir.Path("Game.Iso");
-    const TStatus mastered = MasterImage(static_cast<TMasterTool>(tool), tree, image);
+    const TStatus mastered = MasterImage(static_cast<TMasterTool>(tool), tree, image, {.VersionSuffix = versionSuffix});
     QVERIFY2(mastered, mastered.Reason().c_str());
 
     TWindow w;
@@ -288,13 +304,20 @@ void MainWindowTest::asksBeforeEditingBootBin()
 void MainWindowTest::refusesWhatItCannotUse_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 2 image with ";1" names, 3 not an image
+    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 3 not an image
     QTest::addColumn<QString>("message");
-    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!";
-    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!";
-    QTest::newRow("executable one byte too long") << "long.iso" << 1 << "无法定位ISO数据!";
-    QTest::newRow("version suffixes") << "suffix.ISO" << 2 << "无法定位ISO数据!";
-    QTest::newRow("not an image") << "junk.iso" << 3 << "无法定位ISO数据!";
+    QTest::addColumn<int>("edition");
+    const int simplified = int(TEdition::Simplified);
+    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!" << simplified;
+    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!" << simplified;
+    // The second line says what was looked for.
+    QTest::newRow("executable one byte too long")
+        << "long.iso" << 1 << "无法定位ISO数据!\n映像中没有大小为 3660260 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。"
+        << simplified;
+    QTest::newRow("executable one byte too long, Traditional")
+        << "long.iso" << 1 << "無法定位ISO數據!\n映像中沒有大小為 3660260 位元組、名為 EBOOT.BIN 或 BOOT.BIN 的檔案。"
+        << int(TEdition::Traditional);
+    QTest::newRow("not an image") << "junk.iso" << 3 << "无法定位ISO数据!" << simplified;
 }
 
 void MainWindowTest::refusesWhatItCannotUse()
@@ -302,6 +325,7 @@ void MainWindowTest::refusesWhatItCannotUse()
     QFETCH(QString, name);
     QFETCH(int, kind);
     QFETCH(QString, message);
+    QFETCH(int, edition);
     TTempDir dir;
     const std::filesystem::path file = dir.Path(name.toStdString());
     if (kind == 0) {
@@ -312,16 +336,12 @@ void MainWindowTest::refusesWhatItCannotUse()
         const int sys = iso.AddDir(game, "SYSDIR");
         iso.AddFile(sys, "EBOOT.BIN", ExecutableSize + 1);
         QVERIFY(iso.Write(file));
-    } else if (kind == 2) {
-        TUmdImageOptions options;
-        options.VersionSuffix = true;
-        QVERIFY(WriteUmdLikeImage(file, BytesOf(SampleExe(3)), options));
     } else {
         std::vector<uint8_t> junk(40000, 0x5A);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), junk.size());
     }
 
-    TWindow w;
+    TWindow w(static_cast<TEdition>(edition));
     const std::filesystem::path bare = dir.Path("EBOOT.BIN");
     QVERIFY(SampleExe(1).WriteTo(bare));
     w.Open(bare);
@@ -852,6 +872,196 @@ void MainWindowTest::renamesARowEverywhereAndKeepsIt()
     QVERIFY(QTest::qWaitForWindowExposed(&prompt));
     QVERIFY(!SaveScreenshot(&prompt, QString("rename-prompt-") + QTest::currentDataTag()).isEmpty());
     QDir(folder).removeRecursively();
+}
+
+namespace {
+
+// The lines of a name file.
+TNameTable ReadNames(const QString& path)
+{
+    std::ifstream in(std::filesystem::path(path.toStdString()), std::ios::binary);
+    TNameTable lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Opens the context menu of a list over a row and chooses its only command.
+void RenameThroughContextMenu(TListBox* list, int row)
+{
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->findChild<QAction*>("RenameRow")) {
+            qWarning("no context menu with RenameRow");
+            if (menu)
+                menu->close();
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+}  // namespace
+
+void MainWindowTest::renamesThroughF2AndTheContextMenuOnEveryNamedList_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("file");  // the name file that takes the name
+    QTest::addColumn<bool>("menu");     // through the context menu, else F2
+    const struct {
+        int Page;
+        const char* List;
+        const char* File;
+    } lists[] = {{PageJob, "JobList", "JobNames.txt"},     {PageLearn, "LearnList", "SkillSetNames.txt"},
+                 {PageJp, "JpList", "SkillNames.txt"},     {PageSkill, "SkillList", "SkillNames.txt"},
+                 {PageItem, "ItemList", "ItemNames.txt"},  {PageHunt, "HuntList", "HuntNames.txt"}};
+    for (const auto& l : lists)
+        for (bool menu : {false, true})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(l.List, menu ? "context menu" : "F2")))
+                << l.Page << l.List << l.File << menu;
+}
+
+// The row renamed is the one under the pointer (context menu) or the
+// selected one (F2); its name goes into the file of the list's own table,
+// at the row's id, and no other name file is made.
+void MainWindowTest::renamesThroughF2AndTheContextMenuOnEveryNamedList()
+{
+    QFETCH(int, page);
+    QFETCH(QString, list);
+    QFETCH(QString, file);
+    QFETCH(bool, menu);
+    const QString folder = FreshNamesFolder(TEdition::Simplified);
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    TWindow w;
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(bare);
+    w.ShowPage(page);
+    auto* box = w.Find<TListBox>(qPrintable(list));
+    const int row = 3;
+    w.ClickRow(qPrintable(list), menu ? 1 : row);
+    const QString before = box->RowText(row);
+    // The id before the name: as the list shows it.
+    const QString idText = before.section(' ', 0, 0);
+    w.Prompts->TextsToEnter = {"改名测试"};
+    if (menu)
+        RenameThroughContextMenu(box, row);
+    else
+        QTest::keyClick(box, Qt::Key_F2);
+    QCOMPARE(w.Prompts->TextsToEnter.size(), 0);
+    QCOMPARE(box->Row(), row);
+    QCOMPARE(box->RowText(row), page == PageHunt ? QString("改名测试") : idText + " 改名测试");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{file});
+    const TNameTable saved = ReadNames(folder + "/" + file);
+    const auto at = std::find(saved.begin(), saved.end(), std::string("改名测试"));
+    QVERIFY(at != saved.end());
+    // Line k names id k (the job file: id k + 1); the hunt list shows no ids.
+    const int line = static_cast<int>(at - saved.begin());
+    if (page == PageHunt)
+        QCOMPARE(line, row);
+    else
+        QCOMPARE(line + (page == PageJob ? 1 : 0), idText.toInt(nullptr, 16));
+    QDir(folder).removeRecursively();
+}
+
+void MainWindowTest::renameKeepsAUsersFileThatIsNotInUse_data()
+{
+    QTest::addColumn<int>("fault");  // 0 a line short (refused at start), 1 changed after the start
+    QTest::newRow("refused at start") << 0;
+    QTest::newRow("changed since the start") << 1;
+}
+
+// A rename while the user's file of the table is not the one in effect
+// keeps that file under another name, says which, and saves the names in
+// effect with the new one.
+void MainWindowTest::renameKeepsAUsersFileThatIsNotInUse()
+{
+    QFETCH(int, fault);
+    const QString folder = FreshNamesFolder(TEdition::Simplified);
+    const QString path = folder + "/JobNames.txt";
+    TNameTable users = NameTables(TEdition::Simplified).JobNames;
+    users[0] = "我的职业";
+    if (fault == 0) {
+        users.resize(100);
+        WriteNames(path, users);
+    }
+    TTempDir dir;
+    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    QVERIFY(SampleExe(9).WriteTo(bare));
+    TWindow w;
+    QCOMPARE(w.Prompts->Messages.size(), fault == 0 ? 1 : 0);
+    if (fault == 1)
+        WriteNames(path, users);
+    const std::vector<uint8_t> usersFile = LoadFileBytes(path.toStdString());
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(bare);
+    w.Prompts->Messages.clear();
+    w.ShowPage(PageJob);
+    w.ClickRow("JobList", 1);
+    const int id = w.Main->Maps().JobList.Map.IdOf(1);
+    w.Prompts->TextsToEnter = {"新名字"};
+    QTest::keyClick(w.Find<TListBox>("JobList"), Qt::Key_F2);
+
+    QCOMPARE(LoadFileBytes((path + ".bak").toStdString()), usersFile);
+    const QString message = w.Prompts->Messages.last();
+    QVERIFY2(message.contains(path + ".bak"), qPrintable(message));
+    // Why the file is not in use.
+    QVERIFY2(message.contains(fault == 0 ? "JobNames.txt: 行数应为 168，实为 100" : "与本程序启动时载入的名称不同"),
+             qPrintable(message));
+    TNameTable expected = NameTables(TEdition::Simplified).JobNames;
+    expected[static_cast<size_t>(id - 1)] = "新名字";
+    QCOMPARE(ReadNames(path), expected);
+
+    // The table export writes the names in effect, the user's new one too.
+    const QString exported = QString::fromStdString(dir.Path("tables").string());
+    QVERIFY(QDir().mkpath(exported));
+    w.Prompts->FoldersToChoose = {exported};
+    QAction* exportTables = w.Main->findChild<QAction*>("ExportTables");
+    QVERIFY(exportTables);
+    exportTables->trigger();
+    QFile jobs(exported + "/jobs.csv");
+    QVERIFY(jobs.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(jobs.readAll()).contains(QString("\r\n%1,新名字,").arg(id, 2, 16, QChar('0')).toUpper()));
+    QDir(folder).removeRecursively();
+}
+
+// quarnel-tables finds the user's name files where the window does, without
+// Qt: the same folder for the same environment.
+void MainWindowTest::userNamesFolderIsTheCommandLinesDefault()
+{
+    TTempDir dir;
+    TWindow w;
+    const QString organization = QCoreApplication::organizationName(), application = QCoreApplication::applicationName();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QCoreApplication::setOrganizationName(OrganizationName);
+    QCoreApplication::setApplicationName(ApplicationName);
+    QStandardPaths::setTestModeEnabled(false);
+    QStringList windows, ours;
+    for (const QByteArray& home : {QByteArray(), QByteArray(dir.Path("data").string().c_str())}) {
+        if (home.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", home);
+        windows.append(QDir::cleanPath(w.Main->UserNamesFolder()));
+        ours.append(QDir::cleanPath(QString::fromStdString(DefaultUserNamesFolder(TEdition::Simplified).string())));
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(windows, ours);
+    QVERIFY(windows.last().startsWith(QString::fromStdString(dir.Path("data").string())));
 }
 
 void MainWindowTest::copiesNameFilesInAndOut()

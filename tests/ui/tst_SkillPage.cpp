@@ -337,24 +337,22 @@ void SkillPageTest::writesBackWhatItShows_data()
     const QByteArray record = Bytes({1, 2, 3, 0xC5, 0x3A, 0x11, 0x22, 0x33, 0x5A, 9, 10, 11, 12, 13});
     QByteArray speed150 = record;
     speed150[12] = char(150);
-    QByteArray speed100 = record;
-    speed100[12] = char(100);
     QByteArray unnamedEffect = record;
     unnamedEffect[11] = char(29);
     QByteArray effectBeyondTable = record;
     effectBeyondTable[11] = char(200);
 
-    QTest::newRow("speed 150 as 100") << 2 << uint(SkillRecordAt(2)) << speed150 << speed100;
+    QTest::newRow("speed 150 kept") << 2 << uint(SkillRecordAt(2)) << speed150 << speed150;
     QTest::newRow("effect without a row") << 3 << uint(SkillRecordAt(3)) << unnamedEffect << unnamedEffect;
     QTest::newRow("effect beyond the names") << 4 << uint(SkillRecordAt(4)) << effectBeyondTable
                                              << effectBeyondTable;
-    QTest::newRow("charge bonus 0 as 1") << 407 << uint(2561274) << Bytes({20, 0}) << Bytes({20, 1});
-    QTest::newRow("charge speed 150 as 100") << 408 << uint(2561276) << Bytes({150, 5}) << Bytes({100, 5});
-    QTest::newRow("jump above 8 as 8") << 395 << uint(2561250) << Bytes({9, 12}) << Bytes({8, 8});
+    QTest::newRow("charge bonus 0 kept") << 407 << uint(2561274) << Bytes({20, 0}) << Bytes({20, 0});
+    QTest::newRow("charge speed 150 kept") << 408 << uint(2561276) << Bytes({150, 5}) << Bytes({150, 5});
+    QTest::newRow("jump above 8 kept") << 395 << uint(2561250) << Bytes({9, 12}) << Bytes({9, 12});
     QTest::newRow("throw 0 stays 0") << 383 << uint(2561237) << Bytes({0}) << Bytes({0});
-    QTest::newRow("throw above the kinds as 0") << 384 << uint(2561238) << Bytes({37}) << Bytes({0});
-    QTest::newRow("passive 88 as 255") << 423 << uint(2561297) << Bytes({88}) << Bytes({255});
-    QTest::newRow("passive 90 as 255") << 424 << uint(2561298) << Bytes({90}) << Bytes({255});
+    QTest::newRow("throw above the kinds kept") << 384 << uint(2561238) << Bytes({37}) << Bytes({37});
+    QTest::newRow("passive 88 kept") << 423 << uint(2561297) << Bytes({88}) << Bytes({88});
+    QTest::newRow("passive 90 kept") << 424 << uint(2561298) << Bytes({90}) << Bytes({90});
     QTest::newRow("arithmetic as stored") << 415 << uint(2561289) << Bytes({0xA5}) << Bytes({0xA5});
 }
 

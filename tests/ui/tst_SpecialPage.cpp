@@ -145,10 +145,10 @@ void SpecialPageTest::showsTheLoadedValues_data()
                                   << QByteArray("\x06\xA1\xA4", 3) << 255
                                   << QList<int>{0, 1, 255, 256, 4660, 9998, 9999, 0}
                                   << QList<bool>{false, false, false};
-    // Any byte but 0 is off; JP above the spinners' range shows as 9999.
+    // Any byte but 0 is off; JP above the spinners' range shows as stored.
     QTest::newRow("above range, odd bytes") << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000}
                                             << QByteArray("\x01\x07\x00", 3) << 0
-                                            << QList<int>{9999, 9999, 9999, 1, 2, 3, 4, 9999}
+                                            << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000}
                                             << QList<bool>{false, false, true};
 }
 
@@ -308,8 +308,11 @@ void SpecialPageTest::writesJobLevelJp_data()
     QTest::newRow("Lv8 to 9999") << 8 << 2000 << 9999 << QByteArray("\x0F\x27", 2);
     QTest::newRow("Lv1 to 0") << 1 << 100 << 0 << QByteArray("\x00\x00", 2);
     QTest::newRow("Lv4 to 256") << 4 << 255 << 256 << QByteArray("\x00\x01", 2);
-    // Shown as 9999, so written as 9999.
-    QTest::newRow("Lv3 above range") << 3 << 12345 << -1 << QByteArray("\x0F\x27", 2);
+    // Shown as stored and kept; a keystroke that goes above the range is
+    // refused, as in any spin box (10000 typed leaves 1000).
+    QTest::newRow("Lv3 above range") << 3 << 12345 << -1 << QByteArray("\x39\x30", 2);
+    QTest::newRow("Lv3 above range, 10000 typed") << 3 << 12345 << 10000 << QByteArray("\xE8\x03", 2);
+    QTest::newRow("Lv3 above range, 500 typed") << 3 << 12345 << 500 << QByteArray("\xF4\x01", 2);
 }
 
 void SpecialPageTest::writesJobLevelJp()

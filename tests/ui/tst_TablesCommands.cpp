@@ -44,6 +44,8 @@ class TTablesCommandsTest : public QObject {
 private slots:
     void exportImportAndCompare_data();
     void exportImportAndCompare();
+    void importWritesAsThePageWrites_data();
+    void importWritesAsThePageWrites();
 };
 
 void TTablesCommandsTest::exportImportAndCompare_data()
@@ -126,6 +128,68 @@ void TTablesCommandsTest::exportImportAndCompare()
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(window.Find<QTabWidget>("Pages")->currentIndex(), static_cast<int>(PageItem));
     QCOMPARE(price->Position(), 2345);
+}
+
+// The same edit made on its page and imported from a table file leaves two
+// copies of a file byte for byte alike: the import rebuilds the record as the
+// page's Write does (the bits a write clears are cleared: job byte 13's low
+// bits, the learn tables' high bits that belong to no slot).
+void TTablesCommandsTest::importWritesAsThePageWrites_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<uint>("rebuiltAt");  // a byte the write rebuilds, stored as 0xFF
+    QTest::addColumn<int>("rebuilt");     // what it holds after the write
+    QTest::addColumn<QString>("control"); // the page's control; a combo takes the id's row
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("table");   // the table file of the import: its name, a line break, its text
+    const uint job33 = AreaInfo(TArea::Jobs).UnitOffset(33);
+    const uint set5 = AreaInfo(TArea::LearnSets).UnitOffset(5);
+    const uint set176 = AreaInfo(TArea::MonsterSkillSets).UnitOffset(0);
+    QTest::newRow("job") << int(PageJob) << 33 << job33 + 13 << 0x18 << "UDMove" << 9
+                         << "jobs.csv\nid,move\r\n21,9\r\n";
+    QTest::newRow("long learn set") << int(PageLearn) << 5 << set5 + 2 << 0xFC << "SelLearn1" << 300
+                                    << "learn_sets.csv\nid,slot1\r\n05,12C\r\n";
+    QTest::newRow("short learn set") << int(PageLearn) << 176 << set176 << 0xF0 << "SelLearn1" << 300
+                                     << "learn_sets.csv\nid,slot1\r\nB0,12C\r\n";
+}
+
+void TTablesCommandsTest::importWritesAsThePageWrites()
+{
+    QFETCH(int, page);
+    QFETCH(int, id);
+    QFETCH(uint, rebuiltAt);
+    QFETCH(int, rebuilt);
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    QFETCH(QString, table);
+    std::vector<uint8_t> written[2];
+    for (int byImport = 0; byImport < 2; ++byImport) {
+        TItemFile file;
+        file.Exe.SetByte(rebuiltAt, 0xFF);
+        TWindow window;
+        QVERIFY(file.OpenIn(window));
+        if (byImport) {
+            const std::filesystem::path dir = file.Dir.Path("import");
+            WriteFile(dir / table.section('\n', 0, 0).toStdString(), table.section('\n', 1).toUtf8());
+            window.Prompts->FoldersToChoose << QString::fromStdString(dir.string());
+            window.Prompts->Answers << true;
+            Trigger(window, "ImportTables");
+            QCOMPARE(window.Prompts->Questions, 1);
+        } else {
+            window.Main->JumpTo(page, id);
+            if (window.Main->findChild<TSpinner*>(control))
+                window.TypeValue(qPrintable(control), value);
+            else
+                window.ChooseRow(qPrintable(control), window.Main->Maps().Skills.Map.RowOf(value));
+            window.Write();
+            QVERIFY2(window.Prompts->Messages.isEmpty(), qPrintable(window.Prompts->Messages.join('\n')));
+        }
+        written[byImport] = LoadFileBytes(file.Path);
+        QCOMPARE(int(written[byImport][rebuiltAt]), rebuilt);
+        QVERIFY(written[byImport] != file.Before);
+    }
+    QCOMPARE(DifferingBytes(written[0], written[1]), QStringList());
 }
 
 QTEST_MAIN(TTablesCommandsTest)

@@ -45,7 +45,7 @@ void THuntPage::Build()
         items_[i]->setGeometry(ComboX, y, ComboWidth, ControlHeight);
         storedIds_[i] = AddCaption(panel_, QString(), StoredX, y, StoredWidth);
         storedIds_[i]->setObjectName(i == 0 ? "Hunt1Stored" : "Hunt2Stored");
-        // No row stores item 0.
+        // No row stores item 0 once the user cleared the combo; untouched, the stored id stays.
         const TPartDef& part = SchemaPart("poach", i == 0 ? "first" : "second");
         binders_[i].emplace(part);
         binders_[i]->BindId(items_[i], part.Fields.front().Key, host_.Maps().Items.Map, TMapRows::Trimmed, 0);
@@ -57,8 +57,8 @@ bool THuntPage::ShowsRecord() const { return panel_->isEnabled(); }
 void THuntPage::ShowStoredId(int slot, int itemId)
 {
     // An id without a row (no name, a placeholder, beyond the table) leaves
-    // the combo empty, as item 0 does; the label says what a Write will
-    // replace by 0.
+    // the combo empty, as item 0 does; the label names the stored id, which a
+    // Write keeps unless the user chooses an item.
     const TListMap& items = host_.Maps().Items.Map;
     storedIds_[slot]->setText(itemId != 0 && items.RowOf(itemId) < 0 ? tr("存储值 0x%1").arg(QString::number(itemId, 16).toUpper())
                                                         : QString());
@@ -89,14 +89,13 @@ TStatus THuntPage::WriteRecord()
     const int entry = huntList_->Row();
     if (!data || entry < 0)
         return TStatus::Failure(tr("没有选中的怪物种类").toStdString());
-    // Item 1 first. Once an entry is written the file holds a listed item
-    // or 0, so no replaced id is left to mention.
+    // Item 1 first; each label then names what its entry holds now.
     for (size_t slot = 0; slot < binders_.size(); ++slot) {
         const TBinder& binder = *binders_[slot];
         if (TStatus status = WritePart(data, binder.Part(), entry, binder.Changed(PartUnit(data, binder.Part(), entry)));
             !status)
             return status;
-        storedIds_[slot]->clear();
+        ShowStoredId(static_cast<int>(slot), ReadField(binder.Part().Fields.front(), PartUnit(data, binder.Part(), entry)));
     }
     return TStatus::Success();
 }

@@ -218,11 +218,6 @@ void TItemPage::ShowRecord()
 
     if (common->Kind)
         common->Kind->Show(PartUnit(data, common->Kind->Part(), id));
-    // A stored price above the edited range widens the range while its item
-    // is shown, so the spinner shows the true figure and a Write keeps it.
-    const TFieldDef& price = common->Record->Field("price");
-    const int widest = (1 << (8 * price.Width)) - 1;
-    common->Price->setRange(price.Min, ReadField(price, record) > price.Max ? widest : price.Max);
     common->Record->Show(record);
     ShowPanel(panel);
 }

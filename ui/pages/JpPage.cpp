@@ -36,8 +36,8 @@ void TJpPage::Build()
     jpPanel_->setEnabled(false);
 
     // The cost is read as a signed word: 32768 and above are negative and
-    // show as 0, the near end of the range. The other bits of the flag byte
-    // and bytes 4 to 7 stay as stored.
+    // show as such; a Write keeps them unless the user enters another cost.
+    // The other bits of the flag byte and bytes 4 to 7 stay as stored.
     binder_->Bind(udJp_, "jp");
     binder_->Bind(udL2_, "hit_chance");
     binder_->Bind(selL2_, "only_by_hit");

@@ -49,6 +49,10 @@ void TLearnPage::BuildPanel()
     QWidget* panel = learnPanel_;
     auto* caption = new QLabel(tr("习得表"), panel);
     caption->setGeometry(4, 2, 120, 14);
+    poachNote_ = new QLabel(panel);
+    poachNote_->setObjectName("LearnPoachNote");
+    poachNote_->setGeometry(4 + ColumnPitch, 2, 2 * ColumnPitch - 8, 14);
+    poachNote_->hide();
 
     const int slotsTop = 18;
     QWidget* previous = nullptr;
@@ -121,7 +125,25 @@ void TLearnPage::ShowRecord()
     host_.SetActionsEnabled(true);
     form->Show(PartUnit(host_.Data(), form->Part(), set));
     ShowLongForm(form == &*longForm_);
+    ShowPoachSlots(*form, set);
     SelASkillChange();
+}
+
+void TLearnPage::ShowPoachSlots(const TBinder& form, int setId)
+{
+    const std::vector<uint8_t> poach = PoachBits(*host_.Data(), form.Part(), setId);
+    int first = 0, last = 0;  // 1-based slot numbers; 0 when none
+    for (size_t n = 0; n < form.Part().Fields.size(); ++n) {
+        const bool theirs = FieldInPoachBytes(poach, form.Part().Fields[n]);
+        selLearn_[n]->setEnabled(!theirs);
+        btnJp_[n]->setEnabled(!theirs);
+        if (theirs) {
+            first = first ? first : static_cast<int>(n) + 1;
+            last = static_cast<int>(n) + 1;
+        }
+    }
+    poachNote_->setText(first == 0 ? QString() : tr("第 %1–%2 格的字节存放密猎表（密猎2），在此只读").arg(first).arg(last));
+    poachNote_->setVisible(first != 0);
 }
 
 TStatus TLearnPage::WriteRecord()
@@ -132,8 +154,11 @@ TStatus TLearnPage::WriteRecord()
     if (!form)
         return TStatus::Failure("no skill set is shown");
     // The write rebuilds the whole high-bit field (the part's cleared bits),
-    // then every slot.
-    return WritePart(data, form->Part(), set, form->Changed(PartUnit(data, form->Part(), set)));
+    // then every slot; bytes of the poach table stay as stored.
+    const auto stored = PartUnit(data, form->Part(), set);
+    std::vector<uint8_t> unit = form->Changed(stored);
+    KeepPoachBits(PoachBits(*data, form->Part(), set), stored, unit);
+    return WritePart(data, form->Part(), set, unit);
 }
 
 void TLearnPage::SelASkillChange()

@@ -43,6 +43,8 @@ private:
     void BuildPanel();
     int SelectedSet() const;  // -1 when LearnList has no row
     void ShowLongForm(bool on);
+    // Slots whose bytes hold the poach table are read-only, and the note says why.
+    void ShowPoachSlots(const TBinder& form, int setId);
     // The form of the set's learn table: long or short.
     const TBinder* FormOf(int setId) const;
 
@@ -50,6 +52,7 @@ private:
     QWidget* learnPanel_ = nullptr;
     std::array<TComboList*, SlotCombos> selLearn_{};
     std::array<QToolButton*, SlotCombos> btnJp_{};
+    QLabel* poachNote_ = nullptr;  // LearnPoachNote: why slots are read-only
     QToolButton* btnToJob_ = nullptr;
     TListBox* orgJobList_ = nullptr;
     std::vector<int> orgJobListIds_;

@@ -148,7 +148,7 @@ QWidget* TSkillPage::BuildChargePanel()
     using enum TSkillKind;
     QWidget* panel = NewPanel(Charge, "SkillChPanel", "charge");
     udChSpeed_ = NewSpinner(Charge, tr("蓄力速度"), "ChSpeed", "charge_speed", panel, Margin, Margin, 60);
-    // A stored bonus of 0 shows, and is written back, as 1.
+    // A stored bonus of 0 shows, and is kept, as 0; the user enters 1 to 100.
     udChBonus_ = NewSpinner(Charge, tr("伤害加成"), "ChBonus", "charge_bonus", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }

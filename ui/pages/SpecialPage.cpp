@@ -51,7 +51,7 @@ void TSpecialPage::Build()
         auto* label = new QLabel(QString("Lv%1").arg(n), this);
         label->setGeometry(x, LevelTop, SpinnerWidth, RowHeight);
         label->setBuddy(spinner);
-        level.Bind(spinner, field.Key);  // above the range: shown as its end
+        level.Bind(spinner, field.Key);
     }
 
     // The switches change nothing until Write.

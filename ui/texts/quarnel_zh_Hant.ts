@@ -655,6 +655,10 @@
             <source>-&gt;职业能力</source>
             <translation>-&gt;職業能力</translation>
         </message>
+        <message>
+            <source>第 %1–%2 格的字节存放密猎表（密猎2），在此只读</source>
+            <translation>第 %1–%2 格的位元組存放密獵表（密獵2），在此唯讀</translation>
+        </message>
     </context>
     <context>
         <name>TMain</name>
@@ -887,6 +891,26 @@
 %1</source>
             <translation>未寫入!
 %1</translation>
+        </message>
+        <message>
+            <source>映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。</source>
+            <translation>映像中沒有大小為 %1 位元組、名為 EBOOT.BIN 或 BOOT.BIN 的檔案。</translation>
+        </message>
+        <message>
+            <source>与本程序启动时载入的名称不同</source>
+            <translation>與本程式啟動時載入的名稱不同</translation>
+        </message>
+        <message>
+            <source>无法改名保留原有的文件</source>
+            <translation>無法改名保留原有的檔案</translation>
+        </message>
+        <message>
+            <source>原有的名称表文件未被使用（%1），已改名保留为:
+%2
+新的 %3 由当前使用的名称生成。</source>
+            <translation>原有的名稱表檔案未被使用（%1），已改名保留為:
+%2
+新的 %3 由目前使用的名稱產生。</translation>
         </message>
     </context>
     <context>
