@@ -315,6 +315,9 @@ class ChangedDuringTheJournalsSync : public ::testing::TestWithParam<TUnderneath
 // failure says so.
 TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file open for writing can be neither renamed nor cut by another program there";
+#endif
     testsupport::TTempDir dir;
     testsupport::TSeamGuard seams;
     const TPrepared p = Prepare(dir);
@@ -356,8 +359,9 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     EXPECT_EQ(written.Code(), GetParam() == TUnderneath::CutShort ? TReason::SizeChanged : TReason::ChangedOnDisk);
     const std::vector<uint8_t> now = ReadWholeFile(GetParam() == TUnderneath::ReplacedByRename ? moved : p.Path);
     EXPECT_FALSE(std::search(now.begin(), now.end(), job.begin(), job.end()) != now.end()) << "the record was written";
-    if (GetParam() == TUnderneath::ReplacedByRename)
+    if (GetParam() == TUnderneath::ReplacedByRename) {
         EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
+    }
     EXPECT_EQ(Difference(p.JournalBefore, ReadWholeFile(p.Journal)), "");
     EXPECT_EQ(data.Document().Transactions().size(), 1u);
 }

@@ -208,6 +208,38 @@ TEST(Transaction, WritesComposeAndAnAbandonedOneLeavesNoTrace)
     EXPECT_EQ(document.Transactions().size(), 1u);
 }
 
+// Long work asked to stop before it writes: nothing is written, and the
+// journal is as it was.
+TEST(Progress, StoppedBeforeWritingLeavesEverythingAsItWas)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    const std::vector<uint8_t> file = ReadWholeFile(path), journal = ReadWholeFile(JournalPathFor(path));
+    for (int stopAt : {0, 1}) {
+        SCOPED_TRACE("stopped at report " + std::to_string(stopAt));
+        int reports = 0;
+        const TProgress stop = [&](int64_t done, int64_t total) {
+            EXPECT_LE(done, total);
+            return reports++ < stopAt;
+        };
+        EXPECT_TRUE(document.Import(testsupport::FlipPlan(*data, {"jobs"}), stop).Refused());
+        reports = 0;
+        EXPECT_TRUE(document.RevertAll(stop).Refused());
+        reports = 0;
+        EXPECT_TRUE(document.ExportPatch(dir / "out.xdelta", TPatchScope::WholeFile, false, nullptr, stop).Refused());
+        EXPECT_FALSE(fs::exists(dir / "out.xdelta"));
+        EXPECT_FALSE(document.InTransaction());
+    }
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(Difference(journal, ReadWholeFile(JournalPathFor(path))), "");
+    EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, 0), "");
+}
+
 // An undo whose bytes another program changed since is refused and names
 // the record; one whose bytes a later change of ours wrote names that
 // change, and undoing back to it takes both.
@@ -415,8 +447,9 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     auto looked = Load(path, ImageBase, &status, TFileStore::TAccess::ReadOnly);
     ASSERT_TRUE(looked) << status.Reason();
     const std::vector<uint8_t>& shown = GetParam().FileNew ? fresh : old;
-    if (GetParam().Usable)
+    if (GetParam().Usable) {
         EXPECT_EQ(testsupport::CopyDiffersFromFile(*looked, shown, ImageBase), "");
+    }
     EXPECT_EQ(looked.Document().Journal().Usable(), GetParam().Usable);
     EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
     EXPECT_EQ(Difference(journalLeft, ReadWholeFile(journal)), "");
