@@ -518,6 +518,11 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
             EndTransaction();
             return synced.Within("the change was written but the disk did not confirm it");
         }
+    // A return to the original (or its undo) may have set the conversion
+    // marker back (or again).
+    for (const TExeRun& run : after)
+        if (ExeOffsets::ConversionMarker >= run.ExeOffset && ExeOffsets::ConversionMarker - run.ExeOffset < run.Bytes.size())
+            data_.PoachConvertedInFile = run.Bytes[ExeOffsets::ConversionMarker - run.ExeOffset] != ExeOffsets::MarkerUnconverted;
     EndTransaction();
     if (sequence)
         *sequence = transaction.Sequence;

@@ -29,8 +29,6 @@ constexpr size_t UnitFixedSize = 4 + 4 + 8 + 1 + 4 + 4 + 4 + 4 + 4;
 // A commit without targets: magic, size, transaction, time, kind, executable
 // position, unit count, target count, CRC.
 constexpr size_t CommitFixedSize = 4 + 4 + 8 + 8 + 1 + 8 + 4 + 4 + 4;
-// A version 1 entry without key and pieces.
-constexpr size_t Version1FixedSize = 4 + 4 + 8 + 8 + 1 + 1 + 4 + 8 + 8 + 4 + 4 + 4 + 4;
 constexpr size_t PieceFixedSize = 4 + 4;
 constexpr size_t RecordHeadSize = 8;  // magic and size
 
@@ -333,7 +331,7 @@ public:
         }
         // The window is read over, never cleared first.
         if (!window_)
-            window_.reset(new uint8_t[WindowSize]);
+            window_.reset(new uint8_t[static_cast<size_t>(std::min<int64_t>(WindowSize, size_))]);
         filled_ = static_cast<size_t>(std::min<int64_t>(WindowSize, size_ - pos));
         start_ = pos;
         if (!read_(pos, std::span<uint8_t>(window_.get(), filled_))) {

@@ -156,9 +156,11 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     ASSERT_TRUE(document->RevertAll());
     EXPECT_EQ(Difference(original, ReadWholeFile(path)), "");
     EXPECT_EQ(document->Transactions().size(), before + 1);
+    EXPECT_FALSE(data->PoachConvertedInFile);
     // The revert is a change like any other: undone, the edits are back.
     ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(edited, ReadWholeFile(path)), "");
+    EXPECT_TRUE(data->PoachConvertedInFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(BareAndInImage, RoundTrip, ::testing::Values(int64_t{0}, ImageBase),
