@@ -11,9 +11,12 @@
            changed in every table (about 1,400 cells), imported back; every
            run changes them all (the runs alternate between two exports)
   cp-sync  the floor of that: cp EXE OUT && sync -d OUT
+  export-xlsx, import-xlsx: export and import of the same tables as one .xlsx
+           workbook (skipped for a build without workbooks)
 Each program is started RUNS times, interleaved; the medians of wall and CPU
-time and the ratios to cp are printed. Targets: export and import each
-within 2x of cp; import-changed within 3x of cp-sync.
+time and the ratios to cp are printed. Targets: export and import each within
+2x of cp; import-changed within 3x of cp-sync; the workbook's export and
+import each within 5x of the CSV's.
 
 Usage: tables_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS]
 """
@@ -88,7 +91,7 @@ def main():
         subprocess.run([demo, work], check=True, stdout=subprocess.DEVNULL)
         exe, image = os.path.join(work, 'EBOOT.BIN'), os.path.join(work, 'demo.iso')
         out, copy = os.path.join(work, 'out'), os.path.join(work, 'copy.bin')
-        fresh = os.path.join(work, 'fresh')
+        fresh, book = os.path.join(work, 'fresh'), os.path.join(work, 'book.xlsx')
         # The executable to import into, and the two exports the timed
         # imports alternate between: in one, one column of every table holds
         # values in range (imported first, which also converts the file); in
@@ -110,18 +113,24 @@ def main():
             'export-over': [tables, 'export', image, out],
             'cp-sync': ['sh', '-c', 'cp "$1" "$2" && sync -d "$2"', 'sh', exe, synced],
             'import-changed': None,  # alternates between the two exports
+            'export-xlsx': [tables, 'export', image, fresh + '.xlsx'],
+            'import-xlsx': [tables, 'import', image, book],
         }
         timed(commands['export-over'])
         timed(commands['cp-over'])
+        try:
+            timed([tables, 'export', image, book])
+        except subprocess.CalledProcessError:
+            print('no workbooks in this build: export-xlsx and import-xlsx left out')
+            del commands['export-xlsx'], commands['import-xlsx']
         times = {name: [] for name in commands}
         for run in range(runs):
             for name, argv in commands.items():
                 if os.path.isdir(fresh):
                     shutil.rmtree(fresh)
-                elif os.path.exists(fresh):
-                    os.remove(fresh)
-                if os.path.exists(synced):
-                    os.remove(synced)
+                for path in (fresh, fresh + '.xlsx', synced):
+                    if os.path.isfile(path):
+                        os.remove(path)
                 if name == 'import-changed':
                     argv = [tables, 'import', target, after if run % 2 == 0 else before]
                 times[name].append(timed(argv))
@@ -131,8 +140,11 @@ def main():
               ('program', 'wall ms', 'cpu ms', runs, cells))
         for name in commands:
             print('%-15s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
-        for name, base, target_ratio in (('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2),
-                                         ('import-changed', 'cp-sync', 3)):
+        ratios = [('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2), ('import-changed', 'cp-sync', 3),
+                  ('export-xlsx', 'export', 5), ('import-xlsx', 'import', 5)]
+        for name, base, target_ratio in ratios:
+            if name not in commands:
+                continue
             ratio = wall[name] / wall[base]
             print('%s / %s = %.2f (cpu %.2f)%s' % (name, base, ratio, cpu[name] / cpu[base],
                                                   '' if ratio <= target_ratio else

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quarnel-tables: export the tables of a game file to CSV files, import
-// edited CSV files into it, list what differs between two files; and from
-// the file's change journal, its history, undo, redo, the return to the
-// original, and the changes as an xdelta3 patch. Everything goes through the
-// document of the core (doc/Document.h), as in the window.
+// quarnel-tables: export the tables of a game file to CSV files or an .xlsx
+// workbook, import edited ones into it, list what differs between two
+// files; and from the file's change journal, its history, undo, redo, the
+// return to the original, and the changes as an xdelta3 patch. Everything
+// goes through the document of the core (doc/Document.h), as in the window.
 // Exit codes: 0 done, 1 refused input (the files hold errors, nothing to
 // undo), 2 usage or file error. Messages go to standard error, each naming
 // its command.
 
 #include "data/History.h"
 #include "data/Tables.h"
+#include "data/Workbook.h"
 #include "doc/Document.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,12 +43,14 @@ struct TCommandHelp {
 };
 
 constexpr TCommandHelp Commands[] = {
-    {"export", "export FILE DIR [--edition zh-Hans|zh-Hant] [--boot-bin]",
-     "writes one CSV file per table into DIR, and columns.csv describing every column.\n"
-     "FILE is only read: a file not yet converted is exported as the first open would convert it."},
-    {"import", "import FILE DIR [--dry-run] [--edition zh-Hans|zh-Hant] [--boot-bin]",
-     "reads the table files of DIR, checks every cell, then writes the records that change\n"
-     "as one change: all of them or none. Any error in the files means nothing is written.\n"
+    {"export", "export FILE DIR|OUT.xlsx [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+     "writes one CSV file per table into DIR, and columns.csv describing every column; or,\n"
+     "for a path ending in .xlsx, one workbook with a sheet per table. FILE is only read:\n"
+     "a file not yet converted is exported as the first open would convert it."},
+    {"import", "import FILE DIR|IN.xlsx [--dry-run] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+     "reads the table files of DIR (or the sheets of IN.xlsx), checks every cell, then\n"
+     "writes the records that change as one change: all of them or none. Any error in the\n"
+     "files means nothing is written; warnings (a name that is not its id's) do not stop it.\n"
      "--dry-run only reports, and reads FILE without writing it."},
     {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "lists every field that differs: table, id, name, key, value in A, value in B.\n"
@@ -289,6 +295,12 @@ int Export(const TOptions& options)
         return ExitError;
     if (document->Findings().ConvertedInCopy)
         Say(options, "note: the file is not yet converted; the tables are exported as the first open converts them");
+    if (IsWorkbookPath(options.Arguments[1])) {
+        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, options.Arguments[1]); !s)
+            return Say(options, s.Reason());
+        std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
+        return ExitDone;
+    }
     const std::filesystem::path dir = options.Arguments[1];
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -302,9 +314,9 @@ int Export(const TOptions& options)
     return ExitDone;
 }
 
-int Import(const TOptions& options)
+// The CSV files of a folder, in name order.
+int ReadTableFiles(const TOptions& options, const std::filesystem::path& dir, std::vector<TTableFile>* files)
 {
-    const std::filesystem::path dir = options.Arguments[1];
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
@@ -313,12 +325,28 @@ int Import(const TOptions& options)
     if (error)
         return Say(options, "cannot read " + dir.string() + ": " + error.message());
     std::sort(paths.begin(), paths.end());
-    std::vector<TTableFile> files;
     for (const std::filesystem::path& path : paths) {
         std::optional<std::string> text = ReadText(path);
         if (!text)
             return Say(options, "cannot read " + path.string());
-        files.push_back({path.filename().string(), std::move(*text)});
+        files->push_back({path.filename().string(), std::move(*text)});
+    }
+    return ExitDone;
+}
+
+int Import(const TOptions& options)
+{
+    const std::filesystem::path source = options.Arguments[1];
+    std::vector<TTableSheet> sheets;
+    std::vector<TTableFile> files;
+    if (IsWorkbookPath(source)) {
+        const std::optional<std::string> bytes = ReadText(source);
+        if (!bytes)
+            return Say(options, "cannot read " + source.string());
+        if (TStatus s = ReadWorkbook(*bytes, &sheets); !s)
+            return Say(options, "cannot read " + source.string() + ": " + s.Reason());
+    } else if (int code = ReadTableFiles(options, source, &files); code != ExitDone) {
+        return code;
     }
 
     // The files are checked against the file read only: a refused import,
@@ -330,7 +358,12 @@ int Import(const TOptions& options)
              options.DryRun ? TFileStore::TJournalling::On : TFileStore::TJournalling::Off);
     if (!looked)
         return ExitError;
-    TImportPlan plan = looked->PlanImport(files);
+    const auto planOn = [&](const TDocument& document) {
+        return files.empty() ? document.PlanImport(sheets) : document.PlanImport(files);
+    };
+    TImportPlan plan = planOn(*looked);
+    for (const std::string& w : plan.Warnings)
+        std::fprintf(stderr, "warning: %s\n", w.c_str());
     auto refused = [&](const TImportPlan& p) {
         for (const std::string& e : p.Errors)
             std::fprintf(stderr, "%s\n", e.c_str());
@@ -374,7 +407,7 @@ int Import(const TOptions& options)
         return true;
     };
     if (!unchanged()) {
-        plan = document->PlanImport(files);
+        plan = planOn(*document);
         if (!plan.Ok())
             return refused(plan);
     }
@@ -568,6 +601,14 @@ int Help(const std::vector<std::string>& args)
 
 int Run(const std::vector<std::string>& args)
 {
+#if defined(__GLIBC__)
+    // A run lasts milliseconds: freed memory stays with the process instead
+    // of going back to the system after every part of a workbook (each one
+    // allocates and frees its own compression buffers), which saved about a
+    // fifth of a workbook export's time here.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
     if (args.empty())
         return UsageError("", "no command");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")

@@ -167,6 +167,7 @@ struct TKeyCaption {
 };
 
 constexpr TKeyCaption KeyCaptions[] = {
+    {"", "id", {"编号", "編號"}},
     {"jobs", "skill_set", {"职业技能", "職業技能"}},
     {"jobs", "innate", {"常备技能", "常備技能"}},
     {"jobs", "equip", {"可用装备", "可用裝備"}},

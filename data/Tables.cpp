@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -24,6 +25,25 @@ const TNameTable* RowNameTable(TRowNames rows, const TNameTables& names)
     case TRowNames::None: break;
     }
     return nullptr;
+}
+
+const TNameTable* IdNameTable(TRowSet rows, const TNameTables& names)
+{
+    switch (rows) {
+    case TRowSet::SkillSets: return &names.SkillSetNames;
+    case TRowSet::Skills: return &names.SkillNames;
+    case TRowSet::Items: return &names.ItemNames;
+    case TRowSet::Effects: return &names.EffectNames;
+    default: break;
+    }
+    return nullptr;
+}
+
+std::string_view NameAt(const TNameTable* table, int index)
+{
+    if (!table || index < 0 || static_cast<size_t>(index) >= table->size())
+        return {};
+    return (*table)[static_cast<size_t>(index)];
 }
 
 // Job names start at job id 1.
@@ -60,7 +80,64 @@ std::optional<int> ParseNumber(std::string_view text, bool hex)
     return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-bool IsIdColumn(const TTableColumn& column) { return column.Field && column.Field->Kind == TFieldKind::Id; }
+// The whole text as a decimal floating-point number ("1.00E+09", "640.5").
+std::optional<double> ParseFloat(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size() || error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// A workbook's number cell of a number column: a whole number, however the
+// writer spelled it ("2345", "2345.0", "2.345E3"); saturated like ParseNumber.
+std::optional<int> WholeNumber(std::string_view text)
+{
+    if (const std::optional<int> value = ParseNumber(text, false))
+        return value;
+    const std::optional<double> value = ParseFloat(text);
+    if (!value || !std::isfinite(*value) || *value != std::floor(*value))
+        return std::nullopt;
+    return static_cast<int>(std::clamp<double>(*value, INT32_MIN, INT32_MAX));
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// An id cell read: the hexadecimal id before the first space and the name
+// after it.
+struct TIdCell {
+    std::optional<int> Id;
+    std::string_view Name;
+    bool Rewritten = false;  // a number a spreadsheet made of an id
+};
+
+TIdCell ReadIdCell(std::string_view text, bool number)
+{
+    TIdCell read;
+    if (number) {
+        read.Rewritten = true;
+        return read;
+    }
+    const size_t space = text.find(' ');
+    const std::string_view id = text.substr(0, space);
+    if (space != std::string_view::npos)
+        read.Name = Trimmed(text.substr(space + 1));
+    read.Id = ParseNumber(id, true);
+    // A fraction or an exponent: what a spreadsheet writes for a number
+    // ("1.00E+00" for 1E0); a plain "-1" is just not an id.
+    read.Rewritten = !read.Id && id.find_first_of(".eE+") != std::string_view::npos && ParseFloat(id).has_value();
+    return read;
+}
+
+constexpr std::string_view RewrittenIdReason =
+    " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
 
 // A row's unit of each part of its table; empty where the part does not
 // serve the row's id.
@@ -82,32 +159,27 @@ int PartOfCell(const TTableColumn& column, const TRowUnits& units)
     return -1;
 }
 
-std::optional<int> CellValue(const TGameData& data, const TTableColumn& column, const TRowUnits& units)
+TStoredCell StoredCell(const TGameData& data, const TTableDef& table, const TTableColumn& column,
+                       const TRowUnits& units, int id)
 {
     if (column.Switch)
-        return column.Switch->Get(&data);
+        return {column.Switch->Get(&data), nullptr};
     const int p = PartOfCell(column, units);
     if (p < 0)
-        return std::nullopt;
-    return ReadField(*column.PartFields[static_cast<size_t>(p)], units[static_cast<size_t>(p)]);
+        return {};
+    const TFieldDef* field = column.PartFields[static_cast<size_t>(p)];
+    // A learn slot whose bytes hold the poach table (once the file holds the
+    // converted table) is not the set's own.
+    if (data.PoachConvertedInFile &&
+        FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
+        return {std::nullopt, field, true};
+    return {ReadField(*field, units[static_cast<size_t>(p)]), field};
 }
 
-// Whether a cell's field lies in bytes of the poach table (a learn set
-// slot once the file holds the converted table): not the row's own value.
-bool CellInPoachBytes(const TGameData& data, const TTableDef& table, const TTableColumn& column, const TRowUnits& units,
-                      int id)
-{
-    if (!data.PoachConvertedInFile || column.Switch)
-        return false;
-    const int p = PartOfCell(column, units);
-    return p >= 0 && FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id),
-                                       *column.PartFields[static_cast<size_t>(p)]);
-}
-
-const TTableDef* TableOfFile(std::string_view name)
+const TTableDef* TableOfSheet(const TTableSheet& sheet)
 {
     for (const TTableDef& table : Schema())
-        if (TableFileName(table) == name)
+        if (sheet.Workbook ? table.Key == sheet.Name : TableFileName(table) == sheet.Name)
             return &table;
     return nullptr;
 }
@@ -128,10 +200,10 @@ std::string ValuesText(const TTableColumn& column)
         return "0 no, 1 yes";
     const TFieldDef& f = *column.Field;
     switch (f.Rows) {
-    case TRowSet::SkillSets: return "hexadecimal skill set id";
-    case TRowSet::Skills: return "hexadecimal skill id";
-    case TRowSet::Items: return "hexadecimal item id";
-    case TRowSet::Effects: return "hexadecimal effect id";
+    case TRowSet::SkillSets: return "hexadecimal skill set id, then its name";
+    case TRowSet::Skills: return "hexadecimal skill id, then its name";
+    case TRowSet::Items: return "hexadecimal item id, then its name";
+    case TRowSet::Effects: return "hexadecimal effect id, then its name";
     case TRowSet::ItemAttrs: return "0 none, 1..100 an attribute (item_attrs), 255 none chosen";
     case TRowSet::Periods: return "1..14 a period, any other value never";
     case TRowSet::ThrowKinds: return "1..36 the kind thrown, 0 none";
@@ -151,133 +223,199 @@ struct TPendingUnit {
 // By part and id, so a unit's cells from several columns meet.
 using TPendingUnits = std::map<std::pair<const TPartDef*, int>, TPendingUnit>;
 
-// Checks one table file; adds its errors and its values.
-void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableFile& file, const TNameTables& names,
-                    TImportPlan& plan, TPendingUnits& units)
+// The name tables an id cell's name may come from: those in effect, and the
+// built-in tables of both editions (a file exported by the other edition).
+struct TKnownNames {
+    const TNameTables* InEffect;
+    const TNameTables* Editions[2];
+
+    explicit TKnownNames(const TNameTables& names)
+        : InEffect(&names), Editions{&NameTables(TEdition::Simplified), &NameTables(TEdition::Traditional)}
+    {
+    }
+
+    // The name in effect when `name` is none of the id's names; empty when
+    // it is one of them, or the id has no name to compare with.
+    template <typename TNameOf>
+    std::string_view Mismatch(std::string_view name, TNameOf nameOf) const
+    {
+        const std::string_view current = nameOf(*InEffect);
+        if (name.empty() || current.empty() || name == current)
+            return {};
+        for (const TNameTables* edition : Editions)
+            if (name == nameOf(*edition))
+                return {};
+        return current;
+    }
+};
+
+// Checks one table; adds its errors, warnings and values.
+void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet& sheet, const TKnownNames& known,
+                TImportPlan& plan, TPendingUnits& units)
 {
-    auto error = [&](int line, std::string_view key, const std::string& reason) {
-        plan.Errors.push_back(file.Name + ":" + std::to_string(line) + ":" + std::string(key) + ": " + reason);
+    // Locations of header entries; a reader's problems name worksheet columns.
+    auto where = [&](int line, int entry) {
+        const bool mapped = entry >= 0 && static_cast<size_t>(entry) < sheet.Columns.size();
+        return CellLocation(sheet, line, mapped ? sheet.Columns[static_cast<size_t>(entry)] : entry);
     };
-    TCsvTable csv = ParseCsv(file.Text);
-    auto malformed = csv.Errors.begin();
-    // Malformed lines are reported in line order among the others.
-    auto reportMalformedBefore = [&](int line) {
-        for (; malformed != csv.Errors.end() && malformed->Line < line; ++malformed)
-            plan.Errors.push_back(file.Name + ":" + std::to_string(malformed->Line) + ": malformed line: " +
-                                  malformed->Reason);
+    auto error = [&](int line, int entry, std::string_view key, const std::string& reason) {
+        plan.Errors.push_back(where(line, entry) + ":" + std::string(key) + ": " + reason);
     };
-    if (csv.Records.empty()) {
-        reportMalformedBefore(INT32_MAX);
-        if (csv.Errors.empty())
-            error(1, "id", "no header line");
+    std::vector<TSheetProblem> problems = sheet.Problems;
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const TSheetProblem& a, const TSheetProblem& b) { return a.Line < b.Line; });
+    auto problem = problems.begin();
+    // Problems of the reader are reported in line order among the others.
+    auto reportProblemsBefore = [&](int line) {
+        for (; problem != problems.end() && problem->Line < line; ++problem)
+            plan.Errors.push_back(CellLocation(sheet, problem->Line, problem->Column) + ": " + problem->Reason);
+    };
+    if (sheet.HeaderLine == 0) {
+        reportProblemsBefore(INT32_MAX);
+        if (problems.empty())
+            error(1, 0, "id", "no header line");
         return;
     }
 
-    const TCsvRecord& header = csv.Records.front();
-    reportMalformedBefore(header.Line);
-    const std::vector<TTableColumn> known = TableColumns(table);
-    std::vector<const TTableColumn*> columns(header.Fields.size(), nullptr);
+    reportProblemsBefore(sheet.HeaderLine);
+    const std::vector<TTableColumn> knownColumns = TableColumns(table);
+    std::vector<const TTableColumn*> columns(sheet.Header.size(), nullptr);
     int idColumn = -1;
     bool headerOk = true;
     std::set<std::string> seen;
-    for (size_t c = 0; c < header.Fields.size(); ++c) {
-        const std::string& key = header.Fields[c];
+    for (size_t c = 0; c < sheet.Header.size(); ++c) {
+        const std::string& key = sheet.Header[c];
+        const int column = static_cast<int>(c);
         if (!seen.insert(key).second) {
-            error(header.Line, key, "column appears twice");
+            error(sheet.HeaderLine, column, key, "column appears twice");
             headerOk = false;
             continue;
         }
         if (key == "id") {
-            idColumn = static_cast<int>(c);
+            idColumn = column;
             continue;
         }
-        if (key == "name")
+        if (key == "name")  // written by earlier exports; the id cell names the row now
             continue;
-        const auto column = std::find_if(known.begin(), known.end(), [&](const TTableColumn& k) { return k.Key == key; });
-        if (column == known.end()) {
-            error(header.Line, key, "unknown column");
+        const auto found = std::find_if(knownColumns.begin(), knownColumns.end(),
+                                        [&](const TTableColumn& k) { return k.Key == key; });
+        if (found == knownColumns.end()) {
+            error(sheet.HeaderLine, column, key, "unknown column");
             headerOk = false;
             continue;
         }
-        columns[c] = &*column;
+        columns[c] = &*found;
     }
     if (idColumn < 0) {
-        error(header.Line, "id", "no id column");
+        error(sheet.HeaderLine, 0, "id", "no id column");
         headerOk = false;
     }
 
+    const TNameTables& names = *known.InEffect;
     const std::vector<int> rowIds = TableRowIds(table, names);
     TRowUnits rowUnits;
     std::map<int, int> firstLineOfId;
-    for (size_t r = 1; r < csv.Records.size(); ++r) {
-        const TCsvRecord& record = csv.Records[r];
-        reportMalformedBefore(record.Line);
-        if (!headerOk)
+    for (const TSheetRow& row : sheet.Rows) {
+        reportProblemsBefore(row.Line);
+        if (!headerOk || row.Cells.size() != sheet.Header.size())
             continue;
-        if (record.Fields.size() != header.Fields.size()) {
-            plan.Errors.push_back(file.Name + ":" + std::to_string(record.Line) + ": malformed line: " +
-                                  std::to_string(record.Fields.size()) + " fields, the header has " +
-                                  std::to_string(header.Fields.size()));
+        const std::string& idText = row.Cells[static_cast<size_t>(idColumn)];
+        const TIdCell rowId = ReadIdCell(idText, row.IsNumber(static_cast<size_t>(idColumn)));
+        if (rowId.Rewritten) {
+            error(row.Line, idColumn, "id", idText + std::string(RewrittenIdReason));
             continue;
         }
-        const std::string& idText = record.Fields[static_cast<size_t>(idColumn)];
-        const std::optional<int> id = ParseNumber(idText, true);
+        const std::optional<int> id = rowId.Id;
         if (!id || !std::binary_search(rowIds.begin(), rowIds.end(), *id)) {
-            error(record.Line, "id", idText + " is not an id of this table");
+            error(row.Line, idColumn, "id", idText + " is not an id of this table");
             continue;
         }
-        if (const auto [first, added] = firstLineOfId.emplace(*id, record.Line); !added) {
-            error(record.Line, "id", idText + " appears twice (first on line " + std::to_string(first->second) + ")");
+        if (const auto [first, added] = firstLineOfId.emplace(*id, row.Line); !added) {
+            error(row.Line, idColumn, "id",
+                  idText + " appears twice (first on " + (sheet.Workbook ? "row " : "line ") +
+                      std::to_string(first->second) + ")");
             continue;
         }
+        auto warnName = [&](int column, std::string_view key, std::string_view name, int idValue,
+                            std::string_view current) {
+            plan.Warnings.push_back(where(row.Line, column) + ":" + std::string(key) + ": " + std::string(name) +
+                                    " is not the name of " + Hex(idValue) + " (" + std::string(current) +
+                                    "); the id is taken");
+        };
+        if (const std::string_view current = known.Mismatch(rowId.Name, [&](const TNameTables& n) {
+                return NameAt(RowNameTable(table.Names, n), NameIndexOf(table.Names, *id));
+            });
+            !current.empty())
+            warnName(idColumn, "id", rowId.Name, *id, current);
+
         LoadRowUnits(data, table, *id, rowUnits);
-        for (size_t c = 0; c < record.Fields.size(); ++c) {
-            const std::string& text = record.Fields[c];
+        for (size_t c = 0; c < row.Cells.size(); ++c) {
+            const std::string& text = row.Cells[c];
             const TTableColumn* column = columns[c];
+            const int at = static_cast<int>(c);
             if (!column || text.empty())
                 continue;
-            if (CellInPoachBytes(data, table, *column, rowUnits, *id)) {
-                error(record.Line, column->Key,
+            const TStoredCell stored = StoredCell(data, table, *column, rowUnits, *id);
+            if (stored.InPoachBytes) {
+                error(row.Line, at, column->Key,
                       "the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave the cell empty");
                 continue;
             }
-            const std::optional<int> stored = CellValue(data, *column, rowUnits);
-            if (!stored) {
-                error(record.Line, column->Key, text + " is given for a row that has no such field");
+            if (!stored.Value) {
+                error(row.Line, at, column->Key, text + " is given for a row that has no such field");
                 continue;
             }
-            const std::optional<int> value = ParseNumber(text, IsIdColumn(*column));
-            if (!value) {
-                error(record.Line, column->Key, text + (IsIdColumn(*column) ? " is not a hexadecimal id" : " is not a number"));
-                continue;
+            std::optional<int> value;
+            if (IsIdColumn(*column)) {
+                const TIdCell read = ReadIdCell(text, row.IsNumber(c));
+                if (read.Rewritten) {
+                    error(row.Line, at, column->Key, text + std::string(RewrittenIdReason));
+                    continue;
+                }
+                if (!read.Id) {
+                    error(row.Line, at, column->Key, text + " is not a hexadecimal id");
+                    continue;
+                }
+                value = read.Id;
+                const TRowSet rows = stored.Field->Rows;
+                if (const std::string_view current = known.Mismatch(
+                        read.Name, [&](const TNameTables& n) { return IdName(rows, *value, n); });
+                    !current.empty())
+                    warnName(at, column->Key, read.Name, *value, current);
+            } else {
+                value = row.IsNumber(c) ? WholeNumber(text) : ParseNumber(text, false);
+                if (!value) {
+                    error(row.Line, at, column->Key, text + " is not a number");
+                    continue;
+                }
             }
-            // The field of the part that holds the cell: parts may declare a
-            // key alike with ranges of their own.
-            const int p = PartOfCell(*column, rowUnits);
-            const TFieldDef* field = p >= 0 ? column->PartFields[static_cast<size_t>(p)] : nullptr;
+            const TFieldDef* field = stored.Field;
             const bool flag = !field || field->Kind == TFieldKind::Flag;
-            if (flag && *value != 0 && *value != 1 && *value != *stored) {
-                error(record.Line, column->Key, text + " is not 0 or 1");
+            if (flag && *value != 0 && *value != 1 && *value != *stored.Value) {
+                error(row.Line, at, column->Key, text + " is not 0 or 1");
                 continue;
             }
-            if (!flag && *value != *stored) {
+            if (!flag && *value != *stored.Value) {
                 if (*value > field->Max) {
-                    error(record.Line, column->Key, text + " is above the largest value " + FormatCell(*column, field->Max));
+                    error(row.Line, at, column->Key,
+                          text + " is above the largest value " + FormatCell(*column, field->Max));
                     continue;
                 }
                 if (*value < field->Min) {
-                    error(record.Line, column->Key, text + " is below the smallest value " + FormatCell(*column, field->Min));
+                    error(row.Line, at, column->Key,
+                          text + " is below the smallest value " + FormatCell(*column, field->Min));
                     continue;
                 }
             }
             // A cell that keeps its stored value changes no bits: a unit is
             // rebuilt from its stored fields anyway.
-            if (*value == *stored)
+            if (*value == *stored.Value)
                 continue;
             if (column->Switch) {
                 plan.Switches.push_back({&table, column->Switch, *value != 0});
                 continue;
             }
+            const int p = PartOfCell(*column, rowUnits);
             const TPartDef* part = &table.Parts[static_cast<size_t>(p)];
             TPendingUnit& unit = units[{part, *id}];
             unit.Table = &table;
@@ -286,7 +424,7 @@ void CheckTableFile(const TGameData& data, const TTableDef& table, const TTableF
             unit.Values.emplace_back(field, *value);
         }
     }
-    reportMalformedBefore(INT32_MAX);
+    reportProblemsBefore(INT32_MAX);
 }
 
 }  // namespace
@@ -313,11 +451,7 @@ std::vector<int> TableRowIds(const TTableDef& table, const TNameTables& names)
 
 std::string TableRowName(const TTableDef& table, int id, const TNameTables& names)
 {
-    const TNameTable* rowNames = RowNameTable(table.Names, names);
-    const int index = NameIndexOf(table.Names, id);
-    if (!rowNames || index < 0 || static_cast<size_t>(index) >= rowNames->size())
-        return {};
-    return (*rowNames)[static_cast<size_t>(index)];
+    return std::string(NameAt(RowNameTable(table.Names, names), NameIndexOf(table.Names, id)));
 }
 
 std::vector<TTableColumn> TableColumns(const TTableDef& table)
@@ -336,15 +470,26 @@ std::vector<TTableColumn> TableColumns(const TTableDef& table)
     return columns;
 }
 
+bool IsIdColumn(const TTableColumn& column) { return column.Field && column.Field->Kind == TFieldKind::Id; }
+bool IsFlagColumn(const TTableColumn& column) { return column.Switch || column.Field->Kind == TFieldKind::Flag; }
+
+void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTableColumn> columns, int id,
+             std::vector<TStoredCell>& cells)
+{
+    TRowUnits units;
+    LoadRowUnits(data, table, id, units);
+    cells.resize(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c)
+        cells[c] = StoredCell(data, table, columns[c], units, id);
+}
+
 std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const TTableColumn& column, int id)
 {
     if (column.Switch)
         return column.Switch->Get(&data);
     TRowUnits units;
     LoadRowUnits(data, table, id, units);
-    if (CellInPoachBytes(data, table, column, units, id))
-        return std::nullopt;
-    return CellValue(data, column, units);
+    return StoredCell(data, table, column, units, id).Value;
 }
 
 std::string FormatCell(const TTableColumn& column, int value)
@@ -352,36 +497,59 @@ std::string FormatCell(const TTableColumn& column, int value)
     return IsIdColumn(column) ? Hex(value) : std::to_string(value);
 }
 
+std::string_view IdName(TRowSet rows, int id, const TNameTables& names) { return NameAt(IdNameTable(rows, names), id); }
+
+std::string IdCellText(int id, std::string_view name)
+{
+    return Hex(id) + " " + std::string(name.empty() ? UnnamedIdMark : name);
+}
+
+std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names)
+{
+    if (table.Names == TRowNames::None)
+        return Hex(id);
+    return IdCellText(id, TableRowName(table, id, names));
+}
+
+std::string ExportCell(const TTableColumn& column, int value, const TNameTables& names)
+{
+    return IsIdColumn(column) ? IdCellText(value, IdName(column.Field->Rows, value, names)) : std::to_string(value);
+}
+
 std::string ExportTable(const TGameData& data, const TTableDef& table, const TNameTables& names)
 {
     const std::vector<TTableColumn> columns = TableColumns(table);
     std::string out(Utf8Bom);
-    std::vector<std::string> fields = {"id", "name"};
+    std::vector<std::string> fields = {"id"};
     for (const TTableColumn& c : columns)
         fields.push_back(c.Key);
     AppendCsvRecord(out, fields);
-    TRowUnits units;
+    std::vector<TStoredCell> cells;
     for (int id : TableRowIds(table, names)) {
-        fields.assign({Hex(id), TableRowName(table, id, names)});
-        LoadRowUnits(data, table, id, units);
-        for (const TTableColumn& c : columns) {
-            const std::optional<int> value =
-                CellInPoachBytes(data, table, c, units, id) ? std::nullopt : CellValue(data, c, units);
-            fields.push_back(value ? FormatCell(c, *value) : std::string());
-        }
+        fields.assign({RowIdCell(table, id, names)});
+        ReadRow(data, table, columns, id, cells);
+        for (size_t c = 0; c < columns.size(); ++c)
+            fields.push_back(cells[c].Value ? ExportCell(columns[c], *cells[c].Value, names) : std::string());
         AppendCsvRecord(out, fields);
     }
     return out;
 }
 
+std::vector<std::vector<std::string>> ColumnRows(TEdition edition)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const TTableDef& table : Schema())
+        for (const TTableColumn& c : TableColumns(table))
+            rows.push_back({table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition), RangeText(c), ValuesText(c)});
+    return rows;
+}
+
 std::string ExportColumns(TEdition edition)
 {
     std::string out(Utf8Bom);
-    AppendCsvRecord(out, std::vector<std::string>{"table", "key", "caption", "range", "values"});
-    for (const TTableDef& table : Schema())
-        for (const TTableColumn& c : TableColumns(table))
-            AppendCsvRecord(out, std::vector<std::string>{table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition),
-                                                          RangeText(c), ValuesText(c)});
+    AppendCsvRecord(out, std::vector<std::string>(std::begin(ColumnsHeader), std::end(ColumnsHeader)));
+    for (const std::vector<std::string>& row : ColumnRows(edition))
+        AppendCsvRecord(out, row);
     return out;
 }
 
@@ -399,6 +567,47 @@ std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, co
     return files;
 }
 
+TTableSheet SheetOfCsv(const TTableFile& file)
+{
+    TCsvTable csv = ParseCsv(file.Text);
+    TTableSheet sheet;
+    sheet.Name = file.Name;
+    for (const TCsvError& e : csv.Errors)
+        sheet.Problems.push_back({e.Line, -1, "malformed line: " + e.Reason});
+    if (csv.Records.empty())
+        return sheet;
+    TCsvRecord& header = csv.Records.front();
+    sheet.HeaderLine = header.Line;
+    sheet.Header = std::move(header.Fields);
+    sheet.Rows.reserve(csv.Records.size() - 1);
+    for (size_t r = 1; r < csv.Records.size(); ++r) {
+        TCsvRecord& record = csv.Records[r];
+        if (record.Fields.size() != sheet.Header.size()) {
+            sheet.Problems.push_back({record.Line, -1,
+                                      "malformed line: " + std::to_string(record.Fields.size()) +
+                                          " fields, the header has " + std::to_string(sheet.Header.size())});
+            continue;
+        }
+        sheet.Rows.push_back({record.Line, std::move(record.Fields), {}});
+    }
+    return sheet;
+}
+
+std::string ColumnLetters(int column)
+{
+    std::string letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+std::string CellLocation(const TTableSheet& sheet, int line, int column)
+{
+    if (!sheet.Workbook)
+        return sheet.Name + ":" + std::to_string(line);
+    return sheet.Name + "!" + (column >= 0 ? ColumnLetters(column) : std::string()) + std::to_string(line);
+}
+
 std::map<std::string, int> TImportPlan::ChangedRecords() const
 {
     std::set<std::pair<std::string, int>> records;
@@ -412,39 +621,71 @@ std::map<std::string, int> TImportPlan::ChangedRecords() const
     return counts;
 }
 
+namespace {
+
+// Checks sheets one by one, then builds the plan's unit writes.
+class TPlanBuilder {
+public:
+    TPlanBuilder(const TGameData& data, const TNameTables& names) : data_(data), known_(names) {}
+
+    void Check(const TTableSheet& sheet)
+    {
+        const TTableDef* table = TableOfSheet(sheet);
+        if (!table) {
+            plan_.Errors.push_back(sheet.Name + (sheet.Workbook ? ": not a table sheet" : ": not a table file"));
+            return;
+        }
+        CheckSheet(data_, *table, sheet, known_, plan_, units_);
+    }
+
+    TImportPlan Finish()
+    {
+        if (!plan_.Ok()) {
+            plan_.Switches.clear();
+            return std::move(plan_);
+        }
+        // A unit with a changed value is rebuilt as a page writes it.
+        for (const auto& [where, pending] : units_) {
+            const std::span<const uint8_t> stored = PartUnit(&data_, *pending.Part, pending.Id);
+            std::vector<uint8_t> unit(stored.begin(), stored.end());
+            ClearForWrite(*pending.Part, unit);
+            for (const TFieldDef& field : pending.Part->Fields)
+                StoreField(field, unit, ReadField(field, stored));
+            for (const auto& [field, value] : pending.Values)
+                StoreField(*field, unit, value);
+            KeepPoachBits(PoachBits(data_, *pending.Part, pending.Id), stored, unit);
+            if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
+                continue;
+            plan_.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
+        }
+        return std::move(plan_);
+    }
+
+private:
+    const TGameData& data_;
+    const TKnownNames known_;
+    TImportPlan plan_;
+    TPendingUnits units_;
+};
+
+}  // namespace
+
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files, const TNameTables& names)
 {
-    TImportPlan plan;
-    TPendingUnits units;
-    for (const TTableFile& file : files) {
-        if (file.Name == ColumnsFileName)
-            continue;
-        const TTableDef* table = TableOfFile(file.Name);
-        if (!table) {
-            plan.Errors.push_back(file.Name + ": not a table file");
-            continue;
-        }
-        CheckTableFile(data, *table, file, names, plan, units);
-    }
-    if (!plan.Ok()) {
-        plan.Switches.clear();
-        return plan;
-    }
-    // A unit with a changed value is rebuilt as a page writes it.
-    for (const auto& [where, pending] : units) {
-        const std::span<const uint8_t> stored = PartUnit(&data, *pending.Part, pending.Id);
-        std::vector<uint8_t> unit(stored.begin(), stored.end());
-        ClearForWrite(*pending.Part, unit);
-        for (const TFieldDef& field : pending.Part->Fields)
-            StoreField(field, unit, ReadField(field, stored));
-        for (const auto& [field, value] : pending.Values)
-            StoreField(*field, unit, value);
-        KeepPoachBits(PoachBits(data, *pending.Part, pending.Id), stored, unit);
-        if (std::equal(unit.begin(), unit.end(), stored.begin(), stored.end()))
-            continue;
-        plan.Units.push_back({pending.Table, pending.Part, pending.Id, std::move(unit)});
-    }
-    return plan;
+    // A file at a time: its parsed cells are gone before the next is read.
+    TPlanBuilder builder(data, names);
+    for (const TTableFile& file : files)
+        if (file.Name != ColumnsFileName)
+            builder.Check(SheetOfCsv(file));
+    return builder.Finish();
+}
+
+TImportPlan PlanImport(const TGameData& data, std::span<const TTableSheet> sheets, const TNameTables& names)
+{
+    TPlanBuilder builder(data, names);
+    for (const TTableSheet& sheet : sheets)
+        builder.Check(sheet);
+    return builder.Finish();
 }
 
 TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written)
@@ -475,18 +716,19 @@ std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData&
     std::vector<TFieldDifference> differences;
     for (const TTableDef& table : Schema()) {
         const std::vector<TTableColumn> columns = TableColumns(table);
-        TRowUnits unitsA, unitsB;
+        std::vector<TStoredCell> cellsA, cellsB;
         for (int id : TableRowIds(table, names)) {
-            LoadRowUnits(a, table, id, unitsA);
-            LoadRowUnits(b, table, id, unitsB);
-            for (const TTableColumn& c : columns) {
-                const std::optional<int> va = CellValue(a, c, unitsA);
-                const std::optional<int> vb = CellValue(b, c, unitsB);
+            ReadRow(a, table, columns, id, cellsA);
+            ReadRow(b, table, columns, id, cellsB);
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const std::optional<int> va = cellsA[c].Value;
+                const std::optional<int> vb = cellsB[c].Value;
                 // Bytes of the poach table differ as poach entries only.
-                if (va == vb || CellInPoachBytes(a, table, c, unitsA, id) || CellInPoachBytes(b, table, c, unitsB, id))
+                if (va == vb || cellsA[c].InPoachBytes || cellsB[c].InPoachBytes)
                     continue;
-                differences.push_back({table.Key, id, Hex(id), TableRowName(table, id, names), c.Key,
-                                       va ? FormatCell(c, *va) : std::string(), vb ? FormatCell(c, *vb) : std::string()});
+                differences.push_back({table.Key, id, Hex(id), TableRowName(table, id, names), columns[c].Key,
+                                       va ? FormatCell(columns[c], *va) : std::string(),
+                                       vb ? FormatCell(columns[c], *vb) : std::string()});
             }
         }
     }

@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole tables as spreadsheets: export of every table to CSV text, import of
-// edited CSV files back into a loaded file, and the differences between two
-// loaded files. Every column comes from the schema (data/Schema.h).
+// edited tables back into a loaded file, and the differences between two
+// loaded files. Every column comes from the schema (data/Schema.h). The same
+// tables as .xlsx workbooks are in data/Workbook.h.
 //
-// A table file holds one row per id its page lists: `id` first (hexadecimal,
-// as the lists show it), then `name` (from the name tables; ignored on
-// import), then one column per field key of the table's parts and switches.
-// Numbers and choices are decimal, flags 0 or 1, ids of other tables
-// hexadecimal. A field no part of the row's id holds (weapon columns of a
-// shield) is empty.
+// A table file holds one row per id its page lists: `id` first, then one
+// column per field key of the table's parts and switches. Numbers and
+// choices are decimal, flags 0 or 1. An id of a named row, in the `id`
+// column or as a value (a skill of a learn slot), is written as the
+// hexadecimal id, a space and the name ("1E0 火焰"; "1E1 -" for an id
+// without a name): a spreadsheet reads "1E0" alone as the number 1, but
+// leaves a cell with a name as text. A field no part of the row's id holds
+// (weapon columns of a shield) is empty.
 //
-// An import reads every file and checks every cell before anything is
-// written; any error means nothing is written. Only units whose bytes change
-// are written, through WritePart and the switch setters, rebuilt the way a
-// page's write rebuilds them (ClearForWrite, then every field). A value
-// outside a field's editable range is accepted when it equals the stored
-// value, so stored bytes that no page could write survive a round trip.
+// An import reads the hexadecimal id before the first space of an id cell
+// (bare ids, as earlier exports wrote them, still read); a name that is not
+// the id's is a warning, since names may be renamed. A cell that looks like a
+// spreadsheet's number made of an id ("1.00E+00", "6.40E+02") is refused.
+// Every table is read and every cell checked before anything is written; any
+// error means nothing is written. Only units whose bytes change are written,
+// through WritePart and the switch setters, rebuilt the way a page's write
+// rebuilds them (ClearForWrite, then every field). A value outside a field's
+// editable range is accepted when it equals the stored value, so stored bytes
+// that no page could write survive a round trip.
 //
 // Learn-set fields whose bytes hold the poach table (PoachBits, Schema.h)
 // are exported empty, refused on import when a cell gives them, and left
@@ -47,8 +54,8 @@ std::string TableFileName(const TTableDef& table);  // "<key>.csv"
 std::vector<int> TableRowIds(const TTableDef& table, const TNameTables& names);
 std::string TableRowName(const TTableDef& table, int id, const TNameTables& names);
 
-// A column after `id` and `name`: a field key of the table's parts (the
-// first declaration of the key gives kind and range) or a switch.
+// A column after `id`: a field key of the table's parts (the first
+// declaration of the key gives kind and range) or a switch.
 struct TTableColumn {
     std::string Key;
     const TFieldDef* Field = nullptr;    // nullptr for a switch
@@ -58,19 +65,89 @@ struct TTableColumn {
     std::vector<const TFieldDef*> PartFields;
 };
 std::vector<TTableColumn> TableColumns(const TTableDef& table);
+bool IsIdColumn(const TTableColumn& column);
+bool IsFlagColumn(const TTableColumn& column);
 
-// A cell as stored: nothing when the column does not apply to the id.
+// A cell of a row as stored: its value and the field of the part that holds
+// it (parts may declare a key alike with ranges of their own). No value when
+// the column does not apply to the row's id; no field for a switch.
+struct TStoredCell {
+    std::optional<int> Value;
+    const TFieldDef* Field = nullptr;
+    // The field's bytes hold the poach table in this file: no value of the
+    // row's own (exported empty, refused on import).
+    bool InPoachBytes = false;
+};
+// The cells of one row, one per column.
+void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTableColumn> columns, int id,
+             std::vector<TStoredCell>& cells);
 std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const TTableColumn& column, int id);
-// A value as a cell shows it: ids hexadecimal, the rest decimal.
+// A value as messages and the comparison show it: ids hexadecimal, the rest
+// decimal.
 std::string FormatCell(const TTableColumn& column, int value);
+
+// The name of an id of a row set (skills, items, ...); empty for an id
+// without a name and for row sets that are not named.
+std::string_view IdName(TRowSet rows, int id, const TNameTables& names);
+// "1E0 火焰": an id as an id cell holds it; "1E1 -" without a name.
+std::string IdCellText(int id, std::string_view name);
+inline constexpr std::string_view UnnamedIdMark = "-";
+// The `id` cell of a row: "1E0 火焰" for a named table, the bare id otherwise.
+std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names);
+// A stored value as its cell holds it: an id cell for ids, decimal otherwise.
+std::string ExportCell(const TTableColumn& column, int value, const TNameTables& names);
 
 std::string ExportTable(const TGameData& data, const TTableDef& table, const TNameTables& names);
 // columns.csv: table, key, caption (in the edition's language), range, values.
 std::string ExportColumns(TEdition edition);
+// The rows of columns.csv after its header.
+std::vector<std::vector<std::string>> ColumnRows(TEdition edition);
+inline constexpr std::string_view ColumnsHeader[] = {"table", "key", "caption", "range", "values"};
 // Every table file with the names given (the names in effect), then
 // columns.csv; without names, the edition's built-in ones.
-std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names);
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition);
+std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names);
+
+// ---- import ----
+
+struct TSheetRow {
+    int Line = 0;  // the CSV line or the worksheet row, from 1
+    std::vector<std::string> Cells;  // as many as the header has
+    // The cells that held numbers in a workbook (a number where an id belongs
+    // is a spreadsheet's rewrite of the id); empty: none did, as in CSV.
+    std::vector<bool> Numbers;
+
+    bool IsNumber(size_t cell) const { return cell < Numbers.size() && Numbers[cell]; }
+};
+
+// What the reader of a table found wrong with a row (a malformed CSV line, a
+// value of a worksheet beyond the last column); reported among the other
+// errors in row order.
+struct TSheetProblem {
+    int Line = 0;
+    int Column = -1;  // the worksheet column; -1: the row as a whole
+    std::string Reason;
+};
+
+// One table as the import checks it, read from a CSV file or a worksheet.
+struct TTableSheet {
+    std::string Name;       // "items.csv", or the worksheet's name "items"
+    bool Workbook = false;  // cells named "items!C12" instead of "items.csv:12"
+    int HeaderLine = 0;     // 0: there is no header line
+    std::vector<std::string> Header;  // the column keys
+    // The worksheet column of each header entry; empty: entry c is column c.
+    std::vector<int> Columns;
+    std::vector<TSheetRow> Rows;      // the rows after the header
+    std::vector<TSheetProblem> Problems;
+};
+
+// A CSV table file as a sheet (the malformed lines as its problems).
+TTableSheet SheetOfCsv(const TTableFile& file);
+// Where a cell is, as messages name it: "items.csv:12" or "items!C12"
+// (column: the worksheet column, from 0; -1 for none).
+std::string CellLocation(const TTableSheet& sheet, int line, int column);
+// "C" for column 2 (from 0).
+std::string ColumnLetters(int column);
 
 struct TImportPlan {
     struct TUnitWrite {
@@ -87,6 +164,9 @@ struct TImportPlan {
     // "items.csv:12:price: 70000 is above the largest value 32767", in file
     // order, then line order.
     std::vector<std::string> Errors;
+    // What is taken but may not be what the user meant (a name that is not
+    // the id's); they do not stop the import.
+    std::vector<std::string> Warnings;
     std::vector<TUnitWrite> Units;
     std::vector<TSwitchWrite> Switches;
 
@@ -99,6 +179,9 @@ struct TImportPlan {
 // Reads and checks the files against the loaded data; writes nothing. A file
 // named columns.csv is skipped; any other name must be a table's file.
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files, const TNameTables& names);
+// The same over sheets: a CSV sheet is named by its table's file, a
+// worksheet by its table's key.
+TImportPlan PlanImport(const TGameData& data, std::span<const TTableSheet> sheets, const TNameTables& names);
 // Writes a plan without errors: units first, then switches. Stops at the
 // first failure; *written receives the writes done.
 TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written = nullptr);

@@ -298,6 +298,11 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 
 TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const { return ::PlanImport(*data_, files, names_); }
 
+TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
+{
+    return ::PlanImport(*data_, sheets, names_);
+}
+
 TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)
 {
     if (!plan.Ok())

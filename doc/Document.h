@@ -101,6 +101,7 @@ public:
 
     // ---- tables ----
     TImportPlan PlanImport(std::span<const TTableFile> files) const;
+    TImportPlan PlanImport(std::span<const TTableSheet> sheets) const;
     // Writes a plan without errors as one transaction: every record or none.
     TStatus Import(const TImportPlan& plan, const TProgress& progress = {}, uint64_t* sequence = nullptr);
     std::vector<TFieldDifference> Compare(const TDocument& other) const;

@@ -5,10 +5,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-QString TDialogPrompts::OpenFileName(QWidget* parent)
+QString TDialogPrompts::OpenFileName(QWidget* parent, const QString& filter)
 {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
@@ -19,11 +21,13 @@ QString TDialogPrompts::FolderName(QWidget* parent, const QString& title)
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
-QString TDialogPrompts::SaveFileName(QWidget* parent, const QString& suggested)
+QString TDialogPrompts::SaveFileName(QWidget* parent, const QString& suggested, const QString& filter)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -46,4 +50,12 @@ QString TDialogPrompts::AskText(QWidget* parent, const QString& label, const QSt
     bool ok = false;
     const QString text = QInputDialog::getText(parent, QString(), label, QLineEdit::Normal, current, &ok);
     return ok ? text : QString();
+}
+
+std::optional<TTableFormat> TDialogPrompts::TableFormat(QWidget* parent, bool import, TTableFormat current)
+{
+    TTableFormatDialog dialog(parent, import, current);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Chosen();
 }

@@ -4,6 +4,7 @@
 #include "ui/Paths.h"
 
 #include "data/Tables.h"
+#include "data/Workbook.h"
 #include "doc/Document.h"
 #include "ui/CompareDialog.h"
 #include "ui/PageHost.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -18,8 +20,8 @@ namespace {
 // The window shows one edition's names; its captions go with them.
 TEdition EditionOf(const TPageHost* main) { return main->Edition(); }
 
-// A long list of errors is cut for the message box.
-constexpr int ShownErrors = 20;
+// A long list of errors or warnings is cut for the message box.
+constexpr size_t ShownLines = 20;
 
 }  // namespace
 
@@ -39,18 +41,30 @@ TTablesCommands::TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* file
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 
-QString TTablesCommands::ChosenFolder()
+std::optional<TTableFormat> TTablesCommands::ChosenFormat(bool import)
 {
     if (!main_->Data()) {
         prompts_->Inform(main_->Window(), tr("请先打开文件!"));
-        return {};
+        return std::nullopt;
     }
-    return prompts_->FolderName(main_->Window());
+    const std::optional<TTableFormat> format = prompts_->TableFormat(main_->Window(), import, format_);
+    if (format)
+        format_ = *format;
+    return format;
 }
+
+QString TTablesCommands::WorkbookFilter() { return tr("Excel 工作簿 (*.xlsx)"); }
 
 void TTablesCommands::ExportTables()
 {
-    const QString folder = ChosenFolder();
+    const std::optional<TTableFormat> format = ChosenFormat(false);
+    if (!format)
+        return;
+    if (*format == TTableFormat::Workbook) {
+        ExportWorkbookFile();
+        return;
+    }
+    const QString folder = prompts_->FolderName(main_->Window());
     if (folder.isEmpty())
         return;
     const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_), main_->Names());
@@ -66,42 +80,98 @@ void TTablesCommands::ExportTables()
     prompts_->Inform(main_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
 }
 
-void TTablesCommands::ImportTables()
+void TTablesCommands::ExportWorkbookFile()
 {
-    const QString folder = ChosenFolder();
-    if (folder.isEmpty())
+    const QFileInfo opened(FromCorePath(main_->Data()->FileName));
+    const QString suggested = opened.dir().filePath(opened.completeBaseName() + ".xlsx");
+    QString path = prompts_->SaveFileName(main_->Window(), suggested, WorkbookFilter());
+    if (path.isEmpty())
         return;
-    std::vector<TTableFile> files;
+    if (!IsWorkbookPath(ToCorePath(path)))
+        path += ".xlsx";
+    const TStatus status = ExportWorkbook(*main_->Data(), EditionOf(main_), main_->Names(), ToCorePath(path));
+    if (!status) {
+        prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+        return;
+    }
+    prompts_->Inform(main_->Window(), tr("已导出到 %1").arg(path));
+}
+
+bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets)
+{
+    if (format == TTableFormat::Workbook) {
+        const QString path = prompts_->OpenFileName(main_->Window(), WorkbookFilter());
+        if (path.isEmpty())
+            return false;
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(path));
+            return false;
+        }
+        const QByteArray bytes = in.readAll();
+        const TStatus status =
+            ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
+        if (!status) {
+            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+            return false;
+        }
+        return true;
+    }
+    const QString folder = prompts_->FolderName(main_->Window());
+    if (folder.isEmpty())
+        return false;
     for (const QString& name : QDir(folder).entryList({"*.csv"}, QDir::Files, QDir::Name)) {
+        if (name.toStdString() == ColumnsFileName)
+            continue;
         QFile in(QDir(folder).filePath(name));
         if (!in.open(QIODevice::ReadOnly)) {
             prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
-            return;
+            return false;
         }
         const QByteArray text = in.readAll();
-        files.push_back({name.toStdString(), text.toStdString()});
+        sheets->push_back(SheetOfCsv({name.toStdString(), text.toStdString()}));
     }
+    return true;
+}
+
+void TTablesCommands::ImportTables()
+{
+    const std::optional<TTableFormat> format = ChosenFormat(true);
+    if (!format)
+        return;
+    std::vector<TTableSheet> sheets;
+    if (!ReadSheets(*format, &sheets))
+        return;
 
     TDocument* document = main_->Document();
-    const TImportPlan plan = document->PlanImport(files);
+    const TImportPlan plan = document->PlanImport(sheets);
+    // A long list is cut for the message box.
+    auto listed = [](const std::vector<std::string>& lines, const QString& total) {
+        QStringList shown;
+        for (size_t i = 0; i < lines.size() && i < ShownLines; ++i)
+            shown << QString::fromStdString(lines[i]);
+        if (lines.size() > ShownLines)
+            shown << total.arg(lines.size());
+        return shown.join('\n');
+    };
     if (!plan.Ok()) {
-        QStringList lines;
-        for (size_t i = 0; i < plan.Errors.size() && i < ShownErrors; ++i)
-            lines << QString::fromStdString(plan.Errors[i]);
-        if (plan.Errors.size() > ShownErrors)
-            lines << tr("……共 %1 处错误").arg(plan.Errors.size());
-        prompts_->Inform(main_->Window(), tr("表格有错误, 没有写入任何数据:\n%1").arg(lines.join('\n')));
+        prompts_->Inform(main_->Window(),
+                         tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
         return;
     }
+    const QString warnings =
+        plan.Warnings.empty()
+            ? QString()
+            : tr("注意 (不影响导入):\n%1\n\n").arg(listed(plan.Warnings, tr("……共 %1 处注意")));
     const std::map<std::string, int> changed = plan.ChangedRecords();
     if (changed.empty()) {
-        prompts_->Inform(main_->Window(), tr("没有需要修改的数据。"));
+        prompts_->Inform(main_->Window(), warnings + tr("没有需要修改的数据。"));
         return;
     }
     QStringList summary;
     for (const auto& [table, records] : changed)
         summary << tr("%1: %2 条记录").arg(QString::fromStdString(table)).arg(records);
-    if (!prompts_->AskYesNo(main_->Window(), tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
+    if (!prompts_->AskYesNo(main_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
     // One change: every record or none.
     const TStatus status = document->Import(plan);

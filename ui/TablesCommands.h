@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The 文件 menu's table commands: export every table to CSV files, import
-// edited files (the errors, or a summary and a question before writing), and
-// the comparison with another file. Over the core's data/Tables.h.
+// The 文件 menu's table commands: export every table to CSV files or an
+// Excel workbook, import edited ones (the errors, or a summary with the
+// warnings and a question before writing), and the comparison with another
+// file. Over the core's data/Tables.h and data/Workbook.h.
+
+#include "ui/TableFormatDialog.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <vector>
 
 class QMenu;
 class TCompareDialog;
 class TPageHost;
 class TPrompts;
+struct TTableSheet;
 
 class TTablesCommands : public QObject {
     Q_OBJECT
@@ -25,9 +31,14 @@ public:
     TCompareDialog* Comparison() const;
 
 private:
-    // The folder the user chose; empty when no file is open (they are told) or cancelled.
-    QString ChosenFolder();
+    // The format the user chose; nothing when no file is open (they are told) or cancelled.
+    std::optional<TTableFormat> ChosenFormat(bool import);
+    void ExportWorkbookFile();
+    static QString WorkbookFilter();
+    // The tables to import from the user's choice; false when cancelled or unreadable (they are told).
+    bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
     TPageHost* main_;
     TPrompts* prompts_;
     QPointer<TCompareDialog> comparison_;
+    TTableFormat format_ = TTableFormat::CsvFolder;  // the last one chosen
 };

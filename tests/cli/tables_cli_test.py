@@ -152,7 +152,7 @@ class TablesCli(unittest.TestCase):
                 for file in os.listdir(out):
                     rows = read_table(os.path.join(out, file))
                     write_table(os.path.join(out, file), rows, quoting=csv.QUOTE_ALL, lineterminator='\n')
-                self.assertTrue(read(os.path.join(out, 'jobs.csv')).startswith(b'"id","name"'))
+                self.assertTrue(read(os.path.join(out, 'jobs.csv')).startswith(b'"id","skill_set"'))
                 code, stdout, err = run('import', target, out)
                 self.assertEqual((code, stdout), (0, 'nothing changed\n'), err)
                 self.assertEqual(read(target), before)
@@ -184,12 +184,20 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
         original = shutil.copy(self.exe, self.path('original.bin'))
         rows, price, old, new = self.change_first_price(out)
+        # A renamed row: the id is taken, the name is a warning.
+        item_id, name = rows[1][0].split(' ', 1)
+        rows[1][0] = item_id + ' 改过的名字'
+        write_table(os.path.join(out, 'items.csv'), rows)
         before = read(self.exe)
 
-        code, stdout, err = run('import', self.exe, out, '--dry-run')
+        # Imported with the names of the edition it was exported with: the
+        # warning names the id's name in effect.
+        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
+        self.assertEqual(err, 'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken\n'
+                         % (item_id, name))
         self.assertEqual(read(self.exe), before)
-        code, stdout, err = run('import', self.exe, out)
+        code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
         self.assertIn('written as change #4', err)
         after = read(self.exe)
@@ -204,16 +212,17 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 0, err)
         diff = list(csv.reader(io.StringIO(stdout.lstrip('\ufeff'))))
         self.assertEqual(diff[0], ['table', 'id', 'name', 'key', 'a', 'b'])
-        self.assertEqual([diff[1][0], diff[1][1], diff[1][3:]], ['items', rows[1][0], ['price', str(old), str(new)]])
+        self.assertEqual([diff[1][0], diff[1][1], diff[1][3:]], ['items', item_id, ['price', str(old), str(new)]])
 
         rows[1][price] = '70000'
         rows[2][price] = 'cheap'
         write_table(os.path.join(out, 'items.csv'), rows)
         refused = snapshot(self.path('demo'))
-        code, stdout, err = run('import', self.exe, out)
+        code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual(code, 1)
         self.assertEqual(stdout, '')
         self.assertEqual(err.splitlines(), [
+            'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken' % (item_id, name),
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
             'quarnel-tables import: 2 error(s); nothing was written'])
@@ -393,7 +402,7 @@ class TablesCli(unittest.TestCase):
                     shutil.rmtree(out, ignore_errors=True)
                     code, _, err = run('export', self.exe, out, *extra)
                     self.assertEqual(code, 0, err)
-                    self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][:2], ['01', first])
+                    self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
                     self.assertEqual('JobNames.txt' in err, warned, err)
         finally:
             shutil.rmtree(os.path.join(DATA_HOME, 'Quarnel'))

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tables as CSV files: an unchanged export imports without a byte changed;
-// one changed cell changes its record's unit and nothing else; every kind of
-// error is reported with its line and column and nothing is written; a
-// stored value outside a field's range survives; and the comparison lists
-// exactly the fields that differ.
+// id cells carry their names and read back in every form a user or a
+// spreadsheet leaves them; one changed cell changes its record's unit and
+// nothing else; every kind of error is reported with its line and column and
+// nothing is written; a stored value outside a field's range survives; and
+// the comparison lists exactly the fields that differ.
 
 #include "data/Tables.h"
 #include "tests/data/DataTestSupport.h"
@@ -58,6 +59,7 @@ TEST_F(TablesTest, UnchangedExportImportsWithoutWriting)
         EXPECT_EQ(files.back().Name, "columns.csv");
         const TImportPlan plan = PlanImport(*data, files, NameTables(edition));
         EXPECT_EQ(plan.Errors, std::vector<std::string>{});
+        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
         EXPECT_TRUE(plan.Units.empty());
         EXPECT_TRUE(plan.Switches.empty());
         EXPECT_TRUE(plan.ChangedRecords().empty());
@@ -76,15 +78,98 @@ TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
     exe.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(3), 0x13A);
     auto data = Load(exe);
     const std::string items = ExportTable(*data, *FindTable("items"), Names());
-    ASSERT_TRUE(items.starts_with("\xEF\xBB\xBFid,name,attribute,price,"));
-    const size_t row = items.find("\r\n05,");
+    ASSERT_TRUE(items.starts_with("\xEF\xBB\xBFid,attribute,price,"));
+    const size_t row = items.find("\r\n05 " + Names().ItemNames[5] + ",");
     ASSERT_NE(row, std::string::npos);
     const std::string line = items.substr(row + 2, items.find("\r\n", row + 2) - row - 2);
     EXPECT_NE(line.find(",4660,"), std::string::npos) << line;
     EXPECT_TRUE(line.ends_with(",,,,")) << "a weapon has no evade or bonus: " << line;
     const std::string poach = ExportTable(*data, *FindTable("poach"), Names());
-    EXPECT_NE(poach.find("\r\n03,"), std::string::npos);
-    EXPECT_NE(poach.find(",13A,"), std::string::npos) << "ids of other tables are hexadecimal";
+    EXPECT_NE(poach.find("\r\n03 " + Names().HuntNames[3] + ","), std::string::npos);
+    EXPECT_NE(poach.find(",13A " + Names().ItemNames[0x13A] + ","), std::string::npos)
+        << "ids of other tables are hexadecimal, with their names";
+    const std::string attrs = ExportTable(*data, *FindTable("item_attrs"), Names());
+    EXPECT_NE(attrs.find("\r\n01,"), std::string::npos) << "rows without names keep the bare id";
+}
+
+TEST_F(TablesTest, IdCellsCarryTheNameOfTheEditionAndAMarkWithoutOne)
+{
+    std::unique_ptr<TGameData> data = Load(TExeImage());
+    // Skill 1E0 has a name, 1E1 none: a spreadsheet reads both bare ids as numbers.
+    ASSERT_FALSE(Names().SkillNames[0x1E0].empty());
+    ASSERT_TRUE(Names().SkillNames[0x1E1].empty());
+    const TTableFile files[] = {{"learn_sets.csv", "id,slot1,slot2\r\nB1,1E0,1E1\r\n"}};
+    ASSERT_TRUE(ApplyImport(data.get(), PlanImport(*data, files, Names())));
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+        const TNameTables& names = NameTables(edition);
+        const std::string text = ExportTable(*data, *FindTable("learn_sets"), names);
+        const std::string row = "\r\nB1 " + names.SkillSetNames[0xB1] + ",1E0 " + names.SkillNames[0x1E0] + ",1E1 -,";
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    }
+}
+
+// Every form an id cell may come back in: the forms this program writes,
+// bare ids of earlier exports, names of either edition or renamed ones, and
+// the numbers spreadsheets make of ids, which are refused.
+TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
+{
+    const TNameTables& simplified = NameTables(TEdition::Simplified);
+    const TNameTables& traditional = NameTables(TEdition::Traditional);
+    const std::string keepAsText = " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
+    struct TCase {
+        bool Workbook;
+        std::string Cell;     // slot1 of skill set B1
+        bool Number;          // a workbook's number cell
+        int Value;            // the slot's skill after the import; -1: refused
+        std::string Message;  // the error, or else the warning; empty: none
+    };
+    const TCase cases[] = {
+        {false, "1E0", false, 0x1E0, ""},
+        {false, "1e0", false, 0x1E0, ""},
+        {false, "1E0 " + simplified.SkillNames[0x1E0], false, 0x1E0, ""},
+        {false, "1E0 " + traditional.SkillNames[0x1E0], false, 0x1E0, ""},
+        {false, "1E1 -", false, 0x1E1, ""},
+        {false, "1E0 火焰", false, 0x1E0,
+         "learn_sets.csv:2:slot1: 火焰 is not the name of 1E0 (" + simplified.SkillNames[0x1E0] + "); the id is taken"},
+        {true, "1E0 火焰", false, 0x1E0,
+         "learn_sets!B2:slot1: 火焰 is not the name of 1E0 (" + simplified.SkillNames[0x1E0] + "); the id is taken"},
+        {false, "1.00E+00", false, -1, "learn_sets.csv:2:slot1: 1.00E+00" + keepAsText},
+        {false, "6.40E+02", false, -1, "learn_sets.csv:2:slot1: 6.40E+02" + keepAsText},
+        {false, "1E+09", false, -1, "learn_sets.csv:2:slot1: 1E+09" + keepAsText},
+        {false, "480.0", false, -1, "learn_sets.csv:2:slot1: 480.0" + keepAsText},
+        {true, "480", true, -1, "learn_sets!B2:slot1: 480" + keepAsText},
+        {false, "zz", false, -1, "learn_sets.csv:2:slot1: zz is not a hexadecimal id"},
+        {false, "-1", false, -1, "learn_sets.csv:2:slot1: -1 is not a hexadecimal id"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cell);
+        std::unique_ptr<TGameData> data = Load(TExeImage());
+        const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+        TTableSheet sheet;
+        sheet.Name = c.Workbook ? "learn_sets" : "learn_sets.csv";
+        sheet.Workbook = c.Workbook;
+        sheet.HeaderLine = 1;
+        sheet.Header = {"id", "slot1"};
+        sheet.Rows = {{2, {"B1", c.Cell}, {false, c.Number}}};
+        const TImportPlan plan = PlanImport(*data, std::span(&sheet, 1), Names());
+        if (c.Value < 0) {
+            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Message});
+            EXPECT_FALSE(ApplyImport(data.get(), plan));
+            EXPECT_EQ(ReadWholeFile(data->FileName), before);
+            continue;
+        }
+        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
+        EXPECT_EQ(plan.Warnings, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        ASSERT_TRUE(ApplyImport(data.get(), plan));
+        const TTableDef& sets = *FindTable("learn_sets");
+        EXPECT_EQ(ReadCell(*data, sets, TableColumns(sets)[0], 0xB1), c.Value);
+    }
+
+    // The row's own id: a rewritten one is refused as well.
+    std::unique_ptr<TGameData> data = Load(TExeImage());
+    const TTableFile files[] = {{"skills.csv", "id,mp_cost\r\n1.00E+00,5\r\n"}};
+    EXPECT_EQ(PlanImport(*data, files, Names()).Errors,
+              std::vector<std::string>{"skills.csv:2:id: 1.00E+00" + keepAsText});
 }
 
 TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
@@ -99,7 +184,7 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
     };
     const TCase cases[] = {
         {"items.csv", "id,price\r\n05,1234\r\n", TArea::ItemRecords, 5, "price", 1234},
-        {"items.csv", "id,name,phys_evade\n81,ignored,42\n", TArea::ShieldData, 1, "phys_evade", 42},
+        {"items.csv", "id,name,phys_evade\n81 renamed,ignored,42\n", TArea::ShieldData, 1, "phys_evade", 42},
         {"jobs.csv", "id,equip.sword\r\n0A,1\r\n", TArea::Jobs, 10, "equip.sword", 1},
         {"learn_sets.csv", "id,slot2\r\nB1,1FD\r\n", TArea::MonsterSkillSets, 1, "slot2", 0x1FD},
         {"special.csv", "id,level3_jp\r\n00,777\r\n", TArea::JobLevelJp, 2, "level3_jp", 777},
@@ -252,7 +337,7 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
         EXPECT_TRUE(slotCell(*data, 0x83, slot).has_value());
     }
     const std::string exported = ExportTable(*data, learn, Names());
-    const size_t row = exported.find("\r\n7E,");
+    const size_t row = exported.find("\r\n7E " + Names().SkillSetNames[0x7E] + ",");
     ASSERT_NE(row, std::string::npos);
     const std::string line = exported.substr(row + 2, exported.find("\r\n", row + 2) - row - 2);
     EXPECT_TRUE(line.ends_with(std::string(15, ','))) << line;  // slots 8..22 empty

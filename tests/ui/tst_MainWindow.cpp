@@ -1029,7 +1029,7 @@ void MainWindowTest::renameKeepsAUsersFileThatIsNotInUse()
     exportTables->trigger();
     QFile jobs(exported + "/jobs.csv");
     QVERIFY(jobs.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(jobs.readAll()).contains(QString("\r\n%1,新名字,").arg(id, 2, 16, QChar('0')).toUpper()));
+    QVERIFY(QString::fromUtf8(jobs.readAll()).contains(QString("\r\n%1 新名字,").arg(id, 2, 16, QChar('0')).toUpper()));
     QDir(folder).removeRecursively();
 }
 

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 文件 menu's table commands on a synthetic executable, in both
 // editions: export, an import that asks before writing and shows the new
-// value on the page, a refused import that writes nothing, and the
-// comparison view with its jump to the record.
+// value on the page, a refused import that writes nothing, the comparison
+// view with its jump to the record; the format dialog, and a workbook
+// exported and imported through it, with the import's warnings shown in the
+// question before writing.
 
 #include "ItemFixture.h"
 
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"
+#include "ui/TableFormatDialog.h"
 #include "ui/TablesCommands.h"
 
+#include "data/Workbook.h"
+
 #include <QAction>
+#include <QRadioButton>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -44,6 +50,8 @@ class TTablesCommandsTest : public QObject {
 private slots:
     void exportImportAndCompare_data();
     void exportImportAndCompare();
+    void workbookAndWarnings_data() { exportImportAndCompare_data(); }
+    void workbookAndWarnings();
     void importWritesAsThePageWrites_data();
     void importWritesAsThePageWrites();
 };
@@ -128,6 +136,92 @@ void TTablesCommandsTest::exportImportAndCompare()
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(window.Find<QTabWidget>("Pages")->currentIndex(), static_cast<int>(PageItem));
     QCOMPARE(price->Position(), 2345);
+}
+
+void TTablesCommandsTest::workbookAndWarnings()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, suffix);
+    TItemFile file;
+    file.Exe.SetU16(Record(ItemId) + RecordPrice, 1000);
+    TWindow window(static_cast<TEdition>(edition));
+    QVERIFY(file.OpenIn(window));
+    auto text = [](const char* source) { return QCoreApplication::translate("TTablesCommands", source); };
+
+    // The format dialog of each direction, starting at the last choice.
+    for (const bool import : {false, true}) {
+        TTableFormatDialog dialog(window.Main.get(), import, TTableFormat::Workbook);
+        auto* workbook = dialog.findChild<QRadioButton*>("FormatWorkbook");
+        QVERIFY(workbook && dialog.findChild<QRadioButton*>("FormatCsv"));
+        QCOMPARE(workbook->isEnabled(), WorkbookSupported());
+        QCOMPARE(dialog.Chosen(), WorkbookSupported() ? TTableFormat::Workbook : TTableFormat::CsvFolder);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(LayoutFaults(&dialog), QStringList());
+        QVERIFY(!SaveScreenshot(&dialog, QString(import ? "table-format-import-" : "table-format-export-") + suffix)
+                     .isEmpty());
+    }
+
+    // Warnings come with the summary, before anything is written: No keeps the file.
+    window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
+    window.Prompts->Answers << false;
+    WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
+    Trigger(window, "ImportTables");
+    QCOMPARE(window.Prompts->Questions, 1);
+    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:id: 改过的名字 is not the name of 05"));
+    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    QCOMPARE(LoadFileBytes(file.Path), file.Before);
+
+    if (!WorkbookSupported())
+        QSKIP("this build has no workbooks");
+    // A workbook of another file whose item has another price: exported and
+    // imported through the window's dialogs.
+    TItemFile other;
+    other.Exe.SetU16(Record(ItemId) + RecordPrice, 2345);
+    QVERIFY(other.Exe.WriteTo(other.Path));
+    std::unique_ptr<TGameData> otherData = LoadGameData(other.Path, 0);
+    QVERIFY(otherData);
+    const std::filesystem::path theirs = file.Dir.Path("theirs.xlsx");
+    QVERIFY(ExportWorkbook(*otherData, static_cast<TEdition>(edition), window.Main->Names(), theirs));
+
+    // Export: the save dialog suggests the opened file's name with .xlsx and
+    // filters workbooks; a name without the extension gets it.
+    window.Prompts->FormatsToChoose << TTableFormat::Workbook;
+    window.Prompts->FilesToSave << QString::fromStdString(file.Dir.Path("mine").string());
+    Trigger(window, "ExportTables");
+    QVERIFY(window.Prompts->SaveSuggestions.last().endsWith("game.xlsx"));
+    QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
+    QVERIFY(std::filesystem::exists(file.Dir.Path("mine.xlsx")));
+    QCOMPARE(LoadFileBytes(file.Path), file.Before);
+
+    // Our own workbook back: nothing to change, no question.
+    window.Prompts->FormatsToChoose << TTableFormat::Workbook;
+    window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("mine.xlsx").string());
+    Trigger(window, "ImportTables");
+    QCOMPARE(window.Prompts->Questions, 1);
+    QCOMPARE(window.Prompts->Messages.last(), text("没有需要修改的数据。"));
+
+    // The other file's workbook: its price, after the question.
+    window.Main->JumpTo(PageItem, ItemId);
+    window.Prompts->FormatsToChoose << TTableFormat::Workbook;
+    window.Prompts->FilesToOpen << QString::fromStdString(theirs.string());
+    window.Prompts->Answers << true;
+    Trigger(window, "ImportTables");
+    QCOMPARE(window.Prompts->Questions, 2);
+    QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
+    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
+    QCOMPARE(changed.size(), 2);  // the two bytes of the price
+    QVERIFY(changed[0].startsWith(QString::number(Record(ItemId) + RecordPrice) + ':'));
+    QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2345);
+
+    // An unreadable workbook is named with the reason.
+    WriteFile(file.Dir.Path("broken.xlsx"), "not a workbook");
+    window.Prompts->FormatsToChoose << TTableFormat::Workbook;
+    window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("broken.xlsx").string());
+    Trigger(window, "ImportTables");
+    QVERIFY(window.Prompts->Messages.last().contains("broken.xlsx"));
+    QVERIFY(window.Prompts->Messages.last().contains("no zip archive"));
 }
 
 // The same edit made on its page and imported from a table file leaves two

@@ -1231,37 +1231,100 @@
         </message>
     </context>
     <context>
+        <name>TTableFormatDialog</name>
+        <message>
+            <source>导入表格</source>
+            <translation>匯入表格</translation>
+        </message>
+        <message>
+            <source>导出表格</source>
+            <translation>匯出表格</translation>
+        </message>
+        <message>
+            <source>从哪里读取表格:</source>
+            <translation>從哪裡讀取表格:</translation>
+        </message>
+        <message>
+            <source>把表格写成:</source>
+            <translation>把表格寫成:</translation>
+        </message>
+        <message>
+            <source>CSV 文件: 选择一个文件夹, 读取其中每个表格的 .csv 文件</source>
+            <translation>CSV 檔案: 選擇一個資料夾, 讀取其中每個表格的 .csv 檔案</translation>
+        </message>
+        <message>
+            <source>CSV 文件: 选择一个文件夹, 每个表格写成一个 .csv 文件</source>
+            <translation>CSV 檔案: 選擇一個資料夾, 每個表格寫成一個 .csv 檔案</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿: 选择一个 .xlsx 文件, 读取其中每个表格的工作表</source>
+            <translation>Excel 活頁簿: 選擇一個 .xlsx 檔案, 讀取其中每個表格的工作表</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿: 一个 .xlsx 文件, 每个表格一个工作表, 带下拉列表</source>
+            <translation>Excel 活頁簿: 一個 .xlsx 檔案, 每個表格一個工作表, 附下拉式清單</translation>
+        </message>
+        <message>
+            <source>(此版本不支持 Excel 工作簿)</source>
+            <translation>(此版本不支援 Excel 活頁簿)</translation>
+        </message>
+    </context>
+    <context>
         <name>TTablesCommands</name>
         <message>
             <source>导出表格…</source>
-            <translation>導出表格…</translation>
+            <translation>匯出表格…</translation>
         </message>
         <message>
             <source>导入表格…</source>
-            <translation>導入表格…</translation>
+            <translation>匯入表格…</translation>
         </message>
         <message>
             <source>与另一文件比较…</source>
-            <translation>與另一文件比較…</translation>
+            <translation>與另一個檔案比較…</translation>
         </message>
         <message>
             <source>请先打开文件!</source>
-            <translation>請先打開文件!</translation>
+            <translation>請先開啟檔案!</translation>
+        </message>
+        <message>
+            <source>Excel 工作簿 (*.xlsx)</source>
+            <translation>Excel 活頁簿 (*.xlsx)</translation>
         </message>
         <message>
             <source>无法写入文件!
 %1</source>
-            <translation>無法寫入文件!
+            <translation>無法寫入檔案!
 %1</translation>
         </message>
         <message>
             <source>已导出 %1 个文件到 %2</source>
-            <translation>已導出 %1 個文件到 %2</translation>
+            <translation>已匯出 %1 個檔案到 %2</translation>
+        </message>
+        <message>
+            <source>无法写入文件!
+%1
+%2</source>
+            <translation>無法寫入檔案!
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>已导出到 %1</source>
+            <translation>已匯出到 %1</translation>
+        </message>
+        <message>
+            <source>无法读取文件!
+%1
+%2</source>
+            <translation>無法讀取檔案!
+%1
+%2</translation>
         </message>
         <message>
             <source>无法读取文件!
 %1</source>
-            <translation>無法讀取文件!
+            <translation>無法讀取檔案!
 %1</translation>
         </message>
         <message>
@@ -1271,16 +1334,30 @@
         <message>
             <source>表格有错误, 没有写入任何数据:
 %1</source>
-            <translation>表格有錯誤, 沒有寫入任何數據:
+            <translation>表格有錯誤, 沒有寫入任何資料:
 %1</translation>
         </message>
         <message>
+            <source>注意 (不影响导入):
+%1
+
+</source>
+            <translation>注意 (不影響匯入):
+%1
+
+</translation>
+        </message>
+        <message>
+            <source>……共 %1 处注意</source>
+            <translation>……共 %1 處注意</translation>
+        </message>
+        <message>
             <source>没有需要修改的数据。</source>
-            <translation>沒有需要修改的數據。</translation>
+            <translation>沒有需要修改的資料。</translation>
         </message>
         <message>
             <source>%1: %2 条记录</source>
-            <translation>%1: %2 條記錄</translation>
+            <translation>%1: %2 筆記錄</translation>
         </message>
         <message>
             <source>将修改以下记录:
@@ -1300,13 +1377,13 @@
             <source>无法载入要比较的文件!
 %1
 %2</source>
-            <translation>無法載入要比較的文件!
+            <translation>無法載入要比較的檔案!
 %1
 %2</translation>
         </message>
         <message>
             <source>两个文件的表格没有差别。</source>
-            <translation>兩個文件的表格沒有差別。</translation>
+            <translation>兩個檔案的表格沒有差別。</translation>
         </message>
     </context>
     <context>

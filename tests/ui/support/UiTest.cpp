@@ -23,8 +23,9 @@
 #include <fstream>
 #include <random>
 
-QString TScriptedPrompts::OpenFileName(QWidget*)
+QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter)
 {
+    Filters.append(filter);
     if (FilesToOpen.isEmpty()) {
         qWarning("the open dialog was shown but the test gave no file");
         return {};
@@ -55,14 +56,20 @@ std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace)
     return ops;
 }
 
-QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested)
+QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested, const QString& filter)
 {
+    Filters.append(filter);
     SaveSuggestions.append(suggested);
     if (FilesToSave.isEmpty()) {
         qWarning("the save dialog was shown but the test gave no file");
         return {};
     }
     return FilesToSave.takeFirst();
+}
+
+std::optional<TTableFormat> TScriptedPrompts::TableFormat(QWidget*, bool, TTableFormat)
+{
+    return FormatsToChoose.isEmpty() ? std::optional(TTableFormat::CsvFolder) : FormatsToChoose.takeFirst();
 }
 
 void TScriptedPrompts::Inform(QWidget*, const QString& text) { Messages.append(text); }

@@ -29,10 +29,15 @@ public:
     int Questions = 0;      // how many Yes/No questions were asked
 
     QStringList TextsToEnter;    // each AskText takes the next; a null string cancels
+    // Each table format dialog takes the next; nothing cancels. An empty list
+    // chooses CSV, as the dialog does first.
+    QList<std::optional<TTableFormat>> FormatsToChoose;
+    QStringList Filters;  // the filter of each open and save dialog, in order
 
-    QString OpenFileName(QWidget* parent) override;
+    QString OpenFileName(QWidget* parent, const QString& filter = QString()) override;
     QString FolderName(QWidget* parent, const QString& title = QString()) override;
-    QString SaveFileName(QWidget* parent, const QString& suggested) override;
+    QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filter = QString()) override;
+    std::optional<TTableFormat> TableFormat(QWidget* parent, bool import, TTableFormat current) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/xlsx/Zip.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// minizip's file functions over a buffer: the "file name" it opens is the
+// buffer's state.
+struct TMemoryStream {
+    std::string_view Bytes;
+    uint64_t Position = 0;
+};
+
+voidpf ZCALLBACK OpenMemory(voidpf, const void* stream, int) { return const_cast<void*>(stream); }
+
+uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* s = static_cast<TMemoryStream*>(stream);
+    if (s->Position >= s->Bytes.size())
+        return 0;
+    const uLong n = static_cast<uLong>(std::min<uint64_t>(size, s->Bytes.size() - s->Position));
+    std::memcpy(buffer, s->Bytes.data() + s->Position, n);
+    s->Position += n;
+    return n;
+}
+
+uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) { return static_cast<TMemoryStream*>(stream)->Position; }
+
+long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* s = static_cast<TMemoryStream*>(stream);
+    uint64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = s->Position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = s->Bytes.size(); break;
+    default: return -1;
+    }
+    if (offset > s->Bytes.size() || base > s->Bytes.size() - offset)
+        return -1;
+    s->Position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
+int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
+
+}  // namespace
+
+struct TZipReader::TState {
+    TMemoryStream Stream;
+    unzFile Zip = nullptr;
+};
+
+TZipReader::TZipReader(std::string_view archive) : state_(std::make_unique<TState>())
+{
+    state_->Stream.Bytes = archive;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenMemory;
+    functions.zread_file = ReadMemory;
+    functions.zwrite_file = WriteMemory;
+    functions.ztell64_file = TellMemory;
+    functions.zseek64_file = SeekMemory;
+    functions.zclose_file = CloseMemory;
+    functions.zerror_file = ErrorMemory;
+    state_->Zip = unzOpen2_64(&state_->Stream, &functions);
+}
+
+TZipReader::~TZipReader()
+{
+    if (state_->Zip)
+        unzClose(state_->Zip);
+}
+
+bool TZipReader::IsOpen() const { return state_->Zip != nullptr; }
+
+bool TZipReader::Has(const std::string& name) const
+{
+    return state_->Zip && unzLocateFile(state_->Zip, name.c_str(), 1) == UNZ_OK;
+}
+
+TStatus TZipReader::Read(const std::string& name, size_t limit, std::string* out) const
+{
+    out->clear();
+    unzFile zip = state_->Zip;
+    if (!zip || unzLocateFile(zip, name.c_str(), 1) != UNZ_OK)
+        return TStatus::Failure(name + " is missing");
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK)
+        return TStatus::Failure(name + " cannot be read");
+    out->reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, limit)));
+    char buffer[65536];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+        if (static_cast<size_t>(n) > limit - out->size()) {
+            unzCloseCurrentFile(zip);
+            out->clear();
+            return TStatus::Failure(name + " unpacks to more than " + std::to_string(limit >> 20) + " MiB");
+        }
+        out->append(buffer, static_cast<size_t>(n));
+    }
+    // Closing checks the CRC of a part read to its end.
+    const int closed = unzCloseCurrentFile(zip);
+    if (n < 0 || closed != UNZ_OK) {
+        out->clear();
+        return TStatus::Failure(name + " is damaged");
+    }
+    return TStatus::Success();
+}

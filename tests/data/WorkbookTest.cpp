@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tables as an .xlsx workbook: an unchanged export reads back as the same
+// cells as the CSV files and imports without a byte changed; the reader takes
+// what other spreadsheet programs write (shared, rich and inline strings,
+// numbers as floats, formulas, truth values, cells without references,
+// prefixed names, notes with an author line, headers without notes) and
+// names cells as sheet!cell; damaged files are refused with a reason. A build
+// without workbooks refuses them with a message.
+
+#include "data/Workbook.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#if QUARNEL_XLSX
+#include <zip.h>
+#endif
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::ReadWholeFile;
+using fixtures::TExeImage;
+
+const TNameTables& Names() { return NameTables(TEdition::Simplified); }
+
+#if QUARNEL_XLSX
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TGameData> Load()
+    {
+        const std::filesystem::path path = dir_ / "EBOOT.BIN";
+        EXPECT_TRUE(TExeImage().WriteTo(path));
+        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        EXPECT_TRUE(data);
+        return data;
+    }
+
+    // A zip archive of the given parts, as bytes.
+    std::string Zip(const std::map<std::string, std::string>& parts)
+    {
+        const std::filesystem::path path = dir_ / "made.xlsx";
+        zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
+        EXPECT_TRUE(zip);
+        for (const auto& [name, text] : parts) {
+            zip_fileinfo info{};
+            EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                            Z_DEFAULT_COMPRESSION, 0),
+                      ZIP_OK);
+            EXPECT_EQ(zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
+            EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        }
+        EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+        return ReadBytes(path);
+    }
+
+    testsupport::TTempDir dir_;
+};
+
+TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
+{
+    std::unique_ptr<TGameData> data = Load();
+    const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+        const TNameTables& names = NameTables(edition);
+        const std::filesystem::path path = dir_ / "tables.xlsx";
+        ASSERT_TRUE(ExportWorkbook(*data, edition, names, path));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "tables.xlsx.partial"));
+        std::vector<TTableSheet> sheets;
+        ASSERT_TRUE(ReadWorkbook(ReadBytes(path), &sheets));
+
+        const std::vector<TTableFile> files = ExportTables(*data, edition, names);
+        ASSERT_EQ(sheets.size(), files.size() - 1) << "a sheet per table; columns and lists are left out";
+        for (size_t t = 0; t < sheets.size(); ++t) {
+            const TTableSheet& sheet = sheets[t];
+            const TTableSheet csv = SheetOfCsv(files[t]);
+            SCOPED_TRACE(sheet.Name);
+            EXPECT_TRUE(sheet.Workbook);
+            EXPECT_EQ(sheet.Name + ".csv", csv.Name);
+            EXPECT_EQ(sheet.Header, csv.Header) << "the keys come from the header's notes";
+            EXPECT_EQ(sheet.HeaderLine, 1);
+            EXPECT_TRUE(sheet.Problems.empty());
+            ASSERT_EQ(sheet.Rows.size(), csv.Rows.size());
+            const std::vector<TTableColumn> columns = TableColumns(*FindTable(sheet.Name));
+            for (size_t r = 0; r < sheet.Rows.size(); ++r) {
+                ASSERT_EQ(sheet.Rows[r].Cells.size(), csv.Rows[r].Cells.size());
+                EXPECT_EQ(sheet.Rows[r].Line, static_cast<int>(r) + 2);
+                for (size_t c = 0; c < sheet.Rows[r].Cells.size(); ++c) {
+                    const std::string& cell = sheet.Rows[r].Cells[c];
+                    ASSERT_EQ(cell, csv.Rows[r].Cells[c]) << "row " << r + 2 << " column " << c;
+                    // Ids are text; values of the other columns are numbers.
+                    const bool number = c > 0 && !cell.empty() && !IsIdColumn(columns[c - 1]);
+                    ASSERT_EQ(sheet.Rows[r].IsNumber(c), number) << "row " << r + 2 << " column " << c;
+                }
+            }
+        }
+        const TImportPlan plan = PlanImport(*data, sheets, names);
+        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
+        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+        EXPECT_TRUE(plan.Units.empty());
+        EXPECT_TRUE(plan.Switches.empty());
+    }
+    EXPECT_EQ(ReadWholeFile(data->FileName), before);
+}
+
+// A workbook as other programs write it, with cells of every kind in the
+// items sheet: header A1 编号 (note "id"), B1 售价 as rich text (note with an
+// author line, "price"), C1 "power" (no note: the text is the key), D1 empty
+// with the note "weapon.melee".
+std::map<std::string, std::string> ForeignWorkbook(const std::string& extraRows)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    return {
+        {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + pkg + "\">"
+                        "<Relationship Id=\"r1\" Type=\"" + rel + "/officeDocument\" Target=\"/xl/workbook.xml\"/>"
+                        "</Relationships>"},
+        {"xl/workbook.xml", "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + rel + "\"><x:sheets>"
+                            "<x:sheet name=\"items\" sheetId=\"1\" r:id=\"rId1\"/>"
+                            "<x:sheet name=\"columns\" sheetId=\"2\" r:id=\"rId3\" state=\"hidden\"/>"
+                            "</x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg + "\">"
+                                       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                       "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "/worksheet\" Target=\"./worksheets/sheet2.xml\"/>"
+                                       "</Relationships>"},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\">"
+                                 "<si><t>编号</t></si>"
+                                 "<si><r><rPr><b/></rPr><t>售</t></r><r><t>价</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
+                                 "<si><t xml:space=\"preserve\">05 武器</t></si>"
+                                 "</sst>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + main + "\"><sheetData>"
+         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+         "<c r=\"C1\" t=\"inlineStr\"><is><t>power</t></is></c><c r=\"D1\" s=\"3\"/></row>"
+         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>2345.0</v></c>"
+         "<c r=\"C2\"><f>3+4</f><v>7</v></c><c r=\"D2\" t=\"b\"><v>1</v></c></row>"
+         "<row><c t=\"inlineStr\"><is><t>06</t></is></c><c t=\"n\"><v>2.345E3</v></c><c/><c t=\"str\"><f>\"\"</f><v></v></c></row>" +
+         extraRows + "</sheetData></worksheet>"},
+        {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships xmlns=\"" + pkg + "\">"
+                                                "<Relationship Id=\"rId1\" Type=\"" + rel + "/comments\" Target=\"../comments1.xml\"/>"
+                                                "</Relationships>"},
+        {"xl/comments1.xml", "<comments xmlns=\"" + main + "\"><authors><author>A</author></authors><commentList>"
+                             "<comment ref=\"A1\" authorId=\"0\"><text><t>id</t></text></comment>"
+                             "<comment ref=\"B1\" authorId=\"0\"><text><r><rPr><b/></rPr><t>A:</t></r><r><t xml:space=\"preserve\">\nprice</t></r></text></comment>"
+                             "<comment ref=\"D1\" authorId=\"0\"><text><t>weapon.melee</t></text></comment>"
+                             "</commentList></comments>"},
+        {"xl/worksheets/sheet2.xml", "<worksheet xmlns=\"" + main + "\"><sheetData>"
+                                     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>not read\"</t></is></c></row>"
+                                     "</sheetData></worksheet>"},
+    };
+}
+
+TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
+{
+    std::unique_ptr<TGameData> data = Load();
+    const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+
+    // Errors are named by sheet and cell, and nothing is written.
+    const std::string badRows = "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>07</t></is></c><c r=\"B4\"><v>70000</v></c></row>"
+                                "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>08</t></is></c>"
+                                "<c r=\"F6\" t=\"inlineStr\"><is><t>stray</t></is></c></row>";
+    std::vector<TTableSheet> sheets;
+    ASSERT_TRUE(ReadWorkbook(Zip(ForeignWorkbook(badRows)), &sheets));
+    ASSERT_EQ(sheets.size(), 1u) << "the columns sheet is left out";
+    const TImportPlan refused = PlanImport(*data, sheets, Names());
+    EXPECT_EQ(refused.Errors, (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
+                                                        "items!F6: a value in a column without a header"}));
+    EXPECT_FALSE(ApplyImport(data.get(), refused));
+    EXPECT_EQ(ReadWholeFile(data->FileName), before);
+
+    ASSERT_TRUE(ReadWorkbook(Zip(ForeignWorkbook("")), &sheets));
+    ASSERT_EQ(sheets.size(), 1u);
+    const TTableSheet& items = sheets[0];
+    EXPECT_EQ(items.Name, "items");
+    EXPECT_EQ(items.Header, (std::vector<std::string>{"id", "price", "power", "weapon.melee"}));
+    ASSERT_EQ(items.Rows.size(), 2u);
+    EXPECT_EQ(items.Rows[1].Line, 3) << "a row without a number follows the one before";
+    EXPECT_EQ(items.Rows[1].Cells[0], "06") << "cells without references follow the one before";
+    EXPECT_EQ(items.Rows[1].Cells[1], "2.345E3");
+    EXPECT_TRUE(items.Rows[1].IsNumber(1));
+
+    const TImportPlan plan = PlanImport(*data, sheets, Names());
+    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+    ASSERT_TRUE(ApplyImport(data.get(), plan));
+    const TTableDef& table = *FindTable("items");
+    std::map<std::string, const TTableColumn*> byKey;
+    const std::vector<TTableColumn> columns = TableColumns(table);
+    for (const TTableColumn& c : columns)
+        byKey[c.Key] = &c;
+    EXPECT_EQ(ReadCell(*data, table, *byKey["price"], 5), 2345);
+    EXPECT_EQ(ReadCell(*data, table, *byKey["power"], 5), 7);
+    EXPECT_EQ(ReadCell(*data, table, *byKey["weapon.melee"], 5), 1);
+    EXPECT_EQ(ReadCell(*data, table, *byKey["price"], 6), 2345);
+}
+
+TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)
+{
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const char* Reason;  // a part of the message
+    };
+    std::map<std::string, std::string> noWorkbook = ForeignWorkbook("");
+    noWorkbook.erase("_rels/.rels");
+    std::map<std::string, std::string> broken = ForeignWorkbook("<row r=\"4\"><c r=\"A4\"><v>1</row>");
+    std::map<std::string, std::string> badString = ForeignWorkbook("<row r=\"4\"><c r=\"A4\" t=\"s\"><v>9</v></c></row>");
+    std::map<std::string, std::string> farCell = ForeignWorkbook("<row r=\"4\"><c r=\"XFE4\"><v>1</v></c></row>");
+    std::map<std::string, std::string> farRow = ForeignWorkbook("<row r=\"1048577\"><c><v>1</v></c></row>");
+    std::map<std::string, std::string> noSheet = ForeignWorkbook("");
+    noSheet.erase("xl/worksheets/sheet1.xml");
+    std::string cut = Zip(ForeignWorkbook(""));
+    cut.resize(cut.size() / 2);
+    const TCase cases[] = {
+        {"not a zip", "PK but not a zip archive", "no zip archive"},
+        {"half a zip", cut, "no zip archive"},
+        {"no workbook", Zip(noWorkbook), "no workbook part"},
+        {"malformed XML", Zip(broken), "xl/worksheets/sheet1.xml:1: mismatched tag"},
+        {"shared string beyond the table", Zip(badString), "a shared string that does not exist"},
+        {"column beyond XFD", Zip(farCell), "cell reference XFE4 out of range"},
+        {"row beyond the sheet", Zip(farRow), "a row number out of range"},
+        {"missing sheet part", Zip(noSheet), "xl/worksheets/sheet1.xml is missing"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TTableSheet> sheets;
+        const TStatus status = ReadWorkbook(c.Bytes, &sheets);
+        ASSERT_FALSE(status);
+        EXPECT_NE(status.Reason().find(c.Reason), std::string::npos) << status.Reason();
+    }
+}
+
+#else
+
+TEST(WorkbookTest, BuildWithoutWorkbooksRefusesThem)
+{
+    testsupport::TTempDir dir;
+    const std::filesystem::path path = dir / "EBOOT.BIN";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(WorkbookSupported());
+    const TStatus exported = ExportWorkbook(*data, TEdition::Simplified, Names(), dir / "tables.xlsx");
+    ASSERT_FALSE(exported);
+    EXPECT_NE(exported.Reason().find("QUARNEL_XLSX"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tables.xlsx"));
+    std::vector<TTableSheet> sheets;
+    EXPECT_FALSE(ReadWorkbook("PK", &sheets));
+}
+
+#endif
+
+}  // namespace
