@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -44,9 +45,15 @@
 
 namespace {
 
+// The window opens with a client area of 701 x 401 at (192, 114) and may grow.
 constexpr int ClientWidth = 701;
 constexpr int ClientHeight = 401;
 constexpr int StatusBarHeight = 19;
+constexpr QPoint DesignedPosition(192, 114);
+// The Write and Restore buttons over the right end of the tab row: their
+// distance from the right edge stays as on the opening size.
+constexpr QRect WriteButton(544, 0, 75, 17);
+constexpr QRect RestoreButton(624, 0, 75, 17);
 
 QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst = 0)
 {
@@ -90,6 +97,25 @@ public:
         if (metric == PM_TabBarTabVSpace)
             return 6;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// The client area: the page control fills it, and the two buttons keep to
+// the right end of the tab row whatever the width.
+class TClientArea : public QWidget {
+public:
+    explicit TClientArea(QWidget* parent) : QWidget(parent) {}
+    QTabWidget* Pages = nullptr;
+    QPushButton* Write = nullptr;
+    QPushButton* Restore = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Pages->setGeometry(rect());
+        Write->setGeometry(WriteButton.translated(width() - ClientWidth, 0));
+        Restore->setGeometry(RestoreButton.translated(width() - ClientWidth, 0));
     }
 };
 
@@ -179,8 +205,6 @@ void TMain::BuildRowModels()
 void TMain::BuildFrame()
 {
     setWindowTitle(tr("Morvane (PSP) 静态修改器 v1.2"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     QMenu* fileMenu = menuBar()->addMenu(tr("文件(&S)"));
     fileMenu->setObjectName("File1");
@@ -222,14 +246,13 @@ void TMain::BuildFrame()
     menuBar()->setObjectName("MainMenu");
     history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
 
-    auto* client = new QWidget(this);
+    auto* client = new TClientArea(this);
     client->setObjectName("Client");
-    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
     setCentralWidget(client);
 
     pagesControl_ = new QTabWidget(client);
     pagesControl_->setObjectName("Pages");
-    pagesControl_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
+    client->Pages = pagesControl_;
     pagesControl_->setUsesScrollButtons(false);
     // Narrow tabs, as on the fixed form: the eight captions leave room for the
     // Write and Restore buttons at the right end of the tab row.
@@ -248,10 +271,10 @@ void TMain::BuildFrame()
     // The two buttons sit over the right end of the tab row.
     btnWrite_ = new QPushButton(tr("写入(&A)"), client);
     btnWrite_->setObjectName("BtnWrite");
-    btnWrite_->setGeometry(544, 0, 75, 17);
     btnRestore_ = new QPushButton(tr("还原(&R)"), client);
     btnRestore_->setObjectName("BtnRestore");
-    btnRestore_->setGeometry(624, 0, 75, 17);
+    client->Write = btnWrite_;
+    client->Restore = btnRestore_;
     for (QPushButton* button : {btnWrite_, btnRestore_}) {
         button->setEnabled(false);
         button->setFocusPolicy(Qt::TabFocus);
@@ -276,14 +299,18 @@ void TMain::BuildFrame()
 
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
-    bar->setSizeGripEnabled(false);
     bar->setFixedHeight(StatusBarHeight);
     statusText_ = new QLabel(bar);
     statusText_->setObjectName("StatusText");
     bar->addWidget(statusText_, 1);
 
-    // A fixed window: client area 701 x 401 under the menu bar.
-    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    // Client area 701 x 401 under the menu bar, at the designed place. The
+    // window may grow (the lists take the room) but not shrink: the pages'
+    // forms need the whole opening size.
+    const QSize opening(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setMinimumSize(opening);
+    resize(opening);
+    move(DesignedPosition);
 }
 
 void TMain::SetActionsEnabled(bool enabled)

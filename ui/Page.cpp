@@ -53,7 +53,8 @@ void TListPage::resizeEvent(QResizeEvent* event)
     if (!IsBuilt() || !list_)
         return;
     // The list runs down the left edge; the panels fill the rest.
-    list_->setGeometry(0, 0, FormGeometry::ListWidth, height());
+    const int listWidth = FormGeometry::ListWidthOnPage(width());
+    list_->setGeometry(0, 0, listWidth, height());
     for (QWidget* panel : panels_)
-        panel->setGeometry(FormGeometry::ListWidth, 0, width() - FormGeometry::ListWidth, height());
+        panel->setGeometry(listWidth, 0, width() - listWidth, height());
 }

@@ -130,8 +130,6 @@ void MainWindowTest::startsEmptyAndDisabled()
     QCOMPARE(w.Main->windowTitle(), caption);
     QCOMPARE(w.Main->centralWidget()->height() + w.Find<QStatusBar>("StatusBar")->height(), 401);
     QCOMPARE(w.Main->centralWidget()->width(), 701);
-    QCOMPARE(w.Main->minimumSize(), w.Main->maximumSize());  // no resizing
-    QVERIFY(!(w.Main->windowFlags() & Qt::WindowMaximizeButtonHint));
 
     auto* pages = w.Find<QTabWidget>("Pages");
     QVERIFY(pages);

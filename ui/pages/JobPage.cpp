@@ -14,7 +14,7 @@
 namespace {
 
 // Geometry of the panel (494 x 355 beside the 201-pixel list).
-constexpr int PanelWidth = 494;
+using FormGeometry::PanelWidth;
 constexpr int RowHeight = 20;   // combos, buttons and spinners
 constexpr int LabelWidth = 50;  // a four-character caption and its gap
 

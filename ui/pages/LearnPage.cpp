@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int ComboWidth = 136;
 constexpr int ButtonWidth = 24;
 constexpr int RowHeight = 20;
 constexpr int RowPitch = 22;
+constexpr int BottomMargin = 2;
 
 }  // namespace
 
@@ -85,7 +87,19 @@ void TLearnPage::BuildPanel()
     btnToJob_->setGeometry(106, jobsTop, 80, RowHeight);
     orgJobList_ = new TListBox("OrgJobList", QStringList(), panel);
     const int listTop = jobsTop + RowHeight + 2;
+    // Its height follows the page's (resizeEvent).
     orgJobList_->setGeometry(4, listTop, ColumnPitch + ComboWidth + ButtonWidth + 1, 353 - listTop);
+}
+
+void TLearnPage::resizeEvent(QResizeEvent* event)
+{
+    TListPage::resizeEvent(event);
+    if (!IsBuilt())
+        return;
+    // Down to the panel's bottom edge, less a small margin.
+    QRect list = orgJobList_->geometry();
+    list.setBottom(learnPanel_->height() - 1 - BottomMargin);
+    orgJobList_->setGeometry(list);
 }
 
 int TLearnPage::SelectedSet() const { return host_.Maps().LearnList.Map.IdOf(learnList_->Row()); }

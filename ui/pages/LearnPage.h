@@ -38,6 +38,7 @@ public:
 
 protected:
     void Build() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildPanel();

@@ -8,13 +8,11 @@
 #include <QLabel>
 #include <QStringListModel>
 
-using FormGeometry::ListWidth;
+using FormGeometry::PanelWidth;
 
 namespace {
 
 // The sheet: the list at the left, the panel of the shown kind beside it.
-constexpr int SheetWidth = 695;
-constexpr int PanelWidth = SheetWidth - ListWidth;
 constexpr int Margin = 8;
 constexpr int RowHeight = 20;  // spinners and drop-down lists
 

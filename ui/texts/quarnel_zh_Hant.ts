@@ -358,7 +358,7 @@
         </message>
         <message>
             <source>存储值 0x%1</source>
-            <translation>存儲值 0x%1</translation>
+            <translation>儲存值 0x%1</translation>
         </message>
         <message>
             <source>没有选中的怪物种类</source>
@@ -862,7 +862,7 @@
             <source>无法载入文件!
 %1
 %2</source>
-            <translation>無法載入文件!
+            <translation>無法載入檔案!
 %1
 %2</translation>
         </message>
@@ -875,7 +875,7 @@
 文件: %1
 原因: %2</source>
             <translation>寫入失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1390,11 +1390,11 @@
         <name>TCompareDialog</name>
         <message>
             <source>与另一文件比较</source>
-            <translation>與另一文件比較</translation>
+            <translation>與另一檔案比較</translation>
         </message>
         <message>
             <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
-            <translation>另一文件: %1 (%2 處差別, 雙擊打開記錄)</translation>
+            <translation>另一檔案: %1 (%2 處差別, 雙擊開啟記錄)</translation>
         </message>
         <message>
             <source>页面</source>
@@ -1410,19 +1410,23 @@
         </message>
         <message>
             <source>字段</source>
-            <translation>字段</translation>
+            <translation>欄位</translation>
         </message>
         <message>
             <source>本文件</source>
-            <translation>本文件</translation>
+            <translation>本檔案</translation>
         </message>
         <message>
             <source>另一文件</source>
-            <translation>另一文件</translation>
+            <translation>另一檔案</translation>
         </message>
     </context>
     <context>
         <name>THistoryDialog</name>
+        <message>
+            <source>字段</source>
+            <translation>欄位</translation>
+        </message>
         <message>
             <source>旧值</source>
             <translation>舊值</translation>
@@ -1545,6 +1549,14 @@
 是否撤銷到「%1」為止（連同其後生效的修改一起撤銷）？</translation>
         </message>
         <message>
+            <source>恢复失败!
+文件: %1
+原因: %2</source>
+            <translation>恢復失敗!
+檔案: %1
+原因: %2</translation>
+        </message>
+        <message>
             <source>没有可撤销的修改。</source>
             <translation>沒有可撤銷的修改。</translation>
         </message>
@@ -1557,7 +1569,7 @@
 文件: %1
 原因: %2</source>
             <translation>撤銷失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1573,7 +1585,7 @@
 文件: %1
 原因: %2</source>
             <translation>重做失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1591,7 +1603,7 @@
 文件: %1
 原因: %2</source>
             <translation>還原失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
@@ -1611,7 +1623,7 @@
 文件: %1
 原因: %2</source>
             <translation>匯出修補檔失敗!
-文件: %1
+檔案: %1
 原因: %2</translation>
         </message>
         <message>
