@@ -383,6 +383,7 @@ void ConvertInCopy(TGameData& data)
     std::copy(first.begin(), first.end(), data.PoachItem1.begin());
     std::copy(second.begin(), second.end(), data.PoachItem2.begin());
     data.PoachConvertedInFile = false;
+    data.PoachConvertedInCopy = true;
 }
 
 // ---- getters and setters ----

@@ -141,6 +141,10 @@ struct TGameData {
     // an open that may not write converts it in the copy only). Then the
     // PoachItem2 bytes inside the learn sets belong to the poach table.
     bool PoachConvertedInFile = false;
+    // The conversion was made in the copy only (the file may not be written):
+    // the tables are shown as the first open for writing will leave them, so
+    // those learn-set bytes are the poach table's in this view too.
+    bool PoachConvertedInCopy = false;
 
     TUnitWriter* Writer = nullptr;  // where the setters write; nullptr: read only
 };
@@ -169,7 +173,7 @@ TStatus ReadGameData(const TImageReader& read, int64_t fileSize, TGameData& data
 std::vector<TJournalEntry> PoachConversion(const TGameData& data);
 // The same in the copy only, for a file opened for reading: the tables as
 // the conversion would write them; the learn sets keep the file's bytes
-// (PoachConvertedInFile stays false).
+// (PoachConvertedInFile stays false, PoachConvertedInCopy is set).
 void ConvertInCopy(TGameData& data);
 
 // Puts bytes that now stand at exeOffset into every area of the copy that

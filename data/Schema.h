@@ -200,7 +200,7 @@ TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const
 // Once the file holds the converted poach table, PoachItem2 lies inside the
 // long learn tables (sets 7E to 82): those bytes are the poach table's. Per
 // byte of the part's unit for id, the bits that belong to it; empty for
-// every other unit, and while the file is not converted.
+// every other unit, and while neither the file nor the copy is converted.
 std::vector<uint8_t> PoachBits(const TGameData& data, const TPartDef& part, int id);
 // Whether any bit of the field lies in those bytes: the field is not the
 // set's own there (shown read-only, exported empty, refused on import).

@@ -168,10 +168,10 @@ TStoredCell StoredCell(const TGameData& data, const TTableDef& table, const TTab
     if (p < 0)
         return {};
     const TFieldDef* field = column.PartFields[static_cast<size_t>(p)];
-    // A learn slot whose bytes hold the poach table (once the file holds the
-    // converted table) is not the set's own.
-    if (data.PoachConvertedInFile &&
-        FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
+    // A learn slot whose bytes hold the poach table (once the file, or the
+    // copy of a file not yet converted, holds the converted table) is not the
+    // set's own.
+    if (FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
         return {std::nullopt, field, true};
     return {ReadField(*field, units[static_cast<size_t>(p)]), field};
 }

@@ -247,7 +247,7 @@ class TablesCli(unittest.TestCase):
         self.assertIn('first-open conversion', changes[0])
         self.assertTrue(changes[1].startswith('#2 ') and changes[1].endswith(' import, 1 record'), changes[1])
         record = stdout.splitlines()[-1]
-        self.assertTrue(record.startswith('    items %s ' % rows[1][0]), record)
+        self.assertTrue(record.startswith('    items %s ' % rows[1][0].split(' ')[0]), record)
         self.assertTrue(record.endswith(': price %d -> %d' % (old, new)), record)
 
         # The patch turns the file as it was into the file as it is, with the standard decoder.

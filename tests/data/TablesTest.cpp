@@ -94,7 +94,7 @@ TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
 
 TEST_F(TablesTest, IdCellsCarryTheNameOfTheEditionAndAMarkWithoutOne)
 {
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     // Skill 1E0 has a name, 1E1 none: a spreadsheet reads both bare ids as numbers.
     ASSERT_FALSE(Names().SkillNames[0x1E0].empty());
     ASSERT_TRUE(Names().SkillNames[0x1E1].empty());
@@ -143,7 +143,7 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Cell);
-        std::unique_ptr<TGameData> data = Load(TExeImage());
+        auto data = Load(TExeImage());
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         TTableSheet sheet;
         sheet.Name = c.Workbook ? "learn_sets" : "learn_sets.csv";
@@ -166,7 +166,7 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
     }
 
     // The row's own id: a rewritten one is refused as well.
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     const TTableFile files[] = {{"skills.csv", "id,mp_cost\r\n1.00E+00,5\r\n"}};
     EXPECT_EQ(PlanImport(*data, files, Names()).Errors,
               std::vector<std::string>{"skills.csv:2:id: 1.00E+00" + keepAsText});

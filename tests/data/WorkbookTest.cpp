@@ -43,11 +43,11 @@ std::string ReadBytes(const std::filesystem::path& path)
 
 class WorkbookTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TGameData> Load()
+    testsupport::TLoaded Load()
     {
         const std::filesystem::path path = dir_ / "EBOOT.BIN";
         EXPECT_TRUE(TExeImage().WriteTo(path));
-        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        testsupport::TLoaded data = testsupport::Load(path, 0);
         EXPECT_TRUE(data);
         return data;
     }
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
 {
-    std::unique_ptr<TGameData> data = Load();
+    auto data = Load();
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
         const TNameTables& names = NameTables(edition);
@@ -170,7 +170,7 @@ std::map<std::string, std::string> ForeignWorkbook(const std::string& extraRows)
 
 TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
 {
-    std::unique_ptr<TGameData> data = Load();
+    auto data = Load();
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
 
     // Errors are named by sheet and cell, and nothing is written.

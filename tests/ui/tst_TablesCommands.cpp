@@ -14,6 +14,7 @@
 #include "ui/TablesCommands.h"
 
 #include "data/Workbook.h"
+#include "doc/Document.h"
 
 #include <QAction>
 #include <QRadioButton>
@@ -179,8 +180,12 @@ void TTablesCommandsTest::workbookAndWarnings()
     TItemFile other;
     other.Exe.SetU16(Record(ItemId) + RecordPrice, 2345);
     QVERIFY(other.Exe.WriteTo(other.Path));
-    std::unique_ptr<TGameData> otherData = LoadGameData(other.Path, 0);
-    QVERIFY(otherData);
+    TOpenRequest request;
+    request.Path = other.Path;
+    request.Access = TFileStore::TAccess::ReadOnly;
+    const std::unique_ptr<TDocument> otherDocument = TDocument::Open(request, nullptr);
+    QVERIFY(otherDocument);
+    const TGameData* otherData = &otherDocument->Data();
     const std::filesystem::path theirs = file.Dir.Path("theirs.xlsx");
     QVERIFY(ExportWorkbook(*otherData, static_cast<TEdition>(edition), window.Main->Names(), theirs));
 
