@@ -73,7 +73,9 @@ constexpr TCommandHelp Commands[] = {
 
 constexpr const char* CommonHelp =
     "FILE is the game executable (EBOOT.BIN) or a disc image (*.iso) holding it.\n"
-    "--edition  the names and captions to use (default zh-Hans)\n"
+    "--edition  the names and captions to use (default zh-Hans); given, the messages about\n"
+    "           table files and columns.csv's value descriptions are in its Chinese too\n"
+    "           (English without it)\n"
     "--names DIR  the user's name files (default: the window's folder,\n"
     "           ~/.local/share/Quarnel/Zelk Static Editor/names/<edition> on Linux)\n"
     "--boot-bin use a disc image's BOOT.BIN when it has no suitable EBOOT.BIN\n"
@@ -106,6 +108,9 @@ struct TOptions {
     std::string Command;
     std::vector<std::string> Arguments;
     TEdition Edition = TEdition::Simplified;
+    // The language of the table files' messages and of columns.csv's value
+    // descriptions: English unless an edition is chosen.
+    TLanguage Language = TLanguage::English;
     bool DryRun = false;
     bool Csv = false;
     bool BootBin = false;
@@ -296,7 +301,8 @@ int Export(const TOptions& options)
     if (document->Findings().ConvertedInCopy)
         Say(options, "note: the file is not yet converted; the tables are exported as the first open converts them");
     if (IsWorkbookPath(options.Arguments[1])) {
-        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, options.Arguments[1]); !s)
+        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, options.Arguments[1],
+                                    options.Language); !s)
             return Say(options, s.Reason());
         std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
@@ -306,7 +312,8 @@ int Export(const TOptions& options)
     std::filesystem::create_directories(dir, error);
     if (error)
         return Say(options, "cannot create " + dir.string() + ": " + error.message());
-    const std::vector<TTableFile> files = ExportTables(document->Data(), options.Edition, options.Names);
+    const std::vector<TTableFile> files =
+        ExportTables(document->Data(), options.Edition, options.Names, options.Language);
     for (const TTableFile& file : files)
         if (!WriteText(dir / file.Name, file.Text))
             return Say(options, "cannot write " + (dir / file.Name).string());
@@ -362,10 +369,10 @@ int Import(const TOptions& options)
         return files.empty() ? document.PlanImport(sheets) : document.PlanImport(files);
     };
     TImportPlan plan = planOn(*looked);
-    for (const std::string& w : plan.Warnings)
+    for (const std::string& w : FormatMessages(plan.Warnings, options.Language))
         std::fprintf(stderr, "warning: %s\n", w.c_str());
     auto refused = [&](const TImportPlan& p) {
-        for (const std::string& e : p.Errors)
+        for (const std::string& e : FormatMessages(p.Errors, options.Language))
             std::fprintf(stderr, "%s\n", e.c_str());
         return Say(options, std::to_string(p.Errors.size()) + " error(s); nothing was written", ExitRefused);
     };
@@ -649,6 +656,7 @@ int Run(const std::vector<std::string>& args)
                 options.Edition = TEdition::Traditional;
             else
                 return UsageError(c, "unknown edition " + edition + " (zh-Hans or zh-Hant)");
+            options.Language = LanguageOf(options.Edition);
         } else if (a.starts_with("--"))
             return UsageError(c, "unknown option " + a);
         else

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ChangeTexts.h"
 
+#include "data/Captions.h"
 #include "data/History.h"
+#include "ui/Edition.h"
+#include "ui/PageHost.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -28,30 +31,49 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
     case TChangeKind::Redo: return number + Text("重做 %1").arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Import: return number + Text("导入表格（%1 条记录）").arg(RecordCount(change));
     case TChangeKind::Switch:
-        if (!change.Entries.empty())
-            return number + Text("开关 %1").arg(QString::fromStdString(change.Entries.front().Key));
-        break;
     case TChangeKind::Write: break;
     }
-    for (const TRecordChange& record : RecordChanges(change))
-        if (record.Table && names)
-            return number + RecordText(*record.Table, record.Id, *names);
-    return number + (change.Entries.empty() ? QString() : QString::fromStdString(ChangeName(change.Entries.front())));
+    for (const TRecordChange& record : RecordChanges(change)) {
+        if (record.Switch)
+            return number + Text("开关 %1").arg(ColumnText("special", record.Switch->Key));
+        if (record.Table)
+            return number + RecordText(*record.Table, record.Id, names);
+    }
+    // Bytes that no table names: a change of this program's own data.
+    return number + Text("其他数据");
 }
 
-QString RecordText(const TTableDef& table, int id, const TNameTables& names)
+QString FieldValueText(const TFieldDef& field, int value)
 {
+    if (field.Kind == TFieldKind::Id)
+        return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::number(value);
+}
+
+QString ColumnText(const std::string& table, const std::string& key)
+{
+    return QString::fromStdString(ColumnCaption(table, key, WindowEdition()));
+}
+
+QString RecordText(const TTableDef& table, int id, const TNameTables* names)
+{
+    const QString page = PageTitle(PageOfTable(table));
+    // A table of one row (the special settings) is named by its page alone.
+    if (table.FirstId == table.LastId)
+        return page;
+    if (!names)
+        return page + " " + QString::fromStdString(FormatListEntry(id, "")).trimmed();
     const TNameTable* list = nullptr;
     int first = 0;
     switch (table.Names) {
-    case TRowNames::Jobs: list = &names.JobNames, first = 1; break;
-    case TRowNames::SkillSets: list = &names.SkillSetNames; break;
-    case TRowNames::Skills: list = &names.SkillNames; break;
-    case TRowNames::Items: list = &names.ItemNames; break;
-    case TRowNames::Hunts: list = &names.HuntNames; break;
+    case TRowNames::Jobs: list = &names->JobNames, first = 1; break;
+    case TRowNames::SkillSets: list = &names->SkillSetNames; break;
+    case TRowNames::Skills: list = &names->SkillNames; break;
+    case TRowNames::Items: list = &names->ItemNames; break;
+    case TRowNames::Hunts: list = &names->HuntNames; break;
     case TRowNames::None: break;
     }
     const size_t k = static_cast<size_t>(id - first);
     const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
-    return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
+    return page + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
 }

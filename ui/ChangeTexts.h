@@ -11,9 +11,14 @@
 
 #include <span>
 
-// "#12 jobs 05 职业", "#13 撤销 #12 jobs 05 职业": what a change did, in a
-// few words; with names, a record also by name.
+// "#12 职业能力 05 职业", "#13 撤销 #12 职业能力 05 职业": what a change did,
+// in a few words; with names, a record also by name.
 QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes,
                        const TNameTables* names = nullptr);
-// "jobs 05 name": the table, the id and its name in effect.
-QString RecordText(const TTableDef& table, int id, const TNameTables& names);
+// "职业能力 05 name": the table by its page's caption, the id in hexadecimal
+// as the lists show it and its name in effect (none without names).
+QString RecordText(const TTableDef& table, int id, const TNameTables* names);
+// A field's value as the pages show it: ids hexadecimal, the rest decimal.
+QString FieldValueText(const TFieldDef& field, int value);
+// A column of a table by its caption in the window's edition.
+QString ColumnText(const std::string& table, const std::string& key);

@@ -21,6 +21,20 @@ int PageOfTable(const std::string& key)
     return -1;
 }
 
+// A value as its page shows it: an id with its name in effect ("1E0 火焰").
+QString ValueText(const TFieldDifference& d, const std::string& value, const TNameTables& names)
+{
+    const TTableDef* table = FindTable(d.Table);
+    if (value.empty() || !table)
+        return QString::fromStdString(value);
+    for (const TTableColumn& column : TableColumns(*table))
+        if (column.Key == d.Key && IsIdColumn(column)) {
+            const int id = std::stoi(value, nullptr, 16);
+            return QString::fromStdString(IdCellText(id, IdName(column.Field->Rows, id, names)));
+        }
+    return QString::fromStdString(value);
+}
+
 }  // namespace
 
 TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
@@ -50,7 +64,7 @@ TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::v
         const QStringList cells = {page >= 0 ? main_.PageCaption(page) : QString::fromStdString(d.Table),
                                    QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
                                    QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
-                                   QString::fromStdString(d.ValueA), QString::fromStdString(d.ValueB)};
+                                   ValueText(d, d.ValueA, main.Names()), ValueText(d, d.ValueB, main.Names())};
         for (int column = 0; column < cells.size(); ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));

@@ -25,8 +25,15 @@ QFont EditionFont(TEdition edition)
     return font;
 }
 
+namespace {
+TEdition installed = TEdition::Simplified;
+}
+
+TEdition WindowEdition() { return installed; }
+
 void InstallEdition(QApplication& app, TEdition edition)
 {
+    installed = edition;
     // Installing another edition replaces the texts of the one before.
     static QTranslator* qtTexts = nullptr;
     static QTranslator* ours = nullptr;

@@ -103,11 +103,12 @@ void THistoryDialog::Fill()
         // A record's change by field (key, old value, new value, one line a
         // field); the conversion, a switch or a revert-all by its bytes.
         QStringList keys, olds, news;
-        for (const TJournalEntry& unit : entry->Entries)
-            for (const TFieldChange& change : ChangedFields(unit)) {
-                keys.append(QString::fromStdString(change.Field->Key));
-                olds.append(QString::number(change.Old));
-                news.append(QString::number(change.New));
+        for (const TRecordChange& record : RecordChanges(*entry))
+            for (const TFieldChange& change : record.Fields) {
+                keys.append(record.Table ? ColumnText(record.Table->Key, change.Field->Key)
+                                         : QString::fromStdString(change.Field->Key));
+                olds.append(FieldValueText(*change.Field, change.Old));
+                news.append(FieldValueText(*change.Field, change.New));
             }
         const bool byField = !keys.isEmpty();
         const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),

@@ -87,6 +87,15 @@ const TPageRow PageTable[PageCount] = {
     {MakePage<TSpecialPage>, QT_TRANSLATE_NOOP("TMain", "特殊修改")},
 };
 
+}  // namespace
+
+QString PageTitle(int page)
+{
+    return page >= 0 && page < PageCount ? QCoreApplication::translate("TMain", PageTable[page].Caption) : QString();
+}
+
+namespace {
+
 // Tabs with little space around their captions.
 class TCompactTabStyle : public QProxyStyle {
 public:
@@ -472,7 +481,7 @@ void TMain::BtnWriteClick()
     const qint64 elapsed = clock.elapsed();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
-        prompts_->Inform(this, tr("未写入!\n%1").arg(QString::fromStdString(status.Reason())));
+        prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
         return;
     }
     if (!status) {

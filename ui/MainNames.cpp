@@ -8,6 +8,7 @@
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
+#include "ui/ReasonText.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -187,7 +188,7 @@ void TMain::RenameSelected()
         }
     }
     if (TStatus saved = SaveNameTable(ToCorePath(path), renamed); !saved) {
-        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
         return;
     }
     table = std::move(renamed);
@@ -205,7 +206,7 @@ void TMain::ExportNames()
     for (const TNameFile& file : NameFiles()) {
         const QString path = QDir(folder).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
         if (TStatus saved = SaveNameTable(ToCorePath(path), names_.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             return;
         }
     }
@@ -229,7 +230,7 @@ void TMain::ImportNames()
             continue;
         const QString path = QDir(UserNamesFolder()).filePath(name);
         if (TStatus saved = SaveNameTable(ToCorePath(path), found.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             break;
         }
         names_.*file.Table = found.*file.Table;

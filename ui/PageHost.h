@@ -67,3 +67,7 @@ public:
 protected:
     ~TPageHost() = default;
 };
+
+// A page's caption in the edition's language, as its tab shows it (page k
+// shows table k of the schema).
+QString PageTitle(int page);

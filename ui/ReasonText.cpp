@@ -17,10 +17,12 @@ QString ReasonText(const TStatus& status)
     case TReason::NoSpace: return QCoreApplication::translate("ReasonText", "磁盘空间不足");
     case TReason::IoError: return QCoreApplication::translate("ReasonText", "读写磁盘时发生输入/输出错误");
     case TReason::TooShort: return QCoreApplication::translate("ReasonText", "文件太短，不含完整的可执行文件");
-    case TReason::MalformedImage: return QCoreApplication::translate("ReasonText", "光盘映像的格式有误（%1）").arg(detail);
+    // The details of these are the core's English, for logs and the command
+    // line; the window's text says what the user needs.
+    case TReason::MalformedImage: return QCoreApplication::translate("ReasonText", "光盘映像的格式有误");
     case TReason::SizeChanged: return QCoreApplication::translate("ReasonText", "文件打开后大小已改变");
-    case TReason::ChangedOnDisk: return QCoreApplication::translate("ReasonText", "文件中的数据已被其他程序修改（%1）").arg(detail);
-    case TReason::JournalUnusable: return QCoreApplication::translate("ReasonText", "无法使用该文件的修改记录（%1）").arg(detail);
+    case TReason::ChangedOnDisk: return QCoreApplication::translate("ReasonText", "文件中的数据已被其他程序修改");
+    case TReason::JournalUnusable: return QCoreApplication::translate("ReasonText", "无法使用该文件的修改记录");
     case TReason::Other: break;
     }
     // Nothing of ours says it better than the system's own words.

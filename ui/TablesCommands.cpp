@@ -6,9 +6,11 @@
 #include "data/Tables.h"
 #include "data/Workbook.h"
 #include "doc/Document.h"
+#include "ui/ChangeTexts.h"
 #include "ui/CompareDialog.h"
 #include "ui/PageHost.h"
 #include "ui/Prompts.h"
+#include "ui/ReasonText.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,13 +147,13 @@ void TTablesCommands::ImportTables()
 
     TDocument* document = main_->Document();
     const TImportPlan plan = document->PlanImport(sheets);
-    // A long list is cut for the message box.
-    auto listed = [](const std::vector<std::string>& lines, const QString& total) {
+    // In the edition's language; a long list is cut for the message box.
+    auto listed = [this](const std::vector<TMessage>& messages, const QString& total) {
         QStringList shown;
-        for (size_t i = 0; i < lines.size() && i < ShownLines; ++i)
-            shown << QString::fromStdString(lines[i]);
-        if (lines.size() > ShownLines)
-            shown << total.arg(lines.size());
+        for (size_t i = 0; i < messages.size() && i < ShownLines; ++i)
+            shown << QString::fromStdString(FormatMessage(messages[i], LanguageOf(EditionOf(main_))));
+        if (messages.size() > ShownLines)
+            shown << total.arg(messages.size());
         return shown.join('\n');
     };
     if (!plan.Ok()) {
@@ -170,14 +172,14 @@ void TTablesCommands::ImportTables()
     }
     QStringList summary;
     for (const auto& [table, records] : changed)
-        summary << tr("%1: %2 条记录").arg(QString::fromStdString(table)).arg(records);
+        summary << tr("%1: %2 条记录").arg(PageTitle(PageOfTable(*FindTable(table)))).arg(records);
     if (!prompts_->AskYesNo(main_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
     // One change: every record or none.
     const TStatus status = document->Import(plan);
     main_->ShowRecordsAgain();
     if (!status)
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(QString::fromStdString(status.Reason())));
+        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(status)));
 }
 
 void TTablesCommands::CompareWithFile()

@@ -16,7 +16,8 @@ TStatus NotInThisBuild()
 
 bool WorkbookSupported() { return false; }
 
-TStatus ExportWorkbook(const TGameData&, TEdition, const TNameTables&, const std::filesystem::path&)
+TStatus ExportWorkbook(const TGameData&, TEdition, const TNameTables&, const std::filesystem::path&,
+                       std::optional<TLanguage>)
 {
     return NotInThisBuild();
 }

@@ -194,7 +194,8 @@ class TablesCli(unittest.TestCase):
         # warning names the id's name in effect.
         code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
-        self.assertEqual(err, 'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken\n'
+        # The edition chosen gives the messages its language, the columns their captions.
+        self.assertEqual(err, 'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入\n'
                          % (item_id, name))
         self.assertEqual(read(self.exe), before)
         code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
@@ -222,10 +223,18 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(stdout, '')
         self.assertEqual(err.splitlines(), [
-            'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken' % (item_id, name),
+            'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入' % (item_id, name),
+            'items.csv 第 2 行「售價」：70000 大於最大值 32767',
+            'items.csv 第 3 行「售價」：cheap 不是數字',
+            'quarnel-tables import: 2 error(s); nothing was written'])
+        # Without an edition the messages are English, the columns named by key.
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual((code, stdout), (1, ''))
+        self.assertEqual(err.splitlines()[1:], [
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
             'quarnel-tables import: 2 error(s); nothing was written'])
+        self.assertTrue(err.startswith('warning: items.csv:2:id: 改过的名字 is not the name of %s (' % item_id), err)
         self.assertEqual(snapshot(self.path('demo')), refused)
 
     def test_history_undo_redo_revert_and_patch(self):

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,4 +231,30 @@ inline void PrintTo(const TWrite& write, std::ostream* out)
     *out << "}";
 }
 
+// Runs of Latin letters a Chinese text may hold: the names of the files and
+// sheets the user reads and writes (items.csv, items!C12) and hexadecimal ids
+// (1FF) are taken out first; what is left must be one of these game terms,
+// which the form itself shows in Latin letters.
+inline const std::set<std::string> AllowedWords = {"HP", "MP", "JP", "Jp", "AT", "WT", "CT", "Speed", "Move", "Jump",
+                                                   "Brave", "Faith"};
+
+inline std::vector<std::string> EnglishWords(const std::string& text)
+{
+    static const std::regex names(R"([a-z_0-9]+(\.csv|![A-Z]+[0-9]+))");
+    static const std::regex word("[A-Za-z0-9]+");
+    static const std::regex hexId("[0-9A-F]*[0-9][0-9A-F]*");
+    const std::string rest = std::regex_replace(text, names, " ");
+    std::vector<std::string> found;
+    for (auto m = std::sregex_iterator(rest.begin(), rest.end(), word); m != std::sregex_iterator(); ++m)
+        if (!std::regex_match(m->str(), hexId) && !AllowedWords.contains(m->str()))
+            found.push_back(m->str());
+    return found;
+}
+
 }  // namespace testsupport
+
+// An import's errors or warnings as the command line prints them.
+inline std::vector<std::string> English(const std::vector<TMessage>& messages)
+{
+    return FormatMessages(messages, TLanguage::English);
+}

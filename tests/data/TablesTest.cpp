@@ -58,8 +58,8 @@ TEST_F(TablesTest, UnchangedExportImportsWithoutWriting)
         ASSERT_EQ(files.size(), Schema().size() + 1);
         EXPECT_EQ(files.back().Name, "columns.csv");
         const TImportPlan plan = PlanImport(*data, files, NameTables(edition));
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
         EXPECT_TRUE(plan.Units.empty());
         EXPECT_TRUE(plan.Switches.empty());
         EXPECT_TRUE(plan.ChangedRecords().empty());
@@ -153,13 +153,13 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
         sheet.Rows = {{2, {"B1", c.Cell}, {false, c.Number}}};
         const TImportPlan plan = PlanImport(*data, std::span(&sheet, 1), Names());
         if (c.Value < 0) {
-            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Message});
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Message});
             EXPECT_FALSE(ApplyImport(data.get(), plan));
             EXPECT_EQ(ReadWholeFile(data->FileName), before);
             continue;
         }
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
         ASSERT_TRUE(ApplyImport(data.get(), plan));
         const TTableDef& sets = *FindTable("learn_sets");
         EXPECT_EQ(ReadCell(*data, sets, TableColumns(sets)[0], 0xB1), c.Value);
@@ -168,7 +168,7 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
     // The row's own id: a rewritten one is refused as well.
     auto data = Load(TExeImage());
     const TTableFile files[] = {{"skills.csv", "id,mp_cost\r\n1.00E+00,5\r\n"}};
-    EXPECT_EQ(PlanImport(*data, files, Names()).Errors,
+    EXPECT_EQ(English(PlanImport(*data, files, Names()).Errors),
               std::vector<std::string>{"skills.csv:2:id: 1.00E+00" + keepAsText});
 }
 
@@ -196,7 +196,7 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         const TTableFile files[] = {{c.File, c.Text}};
         const TImportPlan plan = PlanImport(*data, files, Names());
-        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
         ASSERT_EQ(plan.Units.size(), 1u);
         ASSERT_TRUE(ApplyImport(data.get(), plan));
 
@@ -217,7 +217,7 @@ TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
     const std::string text = "id,brave_faith_kept\r\n00," + std::to_string(1 - before) + "\r\n";
     const TTableFile files[] = {{"special.csv", text}};
     const TImportPlan plan = PlanImport(*data, files, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
     ASSERT_EQ(plan.Switches.size(), 1u);
     EXPECT_TRUE(plan.Units.empty());
     ASSERT_TRUE(ApplyImport(data.get(), plan));
@@ -234,7 +234,7 @@ TEST_F(TablesTest, StoredValueOutsideTheRangeSurvivesAWriteOfItsUnit)
     auto data = Load(exe);
     const TTableFile files[] = {{"jobs.csv", "id,move,hp_growth\r\n05,200,7\r\n"}};
     const TImportPlan plan = PlanImport(*data, files, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
     ASSERT_EQ(plan.Units.size(), 1u);
     ASSERT_TRUE(ApplyImport(data.get(), plan));
     const std::vector<uint8_t> after = ReadWholeFile(data->FileName);
@@ -285,7 +285,18 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
         "learn_sets.csv:2:slot1: 200 is above the largest value 1FF",
         "notes.csv: not a table file",
     };
-    EXPECT_EQ(plan.Errors, expected);
+    EXPECT_EQ(English(plan.Errors), expected);
+    // The window's Chinese: columns by caption, no English but what the user
+    // wrote (a cell's text, an unknown column's header).
+    for (const TLanguage language : {TLanguage::Simplified, TLanguage::Traditional})
+        for (const TMessage& m : plan.Errors) {
+            std::string text = FormatMessage(m, language);
+            SCOPED_TRACE(text);
+            for (const std::string& own : {m.Text, m.Kind == TMessageKind::UnknownColumn ? m.Key : std::string()})
+                if (const size_t at = own.empty() ? std::string::npos : text.find(own); at != std::string::npos)
+                    text.erase(at, own.size());
+            EXPECT_EQ(testsupport::EnglishWords(text), std::vector<std::string>{});
+        }
     EXPECT_TRUE(plan.Units.empty());
     EXPECT_FALSE(ApplyImport(data.get(), plan));
     EXPECT_EQ(ReadWholeFile(data->FileName), before);
@@ -368,12 +379,12 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
         const TTableFile files[] = {{c.File, c.Text}};
         const TImportPlan plan = PlanImport(*edited, files, Names());
         if (c.Error) {
-            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Error});
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Error});
             EXPECT_FALSE(ApplyImport(edited.get(), plan));
             EXPECT_EQ(ReadWholeFile(edited->FileName), ReadWholeFile(original->FileName));
             continue;
         }
-        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
         ASSERT_TRUE(ApplyImport(edited.get(), plan));
         const std::vector<TFieldDifference> differences = CompareTables(*original, *edited, Names());
         ASSERT_EQ(differences.size(), 2u);
@@ -386,7 +397,7 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
     for (int slot = 1; slot <= 22; ++slot)
         EXPECT_TRUE(slotCell(*data, 0x7E, slot).has_value()) << slot;
     const TTableFile whole[] = {{"learn_sets.csv", "id,slot8\r\n7E,5\r\n"}};
-    EXPECT_EQ(PlanImport(*data, whole, Names()).Errors, std::vector<std::string>{});
+    EXPECT_EQ(English(PlanImport(*data, whole, Names()).Errors), std::vector<std::string>{});
 }
 
 }  // namespace

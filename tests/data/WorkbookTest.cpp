@@ -111,8 +111,8 @@ TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
             }
         }
         const TImportPlan plan = PlanImport(*data, sheets, names);
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
         EXPECT_TRUE(plan.Units.empty());
         EXPECT_TRUE(plan.Switches.empty());
     }
@@ -181,7 +181,7 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     ASSERT_TRUE(ReadWorkbook(Zip(ForeignWorkbook(badRows)), &sheets));
     ASSERT_EQ(sheets.size(), 1u) << "the columns sheet is left out";
     const TImportPlan refused = PlanImport(*data, sheets, Names());
-    EXPECT_EQ(refused.Errors, (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
+    EXPECT_EQ(English(refused.Errors), (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
                                                         "items!F6: a value in a column without a header"}));
     EXPECT_FALSE(ApplyImport(data.get(), refused));
     EXPECT_EQ(ReadWholeFile(data->FileName), before);
@@ -198,8 +198,8 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     EXPECT_TRUE(items.Rows[1].IsNumber(1));
 
     const TImportPlan plan = PlanImport(*data, sheets, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
-    EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
+    EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
     ASSERT_TRUE(ApplyImport(data.get(), plan));
     const TTableDef& table = *FindTable("items");
     std::map<std::string, const TTableColumn*> byKey;

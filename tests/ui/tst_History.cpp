@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTabWidget>
 
@@ -83,9 +84,9 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("redone");
-    // The record by its table, id and name in effect.
-    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 jobs 01 职业" << "已重做 #1 jobs 01 职业";
-    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 jobs 01 職業" << "已重做 #1 jobs 01 職業";
+    // The record by its page, id and name in effect.
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 职业能力 01 职业" << "已重做 #1 职业能力 01 职业";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 職業能力 01 職業" << "已重做 #1 職業能力 01 職業";
 }
 
 void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
@@ -165,9 +166,10 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QVERIFY(table);
     // Newest first: the two writes, then the conversion.
     QCOMPARE(table->rowCount(), 3);
-    QVERIFY2(table->item(0, 1)->text().startsWith("#3 jobs 01 "), qPrintable(table->item(0, 1)->text()));
-    // The fields that changed, by key, with their old and new values.
-    QCOMPARE(table->item(0, 2)->text(), QString("move"));
+    const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
+    QVERIFY2(table->item(0, 1)->text().startsWith("#3 " + jobs + " 01 "), qPrintable(table->item(0, 1)->text()));
+    // The fields that changed, by caption, with their old and new values.
+    QCOMPARE(table->item(0, 2)->text(), QString("Move"));
     QCOMPARE(table->item(0, 3)->text(), QString("9"));
     QCOMPARE(table->item(0, 4)->text(), QString("7"));
     // The conversion is no record: its bytes, at their place.
@@ -196,7 +198,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     w.Prompts->Answers = {false};
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Questions, 1);
-    QVERIFY2(w.Prompts->Messages.last().contains("#3 jobs 01"), qPrintable(w.Prompts->Messages.last()));
+    QVERIFY2(w.Prompts->Messages.last().contains("#3 " + jobs + " 01"), qPrintable(w.Prompts->Messages.last()));
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     table->selectRow(0);
@@ -312,7 +314,7 @@ void HistoryTest::settlesAnUnfinishedChangeAndSaysSo()
         QVERIFY(w.Main->Data());
         QCOMPARE(w.Prompts->Questions, 0);
         QCOMPARE(w.Prompts->Messages.size(), 1);
-        QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
+        QVERIFY2(w.Prompts->Messages.first().contains("职业能力 01 "), qPrintable(w.Prompts->Messages.first()));
         QVERIFY(w.Main->Document()->UndoState().Done.empty());
     }
     // Half of the record new: its old bytes go back.
@@ -324,7 +326,7 @@ void HistoryTest::settlesAnUnfinishedChangeAndSaysSo()
     w.Open(file);
     QCOMPARE(w.Prompts->Questions, 0);
     QCOMPARE(w.Prompts->Messages.size(), 1);
-    QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY2(w.Prompts->Messages.first().contains("职业能力 01 "), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Main->Data());
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
     QCOMPARE(w.Main->Data()->Jobs[1], *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));

@@ -351,8 +351,8 @@ void MainWindowTest::refusesWhatItCannotUse()
     QCOMPARE(w.Prompts->Messages.size(), 1);
     if (kind == 3) {
         // An unreadable image also says why, under the message.
-        QVERIFY2(w.Prompts->Messages.first().startsWith(message + "\n光盘映像的格式有误（"),
-                 qPrintable(w.Prompts->Messages.first()));
+        QCOMPARE(w.Prompts->Messages.first(),
+                 message + "\n" + QCoreApplication::translate("ReasonText", "光盘映像的格式有误"));
     } else {
         QCOMPARE(w.Prompts->Messages.first(), message);
     }

@@ -228,7 +228,7 @@ void ReliabilityTest::fileChangedUnderneathIsNotOverwritten_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("reopen");
     QTest::newRow("cut short, left alone") << true << "文件打开后大小已改变" << false;
-    QTest::newRow("record rewritten, opened again") << false << "文件中的数据已被其他程序修改（" << true;
+    QTest::newRow("record rewritten, opened again") << false << "文件中的数据已被其他程序修改" << true;
 }
 
 void ReliabilityTest::fileChangedUnderneathIsNotOverwritten()

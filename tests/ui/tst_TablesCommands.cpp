@@ -62,8 +62,15 @@ void TTablesCommandsTest::exportImportAndCompare_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("priceCaption");
-    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("售价");
-    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("售價");
+    // The messages in the edition's language, the column by its caption.
+    QTest::addColumn<QString>("tooHigh");
+    QTest::addColumn<QString>("otherName");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("售价")
+                             << QString("items.csv 第 2 行「售价」：70000 大于最大值 32767")
+                             << QString("items.csv 第 2 行「编号」：改过的名字 不是 05 的名称");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("售價")
+                             << QString("items.csv 第 2 行「售價」：70000 大於最大值 32767")
+                             << QString("items.csv 第 2 行「編號」：改过的名字 不是 05 的名稱");
 }
 
 void TTablesCommandsTest::exportImportAndCompare()
@@ -96,7 +103,8 @@ void TTablesCommandsTest::exportImportAndCompare()
     WriteFile(file.Dir.Path("bad") / "items.csv", "id,price\r\n05,70000\r\n");
     Trigger(window, "ImportTables");
     QCOMPARE(window.Prompts->Questions, 0);
-    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:price: 70000 is above the largest value 32767"));
+    QFETCH(QString, tooHigh);
+    QVERIFY2(window.Prompts->Messages.last().contains(tooHigh), qPrintable(window.Prompts->Messages.last()));
     QCOMPARE(LoadFileBytes(file.Path), file.Before);
 
     // One price: the summary, Yes, exactly the price's bytes, the page.
@@ -105,7 +113,8 @@ void TTablesCommandsTest::exportImportAndCompare()
     WriteFile(file.Dir.Path("good") / "items.csv", "id,price\r\n05,2345\r\n");
     Trigger(window, "ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    const QString itemPage = window.Find<QTabWidget>("Pages")->tabText(PageItem);
+    QVERIFY(window.Prompts->Messages.last().contains(itemPage + ": 1"));
     const QString priceStart = QString::number(Record(ItemId) + RecordPrice) + ':';
     const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
     QCOMPARE(changed.size(), 2);
@@ -169,8 +178,9 @@ void TTablesCommandsTest::workbookAndWarnings()
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
     Trigger(window, "ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
-    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:id: 改过的名字 is not the name of 05"));
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    QFETCH(QString, otherName);
+    QVERIFY2(window.Prompts->Messages.last().contains(otherName), qPrintable(window.Prompts->Messages.last()));
+    QVERIFY(window.Prompts->Messages.last().contains(window.Find<QTabWidget>("Pages")->tabText(PageItem) + ": 1"));
     QCOMPARE(LoadFileBytes(file.Path), file.Before);
 
     if (!WorkbookSupported())
@@ -214,7 +224,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     Trigger(window, "ImportTables");
     QCOMPARE(window.Prompts->Questions, 2);
     QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    QVERIFY(window.Prompts->Messages.last().contains(window.Find<QTabWidget>("Pages")->tabText(PageItem) + ": 1"));
     const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
     QCOMPARE(changed.size(), 2);  // the two bytes of the price
     QVERIFY(changed[0].startsWith(QString::number(Record(ItemId) + RecordPrice) + ':'));

@@ -1203,24 +1203,24 @@
             <translation>檔案太短，不含完整的可執行檔</translation>
         </message>
         <message>
-            <source>光盘映像的格式有误（%1）</source>
-            <translation>光碟映像的格式有誤（%1）</translation>
+            <source>光盘映像的格式有误</source>
+            <translation>光碟映像的格式有誤</translation>
         </message>
         <message>
             <source>文件打开后大小已改变</source>
             <translation>檔案開啟後大小已改變</translation>
         </message>
         <message>
-            <source>文件中的数据已被其他程序修改（%1）</source>
-            <translation>檔案中的資料已被其他程式修改（%1）</translation>
+            <source>文件中的数据已被其他程序修改</source>
+            <translation>檔案中的資料已被其他程式修改</translation>
         </message>
         <message>
             <source>其他错误（%1）</source>
             <translation>其他錯誤（%1）</translation>
         </message>
         <message>
-            <source>无法使用该文件的修改记录（%1）</source>
-            <translation>無法使用該檔案的修改記錄（%1）</translation>
+            <source>无法使用该文件的修改记录</source>
+            <translation>無法使用該檔案的修改記錄</translation>
         </message>
     </context>
     <context>
@@ -1470,6 +1470,10 @@
     </context>
     <context>
         <name>TEditHistory</name>
+        <message>
+            <source>其他数据</source>
+            <translation>其他資料</translation>
+        </message>
         <message>
             <source>修改记录(&amp;H)…</source>
             <translation>修改記錄(&amp;H)…</translation>
