@@ -93,7 +93,8 @@ void TTablesCommands::ExportWorkbookFile()
         path += ".xlsx";
     const TStatus status = ExportWorkbook(*main_->Data(), EditionOf(main_), main_->Names(), ToCorePath(path));
     if (!status) {
-        prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+        // The writer's reason is the core's English; the file's name says enough.
+        prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1").arg(path));
         return;
     }
     prompts_->Inform(main_->Window(), tr("已导出到 %1").arg(path));
@@ -114,7 +115,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
         const TStatus status =
             ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
         if (!status) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;

@@ -3,15 +3,17 @@
 // object name and the scripted dialogs, that gathers every text it shows —
 // menus, every page, the status bar after opening, writes and switches, undo
 // and redo, the history, the comparison, imports with errors and with
-// warnings, export, the name tables, a refused rename, the patch, the find
-// box, the about box and the failures to open — and fails on any English word
-// outside a short list.
+// warnings, an unreadable workbook, export, the name tables, a refused
+// rename, the patch, the find box, the about box and the failures to open —
+// and fails on any English word outside a short list.
 
 #include "ItemFixture.h"
 
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"
 #include "ui/TablesCommands.h"
+
+#include "data/Workbook.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
@@ -239,6 +242,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY(history);
     QVERIFY(window.Main->findChild<QTableWidget*>("HistoryTable")->rowCount() >= 3);
     seen.Add("history", ShownTexts(history));
+    QVERIFY(!SaveScreenshot(history, QString("language-history-") + QTest::currentDataTag()).isEmpty());
     history->close();
 
     // The comparison with the file before the changes.
@@ -248,6 +252,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY(commands && commands->Comparison());
     QVERIFY(commands->Comparison()->findChild<QTableWidget*>("CompareTable")->rowCount() >= 2);
     seen.Add("compare", ShownTexts(commands->Comparison()));
+    QVERIFY(!SaveScreenshot(commands->Comparison(), QString("language-compare-") + QTest::currentDataTag()).isEmpty());
     commands->Comparison()->close();
     messages("compare");
 
@@ -276,6 +281,13 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     Trigger(window, "ImportTables");
     QCOMPARE(prompts.Messages.size(), 1);
     QVERIFY2(prompts.Messages.last().count('\n') >= 17, qPrintable(prompts.Messages.last()));
+    {
+        // As the message box shows it, to be looked at.
+        QMessageBox box(QMessageBox::Information, window.Main->windowTitle(), prompts.Messages.last(), QMessageBox::Ok,
+                        window.Main.get());
+        box.show();
+        QVERIFY(!SaveScreenshot(&box, QString("language-import-errors-") + QTest::currentDataTag()).isEmpty());
+    }
     messages("import with errors");
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
@@ -283,6 +295,16 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     Trigger(window, "ImportTables");
     QCOMPARE(prompts.Questions, 1);
     messages("import with a warning");
+
+    // A workbook that is none.
+    if (WorkbookSupported()) {
+        WriteFile(file.Dir.Path("notes.xlsx"), "notes");
+        prompts.FormatsToChoose << TTableFormat::Workbook;
+        prompts.FilesToOpen << QString::fromStdString(file.Dir.Path("notes.xlsx").string());
+        Trigger(window, "ImportTables");
+        QCOMPARE(prompts.Messages.size(), 1);
+        messages("unreadable workbook");
+    }
 
     // The name tables: export, and a rename refused as too long.
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("names").string());

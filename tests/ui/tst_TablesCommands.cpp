@@ -230,13 +230,13 @@ void TTablesCommandsTest::workbookAndWarnings()
     QVERIFY(changed[0].startsWith(QString::number(Record(ItemId) + RecordPrice) + ':'));
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2345);
 
-    // An unreadable workbook is named with the reason.
+    // An unreadable workbook is named, with what it is not, in the edition's words.
     WriteFile(file.Dir.Path("broken.xlsx"), "not a workbook");
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("broken.xlsx").string());
     Trigger(window, "ImportTables");
     QVERIFY(window.Prompts->Messages.last().contains("broken.xlsx"));
-    QVERIFY(window.Prompts->Messages.last().contains("no zip archive"));
+    QVERIFY(window.Prompts->Messages.last().contains(text("这不是可以读取的 Excel 工作簿。")));
 }
 
 // The same edit made on its page and imported from a table file leaves two

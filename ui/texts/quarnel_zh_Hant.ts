@@ -1272,6 +1272,10 @@
     <context>
         <name>TTablesCommands</name>
         <message>
+            <source>这不是可以读取的 Excel 工作簿。</source>
+            <translation>這不是可以讀取的 Excel 活頁簿。</translation>
+        </message>
+        <message>
             <source>导出表格…</source>
             <translation>匯出表格…</translation>
         </message>
