@@ -43,13 +43,6 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
     return number + Text("其他数据");
 }
 
-QString FieldValueText(const TFieldDef& field, int value)
-{
-    if (field.Kind == TFieldKind::Id)
-        return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-    return QString::number(value);
-}
-
 QString ColumnText(const std::string& table, const std::string& key)
 {
     return QString::fromStdString(ColumnCaption(table, key, WindowEdition()));
@@ -76,4 +69,14 @@ QString RecordText(const TTableDef& table, int id, const TNameTables* names)
     const size_t k = static_cast<size_t>(id - first);
     const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
     return page + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
+}
+
+QString UnitText(const TJournalEntry& unit, const TNameTables& names)
+{
+    TTransaction alone;
+    alone.Entries.push_back(unit);
+    const std::vector<TRecordChange> records = RecordChanges(alone);
+    if (!records.empty() && records.front().Table)
+        return RecordText(*records.front().Table, records.front().Id, &names);
+    return Text("其他数据");
 }

@@ -18,7 +18,7 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
 // "职业能力 05 name": the table by its page's caption, the id in hexadecimal
 // as the lists show it and its name in effect (none without names).
 QString RecordText(const TTableDef& table, int id, const TNameTables* names);
-// A field's value as the pages show it: ids hexadecimal, the rest decimal.
-QString FieldValueText(const TFieldDef& field, int value);
+// "职业能力 01 name": the record one unit of a change wrote.
+QString UnitText(const TJournalEntry& unit, const TNameTables& names);
 // A column of a table by its caption in the window's edition.
 QString ColumnText(const std::string& table, const std::string& key);
