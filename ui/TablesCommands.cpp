@@ -218,7 +218,7 @@ void TTablesCommands::CompareWithFile()
     request.AllowBootBin = true;
     const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
-        prompts_->Inform(main_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, QString::fromStdString(status.Reason())));
+        prompts_->Inform(main_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
     std::vector<TFieldDifference> differences = main_->Document()->Compare(*other);

@@ -32,7 +32,10 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
+
+#include <functional>
 
 using namespace ItemOffsets;
 
@@ -109,9 +112,17 @@ QStringList ShownTexts(QWidget* root)
             continue;
         for (int c = 0; c < model->columnCount(); ++c)
             texts << model->headerData(c, Qt::Horizontal).toString();
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                texts << model->index(r, c).data().toString();
+        // Every row, the rows inside rows (a tree's) too.
+        const std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex cell = model->index(r, c, parent);
+                    texts << cell.data().toString();
+                    if (c == 0)
+                        rows(cell);
+                }
+        };
+        rows(QModelIndex());
     }
     return texts;
 }
@@ -240,7 +251,9 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     Trigger(window, "HistoryAction");
     QWidget* history = window.Main->findChild<QWidget*>("HistoryDialog");
     QVERIFY(history);
-    QVERIFY(window.Main->findChild<QTableWidget*>("HistoryTable")->rowCount() >= 3);
+    QTreeWidget* changes = window.Main->findChild<QTreeWidget*>("HistoryTree");
+    QVERIFY(changes && changes->topLevelItemCount() >= 3);
+    changes->expandAll();
     seen.Add("history", ShownTexts(history));
     QVERIFY(!SaveScreenshot(history, QString("language-history-") + QTest::currentDataTag()).isEmpty());
     history->close();
