@@ -308,7 +308,7 @@ void TEditHistory::ExportPatch()
     TPatchScope scope = TPatchScope::WholeFile;
     QString suggested = file.filePath() + ".xdelta";
     if (document->BaseOffset() != 0) {
-        const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是只针对其中的可执行文件？"),
+        const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
                                               {tr("整个光盘映像"), tr("仅可执行文件")});
         if (chosen < 0)
             return;

@@ -170,7 +170,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
                 if (list->Row() != row.row())
                     list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
                 QMenu menu;
-                QAction* renameRow = menu.addAction(tr("重命名…"));
+                QAction* renameRow = menu.addAction(tr("重命名(&M)…"));
                 renameRow->setObjectName("RenameRow");
                 if (menu.exec(menuEvent->globalPos()) == renameRow)
                     RenameSelected();

@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/Page.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -66,6 +67,8 @@ private slots:
     void escapeInTheListClosesTheFindBox();
     void closeCommandClearsTheForm();
     void idWithoutARowShowsItsNumber();
+    void questionsInTheEditionsWords_data();
+    void questionsInTheEditionsWords();
     void messageBoxesShowPathsAsTheyAre();
     void fileDialogsStartInTheFolderUsedLast();
 };
@@ -218,6 +221,61 @@ void DialogsTest::idWithoutARowShowsItsNumber()
     const QStringList changed = DifferingBytes(before, f.FileBytes());
     QVERIFY2(changed.size() == 1, qPrintable(changed.join(' ')));
     QVERIFY(changed[0].startsWith(QString::number(JobMoveAt) + ':'));
+}
+
+void DialogsTest::questionsInTheEditionsWords_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QStringList>("unwritten");  // the buttons of the question about unwritten edits
+    QTest::addColumn<QStringList>("scope");      // the buttons of the patch's question
+    QTest::addRow("Simplified") << int(TEdition::Simplified) << QStringList{"写入", "放弃", "取消"}
+                                << QStringList{"整个光盘映像", "仅可执行文件", "取消"};
+    QTest::addRow("Traditional") << int(TEdition::Traditional) << QStringList{"寫入", "放棄", "取消"}
+                                 << QStringList{"整個光碟映像", "僅可執行檔", "取消"};
+}
+
+// The real boxes, as the window asks them (their screenshots are saved).
+void DialogsTest::questionsInTheEditionsWords()
+{
+    QFETCH(int, edition);
+    QFETCH(QStringList, unwritten);
+    QFETCH(QStringList, scope);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("game.iso");
+    QVERIFY(WriteUmdLikeImage(file, BytesOf(fixtures::TExeImage())));
+    TOpenedExe f(fixtures::TExeImage(), static_cast<TEdition>(edition));
+    QVERIFY(f.Opened());
+    TDialogPrompts prompts;
+    const auto buttonsOf = [](QWidget* dialog) {
+        QStringList texts;
+        for (QAbstractButton* button : qobject_cast<QMessageBox*>(dialog)->buttons())
+            texts << button->text();
+        return texts;
+    };
+    QStringList shown;
+    const QString tag = QString(QTest::currentDataTag());
+    OnNextDialog([&](QWidget* dialog) {
+        shown = buttonsOf(dialog);
+        SaveScreenshot(dialog, "unwritten-question-" + tag);
+    });
+    QCOMPARE(prompts.AskUnwritten(f.Window.Main.get(), f.Window.Main->tr("“%1”页上的修改还没有写入文件。\n是否写入？").arg(f.Window.Main->PageCaption(PageJob))),
+             TUnwrittenAnswer::Cancel);
+    std::sort(shown.begin(), shown.end());
+    std::sort(unwritten.begin(), unwritten.end());
+    QCOMPARE(shown, unwritten);
+
+    // The patch's question, through the window with the real dialogs.
+    TMain window(static_cast<TEdition>(edition), &prompts);
+    window.OpenFile(Path(file));
+    QVERIFY(window.Document());
+    OnNextDialog([&](QWidget* dialog) {
+        shown = buttonsOf(dialog);
+        SaveScreenshot(dialog, "patch-scope-question-" + tag);
+    });
+    window.findChild<QAction*>("ExportPatchAction")->trigger();
+    std::sort(shown.begin(), shown.end());
+    std::sort(scope.begin(), scope.end());
+    QCOMPARE(shown, scope);
 }
 
 void DialogsTest::messageBoxesShowPathsAsTheyAre()

@@ -757,8 +757,8 @@
             <translation>匯出…(&amp;E)</translation>
         </message>
         <message>
-            <source>重命名…</source>
-            <translation>重新命名…</translation>
+            <source>重命名(&amp;M)…</source>
+            <translation>重新命名(&amp;M)…</translation>
         </message>
         <message>
             <source>编辑(&amp;E)</source>
@@ -1711,8 +1711,8 @@
             <translation>修補檔已匯出: %1（%2 位元組）</translation>
         </message>
         <message>
-            <source>补丁针对整个光盘映像，还是只针对其中的可执行文件？</source>
-            <translation>修補檔針對整個光碟映像，還是只針對其中的可執行檔？</translation>
+            <source>补丁针对整个光盘映像，还是仅针对其中的可执行文件？</source>
+            <translation>修補檔針對整個光碟映像，還是僅針對其中的可執行檔？</translation>
         </message>
         <message>
             <source>整个光盘映像</source>
