@@ -95,7 +95,8 @@ public:
     // The find box over the list: typing keeps only the rows whose
     // hexadecimal id starts with the text or whose name contains it; Enter
     // or Down selects (as a click would), Esc (in the box or in the list)
-    // closes it and keeps the selection. A row selected by code while hidden closes it too.
+    // closes it and keeps the selection. A row selected by code while hidden
+    // closes it too.
     void OpenFind();
     void CloseFind();
     bool FindOpen() const;
