@@ -123,9 +123,11 @@ void BM_OpenPwriteCloseFloor(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPwriteCloseFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The floor of a checked write: what every setter must also do before it
-// writes (lock the file, see that it still holds the executable, read the
-// unit to see that it is still what was loaded), done raw.
+// The floor of a checked write: what every setter must also do around its
+// write (lock the file, see that it is still the file opened, through its
+// handle and through its path, and of the same size, read the unit to see
+// that it is still what was loaded, write it, read it back to verify), done
+// raw.
 void BM_CheckedWriteFloor(benchmark::State& state)
 {
     uint8_t record[49] = {};
@@ -133,12 +135,15 @@ void BM_CheckedWriteFloor(benchmark::State& state)
     for (auto _ : state) {
         record[24] ^= 1;
         const int fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
-        struct stat info {};
+        struct stat info {}, named {};
         if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 ||
+            ::stat(BenchFile().c_str(), &named) != 0 ||
             ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held) ||
-            ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record))
+            ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record) ||
+            ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held))
             state.SkipWithError("write failed");
         benchmark::DoNotOptimize(held);
+        benchmark::DoNotOptimize(named);
         if (fd >= 0)
             ::close(fd);
     }
@@ -248,7 +253,8 @@ int main(int argc, char** argv)
     };
     ratio("BM_SetJob", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
     ratio("BM_WriteJobFields", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
-    ratio("BM_SetJob", "BM_CheckedWriteFloor", "open + lock + fstat + pread + pwrite + close");
+    ratio("BM_SetJob", "BM_CheckedWriteFloor",
+          "open + lock + fstat + stat of the path + pread + pwrite + pread to verify + close");
     ratio("BM_PageWriteJournalled", "BM_DurableFloor",
           "transaction appended + fdatasync, record pwritten + fdatasync");
     std::error_code ignored;

@@ -229,13 +229,15 @@ TStatus PlatformWriteSome(THandle handle, int64_t pos, std::span<const uint8_t> 
     return TStatus::Success();
 }
 
-TStatus PlatformIdentity(THandle handle, TFileIdentity* identity)
+TStatus PlatformIdentity(THandle handle, TFileIdentity* identity, int64_t* size)
 {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info))
         return OsFailure(GetLastError());
     identity->Device = info.dwVolumeSerialNumber;
     identity->Index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (size)
+        *size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     return TStatus::Success();
 }
 
@@ -376,13 +378,15 @@ TStatus PlatformWriteSome(THandle fd, int64_t pos, std::span<const uint8_t> byte
     return TStatus::Success();
 }
 
-TStatus PlatformIdentity(THandle fd, TFileIdentity* identity)
+TStatus PlatformIdentity(THandle fd, TFileIdentity* identity, int64_t* size)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return OsFailure(errno);
     identity->Device = static_cast<uint64_t>(info.st_dev);
     identity->Index = static_cast<uint64_t>(info.st_ino);
+    if (size)
+        *size = static_cast<int64_t>(info.st_size);
     return TStatus::Success();
 }
 
@@ -576,12 +580,14 @@ TStatus TFile::Size(int64_t* size) const
     return PlatformSize(QUARNEL_HANDLE, size);
 }
 
-TStatus TFile::Identity(TFileIdentity* identity) const
+TStatus TFile::Identity(TFileIdentity* identity, int64_t* size) const
 {
     *identity = {};
+    if (size)
+        *size = 0;
     if (!IsOpen())
         return TStatus::Failure("the file is not open");
-    return PlatformIdentity(QUARNEL_HANDLE, identity);
+    return PlatformIdentity(QUARNEL_HANDLE, identity, size);
 }
 
 TStatus TFile::Sync()
@@ -658,7 +664,7 @@ TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identit
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return OsFailure(GetLastError());
-    TStatus status = PlatformIdentity(h, identity);
+    TStatus status = PlatformIdentity(h, identity, nullptr);
     CloseHandle(h);
     return status;
 #else

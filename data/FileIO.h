@@ -59,7 +59,8 @@ public:
     // Writes all of bytes at pos or fails.
     TStatus WriteAt(int64_t pos, std::span<const uint8_t> bytes);
     TStatus Size(int64_t* size) const;
-    TStatus Identity(TFileIdentity* identity) const;
+    // The file's identity, and its size from the same look when asked.
+    TStatus Identity(TFileIdentity* identity, int64_t* size = nullptr) const;
     // Makes the file's data (and the size, where it changed) durable: returns
     // once the device holds them (fdatasync; Windows: FlushFileBuffers).
     TStatus Sync();

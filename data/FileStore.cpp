@@ -394,16 +394,14 @@ TStatus TFileStore::Commit(uint64_t* sequence)
 TStatus TFileStore::CheckFile(TFile& file, const std::vector<TExeRun>& before) const
 {
     TFileIdentity held, named;
-    TStatus status = file.Identity(&held);
+    int64_t size = 0;  // from the same look as the identity: one system call less on every write
+    TStatus status = file.Identity(&held, &size);
     if (status)
         status = IdentityOfPath(data_.FileName, &named);
     if (!status)
         return status.Within("the file cannot be identified");
     if (!(held == identity_) || !(named == identity_))
         return TStatus::Failure(TReason::ChangedOnDisk, "another file has taken the place of the file opened");
-    int64_t size = 0;
-    if (TStatus sized = file.Size(&size); !sized)
-        return sized.Within("the size of the file cannot be read");
     if (size != size_)
         return TStatus::Failure(TReason::SizeChanged, "the file has changed size since it was opened: it is now " +
                                                           std::to_string(size) + " bytes instead of " +

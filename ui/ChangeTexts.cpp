@@ -55,3 +55,13 @@ QString RecordText(const TTableDef& table, int id, const TNameTables& names)
     const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
     return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
 }
+
+QString UnitText(const TJournalEntry& unit, const TNameTables& names)
+{
+    TTransaction alone;
+    alone.Entries.push_back(unit);
+    const std::vector<TRecordChange> records = RecordChanges(alone);
+    if (!records.empty() && records.front().Table)
+        return RecordText(*records.front().Table, records.front().Id, names);
+    return QString::fromStdString(ChangeName(unit));
+}

@@ -17,3 +17,6 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
                        const TNameTables* names = nullptr);
 // "jobs 05 name": the table, the id and its name in effect.
 QString RecordText(const TTableDef& table, int id, const TNameTables& names);
+// "jobs 01 name": the record one unit of a change wrote; a unit no table
+// names by its key.
+QString UnitText(const TJournalEntry& unit, const TNameTables& names);

@@ -5,6 +5,7 @@
 #include "doc/Document.h"
 #include "ui/ChangeTexts.h"
 #include "ui/HistoryDialog.h"
+#include "ui/LongWork.h"
 #include "ui/PageHost.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -210,7 +211,9 @@ void TEditHistory::UndoChange(uint64_t sequence)
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
     std::vector<uint64_t> undone;
-    TStatus status = document->Undo(asked);
+    TStatus status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+                         return document->Undo(asked);
+                     }).Status;
     if (status) {
         undone = {asked};
     } else if (const auto later = document->LaterChange(asked)) {
@@ -222,11 +225,14 @@ void TEditHistory::UndoChange(uint64_t sequence)
         if (!chosen || !blocker)
             return;
         const QString question =
-            tr("修改“%1”之后，修改“%2”又改动了同样的数据，所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
-                .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()));
+            tr("修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
+                .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()),
+                     UnitText(later->Unit, main_.Names()));
         if (!prompts_.AskYesNo(main_.Window(), question))
             return;
-        status = document->UndoBackTo(asked, &undone);
+        status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+                     return document->UndoBackTo(asked, &undone);
+                 }).Status;
     }
     if (!status) {
         prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
@@ -249,7 +255,8 @@ void TEditHistory::RedoLast()
     if (!main_.MayLeaveRecord())
         return;
     uint64_t redone = 0;
-    const TStatus status = document->Redo(0, &redone);
+    const TStatus status =
+        RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
         prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
@@ -265,12 +272,16 @@ void TEditHistory::ShowHistory()
         return;
     delete dialog_;
     dialog_ = new THistoryDialog(
-        main_.Window(), [this]() -> const TDocument* { return main_.Document(); }, main_.Names(),
+        main_.Window(), [this]() -> const TDocument* { return main_.Document(); }, main_.Names(), main_.Edition(),
         [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TDocument* shown = main_.Document())
             if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
                 OpenRecordOf(*change);
+    });
+    connect(dialog_, &THistoryDialog::OpenRecordAt, this, [this](int page, int id) {
+        if (main_.Data())
+            main_.JumpTo(page, id);
     });
     dialog_->show();
 }
@@ -285,7 +296,13 @@ void TEditHistory::RevertAll()
     if (!prompts_.AskYesNo(main_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
     const QString path = FileOf(*document);
-    const TStatus status = document->RevertAll();
+    const TLongWorkResult reverted = RunLongWork(main_.Window(), tr("正在还原…"),
+                                                 [&](const TProgress& progress) { return document->RevertAll(progress); });
+    if (reverted.Cancelled && !reverted.Status) {
+        main_.SetStatusText(tr("还原已取消，文件没有改动。"));
+        return;
+    }
+    const TStatus& status = reverted.Status;
     if (!status) {
         prompts_.Inform(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
@@ -323,7 +340,15 @@ void TEditHistory::ExportPatch()
         return;
     int64_t bytes = 0;
     // The save dialog has asked before replacing a file.
-    const TStatus status = document->ExportPatch(ToCorePath(out), scope, true, &bytes);
+    const TLongWorkResult exported =
+        RunLongWork(main_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
+            return document->ExportPatch(ToCorePath(out), scope, true, &bytes, progress);
+        });
+    if (exported.Cancelled && !exported.Status) {
+        main_.SetStatusText(tr("导出补丁已取消。"));
+        return;
+    }
+    const TStatus& status = exported.Status;
     if (!status) {
         prompts_.Inform(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;

@@ -7,6 +7,7 @@
 #include "data/Workbook.h"
 #include "doc/Document.h"
 #include "ui/CompareDialog.h"
+#include "ui/LongWork.h"
 #include "ui/PageHost.h"
 #include "ui/Prompts.h"
 
@@ -151,7 +152,20 @@ void TTablesCommands::ImportTables()
         return;
 
     TDocument* document = main_->Document();
-    const TImportPlan plan = document->PlanImport(sheets);
+    // Reading every table takes a while: the window keeps turning.
+    TImportPlan plan;
+    const TLongWorkResult checked = RunLongWork(main_->Window(), tr("正在检查表格…"), [&](const TProgress&) {
+        plan = document->PlanImport(sheets);
+        return TStatus::Success();
+    });
+    if (checked.Cancelled) {
+        main_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        return;
+    }
+    if (!checked.Status) {
+        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(QString::fromStdString(checked.Status.Reason())));
+        return;
+    }
     // A long list is cut for the message box.
     auto listed = [](const std::vector<std::string>& lines, const QString& total) {
         QStringList shown;
@@ -183,11 +197,16 @@ void TTablesCommands::ImportTables()
         return;
     if (!prompts_->AskYesNo(main_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
-    // One change: every record or none.
-    const TStatus status = document->Import(plan);
+    // One change: every record or none; a cancel stops it before anything is written.
+    const TLongWorkResult written = RunLongWork(main_->Window(), tr("正在导入表格…"),
+                                                [&](const TProgress& progress) { return document->Import(plan, progress); });
     main_->ShowRecordsAgain();
-    if (!status) {
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(QString::fromStdString(status.Reason())));
+    if (written.Cancelled && !written.Status) {
+        main_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        return;
+    }
+    if (!written.Status) {
+        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(QString::fromStdString(written.Status.Reason())));
         return;
     }
     int records = 0;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,12 +276,15 @@ TEST(JournalScan, ALongTailIsScannedInLinearTime)
     }
     bytes[header + 5] = 0xFF;  // the first claims more than is left: a record cut short
     bytes[header + 6] = 0xFF;
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, so that a busy machine does not fail it: a quadratic
+    // scan of this tail takes hours, a linear one well under a second (a few
+    // seconds under the sanitizers).
+    const std::clock_t start = std::clock();
     const TJournalScan scan = ScanJournal(bytes, ImageSize, Base);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_EQ(scan.State, TJournalState::Damaged) << "a search that gave up cannot tell a torn end";
     EXPECT_EQ(scan.Transactions.size(), 3u);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 20.0);
 }
 
 // Journals written by the program before transactions: one record per

@@ -1471,6 +1471,18 @@
             <source>选择要比较的文件</source>
             <translation>選擇要比較的檔案</translation>
         </message>
+        <message>
+            <source>正在检查表格…</source>
+            <translation>正在檢查表格…</translation>
+        </message>
+        <message>
+            <source>导入已取消，没有写入任何数据。</source>
+            <translation>匯入已取消，沒有寫入任何資料。</translation>
+        </message>
+        <message>
+            <source>正在导入表格…</source>
+            <translation>正在匯入表格…</translation>
+        </message>
     </context>
     <context>
         <name>TCompareDialog</name>
@@ -1553,6 +1565,18 @@
             <source>关闭</source>
             <translation>關閉</translation>
         </message>
+        <message>
+            <source>记录数</source>
+            <translation>記錄數</translation>
+        </message>
+        <message>
+            <source>（已撤销）</source>
+            <translation>（已撤銷）</translation>
+        </message>
+        <message>
+            <source>可执行文件 %1（%2 字节）</source>
+            <translation>可執行檔 %1（%2 位元組）</translation>
+        </message>
     </context>
     <context>
         <name>TEditHistory</name>
@@ -1629,9 +1653,9 @@
             <translation>匯入表格（%1 筆記錄）</translation>
         </message>
         <message>
-            <source>修改“%1”之后，修改“%2”又改动了同样的数据，所以无法单独撤销它。
+            <source>修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。
 是否撤销到“%1”为止（连同其后生效的修改一起撤销）？</source>
-            <translation>修改「%1」之後，修改「%2」又改動了同樣的資料，所以無法單獨撤銷它。
+            <translation>修改「%1」之後，修改「%2」又改動了同樣的資料（%3），所以無法單獨撤銷它。
 是否撤銷到「%1」為止（連同其後生效的修改一起撤銷）？</translation>
         </message>
         <message>
@@ -1729,6 +1753,37 @@
         <message>
             <source>导出补丁</source>
             <translation>匯出修補檔</translation>
+        </message>
+        <message>
+            <source>正在撤销…</source>
+            <translation>正在撤銷…</translation>
+        </message>
+        <message>
+            <source>正在重做…</source>
+            <translation>正在重做…</translation>
+        </message>
+        <message>
+            <source>正在还原…</source>
+            <translation>正在還原…</translation>
+        </message>
+        <message>
+            <source>还原已取消，文件没有改动。</source>
+            <translation>還原已取消，檔案沒有改動。</translation>
+        </message>
+        <message>
+            <source>正在导出补丁…</source>
+            <translation>正在匯出修補檔…</translation>
+        </message>
+        <message>
+            <source>导出补丁已取消。</source>
+            <translation>匯出修補檔已取消。</translation>
+        </message>
+    </context>
+    <context>
+        <name>TLongWork</name>
+        <message>
+            <source>取消</source>
+            <translation>取消</translation>
         </message>
     </context>
     <context>
