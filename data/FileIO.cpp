@@ -684,7 +684,7 @@ bool PathIsTaken(const std::filesystem::path& path)
     return status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::none;
 }
 
-TStatus ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to)
+TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (Tracing()) {
         TFileEvent event{};

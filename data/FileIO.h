@@ -87,8 +87,9 @@ TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identit
 // Whether a path names anything (a dangling symbolic link counts).
 bool PathIsTaken(const std::filesystem::path& path);
 // Puts `from` in the place of `to` in one step (rename; an existing `to` is
-// replaced). Make `from` durable first, and the directory after.
-TStatus ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// replaced; not named ReplaceFile, which windows.h takes as a macro). Make
+// `from` durable first, and the directory after.
+TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file; a missing one is success.
 TStatus RemoveFile(const std::filesystem::path& path);
 
@@ -112,7 +113,7 @@ void ClearFileFaults();  // also stops a trace and the hook
 
 // Test seam: while a log is set, every operation on a TFile that reaches the
 // operating system (or a planned fault) is appended to it, and so is every
-// SyncDirectoryOf and ReplaceFile. Writes carry their bytes; every event of
+// SyncDirectoryOf and RenameOver. Writes carry their bytes; every event of
 // one handle carries the handle's number, given at its Open, whose event
 // also names the path. Pass nullptr to stop.
 struct TFileEvent {

@@ -877,7 +877,7 @@ TStatus TJournal::Upgrade()
     if (status)
         status = file.Close();
     if (status)
-        status = ReplaceFile(fresh, path_);
+        status = RenameOver(fresh, path_);
     if (status)
         status = SyncDirectoryOf(path_);
     if (!status) {

@@ -407,7 +407,7 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     if (status)
         status = target.Close();
     if (status)
-        status = ReplaceFile(fresh, out);
+        status = RenameOver(fresh, out);
     if (!status) {
         target.Close();
         static_cast<void>(RemoveFile(fresh));

@@ -73,6 +73,8 @@ public:
     TStatus Commit(uint64_t* sequence = nullptr);
     void Abandon();
     bool InTransaction() const { return store_->InTransaction(); }
+    // Whether the transaction under way has collected a unit that changes bytes.
+    bool HasStaged() const { return !store_->Staged().empty(); }
 
     // ---- history ----
     const std::vector<TTransaction>& Transactions() const { return store_->Journal().Transactions(); }

@@ -12,8 +12,12 @@
 #include "ui/ReasonText.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,19 +60,54 @@ TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, 
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo, &QAction::triggered, this, &TEditHistory::RedoLast);
     keys_ = {undo->shortcut(), redo->shortcuts().at(0), redo->shortcuts().at(1)};
+    undo_ = undo;
+    redo_ = redo;
     qApp->installEventFilter(this);
 }
 
 TEditHistory::~TEditHistory() { qApp->removeEventFilter(this); }
 
+namespace {
+
+// The text field the keys go to: a line edit, or the edit of a spin box.
+QLineEdit* FieldOf(QObject* watched)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(watched))
+        return edit;
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(watched))
+        return box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+}  // namespace
+
 bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == main_.Window()) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
+        const auto found = std::find(keys_.begin(), keys_.end(), pressed);
+        if (found == keys_.end())
+            return QObject::eventFilter(watched, event);
+        // A field with typing of its own to undo (or redo) takes the key
+        // first; only then does it undo or redo the file's last change.
+        QLineEdit* field = FieldOf(watched);
+        const bool undo = found == keys_.begin();
+        if (field && !field->isReadOnly() && (undo ? field->isUndoAvailable() : field->isRedoAvailable())) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();  // the key press goes to the field, not to the menu
+                return true;
+            }
+            if (undo)
+                field->undo();
+            else
+                field->redo();
+            return true;
+        }
         // Left unaccepted, the override lets the menu's shortcut fire.
-        if (std::find(keys_.begin(), keys_.end(), pressed) != keys_.end())
+        if (type == QEvent::ShortcutOverride)
             return true;
     }
     return QObject::eventFilter(watched, event);
@@ -80,6 +119,10 @@ void TEditHistory::FileChanged()
 {
     if (dialog_)
         dialog_->Fill();
+    // A file open for viewing only has no undo (a file not open says so when asked).
+    const TDocument* document = main_.Document();
+    for (QAction* action : {undo_, redo_})
+        action->setEnabled(!document || document->Writable());
 }
 
 void TEditHistory::Opened()
@@ -139,9 +182,9 @@ void TEditHistory::Changed(const QString& statusText, const TTransaction* change
 {
     // The record the change wrote, on its page; every page shows what the
     // file holds now.
+    main_.ShowRecordsAgain();
     if (change)
         OpenRecordOf(*change);
-    main_.ShowRecordsAgain();
     main_.SetStatusText(statusText);
     if (dialog_)
         dialog_->Fill();
@@ -153,6 +196,9 @@ void TEditHistory::UndoChange(uint64_t sequence)
 {
     TDocument* document = main_.Document();
     if (!document)
+        return;
+    // Edits on the form are settled first: a Write among them is the last change.
+    if (!document->UndoState().Done.empty() && !main_.MayLeaveRecord())
         return;
     const TUndoModel model = document->UndoState();
     if (sequence == 0 && model.Done.empty()) {
@@ -206,6 +252,8 @@ void TEditHistory::RedoLast()
         prompts_.Inform(main_.Window(), tr("没有可重做的修改。"));
         return;
     }
+    if (!main_.MayLeaveRecord())
+        return;
     uint64_t redone = 0;
     const TStatus status =
         RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
@@ -243,6 +291,8 @@ void TEditHistory::RevertAll()
     TDocument* document = main_.Document();
     if (!document)
         return;
+    if (!main_.MayLeaveRecord())
+        return;
     if (!prompts_.AskYesNo(main_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
     const QString path = FileOf(*document);
@@ -270,13 +320,24 @@ void TEditHistory::ExportPatch()
     const TDocument* document = main_.Document();
     if (!document)
         return;
-    const QString out = prompts_.SaveFileName(main_.Window(), FileOf(*document) + ".xdelta");
+    // What the patch is of comes first: the name to suggest depends on it.
+    const QFileInfo file(FileOf(*document));
+    TPatchScope scope = TPatchScope::WholeFile;
+    QString suggested = file.filePath() + ".xdelta";
+    if (document->BaseOffset() != 0) {
+        const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
+                                              {tr("整个光盘映像"), tr("仅可执行文件")});
+        if (chosen < 0)
+            return;
+        if (chosen == 1) {
+            scope = TPatchScope::Executable;
+            suggested = file.dir().filePath("EBOOT.BIN.xdelta");
+        }
+    }
+    const QString out = prompts_.SaveFileName(main_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),
+                                              tr("导出补丁"));
     if (out.isEmpty())
         return;
-    TPatchScope scope = TPatchScope::WholeFile;
-    if (document->BaseOffset() != 0 &&
-        prompts_.AskYesNo(main_.Window(), tr("只为光盘映像中的可执行文件导出补丁吗？\n选“否”则为整个光盘映像导出。")))
-        scope = TPatchScope::Executable;
     int64_t bytes = 0;
     // The save dialog has asked before replacing a file.
     const TLongWorkResult exported =

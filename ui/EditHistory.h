@@ -52,9 +52,9 @@ public:
     bool OpenRecordOf(const TTransaction& change);
 
 protected:
-    // The pages' edit fields keep Ctrl+Z and Ctrl+Y for their own text;
-    // in this window the keys undo and redo changes of the file, as the
-    // menu says.
+    // Ctrl+Z and Ctrl+Y undo and redo the typing of the field that has
+    // the focus while it has any; then, or anywhere else in the window,
+    // changes of the file, as the menu says.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -65,4 +65,6 @@ private:
     TPrompts& prompts_;
     QPointer<THistoryDialog> dialog_;
     QList<QKeySequence> keys_;  // undo's and redo's
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
 };

@@ -19,6 +19,7 @@ class QPushButton;
 class QTabWidget;
 class TPage;
 class TEditHistory;
+class TTablesCommands;
 class TPrompts;
 class TRecentFiles;
 class TListBox;
@@ -48,6 +49,8 @@ public:
     const TListMaps& Maps() const override { return maps_; }
     const TRowModels& Rows() const override { return rows_; }
     void SetActionsEnabled(bool enabled) override;
+    bool MayLeaveRecord() override;
+    void FormEdited() override;
     void JumpTo(int page, int id) override;
     void ShowSelectedJob() override;
     void RebuildJobsUsingSet() override;
@@ -67,11 +70,15 @@ public:
     QString StatusText() const;
     void SetStatusText(const QString& text) override;
     void CloseFile() override;  // nothing loaded afterwards
+    // Whether the page's controls hold edits that a Write would store: what
+    // its Write would write differs from the stored units.
+    bool Unwritten(int page) const;
     TEditHistory* History() const { return history_; }
 
     // Handlers.
     void O1Click();
     void OpenFile(const QString& path);  // the open command after the dialog
+    void C1Click();  // 文件 → 关闭: asks about unwritten edits, then closes the file
     void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
     void FindInList();  // opens the find box over the active page's list
     // Names: F2 or a list's context menu renames the selected row; the name
@@ -99,6 +106,14 @@ protected:
 
 private:
     void BuildFrame();
+    void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
+    bool MayLeave(int page);
+    bool WritePage(int page);  // the Write command on a page; true when it wrote
+    void PageSwitched(int index);
+    void UpdateTitle();
+    QString DesignedTitle() const;
+    // What the user can do about a file that did not open; empty when nothing.
+    QString WhatToDo(const TStatus& status, const QString& path) const;
     void BuildRowModels();
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
@@ -118,9 +133,11 @@ private:
 
     QTabWidget* pagesControl_ = nullptr;
     std::array<TPage*, PageCount> pages_{};
+    int shownPage_ = PageJob;  // the page the user is on, until a switch away from it is let go
     QPushButton* btnWrite_ = nullptr;
     QPushButton* btnRestore_ = nullptr;
     QLabel* statusText_ = nullptr;
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
+    TTablesCommands* tables_ = nullptr;
 };

@@ -149,17 +149,21 @@ void TMain::RenameSelected()
     const TNameFile& file = *NameFileOf(named->Table);
     const QString current = QString::fromStdString(table[element]);
     const QString label = page == PageHunt ? tr("新名称:") : tr("%1 的新名称:").arg(QString::fromStdString(FormatListEntry(id, "")).trimmed());
-    QString entered = prompts_->AskText(this, label, current);
-    if (entered.isNull())
-        return;
-    entered = entered.simplified();
-    if (entered.isEmpty()) {
-        prompts_->Inform(this, tr("名称不能为空。"));
-        return;
-    }
-    if (Utf8Length(entered.toStdString()) > file.MaxLength) {
-        prompts_->Inform(this, tr("名称不能超过 %1 个字。").arg(file.MaxLength));
-        return;
+    // A name the table cannot take asks again, with what the user typed
+    // and why it cannot be taken.
+    QString entered = current;
+    QString problem;
+    for (;;) {
+        entered = prompts_->AskText(this, problem.isEmpty() ? label : problem + "\n" + label, entered);
+        if (entered.isNull())
+            return;
+        entered = entered.simplified();
+        if (entered.isEmpty())
+            problem = tr("名称不能为空。");
+        else if (Utf8Length(entered.toStdString()) > file.MaxLength)
+            problem = tr("名称不能超过 %1 个字。").arg(file.MaxLength);
+        else
+            break;
     }
     if (entered == current)
         return;
@@ -193,6 +197,7 @@ void TMain::RenameSelected()
     }
     table = std::move(renamed);
     RefreshNames();
+    SetStatusText(tr("已改名为“%1”，保存在 %2").arg(entered, QDir::toNativeSeparators(path)));
     if (!keptAs.isEmpty())
         prompts_->Inform(this, tr("原有的名称表文件未被使用（%1），已改名保留为:\n%2\n新的 %3 由当前使用的名称生成。")
                                    .arg(why, QDir::toNativeSeparators(keptAs), QDir::toNativeSeparators(path)));

@@ -48,6 +48,15 @@ public:
     virtual const TRowModels& Rows() const = 0;
     virtual void SetActionsEnabled(bool enabled) = 0;  // BtnWrite and BtnRestore
 
+    // Every way of leaving the shown record (another row, a jump, another
+    // page, another file, undo and redo, closing) asks this first. When the
+    // form holds edits a Write would store, the user writes them, drops them
+    // or stays; false means stay.
+    virtual bool MayLeaveRecord() = 0;
+    // A control of a page changed, or a page showed a record: the window's
+    // title marks unwritten edits.
+    virtual void FormEdited() = 0;
+
     // Selects id on a page (TPage::Select), shows it and switches to the page.
     virtual void JumpTo(int page, int id) = 0;
     // Handlers that other pages' lists are bound to.

@@ -36,10 +36,17 @@ TTablesCommands::TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* file
         action->setObjectName(name);
         fileMenu->insertAction(before, action);
         connect(action, &QAction::triggered, this, handler);
+        return action;
     };
-    add(tr("导出表格…"), "ExportTables", &TTablesCommands::ExportTables);
-    add(tr("导入表格…"), "ImportTables", &TTablesCommands::ImportTables);
-    add(tr("与另一文件比较…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
+    import_ = add(tr("导入表格(&I)…"), "ImportTables", &TTablesCommands::ImportTables);
+    add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+}
+
+void TTablesCommands::FileChanged()
+{
+    const TDocument* document = main_->Document();
+    import_->setEnabled(!document || document->Writable());
 }
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
@@ -67,7 +74,7 @@ void TTablesCommands::ExportTables()
         ExportWorkbookFile();
         return;
     }
-    const QString folder = prompts_->FolderName(main_->Window());
+    const QString folder = prompts_->FolderName(main_->Window(), tr("导出表格到文件夹"));
     if (folder.isEmpty())
         return;
     const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_), main_->Names());
@@ -87,7 +94,7 @@ void TTablesCommands::ExportWorkbookFile()
 {
     const QFileInfo opened(FromCorePath(main_->Data()->FileName));
     const QString suggested = opened.dir().filePath(opened.completeBaseName() + ".xlsx");
-    QString path = prompts_->SaveFileName(main_->Window(), suggested, WorkbookFilter());
+    QString path = prompts_->SaveFileName(main_->Window(), suggested, WorkbookFilter(), tr("导出表格"));
     if (path.isEmpty())
         return;
     if (!IsWorkbookPath(ToCorePath(path)))
@@ -104,7 +111,7 @@ void TTablesCommands::ExportWorkbookFile()
 bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets)
 {
     if (format == TTableFormat::Workbook) {
-        const QString path = prompts_->OpenFileName(main_->Window(), WorkbookFilter());
+        const QString path = prompts_->OpenFileName(main_->Window(), WorkbookFilter(), tr("导入表格"));
         if (path.isEmpty())
             return false;
         QFile in(path);
@@ -121,7 +128,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
         }
         return true;
     }
-    const QString folder = prompts_->FolderName(main_->Window());
+    const QString folder = prompts_->FolderName(main_->Window(), tr("从文件夹导入表格"));
     if (folder.isEmpty())
         return false;
     for (const QString& name : QDir(folder).entryList({"*.csv"}, QDir::Files, QDir::Name)) {
@@ -188,16 +195,27 @@ void TTablesCommands::ImportTables()
     QStringList summary;
     for (const auto& [table, records] : changed)
         summary << tr("%1: %2 条记录").arg(PageTitle(PageOfTable(*FindTable(table)))).arg(records);
+    // The pages show the imported records afterwards: edits on the form go first.
+    if (!main_->MayLeaveRecord())
+        return;
     if (!prompts_->AskYesNo(main_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
     // One change: every record or none; a cancel stops it before anything is written.
     const TLongWorkResult written = RunLongWork(main_->Window(), tr("正在导入表格…"),
                                                 [&](const TProgress& progress) { return document->Import(plan, progress); });
     main_->ShowRecordsAgain();
-    if (written.Cancelled && !written.Status)
+    if (written.Cancelled && !written.Status) {
         main_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
-    else if (!written.Status)
+        return;
+    }
+    if (!written.Status) {
         prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
+        return;
+    }
+    int records = 0;
+    for (const auto& [table, count] : changed)
+        records += count;
+    main_->SetStatusText(tr("导入完毕: 已写入 %1 条记录").arg(records));
 }
 
 void TTablesCommands::CompareWithFile()
@@ -206,7 +224,7 @@ void TTablesCommands::CompareWithFile()
         prompts_->Inform(main_->Window(), tr("请先打开文件!"));
         return;
     }
-    const QString path = prompts_->OpenFileName(main_->Window());
+    const QString path = prompts_->OpenFileName(main_->Window(), QString(), tr("选择要比较的文件"));
     if (path.isEmpty())
         return;
     TStatus status;

@@ -27,6 +27,8 @@ public:
     void ExportTables();
     void ImportTables();
     void CompareWithFile();
+    // The open file changed: an import needs one that may be written.
+    void FileChanged();
     // The last comparison shown (nullptr once closed).
     TCompareDialog* Comparison() const;
 
@@ -39,6 +41,7 @@ private:
     bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
     TPageHost* main_;
     TPrompts* prompts_;
+    QAction* import_ = nullptr;
     QPointer<TCompareDialog> comparison_;
     TTableFormat format_ = TTableFormat::CsvFolder;  // the last one chosen
 };

@@ -443,9 +443,11 @@ void HistoryTest::tellsOfAJournalOfAnotherFile()
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages.first().contains(told), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Prompts->Messages.first().contains(Path(JournalPathFor(file))));
-    // A write is refused and the file stays as it was.
+    // The file is for viewing only: Write cannot be started and the file
+    // stays as it was.
     WriteMove(w, 9);
-    QCOMPARE(w.Prompts->Messages.size(), 2);
+    QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
+    QCOMPARE(w.Prompts->Messages.size(), 1);
     QCOMPARE(DifferingBytes(before, LoadFileBytes(file)), QStringList());
 }
 

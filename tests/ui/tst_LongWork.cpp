@@ -193,7 +193,8 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     const std::filesystem::path patch = dir.Path("game.xdelta");
 
     w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
-    w.Prompts->Answers << true << false;  // write the import; the patch of the whole image
+    w.Prompts->Answers << true;  // write the import
+    w.Prompts->Choices << 0;     // the patch of the whole image
     w.Prompts->FilesToSave << QString::fromStdString(patch.string());
     TTurnGaps gaps;
     gaps.Start();
@@ -202,8 +203,8 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     Trigger(w, "ExportPatchAction");
     gaps.Stop();
 
-    QCOMPARE(w.Prompts->Questions, 2);
-    QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));  // the two questions
+    QCOMPARE(w.Prompts->Questions, 1);
+    QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));  // the question and the choice
     QCOMPARE(w.Main->Document()->Transactions().size(), transactions + 1);  // the import, one transaction
     QVERIFY(std::filesystem::file_size(patch) > 0);
     qInfo("largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
@@ -254,6 +255,7 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     w.Prompts->FoldersToChoose << QString::fromStdString(other.string());
     w.Prompts->FilesToSave << QString::fromStdString(patch.string());
     w.Prompts->Answers << true;
+    w.Prompts->Choices << 0;  // a patch of the whole image
     TCancelWhenShown cancel(w.Main.get(), label);
     if (action == "RevertAll")
         w.Main->History()->RevertAll();

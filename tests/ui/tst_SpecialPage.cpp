@@ -200,7 +200,7 @@ void SpecialPageTest::showsZerosWithoutData()
     QCOMPARE(JobLevelsShown(w), (QList<int>{5, 6, 7, 8, 9, 10, 11, 12}));
     QCOMPARE(SwitchesShown(w), (QList<bool>{true, true, true}));
 
-    PlanFileFault(TFileFault::OpenFails, 1);  // the probe opens; the load does not
+    PlanFileFault(TFileFault::ReadFails);  // the probe opens; the load cannot read
     w.Open(file);
     QVERIFY(w.Main->Data() == nullptr);
     QCOMPARE(JobLevelsShown(w), QList<int>(8, 0));

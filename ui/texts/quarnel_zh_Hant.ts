@@ -757,8 +757,8 @@
             <translation>匯出…(&amp;E)</translation>
         </message>
         <message>
-            <source>重命名…</source>
-            <translation>重新命名…</translation>
+            <source>重命名(&amp;M)…</source>
+            <translation>重新命名(&amp;M)…</translation>
         </message>
         <message>
             <source>编辑(&amp;E)</source>
@@ -911,6 +911,68 @@
             <translation>原有的名稱表檔案未被使用（%1），已改名保留為:
 %2
 新的 %3 由目前使用的名稱產生。</translation>
+        </message>
+        <message>
+            <source>关闭(&amp;C)</source>
+            <translation>關閉(&amp;C)</translation>
+        </message>
+        <message>
+            <source>“%1”页上的修改还没有写入文件。
+是否写入？</source>
+            <translation>“%1”頁上的修改還沒有寫入檔案。
+是否寫入？</translation>
+        </message>
+        <message>
+            <source> [只读]</source>
+            <translation> [唯讀]</translation>
+        </message>
+        <message>
+            <source>光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)</source>
+            <translation>光碟映像或可執行檔 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)</translation>
+        </message>
+        <message>
+            <source>光盘映像 (*.iso *.ISO)</source>
+            <translation>光碟映像 (*.iso *.ISO)</translation>
+        </message>
+        <message>
+            <source>可执行文件 (EBOOT.BIN *.BIN *.bin)</source>
+            <translation>可執行檔 (EBOOT.BIN *.BIN *.bin)</translation>
+        </message>
+        <message>
+            <source>所有文件 (*)</source>
+            <translation>所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>打开光盘映像或可执行文件</source>
+            <translation>開啟光碟映像或可執行檔</translation>
+        </message>
+        <message>
+            <source>（只读）</source>
+            <translation>（唯讀）</translation>
+        </message>
+        <message>
+            <source>请确认您有读取该文件的权限。</source>
+            <translation>請確認您有讀取該檔案的權限。</translation>
+        </message>
+        <message>
+            <source>请关闭正在使用该文件的程序后再打开。</source>
+            <translation>請關閉正在使用該檔案的程式後再開啟。</translation>
+        </message>
+        <message>
+            <source>请确认文件仍在原处。</source>
+            <translation>請確認檔案仍在原處。</translation>
+        </message>
+        <message>
+            <source>请把修改记录 %1 移到别处后再打开。</source>
+            <translation>請把修改記錄 %1 移到別處後再開啟。</translation>
+        </message>
+        <message>
+            <source>已还原: 显示文件中的数据</source>
+            <translation>已還原: 顯示檔案中的資料</translation>
+        </message>
+        <message>
+            <source>已改名为“%1”，保存在 %2</source>
+            <translation>已改名為“%1”，儲存在 %2</translation>
         </message>
     </context>
     <context>
@@ -1390,6 +1452,42 @@
             <translation>兩個檔案的表格沒有差別。</translation>
         </message>
         <message>
+            <source>导出表格(&amp;T)…</source>
+            <translation>匯出表格(&amp;T)…</translation>
+        </message>
+        <message>
+            <source>导入表格(&amp;I)…</source>
+            <translation>匯入表格(&amp;I)…</translation>
+        </message>
+        <message>
+            <source>与另一文件比较(&amp;M)…</source>
+            <translation>與另一檔案比較(&amp;M)…</translation>
+        </message>
+        <message>
+            <source>导出表格到文件夹</source>
+            <translation>匯出表格到資料夾</translation>
+        </message>
+        <message>
+            <source>导出表格</source>
+            <translation>匯出表格</translation>
+        </message>
+        <message>
+            <source>导入表格</source>
+            <translation>匯入表格</translation>
+        </message>
+        <message>
+            <source>从文件夹导入表格</source>
+            <translation>從資料夾匯入表格</translation>
+        </message>
+        <message>
+            <source>导入完毕: 已写入 %1 条记录</source>
+            <translation>匯入完畢: 已寫入 %1 條記錄</translation>
+        </message>
+        <message>
+            <source>选择要比较的文件</source>
+            <translation>選擇要比較的檔案</translation>
+        </message>
+        <message>
             <source>正在检查表格…</source>
             <translation>正在檢查表格…</translation>
         </message>
@@ -1645,12 +1743,6 @@
 %1</translation>
         </message>
         <message>
-            <source>只为光盘映像中的可执行文件导出补丁吗？
-选“否”则为整个光盘映像导出。</source>
-            <translation>只為光碟映像中的可執行檔匯出修補檔嗎？
-選「否」則為整個光碟映像匯出。</translation>
-        </message>
-        <message>
             <source>导出补丁失败!
 文件: %1
 原因: %2</source>
@@ -1661,6 +1753,26 @@
         <message>
             <source>补丁已导出: %1（%2 字节）</source>
             <translation>修補檔已匯出: %1（%2 位元組）</translation>
+        </message>
+        <message>
+            <source>补丁针对整个光盘映像，还是仅针对其中的可执行文件？</source>
+            <translation>修補檔針對整個光碟映像，還是僅針對其中的可執行檔？</translation>
+        </message>
+        <message>
+            <source>整个光盘映像</source>
+            <translation>整個光碟映像</translation>
+        </message>
+        <message>
+            <source>仅可执行文件</source>
+            <translation>僅可執行檔</translation>
+        </message>
+        <message>
+            <source>补丁文件 (*.xdelta);;所有文件 (*)</source>
+            <translation>修補檔 (*.xdelta);;所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>导出补丁</source>
+            <translation>匯出修補檔</translation>
         </message>
         <message>
             <source>正在撤销…</source>
@@ -1689,6 +1801,21 @@
     </context>
     <context>
         <name>TLongWork</name>
+        <message>
+            <source>取消</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
+        <name>TPrompts</name>
+        <message>
+            <source>写入</source>
+            <translation>寫入</translation>
+        </message>
+        <message>
+            <source>放弃</source>
+            <translation>放棄</translation>
+        </message>
         <message>
             <source>取消</source>
             <translation>取消</translation>

@@ -23,9 +23,10 @@
 #include <fstream>
 #include <random>
 
-QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter)
+QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter, const QString& title)
 {
     Filters.append(filter);
+    Titles.append(title);
     if (FilesToOpen.isEmpty()) {
         qWarning("the open dialog was shown but the test gave no file");
         return {};
@@ -33,8 +34,9 @@ QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter)
     return FilesToOpen.takeFirst();
 }
 
-QString TScriptedPrompts::FolderName(QWidget*, const QString&)
+QString TScriptedPrompts::FolderName(QWidget*, const QString& title)
 {
+    Titles.append(title);
     if (FoldersToChoose.isEmpty()) {
         qWarning("the folder dialog was shown but the test gave no folder");
         return {};
@@ -56,9 +58,10 @@ std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace)
     return ops;
 }
 
-QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested, const QString& filter)
+QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested, const QString& filter, const QString& title)
 {
     Filters.append(filter);
+    Titles.append(title);
     SaveSuggestions.append(suggested);
     if (FilesToSave.isEmpty()) {
         qWarning("the save dialog was shown but the test gave no file");
@@ -93,6 +96,23 @@ QString TScriptedPrompts::AskText(QWidget*, const QString& label, const QString&
         return {};
     }
     return TextsToEnter.takeFirst();
+}
+
+int TScriptedPrompts::AskChoice(QWidget*, const QString& text, const QStringList& choices)
+{
+    Messages.append(text);
+    ChoicesOffered.append(choices);
+    if (Choices.isEmpty()) {
+        qWarning("a choice was asked for but the test gave none");
+        return -1;
+    }
+    return Choices.takeFirst();
+}
+
+TUnwrittenAnswer TScriptedPrompts::AskUnwritten(QWidget*, const QString& text)
+{
+    UnwrittenQuestions.append(text);
+    return UnwrittenAnswers.isEmpty() ? TUnwrittenAnswer::Discard : UnwrittenAnswers.takeFirst();
 }
 
 TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
