@@ -255,7 +255,7 @@ TEST(WorkbookTest, BuildWithoutWorkbooksRefusesThem)
     testsupport::TTempDir dir;
     const std::filesystem::path path = dir / "EBOOT.BIN";
     ASSERT_TRUE(TExeImage().WriteTo(path));
-    std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+    testsupport::TLoaded data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     EXPECT_FALSE(WorkbookSupported());
     const TStatus exported = ExportWorkbook(*data, TEdition::Simplified, Names(), dir / "tables.xlsx");
