@@ -190,6 +190,12 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
         DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return TStatus::Failure(TReason::InUse, InUseReason);
+        // A folder cannot be opened as a file: the system says only "access
+        // denied", which would send the user looking at permissions.
+        const DWORD attributes = own && error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str())
+                                                                     : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return TStatus::Failure(NotRegularReason);
         return OsFailure(error);
     }
     if (own) {

@@ -85,13 +85,6 @@ std::vector<TTransaction> Record(const fs::path& image, std::vector<TTransaction
     return transactions;
 }
 
-void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
 TJournalScan Reopen(const fs::path& image, int64_t size = ImageSize, int64_t base = Base)
 {
     TJournal journal;
@@ -383,7 +376,10 @@ TEST_P(StrangeJournal, IsNotReadAndSaysWhy)
     } else if (kind == "TooLarge") {
         std::ofstream(journal, std::ios::binary).write("QUARNELJ", 8);
         ASSERT_TRUE(fixtures::MakeSparse(journal));
-        fs::resize_file(journal, uintmax_t{200} << 30);  // 200 GiB of nothing
+        std::error_code error;
+        fs::resize_file(journal, uintmax_t{200} << 30, error);  // 200 GiB of nothing
+        if (error)
+            GTEST_SKIP() << "this file system holds no sparse file of 200 GiB: " << error.message();
     } else {
 #ifdef _WIN32
         GTEST_SKIP() << "FIFOs and symbolic links are POSIX cases";
