@@ -919,7 +919,7 @@
         <message>
             <source>“%1”页上的修改还没有写入文件。
 是否写入？</source>
-            <translation>“%1”頁上的修改還沒有寫入檔案。
+            <translation>「%1」頁上的修改還沒有寫入檔案。
 是否寫入？</translation>
         </message>
         <message>
@@ -972,7 +972,7 @@
         </message>
         <message>
             <source>已改名为“%1”，保存在 %2</source>
-            <translation>已改名為“%1”，儲存在 %2</translation>
+            <translation>已改名為「%1」，儲存在 %2</translation>
         </message>
     </context>
     <context>
