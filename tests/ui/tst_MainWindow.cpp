@@ -393,7 +393,7 @@ void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
     for (const std::filesystem::path& file : {dir.Path("missing.iso"), locked}) {
         w.Prompts->Messages.clear();
         w.Open(file);
-        // The spec's words first, then the file, why, and what to do.
+        // The program's first words for a failed open, then the file, why, and what to do.
         QCOMPARE(w.Prompts->Messages.size(), 1);
         QVERIFY2(w.Prompts->Messages.first().startsWith("无法打开文件!\n" + Path(file) + "\n"),
                  qPrintable(w.Prompts->Messages.first()));
