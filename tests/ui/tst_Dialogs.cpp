@@ -26,13 +26,6 @@ constexpr int64_t JobMoveAt = 2561388 + 49 * 1 + 24;  // job 1 (JobList row 0), 
 
 QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-void Trigger(TWindow& w, const char* name)
-{
-    auto* action = w.Main->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    action->trigger();
-}
-
 std::vector<uint8_t> BytesOf(const fixtures::TExeImage& exe) { return {exe.Bytes().begin(), exe.Bytes().end()}; }
 
 // Runs `look` on the modal dialog the next call opens, then closes it.
@@ -100,7 +93,7 @@ void DialogsTest::patchExportAsksWhatItCoversFirst()
         w.Prompts->Choices = {choice};
     const std::filesystem::path out = dir.Path("out.xdelta");
     w.Prompts->FilesToSave = {Path(out)};
-    Trigger(w, "ExportPatchAction");
+    w.Trigger("ExportPatchAction");
 
     QCOMPARE(w.Prompts->ChoicesOffered.size(), image ? 1 : 0);
     if (image)
@@ -188,7 +181,7 @@ void DialogsTest::closeCommandClearsTheForm()
     w.ClickRow("JobList", 0);
     QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), 40);
     QVERIFY2(w.Main->windowTitle().startsWith("EBOOT.BIN - "), qPrintable(w.Main->windowTitle()));
-    Trigger(w, "C1");
+    w.Trigger("C1");
     QVERIFY(!w.Main->Document());
     QCOMPARE(w.Find<TListBox>("JobList")->Row(), -1);
     QVERIFY(w.Find<TSpinner>("UDMove")->Position() != 40);

@@ -53,13 +53,6 @@ std::unique_ptr<TDocument> OpenForWriting(const std::filesystem::path& file)
     return TDocument::Open(request, nullptr);
 }
 
-void Trigger(TWindow& w, const char* action)
-{
-    QAction* found = w.Main->findChild<QAction*>(action);
-    QVERIFY2(found, action);
-    found->trigger();
-}
-
 }  // namespace
 
 class HistoryTest : public QObject {
@@ -155,7 +148,7 @@ void HistoryTest::ctrlZUndoesAnImportWhole()
     std::ofstream(tables / "items.csv", std::ios::binary) << "id,price\r\n05,2345\r\n";
     w.Prompts->FoldersToChoose << Path(tables);
     w.Prompts->Answers << true;
-    Trigger(w, "ImportTables");
+    w.Trigger("ImportTables");
     QVERIFY2(w.Prompts->Messages.size() == 1, qPrintable(w.Prompts->Messages.join(" | ")));  // the question
     const std::vector<uint8_t> imported = LoadFileBytes(file);
     QVERIFY(DifferingBytes(original, imported).size() >= 4);
@@ -172,7 +165,7 @@ void HistoryTest::ctrlZUndoesAnImportWhole()
 
     // In the history, the import is one row of three records; the job's
     // skill set is shown by its id in hex and its name in effect.
-    Trigger(w, "HistoryAction");
+    w.Trigger("HistoryAction");
     QTreeWidget* tree = w.Main->History()->Dialog()->Tree();
     QCOMPARE(tree->topLevelItemCount(), 4);
     QTreeWidgetItem* import = tree->topLevelItem(3);
@@ -223,7 +216,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     WriteMove(w, 7);
     const std::vector<uint8_t> edited = LoadFileBytes(file);
 
-    Trigger(w, "HistoryAction");
+    w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
     QTreeWidget* tree = dialog->findChild<QTreeWidget*>("HistoryTree");
@@ -324,7 +317,7 @@ void HistoryTest::historyDialogFollowsTheOpenFile()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     w.Open(file);
     WriteMove(w, 9);
-    Trigger(w, "HistoryAction");
+    w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
     QTreeWidget* tree = dialog->Tree();
@@ -359,7 +352,7 @@ void HistoryTest::exportsAPatch()
     WriteMove(w, 9);
     const std::filesystem::path patch = dir.Path("mod.xdelta");
     w.Prompts->FilesToSave = {Path(patch)};
-    Trigger(w, "ExportPatchAction");
+    w.Trigger("ExportPatchAction");
     QCOMPARE(w.Prompts->SaveSuggestions, QStringList{Path(file) + ".xdelta"});
     QVERIFY(w.Prompts->Messages.isEmpty());
     const std::vector<uint8_t> bytes = LoadFileBytes(patch);

@@ -135,13 +135,6 @@ void WriteFile(const std::filesystem::path& path, const QByteArray& text)
     out.write(text);
 }
 
-void Trigger(TWindow& window, const char* action)
-{
-    QAction* command = window.Main->findChild<QAction*>(action);
-    QVERIFY2(command, action);
-    command->trigger();
-}
-
 // The texts gathered on the walk, each with where it was seen.
 struct TSeen {
     QStringList Faults;
@@ -241,14 +234,14 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     window.Find<QCheckBox>("CheckBF")->click();
     window.Write();
     status("after a switch");
-    Trigger(window, "UndoAction");
+    window.Trigger("UndoAction");
     status("after undo");
-    Trigger(window, "RedoAction");
+    window.Trigger("RedoAction");
     status("after redo");
     messages("write, switch, undo, redo");
 
     // The history of those changes.
-    Trigger(window, "HistoryAction");
+    window.Trigger("HistoryAction");
     QWidget* history = window.Main->findChild<QWidget*>("HistoryDialog");
     QVERIFY(history);
     QTreeWidget* changes = window.Main->findChild<QTreeWidget*>("HistoryTree");
@@ -260,7 +253,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
 
     // The comparison with the file before the changes.
     prompts.FilesToOpen << QString::fromStdString(original.string());
-    Trigger(window, "CompareFiles");
+    window.Trigger("CompareFiles");
     auto* commands = window.Main->findChild<TTablesCommands*>();
     QVERIFY(commands && commands->Comparison());
     QVERIFY(commands->Comparison()->findChild<QTableWidget*>("CompareTable")->rowCount() >= 2);
@@ -274,7 +267,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     // with a warning (answered No).
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("export").string());
     std::filesystem::create_directories(file.Dir.Path("export"));
-    Trigger(window, "ExportTables");
+    window.Trigger("ExportTables");
     messages("export");
     WriteFile(file.Dir.Path("bad") / "items.csv",
               "id,name,price,weapon.melee,power,phys_evade\r\n"
@@ -291,7 +284,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     WriteFile(file.Dir.Path("bad") / "skills.csv", "\"id\r\n");
     WriteFile(file.Dir.Path("bad") / "special.csv", "");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("bad").string());
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(prompts.Messages.size(), 1);
     QVERIFY2(prompts.Messages.last().count('\n') >= 17, qPrintable(prompts.Messages.last()));
     {
@@ -305,7 +298,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
     prompts.Answers << false;
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(prompts.Questions, 1);
     messages("import with a warning");
 
@@ -314,7 +307,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
         WriteFile(file.Dir.Path("notes.xlsx"), "notes");
         prompts.FormatsToChoose << TTableFormat::Workbook;
         prompts.FilesToOpen << QString::fromStdString(file.Dir.Path("notes.xlsx").string());
-        Trigger(window, "ImportTables");
+        window.Trigger("ImportTables");
         QCOMPARE(prompts.Messages.size(), 1);
         messages("unreadable workbook");
     }
@@ -322,7 +315,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     // The name tables: export, and a rename refused as too long.
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("names").string());
     std::filesystem::create_directories(file.Dir.Path("names"));
-    Trigger(window, "ExportNames");
+    window.Trigger("ExportNames");
     window.ShowPage(PageItem);
     prompts.TextsToEnter = {QString(81, QChar(0x540D))};
     QTest::keyClick(window.Find<TListBox>("ItemList"), Qt::Key_F2);
@@ -331,12 +324,12 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     // The patch, the find box, the about box.
     prompts.FilesToSave << QString::fromStdString(file.Dir.Path("game.xdelta").string());
     prompts.Answers << true;
-    Trigger(window, "ExportPatchAction");
+    window.Trigger("ExportPatchAction");
     status("after the patch");
     messages("patch");
-    Trigger(window, "Find1");
+    window.Trigger("Find1");
     seen.Add("find", ShownTexts(window.Main.get()));
-    Trigger(window, "A1");
+    window.Trigger("A1");
     messages("about");
 
     QVERIFY(seen.Texts > 1000);

@@ -27,13 +27,6 @@
 
 namespace {
 
-void Trigger(TWindow& w, const char* action)
-{
-    QAction* found = w.Main->findChild<QAction*>(action);
-    QVERIFY2(found, action);
-    found->trigger();
-}
-
 // Processor time of the calling thread: what the window's own thread spent,
 // whatever else the machine was doing.
 int64_t ThreadCpuNs()
@@ -199,8 +192,8 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     TTurnGaps gaps;
     gaps.Start();
     QTest::qWait(20);
-    Trigger(w, "ImportTables");
-    Trigger(w, "ExportPatchAction");
+    w.Trigger("ImportTables");
+    w.Trigger("ExportPatchAction");
     gaps.Stop();
 
     QCOMPARE(w.Prompts->Questions, 1);
@@ -244,7 +237,7 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     QVERIFY(WriteChangedExport(*w.Main->Data(), folder) > 0);
     w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
     w.Prompts->Answers << true;
-    Trigger(w, "ImportTables");
+    w.Trigger("ImportTables");
     QCOMPARE(w.Main->Document()->Transactions().size(), size_t{1});
     const std::vector<uint8_t> file = LoadFileBytes(image);
     const std::vector<uint8_t> journal = LoadFileBytes(JournalPathFor(image));
@@ -260,7 +253,7 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     if (action == "RevertAll")
         w.Main->History()->RevertAll();
     else
-        Trigger(w, action.toLatin1().constData());
+        w.Trigger(action.toLatin1().constData());
     QCOMPARE(cancel.Cancelled(), 1);
     QCOMPARE(w.Main->StatusText(), status);
     QVERIFY(LoadFileBytes(image) == file);

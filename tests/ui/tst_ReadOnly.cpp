@@ -21,13 +21,6 @@
 
 namespace {
 
-void Trigger(TWindow& w, const char* name)
-{
-    auto* action = w.Main->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    action->trigger();
-}
-
 }  // namespace
 
 class ReadOnlyTest : public QObject {
@@ -106,14 +99,14 @@ void ReadOnlyTest::opensForViewing()
 
     // Looking works: the tables, the comparison, the patch.
     w.Prompts->FoldersToChoose << QString::fromStdString(out.string());
-    Trigger(w, "ExportTables");
+    w.Trigger("ExportTables");
     QVERIFY(std::filesystem::exists(out / "jobs.csv"));
     w.Prompts->FilesToOpen << QString::fromStdString(other.string());
-    Trigger(w, "CompareFiles");
+    w.Trigger("CompareFiles");
     auto* commands = w.Main->findChild<TTablesCommands*>();
     QVERIFY(commands && commands->Comparison());
     w.Prompts->FilesToSave << QString::fromStdString((out / "EBOOT.BIN.xdelta").string());
-    Trigger(w, "ExportPatchAction");
+    w.Trigger("ExportPatchAction");
     QVERIFY(std::filesystem::exists(out / "EBOOT.BIN.xdelta"));
     QVERIFY2(w.Prompts->Messages.size() == 1, qPrintable(w.Prompts->Messages.join(" | ")));  // the export's count
 

@@ -68,15 +68,6 @@ std::vector<TPoke> BraveFaithPokes(const QByteArray& bytes)
     return pokes;
 }
 
-void PokeFile(const std::filesystem::path& path, const std::vector<TPoke>& pokes)
-{
-    std::vector<uint8_t> file = LoadFileBytes(path);
-    for (const TPoke& p : pokes)
-        file[p.Offset] = p.Value;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
-                                                                  static_cast<std::streamsize>(file.size()));
-}
-
 QByteArray BraveFaithBytes(const std::vector<uint8_t>& file)
 {
     QByteArray bytes;

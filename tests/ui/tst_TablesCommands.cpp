@@ -37,13 +37,6 @@ void WriteFile(const std::filesystem::path& path, const QByteArray& text)
     out.write(text);
 }
 
-void Trigger(TWindow& window, const char* action)
-{
-    QAction* command = window.Main->findChild<QAction*>(action);
-    QVERIFY2(command, action);
-    command->trigger();
-}
-
 }  // namespace
 
 class TTablesCommandsTest : public QObject {
@@ -92,7 +85,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     const std::filesystem::path exported = file.Dir.Path("export");
     std::filesystem::create_directories(exported);
     window.Prompts->FoldersToChoose << QString::fromStdString(exported.string());
-    Trigger(window, "ExportTables");
+    window.Trigger("ExportTables");
     QVERIFY(std::filesystem::exists(exported / "items.csv"));
     const std::vector<uint8_t> columns = LoadFileBytes(exported / "columns.csv");
     QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(columns.data()), static_cast<qsizetype>(columns.size()))
@@ -101,7 +94,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     // A refused import names the cell and writes nothing.
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("bad").string());
     WriteFile(file.Dir.Path("bad") / "items.csv", "id,price\r\n05,70000\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 0);
     QFETCH(QString, tooHigh);
     QVERIFY2(window.Prompts->Messages.last().contains(tooHigh), qPrintable(window.Prompts->Messages.last()));
@@ -111,7 +104,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("good").string());
     window.Prompts->Answers << true;
     WriteFile(file.Dir.Path("good") / "items.csv", "id,price\r\n05,2345\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
     const QString itemPage = window.Find<QTabWidget>("Pages")->tabText(PageItem);
     QVERIFY(window.Prompts->Messages.last().contains(itemPage + ": 1"));
@@ -127,7 +120,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     QVERIFY(price->Position() != 2345);
     window.ShowPage(PageJob);
     window.Prompts->FilesToOpen << QString::fromStdString(original.string());
-    Trigger(window, "CompareFiles");
+    window.Trigger("CompareFiles");
     auto* commands = window.Main->findChild<TTablesCommands*>();
     QVERIFY(commands && commands->Comparison());
     TCompareDialog* dialog = commands->Comparison();
@@ -176,7 +169,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
     window.Prompts->Answers << false;
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
     QFETCH(QString, otherName);
     QVERIFY2(window.Prompts->Messages.last().contains(otherName), qPrintable(window.Prompts->Messages.last()));
@@ -203,7 +196,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     // filters workbooks; a name without the extension gets it.
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToSave << QString::fromStdString(file.Dir.Path("mine").string());
-    Trigger(window, "ExportTables");
+    window.Trigger("ExportTables");
     QVERIFY(window.Prompts->SaveSuggestions.last().endsWith("game.xlsx"));
     QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
     QVERIFY(std::filesystem::exists(file.Dir.Path("mine.xlsx")));
@@ -212,7 +205,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     // Our own workbook back: nothing to change, no question.
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("mine.xlsx").string());
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
     QCOMPARE(window.Prompts->Messages.last(), text("没有需要修改的数据。"));
 
@@ -221,7 +214,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(theirs.string());
     window.Prompts->Answers << true;
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 2);
     QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
     QVERIFY(window.Prompts->Messages.last().contains(window.Find<QTabWidget>("Pages")->tabText(PageItem) + ": 1"));
@@ -234,7 +227,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     WriteFile(file.Dir.Path("broken.xlsx"), "not a workbook");
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("broken.xlsx").string());
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QVERIFY(window.Prompts->Messages.last().contains("broken.xlsx"));
     QVERIFY(window.Prompts->Messages.last().contains(text("这不是可以读取的 Excel 工作簿。")));
 }
@@ -283,7 +276,7 @@ void TTablesCommandsTest::importWritesAsThePageWrites()
             WriteFile(dir / table.section('\n', 0, 0).toStdString(), table.section('\n', 1).toUtf8());
             window.Prompts->FoldersToChoose << QString::fromStdString(dir.string());
             window.Prompts->Answers << true;
-            Trigger(window, "ImportTables");
+            window.Trigger("ImportTables");
             QCOMPARE(window.Prompts->Questions, 1);
         } else {
             window.Main->JumpTo(page, id);

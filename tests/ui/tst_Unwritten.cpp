@@ -21,13 +21,6 @@ constexpr int64_t JobMoveAt = 2561388 + 49 * 1 + 24;  // job 1 (JobList row 0), 
 enum class TWay { Row, Page, Jump, Find, Open, Undo, Close, Quit };
 enum class TFileHolds { Original, Written, Typed };  // job 1's Move after the way was taken
 
-void Trigger(TWindow& w, const char* name)
-{
-    auto* action = w.Main->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    action->trigger();
-}
-
 void Leave(TOpenedExe& f, TWay way)
 {
     TWindow& w = f.Window;
@@ -43,8 +36,8 @@ void Leave(TOpenedExe& f, TWay way)
         break;
     }
     case TWay::Open: w.Open(f.File()); break;
-    case TWay::Undo: Trigger(w, "UndoAction"); break;
-    case TWay::Close: Trigger(w, "C1"); break;
+    case TWay::Undo: w.Trigger("UndoAction"); break;
+    case TWay::Close: w.Trigger("C1"); break;
     case TWay::Quit: w.Main->close(); break;
     }
 }

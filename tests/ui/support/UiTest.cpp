@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 #include "ui/Edition.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -164,6 +165,13 @@ void TWindow::ShowPage(int index)
     auto* pages = Find<QTabWidget>("Pages");
     QTabBar* bar = pages->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+void TWindow::Trigger(const char* actionName)
+{
+    auto* action = Main->findChild<QAction*>(actionName);
+    QVERIFY2(action, actionName);
+    action->trigger();
 }
 
 void TWindow::ClickRow(const char* listName, int row)

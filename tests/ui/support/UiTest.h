@@ -90,6 +90,7 @@ struct TWindow {
     void ToggleRow(const char* checkListName, int row);
     // Types a value into a spinner's edit, as the user would.
     void TypeValue(const char* upDownName, int value);
+    void Trigger(const char* actionName);  // triggers the window's action
 };
 
 // A trace of the file layer without the change journal's operations (from
