@@ -146,6 +146,10 @@ TReason ReasonOf(DWORD error)
     case ERROR_BAD_NET_NAME:        // ... or its share
         return TReason::NotFound;
     case ERROR_WRITE_PROTECT: return TReason::ReadOnlyFileSystem;
+    case ERROR_FILENAME_EXCED_RANGE: return TReason::NameTooLong;
+    case ERROR_DIRECTORY:           // a folder's name where a file's was expected, or the reverse
+    case ERROR_CANT_RESOLVE_FILENAME:  // a loop of symbolic links
+        return TReason::NotRegularFile;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_QUOTA_EXCEEDED: return TReason::NoSpace;
@@ -192,10 +196,10 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
             return TStatus::Failure(TReason::InUse, InUseReason);
         // A folder cannot be opened as a file: the system says only "access
         // denied", which would send the user looking at permissions.
-        const DWORD attributes = own && error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str())
-                                                                     : INVALID_FILE_ATTRIBUTES;
+        const DWORD attributes =
+            error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return TStatus::Failure(NotRegularReason);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
         return OsFailure(error);
     }
     if (own) {
@@ -204,7 +208,7 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
                              !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
         if (!regular) {
             CloseHandle(h);
-            return TStatus::Failure(NotRegularReason);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
         }
     }
     *handle = h;
@@ -307,6 +311,9 @@ TReason ReasonOf(int error)
     case ENOSPC:
     case EDQUOT: return TReason::NoSpace;
     case EIO: return TReason::IoError;
+    case ENAMETOOLONG: return TReason::NameTooLong;
+    case EISDIR:
+    case ELOOP: return TReason::NotRegularFile;
     default: return TReason::Other;
     }
 }
@@ -333,16 +340,24 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (own && errno == ELOOP)
-            return TStatus::Failure("it is a symbolic link");
+            return TStatus::Failure(TReason::NotRegularFile, "it is a symbolic link");
         return OsFailure(errno);
     }
     if (own) {
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
-            return TStatus::Failure(NotRegularReason);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } else if (!write) {
+        // A folder opens for reading here (only its reads fail); say at once
+        // that it is no file, as Windows does.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
+        }
     }
 
     // flock locks belong to this open file description, so they also keep a

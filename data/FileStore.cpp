@@ -264,7 +264,7 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                 if (written)
                     written = file.ReadExactAt(base + run.ExeOffset, held);
                 if (written && held != run.Bytes)
-                    written = TStatus::Failure("the file does not hold what was written");
+                    written = TStatus::Failure(TReason::NotVerified, "the file does not hold what was written");
                 if (!written)
                     return written.Within("putting back the bytes before the unfinished " + Describe(last) + " failed");
             }
@@ -481,7 +481,7 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         held.resize(after[r].Bytes.size());
         status = file.ReadExactAt(base + after[r].ExeOffset, held);
         if (status && held != after[r].Bytes)
-            status = TStatus::Failure(TReason::IoError, "the file does not hold what was written to it");
+            status = TStatus::Failure(TReason::NotVerified, "the file does not hold what was written to it");
     }
     if (!status) {
         // Put every old byte back and make that durable before the journal

@@ -742,7 +742,7 @@ TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written)
         return status;
     };
     if (!plan.Ok())
-        return finish(TStatus::Refusal("the files hold errors"));
+        return finish(TStatus::Refusal(TRefusal::FilesHoldErrors, "the files hold errors"));
     for (const TImportPlan::TUnitWrite& w : plan.Units) {
         if (TStatus s = WritePart(data, *w.Part, w.Id, w.Unit); !s)
             return finish(s);

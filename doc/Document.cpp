@@ -49,7 +49,7 @@ std::vector<TJournalEntry> Reversed(const TTransaction& transaction)
     return entries;
 }
 
-TStatus Stopped() { return TStatus::Refusal("stopped before anything was written"); }
+TStatus Stopped() { return TStatus::Refusal(TRefusal::Stopped, "stopped before anything was written"); }
 
 }  // namespace
 
@@ -167,9 +167,11 @@ TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
     if (mismatch.Found) {
         const char* what = undo ? "undone" : "redone";
         if (mismatch.Writer)
-            return TStatus::Refusal(Named(target) + " cannot be " + what + " on its own: change " +
-                                    std::to_string(mismatch.Writer->Sequence) + " (" + ChangeName(*mismatch.Unit) +
-                                    ") changed the same bytes since");
+            return TStatus::Refusal(undo ? TRefusal::UndoOverlapped : TRefusal::RedoOverlapped,
+                                    Named(target) + " cannot be " + what + " on its own: change " +
+                                        std::to_string(mismatch.Writer->Sequence) + " (" +
+                                        ChangeName(*mismatch.Unit) + ") changed the same bytes since",
+                                    target.Sequence, mismatch.Writer->Sequence);
         return TStatus::Failure(TReason::ChangedOnDisk,
                                 ChangeName(target.Entries.front()) + " was changed in the file since " +
                                     Named(target) + " wrote it");
@@ -187,16 +189,20 @@ TStatus TDocument::Undo(uint64_t sequence, uint64_t* undone)
     const TUndoModel model = UndoState();
     if (sequence == 0) {
         if (model.Done.empty())
-            return TStatus::Refusal("there is no change to undo");
+            return TStatus::Refusal(TRefusal::NothingToUndo, "there is no change to undo");
         sequence = model.Done.back();
     }
     const TTransaction* target = FindTransaction(Transactions(), sequence);
     if (target && target->Kind == TChangeKind::Conversion)
-        return TStatus::Refusal("the first-open conversion is a condition of editing the file, not an edit; "
-                                "only a return to the original takes it back");
+        return TStatus::Refusal(TRefusal::ConversionIsNoEdit,
+                                "the first-open conversion is a condition of editing the file, not an edit; "
+                                "only a return to the original takes it back",
+                                sequence);
     if (!target || !Holds(model.Done, sequence))
-        return TStatus::Refusal((target ? Named(*target) : "change " + std::to_string(sequence)) +
-                                " is not in effect and cannot be undone");
+        return TStatus::Refusal(TRefusal::NotInEffect,
+                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
+                                    " is not in effect and cannot be undone",
+                                sequence);
     const TTransaction copy = *target;  // the journal's list grows on commit
     if (TStatus begun = store_->Begin(TChangeKind::Undo, {sequence}); !begun)
         return begun;
@@ -217,7 +223,8 @@ TStatus TDocument::UndoBackTo(uint64_t sequence, std::vector<uint64_t>* undone)
     const TUndoModel model = UndoState();
     const auto at = std::find(model.Done.begin(), model.Done.end(), sequence);
     if (at == model.Done.end())
-        return TStatus::Refusal("change " + std::to_string(sequence) + " is not in effect and cannot be undone");
+        return TStatus::Refusal(TRefusal::NotInEffect,
+                                "change " + std::to_string(sequence) + " is not in effect and cannot be undone", sequence);
     std::vector<uint64_t> targets(model.Done.rbegin(), std::make_reverse_iterator(at));
     std::vector<TTransaction> reversed;
     for (uint64_t target : targets)
@@ -242,13 +249,15 @@ TStatus TDocument::Redo(uint64_t sequence, uint64_t* redone)
     const TUndoModel model = UndoState();
     if (sequence == 0) {
         if (model.Undone.empty())
-            return TStatus::Refusal("there is no change to redo");
+            return TStatus::Refusal(TRefusal::NothingToRedo, "there is no change to redo");
         sequence = model.Undone.back();
     }
     const TTransaction* target = FindTransaction(Transactions(), sequence);
     if (!target || !Holds(model.Undone, sequence))
-        return TStatus::Refusal((target ? Named(*target) : "change " + std::to_string(sequence)) +
-                                " was not undone and cannot be redone");
+        return TStatus::Refusal(TRefusal::NotUndone,
+                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
+                                    " was not undone and cannot be redone",
+                                sequence);
     const TTransaction copy = *target;
     if (TStatus begun = store_->Begin(TChangeKind::Redo, {sequence}); !begun)
         return begun;
@@ -306,7 +315,7 @@ TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
 TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)
 {
     if (!plan.Ok())
-        return TStatus::Refusal("the files hold errors");
+        return TStatus::Refusal(TRefusal::FilesHoldErrors, "the files hold errors");
     const int64_t total = static_cast<int64_t>(plan.Units.size() + plan.Switches.size());
     if (progress && !progress(0, total))
         return Stopped();
@@ -344,12 +353,15 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     const bool outExists = PathIsTaken(out) && IdentityOfPath(out, &outId).Ok();
     if (outFull == fs::weakly_canonical(FileName(), error) ||
         (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
-        return TStatus::Refusal("the patch would be written over the file it is made from: " + out.string());
+        return TStatus::Refusal(TRefusal::PatchOverFile,
+                                "the patch would be written over the file it is made from: " + out.string());
     if (outFull == fs::weakly_canonical(journal, error) ||
         (outExists && PathIsTaken(journal) && IdentityOfPath(journal, &journalId).Ok() && outId == journalId))
-        return TStatus::Refusal("the patch would be written over the file's change journal: " + out.string());
+        return TStatus::Refusal(TRefusal::PatchOverJournal,
+                                "the patch would be written over the file's change journal: " + out.string());
     if (PathIsTaken(out) && !replace)
-        return TStatus::Refusal(out.string() + " exists already; it is replaced only when asked to");
+        return TStatus::Refusal(TRefusal::PatchExists,
+                                out.string() + " exists already; it is replaced only when asked to");
 
     TStatus status;
     TFile file = TFile::Open(FileName(), TOpenMode::ReadShared, &status);

@@ -206,7 +206,9 @@ void TEditHistory::UndoChange(uint64_t sequence)
         return;
     }
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
-        prompts_.Inform(main_.Window(), tr("所选的修改已不在生效中，无法撤销。"));
+        // Not undone on its own: the document says why (not in effect, or the
+        // first-open conversion) before it writes anything.
+        prompts_.Inform(main_.Window(), ReasonText(document->Undo(sequence)) + u'。');
         return;
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();

@@ -142,14 +142,17 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     ASSERT_TRUE(document->Undo());
     ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(converted, ReadWholeFile(path)), "") << "undoing every edit leaves the conversion";
-    EXPECT_TRUE(document->Undo().Refused()) << "the conversion is not an edit";
+    const TStatus conversion = document->Undo();
+    EXPECT_TRUE(conversion.Refused()) << "the conversion is not an edit";
+    EXPECT_EQ(conversion.RefusalKind(), TRefusal::ConversionIsNoEdit);
+    EXPECT_EQ(conversion.FirstChange(), 1u);
     data.reset();
     data = Load(path, base);
     document = &data.Document();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(document->Redo());
     EXPECT_EQ(Difference(edited, ReadWholeFile(path)), "");
-    EXPECT_TRUE(document->Redo().Refused()) << "nothing is left to redo";
+    EXPECT_EQ(document->Redo().RefusalKind(), TRefusal::NothingToRedo) << "nothing is left to redo";
 
     // Back to the file as it was before the first open, conversion and all.
     const size_t before = document->Transactions().size();
@@ -229,7 +232,7 @@ TEST(Progress, StoppedBeforeWritingLeavesEverythingAsItWas)
             EXPECT_LE(done, total);
             return reports++ < stopAt;
         };
-        EXPECT_TRUE(document.Import(testsupport::FlipPlan(*data, {"jobs"}), stop).Refused());
+        EXPECT_EQ(document.Import(testsupport::FlipPlan(*data, {"jobs"}), stop).RefusalKind(), TRefusal::Stopped);
         reports = 0;
         EXPECT_TRUE(document.RevertAll(stop).Refused());
         reports = 0;
@@ -260,6 +263,9 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
 
     const TStatus blocked = document.Undo(1);
     EXPECT_TRUE(blocked.Refused());
+    EXPECT_EQ(blocked.RefusalKind(), TRefusal::UndoOverlapped);
+    EXPECT_EQ(blocked.FirstChange(), 1u);
+    EXPECT_EQ(blocked.SecondChange(), 3u);
     EXPECT_NE(blocked.Reason().find("change 3 (Jobs 7)"), std::string::npos) << blocked.Reason();
     const auto later = document.LaterChange(1);
     ASSERT_TRUE(later);

@@ -281,21 +281,25 @@ TEST(PatchOfTheFile, IsNeverWrittenOverItsFileOrItsJournal)
     const std::vector<uint8_t> file = ReadWholeFile(path);
     const std::vector<uint8_t> journal = ReadWholeFile(JournalPathFor(path));
     fs::create_directory(dir / "sub");
-    std::vector<fs::path> refused = {path, JournalPathFor(path), dir / "sub" / ".." / "EBOOT.BIN"};
+    std::vector<std::pair<fs::path, TRefusal>> refused = {{path, TRefusal::PatchOverFile},
+                                                          {JournalPathFor(path), TRefusal::PatchOverJournal},
+                                                          {dir / "sub" / ".." / "EBOOT.BIN", TRefusal::PatchOverFile}};
 #ifndef _WIN32
     fs::create_symlink(path, dir / "link.bin");
-    refused.push_back(dir / "link.bin");
+    refused.emplace_back(dir / "link.bin", TRefusal::PatchOverFile);
 #endif
-    for (const fs::path& out : refused) {
+    for (const auto& [out, kind] : refused) {
         SCOPED_TRACE(out.string());
         const TStatus status = data.Document().ExportPatch(out, TPatchScope::WholeFile, true);
         EXPECT_TRUE(status.Refused()) << status.Reason();
+        EXPECT_EQ(status.RefusalKind(), kind) << status.Reason();
     }
     EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
     EXPECT_EQ(Difference(journal, ReadWholeFile(JournalPathFor(path))), "");
 
     WriteBytes(dir / "old.xdelta", std::vector<uint8_t>{1, 2, 3});
-    EXPECT_TRUE(data.Document().ExportPatch(dir / "old.xdelta", TPatchScope::WholeFile, false).Refused());
+    EXPECT_EQ(data.Document().ExportPatch(dir / "old.xdelta", TPatchScope::WholeFile, false).RefusalKind(),
+              TRefusal::PatchExists);
     EXPECT_EQ(ReadWholeFile(dir / "old.xdelta"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(data.Document().ExportPatch(dir / "old.xdelta", TPatchScope::WholeFile, true));
     EXPECT_GT(fs::file_size(dir / "old.xdelta"), 3u);

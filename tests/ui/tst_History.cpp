@@ -261,6 +261,9 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     tree->setCurrentItem(conversion);
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.last().contains(edition == int(TEdition::Simplified) ? "#1 是第一次打开时的转换"
+                                                                                       : "#1 是第一次開啟時的轉換"),
+             qPrintable(w.Prompts->Messages.last()));
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     // The older write, while the newer one stands, is no longer in effect

@@ -321,7 +321,14 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QTest::keyClick(window.Find<TListBox>("ItemList"), Qt::Key_F2);
     messages("name tables");
 
-    // The patch, the find box, the about box.
+    // The patch: refused over the file it is made from, then written; the
+    // find box, the about box.
+    const std::vector<uint8_t> beforePatch = file.Now();
+    prompts.FilesToSave << QString::fromStdString(file.Path.string());
+    window.Trigger("ExportPatchAction");
+    QCOMPARE(prompts.Messages.size(), 1);
+    QVERIFY(file.Now() == beforePatch);
+    messages("patch over its own file");
     prompts.FilesToSave << QString::fromStdString(file.Dir.Path("game.xdelta").string());
     prompts.Answers << true;
     window.Trigger("ExportPatchAction");
