@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game data image against the file: a whole load, and one record write
-// against the floor under it: the write path alone (loaded without the change
-// journal), by its typed setter and as a page writes it (every field of the
-// record stored through the schema, then the part written), against open,
-// pwrite of 49 bytes, close; and the program's real write, journal entry and
-// record both durable, against the same durable writes done raw (open, append
-// the entry's bytes, fdatasync, close; open, pwrite the record, fdatasync,
-// close). Each write should stay within 1.3 times its floor; the program
-// prints the ratios after the table.
+// The game data image against the file: a whole open for writing (journal
+// read and checked, areas read), and one record write against the floor
+// under it: the write path alone (opened without the change journal), by
+// its typed setter and as a page writes it (every field of the record
+// stored through the schema, then the part written), against open, pwrite
+// of 49 bytes, close; and the program's real page Write (one transaction:
+// the journal's units and commit durable, the record written and durable),
+// against the same durable writes done raw (open, append the transaction's
+// bytes, fdatasync, close; open, pwrite the record, fdatasync, close). Each
+// write should stay within 1.3 times its floor; the program prints the
+// ratios after the table.
 
 #include "data/GameData.h"
 #include "data/Journal.h"
 #include "data/Schema.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -46,28 +49,38 @@ const std::filesystem::path& BenchFile()
     return path;
 }
 
-void BM_LoadGameData(benchmark::State& state)
+std::unique_ptr<TDocument> Open(TFileStore::TJournalling journalling = TFileStore::TJournalling::On)
+{
+    TOpenRequest request;
+    request.Path = BenchFile();
+    request.BaseOffset = 0;
+    request.Journalling = journalling;
+    return TDocument::Open(request, nullptr);
+}
+
+void BM_OpenForWriting(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto data = LoadGameData(BenchFile(), 0);
-        if (!data)
-            state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(data.get());
+        auto document = Open();
+        if (!document)
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(document.get());
     }
 }
-BENCHMARK(BM_LoadGameData)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenForWriting)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SetJob(benchmark::State& state)
 {
-    auto data = LoadGameData(BenchFile(), 0, nullptr, TJournalling::Off);
-    if (!data) {
-        state.SkipWithError("load failed");
+    auto document = Open(TFileStore::TJournalling::Off);
+    if (!document) {
+        state.SkipWithError("open failed");
         return;
     }
-    TJobRecord record = *GetJob(data.get(), JobId);
+    TGameData* data = &document->Data();
+    TJobRecord record = *GetJob(data, JobId);
     for (auto _ : state) {
         record[24] ^= 1;  // a real change each time
-        if (!SetJob(data.get(), JobId, record))
+        if (!SetJob(data, JobId, record))
             state.SkipWithError("write failed");
     }
 }
@@ -75,21 +88,22 @@ BENCHMARK(BM_SetJob)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_WriteJobFields(benchmark::State& state)
 {
-    auto data = LoadGameData(BenchFile(), 0, nullptr, TJournalling::Off);
-    if (!data) {
-        state.SkipWithError("load failed");
+    auto document = Open(TFileStore::TJournalling::Off);
+    if (!document) {
+        state.SkipWithError("open failed");
         return;
     }
+    TGameData* data = &document->Data();
     const TPartDef& job = SchemaPart("jobs", "job");
     const TFieldDef& move = *job.Field("move");
     for (auto _ : state) {
-        const std::span<const uint8_t> stored = PartUnit(data.get(), job, JobId);
+        const std::span<const uint8_t> stored = PartUnit(data, job, JobId);
         std::vector<uint8_t> unit(stored.begin(), stored.end());
         ClearForWrite(job, unit);
         for (const TFieldDef& field : job.Fields)
             StoreField(field, unit, ReadField(field, stored));
         StoreField(move, unit, ReadField(move, stored) ^ 1);  // a real change each time
-        if (!WritePart(data.get(), job, JobId, unit))
+        if (!WritePart(data, job, JobId, unit))
             state.SkipWithError("write failed");
     }
 }
@@ -109,9 +123,11 @@ void BM_OpenPwriteCloseFloor(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPwriteCloseFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The floor of a checked write: what every setter must also do before it
-// writes (lock the file, see that it still holds the executable, read the
-// unit to see that it is still what was loaded), done raw.
+// The floor of a checked write: what every setter must also do around its
+// write (lock the file, see that it is still the file opened, through its
+// handle and through its path, and of the same size, read the unit to see
+// that it is still what was loaded, write it, read it back to verify), done
+// raw.
 void BM_CheckedWriteFloor(benchmark::State& state)
 {
     uint8_t record[49] = {};
@@ -119,33 +135,38 @@ void BM_CheckedWriteFloor(benchmark::State& state)
     for (auto _ : state) {
         record[24] ^= 1;
         const int fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
-        struct stat info {};
+        struct stat info {}, named {};
         if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 ||
+            ::stat(BenchFile().c_str(), &named) != 0 ||
             ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held) ||
-            ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record))
+            ::pwrite(fd, record, sizeof record, JobAt) != static_cast<ssize_t>(sizeof record) ||
+            ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held))
             state.SkipWithError("write failed");
         benchmark::DoNotOptimize(held);
+        benchmark::DoNotOptimize(named);
         if (fd >= 0)
             ::close(fd);
     }
 }
 BENCHMARK(BM_CheckedWriteFloor)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
-void BM_SetJobJournalled(benchmark::State& state)
+// A page's Write as the window makes it: one transaction.
+void BM_PageWriteJournalled(benchmark::State& state)
 {
-    auto data = LoadGameData(BenchFile(), 0);
-    if (!data) {
-        state.SkipWithError("load failed");
+    auto document = Open();
+    if (!document) {
+        state.SkipWithError("open failed");
         return;
     }
-    TJobRecord record = *GetJob(data.get(), JobId);
+    TGameData* data = &document->Data();
+    TJobRecord record = *GetJob(data, JobId);
     for (auto _ : state) {
         record[24] ^= 1;
-        if (!SetJob(data.get(), JobId, record))
+        if (!document->Begin() || !SetJob(data, JobId, record) || !document->Commit())
             state.SkipWithError("write failed");
     }
 }
-BENCHMARK(BM_SetJobJournalled)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PageWriteJournalled)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_DurableFloor(benchmark::State& state)
 {
@@ -153,11 +174,13 @@ void BM_DurableFloor(benchmark::State& state)
     TJournalEntry entry;
     entry.Key = "Jobs";
     entry.RecordId = JobId;
-    entry.Sequence = 1;
     entry.UnitOffset = static_cast<uint32_t>(JobAt);
     entry.UnitLength = 49;
     entry.Pieces.push_back({entry.UnitOffset, std::vector<uint8_t>(49), std::vector<uint8_t>(49)});
-    const std::vector<uint8_t> bytes = EncodeJournalEntry(entry);
+    TTransaction transaction;
+    transaction.Sequence = 1;
+    transaction.Entries = {entry};
+    const std::vector<uint8_t> bytes = EncodeTransaction(transaction);
     const auto log = std::filesystem::path(BenchFile()).concat(".floor-log");
     uint8_t record[49] = {};
     for (auto _ : state) {
@@ -230,8 +253,10 @@ int main(int argc, char** argv)
     };
     ratio("BM_SetJob", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
     ratio("BM_WriteJobFields", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
-    ratio("BM_SetJob", "BM_CheckedWriteFloor", "open + lock + fstat + pread + pwrite + close");
-    ratio("BM_SetJobJournalled", "BM_DurableFloor", "entry appended + fdatasync, record pwritten + fdatasync");
+    ratio("BM_SetJob", "BM_CheckedWriteFloor",
+          "open + lock + fstat + stat of the path + pread + pwrite + pread to verify + close");
+    ratio("BM_PageWriteJournalled", "BM_DurableFloor",
+          "transaction appended + fdatasync, record pwritten + fdatasync");
     std::error_code ignored;
     std::filesystem::remove(BenchFile(), ignored);
     std::filesystem::remove(JournalPathFor(BenchFile()), ignored);

@@ -7,14 +7,20 @@
   cp-over, export-over: the same onto the files of the previous run (the
            file system flushes a file that is truncated and written again on
            close, which costs more than the copying itself)
+  import-changed: an export of the bare executable with one numeric column
+           changed in every table (about 1,400 cells), imported back; every
+           run changes them all (the runs alternate between two exports)
+  cp-sync  the floor of that: cp EXE OUT && sync -d OUT
   export-xlsx, import-xlsx: export and import of the same tables as one .xlsx
            workbook (skipped for a build without workbooks)
 Each program is started RUNS times, interleaved; the medians of wall and CPU
 time and the ratios to cp are printed. Targets: export and import each within
-2x of cp; the workbook's export and import each within 5x of the CSV's.
+2x of cp; import-changed within 3x of cp-sync; the workbook's export and
+import each within 5x of the CSV's.
 
 Usage: tables_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS]
 """
+import csv
 import os
 import shutil
 import statistics
@@ -36,6 +42,47 @@ def timed(argv):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def read_table(path):
+    with open(path, newline='', encoding='utf-8-sig') as f:
+        return list(csv.reader(f))
+
+
+def write_table(path, rows):
+    with open(path, 'w', newline='', encoding='utf-8') as f:
+        csv.writer(f).writerows(rows)
+
+
+def change_one_column_per_table(folder, out_of_range_too):
+    """Changes, in every table file of folder, the decimal column with the
+    most cells: each cell to the next value of its range; with
+    out_of_range_too, a value outside the range to the range's first.
+    Returns how many cells changed."""
+    ranges = {}
+    for table, key, _, span, values in read_table(os.path.join(folder, 'columns.csv'))[1:]:
+        low, _, high = span.partition('..')
+        if values == 'decimal' and low.lstrip('-').isdigit() and int(high) > int(low):
+            ranges.setdefault(table, []).append((key, int(low), int(high)))
+    cells = 0
+    for table, columns in ranges.items():
+        path = os.path.join(folder, table + '.csv')
+        rows = read_table(path)
+        key, low, high = max(columns, key=lambda c: sum(1 for row in rows[1:] if row[rows[0].index(c[0])]))
+        at = rows[0].index(key)
+        for row in rows[1:]:
+            if not row[at]:
+                continue
+            value = int(row[at])
+            if low <= value <= high:
+                row[at] = str(low + (value - low + 1) % (high - low + 1))
+            elif out_of_range_too:
+                row[at] = str(low)
+            else:
+                continue
+            cells += 1
+        write_table(path, rows)
+    return cells
+
+
 def main():
     tables, demo = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 21
@@ -45,16 +92,31 @@ def main():
         exe, image = os.path.join(work, 'EBOOT.BIN'), os.path.join(work, 'demo.iso')
         out, copy = os.path.join(work, 'out'), os.path.join(work, 'copy.bin')
         fresh, book = os.path.join(work, 'fresh'), os.path.join(work, 'book.xlsx')
+        # The executable to import into, and the two exports the timed
+        # imports alternate between: in one, one column of every table holds
+        # values in range (imported first, which also converts the file); in
+        # the other, every cell of it is the next value.
+        target = os.path.join(work, 'target.bin')
+        shutil.copy(exe, target)
+        before, after = os.path.join(work, 'before'), os.path.join(work, 'after')
+        subprocess.run([tables, 'export', target, before], check=True, capture_output=True)
+        change_one_column_per_table(before, True)
+        subprocess.run([tables, 'import', target, before], check=True, capture_output=True)
+        shutil.copytree(before, after)
+        cells = change_one_column_per_table(after, False)
+        synced = os.path.join(work, 'synced.bin')
         commands = {
             'cp': ['cp', exe, fresh],
             'export': [tables, 'export', image, fresh],
             'import': [tables, 'import', image, out],
             'cp-over': ['cp', exe, copy],
             'export-over': [tables, 'export', image, out],
+            'cp-sync': ['sh', '-c', 'cp "$1" "$2" && sync -d "$2"', 'sh', exe, synced],
+            'import-changed': None,  # alternates between the two exports
             'export-xlsx': [tables, 'export', image, fresh + '.xlsx'],
             'import-xlsx': [tables, 'import', image, book],
         }
-        timed(commands['export-over'])  # the first open converts the image; not timed
+        timed(commands['export-over'])
         timed(commands['cp-over'])
         try:
             timed([tables, 'export', image, book])
@@ -62,27 +124,31 @@ def main():
             print('no workbooks in this build: export-xlsx and import-xlsx left out')
             del commands['export-xlsx'], commands['import-xlsx']
         times = {name: [] for name in commands}
-        for _ in range(runs):
+        for run in range(runs):
             for name, argv in commands.items():
                 if os.path.isdir(fresh):
                     shutil.rmtree(fresh)
-                for path in (fresh, fresh + '.xlsx'):
+                for path in (fresh, fresh + '.xlsx', synced):
                     if os.path.isfile(path):
                         os.remove(path)
+                if name == 'import-changed':
+                    argv = [tables, 'import', target, after if run % 2 == 0 else before]
                 times[name].append(timed(argv))
         wall = {name: statistics.median(t[0] for t in runs_) for name, runs_ in times.items()}
         cpu = {name: statistics.median(t[1] for t in runs_) for name, runs_ in times.items()}
-        print('%-12s %10s %10s  (medians of %d runs)' % ('program', 'wall ms', 'cpu ms', runs))
+        print('%-15s %10s %10s  (medians of %d runs; import-changed changes %d cells)' %
+              ('program', 'wall ms', 'cpu ms', runs, cells))
         for name in commands:
-            print('%-12s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
-        ratios = [('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2),
+            print('%-15s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
+        ratios = [('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2), ('import-changed', 'cp-sync', 3),
                   ('export-xlsx', 'export', 5), ('import-xlsx', 'import', 5)]
-        for name, base, target in ratios:
+        for name, base, target_ratio in ratios:
             if name not in commands:
                 continue
             ratio = wall[name] / wall[base]
             print('%s / %s = %.2f (cpu %.2f)%s' % (name, base, ratio, cpu[name] / cpu[base],
-                                                  '' if ratio <= target else '  (above the %dx target)' % target))
+                                                  '' if ratio <= target_ratio else
+                                                  '  (above the %dx target)' % target_ratio))
     finally:
         shutil.rmtree(work)
 

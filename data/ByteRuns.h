@@ -20,6 +20,14 @@ public:
         if (bytes.empty())
             return;
         int64_t begin = pos, end = pos + static_cast<int64_t>(bytes.size());
+        // Most often the bytes fall inside a run already there: in place.
+        if (auto after = runs_.upper_bound(pos); after != runs_.begin()) {
+            auto& [at, run] = *std::prev(after);
+            if (end <= EndOf(*std::prev(after))) {
+                std::copy(bytes.begin(), bytes.end(), run.begin() + (pos - at));
+                return;
+            }
+        }
         // The first run that ends at or after `begin` may touch or overlap it.
         auto first = runs_.upper_bound(begin);
         if (first != runs_.begin() && EndOf(*std::prev(first)) >= begin)

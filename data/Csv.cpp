@@ -62,6 +62,7 @@ TCsvTable ParseCsv(std::string_view text)
         record.Line = line;
         record.Fields.reserve(fieldsBefore);
         std::string error;
+        TMessageKind kind = TMessageKind::QuotedFieldNotClosed;
         if (atLineEnd(pos)) {  // an empty line holds no record
             skipLineEnd();
             continue;
@@ -88,10 +89,12 @@ TCsvTable ParseCsv(std::string_view text)
                 }
                 if (!closed) {
                     error = "a quoted field is not closed";
+                    kind = TMessageKind::QuotedFieldNotClosed;
                     break;
                 }
                 if (!atLineEnd(pos) && text[pos] != ',') {
                     error = "text after the closing quote of a field";
+                    kind = TMessageKind::TextAfterQuote;
                     break;
                 }
             } else {
@@ -100,6 +103,7 @@ TCsvTable ParseCsv(std::string_view text)
                     ++pos;
                 if (pos < end && text[pos] == '"') {
                     error = "a quote inside an unquoted field";
+                    kind = TMessageKind::QuoteInField;
                     break;
                 }
                 field.assign(text.substr(first, pos - first));
@@ -110,7 +114,7 @@ TCsvTable ParseCsv(std::string_view text)
             ++pos;  // the comma
         }
         if (!error.empty()) {
-            table.Errors.push_back({record.Line, error});
+            table.Errors.push_back({record.Line, error, kind});
             // Go on with the next line.
             while (!atLineEnd(pos))
                 ++pos;

@@ -11,6 +11,8 @@
 // Windows with MinGW, where no distribution -dev package exists, and the whole
 // reader is about a hundred lines (fuzzed by fuzz/fuzz_csv.cpp).
 
+#include "data/Messages.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,7 @@ struct TCsvRecord {
 struct TCsvError {
     int Line = 0;
     std::string Reason;
+    TMessageKind Kind = TMessageKind::QuotedFieldNotClosed;  // the reason, for messages in any language
 };
 
 struct TCsvTable {

@@ -43,6 +43,7 @@ static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
 namespace {
 
 constexpr const char* InUseReason = "the file is in use by another program";
+constexpr const char* NotRegularReason = "it is not a regular file";
 
 // ---- fault seam and trace ----
 
@@ -54,6 +55,8 @@ std::array<int, FaultKinds> faultCountdown = [] {
     return none;
 }();
 std::vector<TFileEvent>* traceLog = nullptr;
+std::function<void(const TFileEvent&)> opHook;
+int lastTraceId = 0;
 bool syncsSkipped = false;
 
 bool FaultFires(TFileFault fault)
@@ -66,19 +69,28 @@ bool FaultFires(TFileFault fault)
     return false;
 }
 
-void Trace(TFileEvent::TKind kind, int64_t pos = 0, std::span<const uint8_t> bytes = {}, size_t size = 0,
-           TOpenMode mode = TOpenMode::ReadShared)
+bool Tracing() { return traceLog || opHook; }
+
+void Record(TFileEvent event)
 {
-    if (!traceLog)
+    if (opHook)
+        opHook(event);
+    if (traceLog)
+        traceLog->push_back(std::move(event));
+}
+
+void Trace(int handle, TFileEvent::TKind kind, int64_t pos = 0, std::span<const uint8_t> bytes = {}, size_t size = 0)
+{
+    if (!Tracing())
         return;
     TFileEvent event{};
     event.Kind = kind;
-    event.Mode = mode;
+    event.Handle = handle;
     event.Pos = pos;
     event.Size = size;
     if (kind == TFileEvent::Write)
         event.Bytes.assign(bytes.begin(), bytes.end());
-    traceLog->push_back(std::move(event));
+    Record(std::move(event));
 }
 
 void SetStatus(TStatus* status, TStatus value)
@@ -134,6 +146,10 @@ TReason ReasonOf(DWORD error)
     case ERROR_BAD_NET_NAME:        // ... or its share
         return TReason::NotFound;
     case ERROR_WRITE_PROTECT: return TReason::ReadOnlyFileSystem;
+    case ERROR_FILENAME_EXCED_RANGE: return TReason::NameTooLong;
+    case ERROR_DIRECTORY:           // a folder's name where a file's was expected, or the reverse
+    case ERROR_CANT_RESOLVE_FILENAME:  // a loop of symbolic links
+        return TReason::NotRegularFile;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_QUOTA_EXCEEDED: return TReason::NoSpace;
@@ -164,15 +180,36 @@ constexpr size_t MaxChunk = size_t{1} << 30;
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode != TOpenMode::ReadShared;
-    const DWORD disposition = mode == TOpenMode::CreateReadWriteExclusive ? OPEN_ALWAYS : OPEN_EXISTING;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
-                           write ? 0 : FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
+    const bool own = mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive ||
+                     mode == TOpenMode::CreateNew;
+    const DWORD disposition = mode == TOpenMode::CreateReadWriteExclusive ? OPEN_ALWAYS
+                              : mode == TOpenMode::CreateNew              ? CREATE_NEW
+                                                                          : OPEN_EXISTING;
+    // Our own files: the link itself is opened, never what it points to.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), write ? 0 : FILE_SHARE_READ,
+                           nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return TStatus::Failure(TReason::InUse, InUseReason);
+        // A folder cannot be opened as a file: the system says only "access
+        // denied", which would send the user looking at permissions.
+        const DWORD attributes =
+            error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
         return OsFailure(error);
+    }
+    if (own) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                             !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+        if (!regular) {
+            CloseHandle(h);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
+        }
     }
     *handle = h;
     return TStatus::Success();
@@ -199,6 +236,18 @@ TStatus PlatformWriteSome(THandle handle, int64_t pos, std::span<const uint8_t> 
     if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxChunk)), &n, &at))
         return OsFailure(GetLastError());
     *put = n;
+    return TStatus::Success();
+}
+
+TStatus PlatformIdentity(THandle handle, TFileIdentity* identity, int64_t* size)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return OsFailure(GetLastError());
+    identity->Device = info.dwVolumeSerialNumber;
+    identity->Index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (size)
+        *size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     return TStatus::Success();
 }
 
@@ -262,6 +311,9 @@ TReason ReasonOf(int error)
     case ENOSPC:
     case EDQUOT: return TReason::NoSpace;
     case EIO: return TReason::IoError;
+    case ENAMETOOLONG: return TReason::NameTooLong;
+    case EISDIR:
+    case ELOOP: return TReason::NotRegularFile;
     default: return TReason::Other;
     }
 }
@@ -273,14 +325,40 @@ constexpr size_t MaxChunk = size_t{1} << 30;
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode != TOpenMode::ReadShared;
-    const int create = mode == TOpenMode::CreateReadWriteExclusive ? O_CREAT : 0;
+    const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
+    const bool own = mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive ||
+                     mode == TOpenMode::CreateNew;
+    const int create = mode == TOpenMode::CreateReadWriteExclusive ? O_CREAT
+                       : mode == TOpenMode::CreateNew              ? O_CREAT | O_EXCL
+                                                                   : 0;
+    // Our own files: never through a link, and without waiting for the
+    // writer of a FIFO that someone put in their place.
+    const int own_flags = own ? O_NOFOLLOW | O_NONBLOCK : 0;
     int fd;
     do {
-        fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | create | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | create | own_flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        if (own && errno == ELOOP)
+            return TStatus::Failure(TReason::NotRegularFile, "it is a symbolic link");
         return OsFailure(errno);
+    }
+    if (own) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } else if (!write) {
+        // A folder opens for reading here (only its reads fail); say at once
+        // that it is no file, as Windows does.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
+        }
+    }
 
     // flock locks belong to this open file description, so they also keep a
     // second open inside this program out, as the Windows share modes do.
@@ -318,6 +396,18 @@ TStatus PlatformWriteSome(THandle fd, int64_t pos, std::span<const uint8_t> byte
     if (n < 0)
         return OsFailure(errno);
     *put = static_cast<size_t>(n);
+    return TStatus::Success();
+}
+
+TStatus PlatformIdentity(THandle fd, TFileIdentity* identity, int64_t* size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return OsFailure(errno);
+    identity->Device = static_cast<uint64_t>(info.st_dev);
+    identity->Index = static_cast<uint64_t>(info.st_ino);
+    if (size)
+        *size = static_cast<int64_t>(info.st_size);
     return TStatus::Success();
 }
 
@@ -386,7 +476,10 @@ TStatus InjectedFailure(TFileFault fault)
 #define QUARNEL_NO_HANDLE (-1)
 #endif
 
-TFile::TFile(TFile&& other) noexcept : QUARNEL_HANDLE(std::exchange(other.QUARNEL_HANDLE, QUARNEL_NO_HANDLE)) {}
+TFile::TFile(TFile&& other) noexcept
+    : QUARNEL_HANDLE(std::exchange(other.QUARNEL_HANDLE, QUARNEL_NO_HANDLE)), traceId_(other.traceId_)
+{
+}
 
 TFile& TFile::operator=(TFile&& other) noexcept
 {
@@ -394,6 +487,7 @@ TFile& TFile::operator=(TFile&& other) noexcept
         if (IsOpen())
             PlatformClose(QUARNEL_HANDLE);
         QUARNEL_HANDLE = std::exchange(other.QUARNEL_HANDLE, QUARNEL_NO_HANDLE);
+        traceId_ = other.traceId_;
     }
     return *this;
 }
@@ -409,7 +503,15 @@ bool TFile::IsOpen() const { return QUARNEL_HANDLE != QUARNEL_NO_HANDLE; }
 TFile TFile::Open(const std::filesystem::path& path, TOpenMode mode, TStatus* status)
 {
     TFile file;
-    Trace(TFileEvent::Open, 0, {}, 0, mode);
+    file.traceId_ = ++lastTraceId;
+    if (Tracing()) {
+        TFileEvent event{};
+        event.Kind = TFileEvent::Open;
+        event.Mode = mode;
+        event.Handle = file.traceId_;
+        event.Path = path;
+        Record(std::move(event));
+    }
     if (FaultFires(TFileFault::OpenFails)) {
         SetStatus(status, InjectedFailure(TFileFault::OpenFails));
         return file;
@@ -429,7 +531,7 @@ TStatus TFile::ReadAt(int64_t pos, std::span<uint8_t> out, size_t* got)
         return TStatus::Failure("the file is not open");
     if (pos < 0)
         return TStatus::Failure("negative file position");
-    Trace(TFileEvent::Read, pos, {}, out.size());
+    Trace(traceId_, TFileEvent::Read, pos, {}, out.size());
     if (FaultFires(TFileFault::ReadFails))
         return InjectedFailure(TFileFault::ReadFails);
 
@@ -467,7 +569,7 @@ TStatus TFile::WriteAt(int64_t pos, std::span<const uint8_t> bytes)
         return TStatus::Failure("the file is not open");
     if (pos < 0)
         return TStatus::Failure("negative file position");
-    Trace(TFileEvent::Write, pos, bytes, bytes.size());
+    Trace(traceId_, TFileEvent::Write, pos, bytes, bytes.size());
     // Both plans count this call, whichever of them fires.
     const bool shortWrite = FaultFires(TFileFault::ShortWrite);
     const bool writeFails = FaultFires(TFileFault::WriteFails);
@@ -499,11 +601,21 @@ TStatus TFile::Size(int64_t* size) const
     return PlatformSize(QUARNEL_HANDLE, size);
 }
 
+TStatus TFile::Identity(TFileIdentity* identity, int64_t* size) const
+{
+    *identity = {};
+    if (size)
+        *size = 0;
+    if (!IsOpen())
+        return TStatus::Failure("the file is not open");
+    return PlatformIdentity(QUARNEL_HANDLE, identity, size);
+}
+
 TStatus TFile::Sync()
 {
     if (!IsOpen())
         return TStatus::Failure("the file is not open");
-    Trace(TFileEvent::Sync);
+    Trace(traceId_, TFileEvent::Sync);
     if (FaultFires(TFileFault::SyncFails))
         return InjectedFailure(TFileFault::SyncFails);
     if (syncsSkipped)
@@ -517,7 +629,7 @@ TStatus TFile::Truncate(int64_t size)
         return TStatus::Failure("the file is not open");
     if (size < 0)
         return TStatus::Failure("negative file size");
-    Trace(TFileEvent::Truncate, size);
+    Trace(traceId_, TFileEvent::Truncate, size);
     return PlatformTruncate(QUARNEL_HANDLE, size);
 }
 
@@ -525,7 +637,7 @@ TStatus TFile::Close()
 {
     if (!IsOpen())
         return TStatus::Success();
-    Trace(TFileEvent::Close);
+    Trace(traceId_, TFileEvent::Close);
     TStatus closed = PlatformClose(std::exchange(QUARNEL_HANDLE, QUARNEL_NO_HANDLE));
     if (FaultFires(TFileFault::CloseFails) && closed)
         return InjectedFailure(TFileFault::CloseFails);
@@ -537,6 +649,12 @@ TStatus TFile::Close()
 
 TStatus SyncDirectoryOf(const std::filesystem::path& file)
 {
+    if (Tracing()) {
+        TFileEvent event{};
+        event.Kind = TFileEvent::SyncDirectory;
+        event.Path = file;
+        Record(std::move(event));
+    }
 #ifdef _WIN32
     static_cast<void>(file);
     return TStatus::Success();
@@ -558,6 +676,63 @@ TStatus SyncDirectoryOf(const std::filesystem::path& file)
 #endif
 }
 
+TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity)
+{
+    *identity = {};
+#ifdef _WIN32
+    // Opening with no access asks for nothing another program could hold.
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return OsFailure(GetLastError());
+    TStatus status = PlatformIdentity(h, identity, nullptr);
+    CloseHandle(h);
+    return status;
+#else
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return OsFailure(errno);
+    identity->Device = static_cast<uint64_t>(info.st_dev);
+    identity->Index = static_cast<uint64_t>(info.st_ino);
+    return TStatus::Success();
+#endif
+}
+
+bool PathIsTaken(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::none;
+}
+
+TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (Tracing()) {
+        TFileEvent event{};
+        event.Kind = TFileEvent::Replace;
+        event.Path = to;
+        event.From = from;
+        Record(std::move(event));
+    }
+#ifdef _WIN32
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return OsFailure(GetLastError());
+#else
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return OsFailure(errno);
+#endif
+    return TStatus::Success();
+}
+
+TStatus RemoveFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error)
+        return TStatus::Failure(error.message());
+    return TStatus::Success();
+}
+
 // ---- seams ----
 
 void PlanFileFault(TFileFault fault, int skip)
@@ -571,8 +746,11 @@ void ClearFileFaults()
 {
     faultCountdown.fill(-1);
     traceLog = nullptr;
+    opHook = nullptr;
 }
 
 void TraceFileOps(std::vector<TFileEvent>* log) { traceLog = log; }
+
+void SetFileOpHook(std::function<void(const TFileEvent&)> hook) { opHook = std::move(hook); }
 
 void SkipSyncsForTests(bool skip) { syncsSkipped = skip; }

@@ -2,16 +2,21 @@
 #pragma once
 // The small file layer under the disc reader and the game data image.
 //
-// A file is opened for one operation and closed again. Three modes:
+// A file is opened for one operation and closed again. The modes:
 //   ReadShared          existing file, read only; others may read it, nobody
 //                       may hold it for writing meanwhile (POSIX: flock
 //                       LOCK_SH | LOCK_NB; Windows: FILE_SHARE_READ).
 //   ReadWriteExclusive  existing file, read and write, no sharing (POSIX:
 //                       flock LOCK_EX | LOCK_NB; Windows: share mode 0).
+// and three for the program's own files (the change journal, a patch),
+// which are never reached through a symbolic link and must be regular files
+// (a FIFO or a device in their place is refused, without waiting on it):
+//   ReadOwnShared       as ReadShared.
 //   CreateReadWriteExclusive
 //                       as ReadWriteExclusive, but an absent file is created
-//                       empty. Only for the program's own files (the change
-//                       journal); the edited image is never created.
+//                       empty. The edited image is never created.
+//   CreateNew           a file that must not exist yet, created empty, read
+//                       and write, no sharing.
 // Positions are 64-bit.
 
 #include "data/Status.h"
@@ -19,10 +24,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
-enum class TOpenMode { ReadShared, ReadWriteExclusive, CreateReadWriteExclusive };
+enum class TOpenMode { ReadShared, ReadWriteExclusive, ReadOwnShared, CreateReadWriteExclusive, CreateNew };
+
+// Which file a path or a handle reaches: a file replaced by another under the
+// same name (a rename over it) has another identity.
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Index = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
 
 class TFile {
 public:
@@ -45,6 +59,8 @@ public:
     // Writes all of bytes at pos or fails.
     TStatus WriteAt(int64_t pos, std::span<const uint8_t> bytes);
     TStatus Size(int64_t* size) const;
+    // The file's identity, and its size from the same look when asked.
+    TStatus Identity(TFileIdentity* identity, int64_t* size = nullptr) const;
     // Makes the file's data (and the size, where it changed) durable: returns
     // once the device holds them (fdatasync; Windows: FlushFileBuffers).
     TStatus Sync();
@@ -58,12 +74,24 @@ private:
 #else
     int fd_ = -1;
 #endif
+    int traceId_ = 0;  // the handle's number in the trace
 };
 
 // Makes the creation of a file in its directory durable (POSIX: fsync of the
 // directory; Windows needs nothing). Call it once, after the new file's
 // first Sync.
 TStatus SyncDirectoryOf(const std::filesystem::path& file);
+
+// The identity of the file a path names now (symbolic links followed).
+TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity);
+// Whether a path names anything (a dangling symbolic link counts).
+bool PathIsTaken(const std::filesystem::path& path);
+// Puts `from` in the place of `to` in one step (rename; an existing `to` is
+// replaced; not named ReplaceFile, which windows.h takes as a macro). Make
+// `from` durable first, and the directory after.
+TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file; a missing one is success.
+TStatus RemoveFile(const std::filesystem::path& path);
 
 // Test seam: makes the file layer fail the way a disk or the operating
 // system can. A planned fault fires once, on the (skip + 1)-th call after it
@@ -81,20 +109,29 @@ enum class TFileFault {
     SyncFails,   // Sync reports failure without making anything durable
 };
 void PlanFileFault(TFileFault fault, int skip = 0);
-void ClearFileFaults();  // also stops a trace
+void ClearFileFaults();  // also stops a trace and the hook
 
 // Test seam: while a log is set, every operation on a TFile that reaches the
-// operating system (or a planned fault) is appended to it. Writes carry their
-// bytes. Pass nullptr to stop.
+// operating system (or a planned fault) is appended to it, and so is every
+// SyncDirectoryOf and RenameOver. Writes carry their bytes; every event of
+// one handle carries the handle's number, given at its Open, whose event
+// also names the path. Pass nullptr to stop.
 struct TFileEvent {
-    enum TKind { Open, Read, Write, Close, Sync, Truncate } Kind = Open;
+    enum TKind { Open, Read, Write, Close, Sync, Truncate, SyncDirectory, Replace } Kind = Open;
     TOpenMode Mode = TOpenMode::ReadShared;  // Open
     int64_t Pos = 0;             // Read, Write; Truncate: the new size
     size_t Size = 0;             // Read, Write: bytes asked for
     std::vector<uint8_t> Bytes;  // Write
+    int Handle = 0;              // Open .. Close, Sync, Truncate: which open file
+    std::filesystem::path Path;  // Open; SyncDirectory: the file whose folder; Replace: the target
+    std::filesystem::path From;  // Replace: the file put in its place
     bool operator==(const TFileEvent&) const = default;
 };
 void TraceFileOps(std::vector<TFileEvent>* log);
+// Test seam: called after every operation the trace would log (whether or
+// not a log is set), with its event; nullptr to stop. A test uses it to
+// change a file at a chosen moment, as another program could.
+void SetFileOpHook(std::function<void(const TFileEvent&)> hook);
 
 // Test seam: while on, Sync and SyncDirectoryOf return at once without making
 // anything durable (a planned SyncFails still fires). Only for the bulk tests

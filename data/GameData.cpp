@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game data image: the offset map, the load with the first-open
-// conversion of the poach table, and the one write routine behind every
-// setter.
+// The game data image: the offset map, the reading of every area with the
+// first-open conversion of the poach table, and the one write routine behind
+// every setter.
 
 #include "data/GameData.h"
 
-#include "data/FileIO.h"
-#include "data/Schema.h"
+#include "data/Bits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,15 +92,6 @@ constexpr uint32_t ConversionPatch3 = 726000;  // 0xDC, written just before the 
 // A switch is on when its deciding byte is 0.
 constexpr bool FlagOf(uint8_t decidingByte) { return decidingByte == 0; }
 
-// Reads what the file holds at pos into out, through a fresh handle; used
-// after a failed close, when the first handle is gone.
-bool ReadBack(const std::filesystem::path& path, int64_t pos, std::span<uint8_t> out)
-{
-    TStatus opened;
-    TFile file = TFile::Open(path, TOpenMode::ReadShared, &opened);
-    return opened && file.ReadExactAt(pos, out);
-}
-
 // Puts bytes that now stand in the file at exeOffset into every area of the
 // copy that covers them, and into the flag of a switch whose deciding byte
 // they hold. Areas can share bytes: the 317th item record slot is the start
@@ -132,142 +122,24 @@ void MirrorIntoCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t
             data.*f.Flag = FlagOf(bytes[f.ExeOffset - begin]);
 }
 
-// Puts what the file holds under every piece of `entry` into the copy, read
-// through `file` or, when it is closed, a fresh handle. False when a read
-// fails (that piece keeps what the copy had).
-bool MirrorFromFile(TGameData& data, TFile& file, const TJournalEntry& entry)
-{
-    bool all = true;
-    for (const TJournalPiece& piece : entry.Pieces) {
-        std::vector<uint8_t> held(piece.New.size());
-        const int64_t pos = data.BaseOffset + piece.ExeOffset;
-        const bool read = file.IsOpen() ? file.ReadExactAt(pos, held).Ok() : ReadBack(data.FileName, pos, held);
-        if (read)
-            MirrorIntoCopy(data, piece.ExeOffset, held);
-        all = all && read;
-    }
-    return all;
-}
-
-// What a setter checks on its open handle before it writes anything: the
-// file still holds the whole executable where it was loaded. Another program
-// may have cut it short; writing then would extend it with zeros.
-TStatus CheckStillWhole(TFile& file, const TGameData& data)
-{
-    int64_t size = 0;
-    if (TStatus sized = file.Size(&size); !sized)
-        return sized.Within("the size of the file cannot be read");
-    if (data.BaseOffset > size - ExecutableSize)
-        return TStatus::Failure(TReason::SizeChanged, "the file has changed size since it was opened: it now ends at " +
-                                                          std::to_string(size) + ", before the end of the executable");
-    return TStatus::Success();
-}
-
-// Reads what the file holds under every piece of `entry` into `held`.
-TStatus ReadPieces(TFile& file, int64_t base, const TJournalEntry& entry, std::vector<std::vector<uint8_t>>* held)
-{
-    held->clear();
-    for (const TJournalPiece& piece : entry.Pieces) {
-        held->emplace_back(piece.New.size());
-        if (TStatus read = file.ReadExactAt(base + piece.ExeOffset, held->back()); !read)
-            return read.Within("reading " + ChangeName(entry) + " before writing it failed");
-    }
-    return TStatus::Success();
-}
-
-// Journals `entry`, then writes its pieces in order through the open file,
-// whose bytes there are the pieces' Old ones. The journal entry is durable
-// before the first byte of the file changes, and the file is durable before
-// this returns success. When a write fails, the pieces written are put back,
-// newest first, and the entry is taken out of the journal again; whatever
-// fails, the copy ends up holding what the file holds.
-TStatus JournalAndWrite(TGameData& data, TFile& file, TJournalEntry& entry)
-{
-    if (data.Journalled) {
-        // Another instance of the program may have appended meanwhile; under
-        // the lock held here it cannot.
-        TStatus journalled = data.Journal.Refresh();
-        if (journalled)
-            journalled = data.Journal.Append(entry);
-        if (!journalled)
-            return journalled;  // the file is not touched
-    }
-
-    const int64_t base = data.BaseOffset;
-    for (size_t k = 0; k < entry.Pieces.size(); ++k) {
-        TStatus written = file.WriteAt(base + entry.Pieces[k].ExeOffset, entry.Pieces[k].New);
-        if (written)
-            continue;
-        // The failed piece may be partly there: it is put back too.
-        bool restored = true;
-        for (size_t j = k + 1; j-- > 0;)
-            restored = file.WriteAt(base + entry.Pieces[j].ExeOffset, entry.Pieces[j].Old).Ok() && restored;
-        if (restored) {
-            // Should this fail, the next load finds the change not applied
-            // and takes it out then.
-            if (data.Journalled)
-                static_cast<void>(data.Journal.DropLast());
-            return written.Adding(" (the file keeps its previous bytes)");
-        }
-        // The journal keeps the entry: the next load finds the file holding
-        // neither side and asks.
-        return written.Adding(MirrorFromFile(data, file, entry)
-                                  ? " (the file now holds a partly written change, shown as it stands)"
-                                  : " (the file may hold a partly written change)");
-    }
-
-    if (data.Journalled)
-        if (TStatus synced = file.Sync(); !synced) {
-            MirrorFromFile(data, file, entry);
-            return synced.Within("the change was written but may not have reached the disk");
-        }
-    for (const TJournalPiece& piece : entry.Pieces)
-        MirrorIntoCopy(data, piece.ExeOffset, piece.New);
-    return TStatus::Success();
-}
-
-// Opens the file, lets `check` look at it (the executable is still whole
-// when it is called), writes the change and closes the file.
-template <class TCheck>
-TStatus WriteChecked(TGameData& data, TJournalEntry& entry, TCheck check)
-{
-    TStatus status;
-    TFile file = TFile::Open(data.FileName, TOpenMode::ReadWriteExclusive, &status);
-    if (!status)
-        return status;
-    if (!(status = CheckStillWhole(file, data)) || !(status = check(file)))
-        return status;
-    status = JournalAndWrite(data, file, entry);
-    if (!status) {
-        file.Close();
-        return status;
-    }
-    TStatus closed = file.Close();
-    if (!closed) {
-        // The bytes were handed to the system, which may or may not keep
-        // them; the copy shows what can be read back.
-        MirrorFromFile(data, file, entry);
-        return closed.Within("closing the file failed");
-    }
-    return TStatus::Success();
-}
+TStatus NoWriter() { return TStatus::Failure("the file is open for reading only"); }
 
 // The one write behind every record and value setter: unit `index` of `area`
-// goes to the file first and into the copy only once it is there. `unit` may
-// be the copy's own bytes.
+// with the copy's bytes as its old ones. `unit` may be the copy's own bytes.
 TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_t> unit)
 {
+    if (!data.Writer)
+        return NoWriter();
     const TAreaInfo& info = AreaInfo(area);
     const std::span<const uint8_t> copy = AreaBytes(std::as_const(data), area)
                                               .subspan(static_cast<size_t>(index) * info.UnitSize, info.UnitSize);
     TJournalEntry entry;
-    entry.Kind = TChangeKind::RecordWrite;
     entry.Key = info.Name;
     entry.RecordId = index;
     entry.UnitOffset = info.UnitOffset(index);
     entry.UnitLength = info.UnitSize;
     entry.Pieces.push_back({entry.UnitOffset, {copy.begin(), copy.end()}, {unit.begin(), unit.end()}});
-    return WriteChange(&data, entry);
+    return data.Writer->Write(std::move(entry), TChangeKind::Write);
 }
 
 TStatus WriteU8(TGameData* data, TArea area, int index, uint8_t value)
@@ -318,33 +190,30 @@ struct TSwitch {
     std::span<const TPatchByte> Off;
 };
 
-// One journal entry with a piece per byte of the pattern, the deciding byte
-// first.
+// One unit with a piece per byte of the pattern, the deciding byte first.
+// The old bytes are what the file holds; the deciding one must still read
+// as the flag the copy has.
 TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
 {
     const bool flag = data->*sw.Flag;
     if (flag == on)
         return TStatus::Success();
+    if (!data->Writer)
+        return NoWriter();
     const std::span<const TPatchByte> pattern = on ? sw.On : sw.Off;
     TJournalEntry entry;
-    entry.Kind = TChangeKind::Switch;
     entry.Key = sw.Key;
     entry.UnitOffset = pattern.front().ExeOffset;
     entry.UnitLength = 1;
-    for (const TPatchByte& byte : pattern)
-        entry.Pieces.push_back({byte.ExeOffset, {}, {byte.Value}});
-
-    return WriteChecked(*data, entry, [&](TFile& file) {
-        // The switch still stands as loaded: its deciding byte reads as the flag.
-        std::vector<std::vector<uint8_t>> held;
-        if (TStatus read = ReadPieces(file, data->BaseOffset, entry, &held); !read)
-            return read;
-        if (FlagOf(held.front().front()) != flag)
-            return TStatus::Failure(TReason::ChangedOnDisk, ChangeName(entry) + " was changed in the file since it was loaded");
-        for (size_t i = 0; i < held.size(); ++i)
-            entry.Pieces[i].Old = std::move(held[i]);
-        return TStatus::Success();
-    });
+    for (const TPatchByte& byte : pattern) {
+        TJournalPiece piece{byte.ExeOffset, {0}, {byte.Value}};
+        if (TStatus read = data->Writer->ReadCurrent(byte.ExeOffset, piece.Old); !read)
+            return read.Within("reading " + ChangeName(entry) + " before writing it failed");
+        entry.Pieces.push_back(std::move(piece));
+    }
+    if (FlagOf(entry.Pieces.front().Old.front()) != flag)
+        return TStatus::Failure(TReason::ChangedOnDisk, ChangeName(entry) + " was changed in the file since it was loaded");
+    return data->Writer->Write(std::move(entry), TChangeKind::Switch);
 }
 
 constexpr TSwitch BraveFaithSwitch{"BraveFaithFlag", &TGameData::BraveFaithFlag, BraveFaithOn, BraveFaithOff};
@@ -353,7 +222,7 @@ constexpr TSwitch ExpFlag2Switch{"ExpFlag2", &TGameData::ExpFlag2, ExpFlag2On, E
 
 // ---- loading ----
 
-TStatus ReadArea(TFile& file, TGameData& data, TArea area)
+TStatus ReadArea(const TImageReader& read, TGameData& data, TArea area)
 {
     const TAreaInfo& info = AreaInfo(area);
     std::span<uint8_t> bytes = AreaBytes(data, area);
@@ -361,9 +230,9 @@ TStatus ReadArea(TFile& file, TGameData& data, TArea area)
         if (piece.Units == 0)
             continue;
         const size_t size = size_t{piece.Units} * info.UnitSize;
-        TStatus read = file.ReadExactAt(data.BaseOffset + piece.ExeOffset, bytes.first(size));
-        if (!read)
-            return read.Within("reading " + std::string(info.Name) + " failed");
+        TStatus status = read(data.BaseOffset + piece.ExeOffset, bytes.first(size));
+        if (!status)
+            return status.Within("reading " + std::string(info.Name) + " failed");
         bytes = bytes.subspan(size);
     }
     return TStatus::Success();
@@ -371,91 +240,16 @@ TStatus ReadArea(TFile& file, TGameData& data, TArea area)
 
 constexpr const char* ConversionKey = "Conversion";
 
-// The shipped executable keeps both poach items of an entry in one word of
-// PoachItem1 (first item in the low byte). Split them into two tables and
-// patch the code that reads them; the marker byte goes last of the four code
-// bytes so that it says "converted" only once they are in place. One journal
-// entry of six pieces.
-TStatus ConvertPoachTable(TFile& file, TGameData& data)
+// The two poach tables as the conversion makes them from the shipped pairs.
+void SplitPairs(const TGameData& data, std::vector<uint8_t>* first, std::vector<uint8_t>* second)
 {
-    std::vector<uint8_t> first(data.PoachItem1.begin(), data.PoachItem1.end()), second(first.size());
-    for (size_t e = 0; e < first.size() / 2; ++e) {
+    first->assign(data.PoachItem1.begin(), data.PoachItem1.end());
+    second->assign(first->size(), 0);
+    for (size_t e = 0; e < first->size() / 2; ++e) {
         const uint16_t pair = LoadU16(data.PoachItem1, 2 * e);
-        StoreU16(second, 2 * e, HighByte(pair));
-        StoreU16(first, 2 * e, LowByte(pair));
+        StoreU16(*second, 2 * e, HighByte(pair));
+        StoreU16(*first, 2 * e, LowByte(pair));
     }
-    TJournalEntry entry;
-    entry.Kind = TChangeKind::Conversion;
-    entry.Key = ConversionKey;
-    entry.UnitOffset = ExeOffsets::ConversionMarker;
-    entry.UnitLength = 1;
-    entry.Pieces = {{ConversionPatch1, {}, {0x94}},
-                    {ConversionPatch2, {}, {0x94}},
-                    {ConversionPatch3, {}, {0xDC}},
-                    {ExeOffsets::ConversionMarker, {}, {ExeOffsets::MarkerConverted}},
-                    {AreaInfo(PoachItem1).Pieces[0].ExeOffset, {}, first},
-                    {AreaInfo(PoachItem2).Pieces[0].ExeOffset, {}, second}};
-    std::vector<std::vector<uint8_t>> held;
-    if (TStatus read = ReadPieces(file, data.BaseOffset, entry, &held); !read)
-        return read;
-    for (size_t i = 0; i < held.size(); ++i)
-        entry.Pieces[i].Old = std::move(held[i]);
-    return JournalAndWrite(data, file, entry);
-}
-
-// Reads every area and the switches; *unconverted says whether the poach
-// table still has the shipped layout (PoachItem2 is then not read).
-TStatus LoadInto(TFile& file, TGameData& data, bool* unconverted)
-{
-    for (const TAreaInfo& info : Map) {
-        if (info.Area == PoachItem2)
-            continue;  // read below, or built by the conversion
-        TStatus read = ReadArea(file, data, info.Area);
-        if (!read)
-            return read;
-    }
-
-    uint8_t marker = 0;
-    TStatus read = file.ReadExactAt(data.BaseOffset + ExeOffsets::ConversionMarker, std::span<uint8_t>(&marker, 1));
-    if (!read)
-        return read.Within("reading the poach table's marker failed");
-
-    struct {
-        uint32_t ExeOffset;
-        bool* Flag;
-    } const flags[] = {{ExeOffsets::BraveFaithDeciding, &data.BraveFaithFlag},
-                       {ExeOffsets::ExpFlag1Byte, &data.ExpFlag1},
-                       {ExeOffsets::ExpFlag2Byte, &data.ExpFlag2}};
-    for (const auto& f : flags) {
-        uint8_t byte = 0;
-        read = file.ReadExactAt(data.BaseOffset + f.ExeOffset, std::span<uint8_t>(&byte, 1));
-        if (!read)
-            return read.Within("reading the special settings failed");
-        *f.Flag = FlagOf(byte);
-    }
-
-    *unconverted = marker == ExeOffsets::MarkerUnconverted;
-    return *unconverted ? TStatus::Success() : ReadArea(file, data, PoachItem2);
-}
-
-// Reads the journal beside the file and checks its last change against the
-// file's bytes. Only the last change can have been under way when the
-// program stopped; one that never reached the file is taken out.
-TStatus CheckJournal(TFile& file, TGameData& data, int64_t fileSize)
-{
-    TJournalCheck& check = data.JournalCheck;
-    // A journal that cannot be read does not stop the load; it stops every change.
-    check.ReadStatus = TJournal::Open(data.FileName, fileSize, data.BaseOffset, &data.Journal);
-    check.State = data.Journal.Scan().State;
-    if (!data.Journal.Usable() || data.Journal.Entries().empty())
-        return TStatus::Success();
-    const TJournalEntry& last = data.Journal.Entries().back();
-    check.LastChange = last.Sequence;
-    check.LastChangeState =
-        ClassifyRecovery(last, [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); });
-    if (check.LastChangeState == TRecovery::NotApplied)
-        return data.Journal.DropLast();
-    return TStatus::Success();
 }
 
 }  // namespace
@@ -464,32 +258,17 @@ TStatus CheckJournal(TFile& file, TGameData& data, int64_t fileSize)
 
 std::string ChangeName(const TJournalEntry& entry)
 {
-    switch (entry.Kind) {
-    case TChangeKind::Switch: return "the " + entry.Key + " switch";
-    case TChangeKind::Conversion: return "the poach table's conversion";
-    case TChangeKind::RevertAll: return "the return to the original bytes";
-    default: break;
-    }
+    if (entry.Key == ConversionKey)
+        return "the poach table's conversion";
+    for (const TSwitch* sw : {&BraveFaithSwitch, &ExpFlag1Switch, &ExpFlag2Switch})
+        if (entry.Key == sw->Key)
+            return "the " + entry.Key + " switch";
     return entry.RecordId >= 0 ? entry.Key + " " + std::to_string(entry.RecordId) : entry.Key;
 }
 
-TStatus WriteChange(TGameData* data, TJournalEntry& entry)
+void ApplyToCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t> bytes)
 {
-    return WriteChecked(*data, entry, [&](TFile& file) {
-        std::vector<std::vector<uint8_t>> held;
-        if (TStatus read = ReadPieces(file, data->BaseOffset, entry, &held); !read)
-            return read;
-        for (size_t i = 0; i < held.size(); ++i) {
-            if (held[i] == entry.Pieces[i].Old)
-                continue;
-            const bool follows = entry.Kind == TChangeKind::Undo || entry.Kind == TChangeKind::Redo;
-            return TStatus::Failure(TReason::ChangedOnDisk,
-                                    ChangeName(entry) + (follows ? " was changed in the file since change " +
-                                                                       std::to_string(entry.Target) + " wrote it"
-                                                                 : " was changed in the file since it was loaded"));
-        }
-        return TStatus::Success();
-    });
+    MirrorIntoCopy(data, exeOffset, bytes);
 }
 
 // ---- the map ----
@@ -531,65 +310,92 @@ std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
 
 // ---- load ----
 
-std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset, TStatus* status,
-                                        TJournalling journalling)
+TStatus ReadGameData(const TImageReader& read, int64_t size, TGameData& data, bool* unconverted)
 {
-    auto fail = [status](TStatus failure) -> std::unique_ptr<TGameData> {
-        if (status)
-            *status = std::move(failure);
-        return nullptr;
-    };
+    *unconverted = false;
+    // Nothing is read unless the whole executable lies in the file.
+    if (data.BaseOffset < 0 || data.BaseOffset > size - ExecutableSize)
+        return TStatus::Failure(TReason::TooShort, "the file does not hold the whole executable: " +
+                                                       std::to_string(ExecutableSize) + " bytes from position " +
+                                                       std::to_string(data.BaseOffset) + " would end beyond its " +
+                                                       std::to_string(size) + " bytes");
+    for (const TAreaInfo& info : Map) {
+        if (info.Area == PoachItem2)
+            continue;  // read below, or built by the conversion
+        if (TStatus status = ReadArea(read, data, info.Area); !status)
+            return status;
+    }
 
-    auto data = std::make_unique<TGameData>();
-    data->FileName = fileName;
-    data->BaseOffset = baseOffset;
-    data->Journalled = journalling == TJournalling::On;
-    if (baseOffset < 0)
-        return fail(TStatus::Failure("the executable cannot lie at a negative position (" + std::to_string(baseOffset) + ")"));
+    uint8_t marker = 0;
+    TStatus status = read(data.BaseOffset + ExeOffsets::ConversionMarker, std::span<uint8_t>(&marker, 1));
+    if (!status)
+        return status.Within("reading the poach table's marker failed");
 
-    TStatus opened;
-    TFile file = TFile::Open(fileName, TOpenMode::ReadWriteExclusive, &opened);
-    if (!opened)
-        return fail(opened);
+    struct {
+        uint32_t ExeOffset;
+        bool* Flag;
+    } const flags[] = {{ExeOffsets::BraveFaithDeciding, &data.BraveFaithFlag},
+                       {ExeOffsets::ExpFlag1Byte, &data.ExpFlag1},
+                       {ExeOffsets::ExpFlag2Byte, &data.ExpFlag2}};
+    for (const auto& f : flags) {
+        uint8_t byte = 0;
+        status = read(data.BaseOffset + f.ExeOffset, std::span<uint8_t>(&byte, 1));
+        if (!status)
+            return status.Within("reading the special settings failed");
+        *f.Flag = FlagOf(byte);
+    }
 
-    // Nothing is read or written unless the whole executable lies in the file.
-    int64_t size = 0;
-    TStatus sized = file.Size(&size);
-    if (!sized)
-        return fail(sized.Within("the size of the file cannot be read"));
-    if (baseOffset > size - ExecutableSize)
-        return fail(TStatus::Failure(TReason::TooShort, "the file does not hold the whole executable: " +
-                                                            std::to_string(ExecutableSize) + " bytes from position " +
-                                                            std::to_string(baseOffset) + " would end beyond its " +
-                                                            std::to_string(size) + " bytes"));
-
-    bool unconverted = false;
-    TStatus loaded = LoadInto(file, *data, &unconverted);
-    if (!loaded)
-        return fail(loaded);
-    if (data->Journalled)
-        if (TStatus checked = CheckJournal(file, *data, size); !checked)
-            return fail(checked);
-    if (unconverted)
-        if (TStatus written = ConvertPoachTable(file, *data); !written)
-            return fail(written.Within("the first-open conversion of the poach table could not be written"));
-    data->PoachConvertedInFile = true;
-
-    // A failed close matters only when the conversion has written.
-    TStatus closed = file.Close();
-    if (!closed && unconverted)
-        return fail(closed.Within("the first-open conversion of the poach table may not have reached the file: closing it failed"));
-    if (status)
-        *status = TStatus::Success();
-    return data;
+    *unconverted = marker == ExeOffsets::MarkerUnconverted;
+    data.PoachConvertedInFile = !*unconverted;
+    return *unconverted ? TStatus::Success() : ReadArea(read, data, PoachItem2);
 }
 
-void FreeGameData(std::unique_ptr<TGameData>& data) { data.reset(); }
+std::vector<TJournalEntry> PoachConversion(const TGameData& data)
+{
+    std::vector<uint8_t> first, second;
+    SplitPairs(data, &first, &second);
+    auto unit = [](std::string key, uint32_t at, std::vector<uint8_t> bytes, int recordId = -1) {
+        TJournalEntry entry;
+        entry.Key = std::move(key);
+        entry.RecordId = recordId;
+        entry.UnitOffset = at;
+        entry.UnitLength = static_cast<uint32_t>(bytes.size());
+        entry.Pieces.push_back({at, std::vector<uint8_t>(bytes.size()), std::move(bytes)});
+        return entry;
+    };
+    TJournalEntry code;
+    code.Key = ConversionKey;
+    code.UnitOffset = ExeOffsets::ConversionMarker;
+    code.UnitLength = 1;
+    code.Pieces = {{ConversionPatch1, {0}, {0x94}},
+                   {ConversionPatch2, {0}, {0x94}},
+                   {ConversionPatch3, {0}, {0xDC}},
+                   {ExeOffsets::ConversionMarker, {0}, {ExeOffsets::MarkerConverted}}};
+    return {unit(ConversionKey, AreaInfo(PoachItem1).Pieces[0].ExeOffset, std::move(first)),
+            unit(ConversionKey, AreaInfo(PoachItem2).Pieces[0].ExeOffset, std::move(second)), std::move(code)};
+}
+
+void ConvertInCopy(TGameData& data)
+{
+    std::vector<uint8_t> first, second;
+    SplitPairs(data, &first, &second);
+    // Straight into the two tables: the learn sets keep what the file holds.
+    std::copy(first.begin(), first.end(), data.PoachItem1.begin());
+    std::copy(second.begin(), second.end(), data.PoachItem2.begin());
+    data.PoachConvertedInFile = false;
+    data.PoachConvertedInCopy = true;
+}
 
 // ---- getters and setters ----
 
 const TJobRecord* GetJob(const TGameData* data, int id) { return data ? &data->Jobs[static_cast<size_t>(id)] : nullptr; }
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record) { return WriteUnit(*data, Jobs, id, record.Span()); }
+
+int LearnSetSlot(int setId)
+{
+    constexpr int FirstShortForm = 176, LastShortForm = 223;
+    return setId < FirstShortForm ? setId : setId - (LastShortForm - FirstShortForm + 1);
+}
 
 const TLearnSet* GetLearnSet(const TGameData* data, int setId)
 {

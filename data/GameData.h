@@ -8,11 +8,13 @@
 // Every table is described once, in the offset map (OffsetMap()): the load,
 // the setters and the tests all read it.
 //
-// Setters write the file first and change the copy only once the unit has
-// reached the file, so the copy always equals the file; a setter says
-// whether it wrote and, when not, why. Two areas share bytes (the 317th item
-// record slot is the start of WeaponData2; PoachItem2 lies inside LearnSets,
-// slots 126 to 130): a write shows in every area that holds its bytes.
+// Setters hand their unit to the open file's writer (TUnitWriter): inside a
+// transaction it is staged, and the copy shows it at once; on its own it is
+// written at once. When a transaction is abandoned or fails, the copy is
+// brought back to what the file holds; a setter says whether it wrote and,
+// when not, why. Two areas share bytes (the 317th item record slot is the
+// start of WeaponData2; PoachItem2 lies inside LearnSets, slots 126 to 130):
+// a write shows in every area that holds its bytes.
 
 #include "data/Journal.h"
 #include "data/Records.h"
@@ -21,10 +23,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The size that identifies the game executable, bare or inside an image.
 constexpr int64_t ExecutableSize = 3660260;
@@ -80,19 +84,23 @@ struct TAreaInfo {
 std::span<const TAreaInfo> OffsetMap();  // in TArea order
 const TAreaInfo& AreaInfo(TArea area);
 
-// What the load found in the change journal beside the file.
-struct TJournalCheck {
-    // As read. A journal of another file, a damaged or a foreign one is not
-    // used: every change is then refused (TReason::JournalUnusable).
-    TJournalState State = TJournalState::Empty;
-    uint64_t LastChange = 0;  // sequence number of the last change recorded; 0 when none
-    // The last change against the file's bytes. NotApplied: it never reached
-    // the file and was taken out of the journal (LastChange names it).
-    // Unknown: the file holds neither all its old nor all its new bytes; it
-    // stays in the journal, and ResolveLastChange (History.h) can put its
-    // old bytes back.
-    TRecovery LastChangeState = TRecovery::Applied;
-    TStatus ReadStatus;  // why an existing journal could not be read (State is then Unreadable)
+// Where the setters send their changes: the transaction of the open file
+// (FileStore.h). Without one (a file opened for reading only) every setter
+// fails and nothing is written.
+class TUnitWriter {
+public:
+    // Takes a unit's change: its pieces' Old bytes are what the file holds
+    // there as far as the copy knows (the copy is brought up to the New
+    // bytes at once); kind is the transaction's when the change is made on
+    // its own, outside a transaction. A change that changes no byte is
+    // dropped.
+    virtual TStatus Write(TJournalEntry entry, TChangeKind kind) = 0;
+    // What the file holds at exeOffset (in the executable) with the changes
+    // taken so far, for bytes no area of the copy holds.
+    virtual TStatus ReadCurrent(uint32_t exeOffset, std::span<uint8_t> out) = 0;
+
+protected:
+    ~TUnitWriter() = default;
 };
 
 struct TGameData {
@@ -133,16 +141,13 @@ struct TGameData {
     // an open that may not write converts it in the copy only). Then the
     // PoachItem2 bytes inside the learn sets belong to the poach table.
     bool PoachConvertedInFile = false;
+    // The conversion was made in the copy only (the file may not be written):
+    // the tables are shown as the first open for writing will leave them, so
+    // those learn-set bytes are the poach table's in this view too.
+    bool PoachConvertedInCopy = false;
 
-    TJournal Journal;         // the file's change journal
-    bool Journalled = true;   // false only when loaded with TJournalling::Off
-    TJournalCheck JournalCheck;
+    TUnitWriter* Writer = nullptr;  // where the setters write; nullptr: read only
 };
-
-// Off loads without the journal: changes go to the file unrecorded and
-// without waiting for the disk. Only for measuring the bare write path; the
-// program always journals.
-enum class TJournalling { On, Off };
 
 // The bytes of an area inside the copy.
 std::span<uint8_t> AreaBytes(TGameData& data, TArea area);
@@ -150,30 +155,31 @@ std::span<const uint8_t> AreaBytes(const TGameData& data, TArea area);
 // The bytes of unit `index` of an area inside the copy.
 std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index);
 
-// Loads every area from fileName, with the executable at baseOffset. Converts
-// the poach table on the first open (writes to the file). Returns nullptr and
-// the reason in *status when the file cannot be opened for reading and
-// writing, does not hold the whole executable at baseOffset (nothing is then
-// written), cannot be read, or the conversion cannot be written (its bytes are
-// then put back as they were).
-//
-// The change journal beside the file ("<file>.quarnel-journal", JournalPathFor)
-// is read first and its last change checked against the file (JournalCheck);
-// one that never reached the file is taken out of the journal. Every change
-// afterwards, the conversion included, is appended to the journal and made
-// durable before the file is written, and the file made durable before the
-// setter reports success; a change the journal cannot take is refused and
-// the file is not written.
-std::unique_ptr<TGameData> LoadGameData(const std::filesystem::path& fileName, int64_t baseOffset,
-                                        TStatus* status = nullptr, TJournalling journalling = TJournalling::On);
-void FreeGameData(std::unique_ptr<TGameData>& data);
+// Reads every area and the switches of the executable at data.BaseOffset
+// through `read` (which fills `out` from an absolute position of a file of
+// fileSize bytes); *unconverted says whether the poach table still has the
+// shipped layout (PoachItem2 is then not read, and stays zero). Fails, with
+// nothing read, unless the whole executable lies in the file.
+using TImageReader = std::function<TStatus(int64_t pos, std::span<uint8_t> out)>;
+TStatus ReadGameData(const TImageReader& read, int64_t fileSize, TGameData& data, bool* unconverted);
 
-// The one write behind every setter, undo and redo: `entry`'s pieces, where
-// Old is what the file must hold now and New what it will hold. Refused
-// (ChangedOnDisk, naming the record) when the file holds other bytes; else
-// journalled, written, made durable and mirrored into the copy. On success
-// `entry` is as the journal keeps it (sequence number, time).
-TStatus WriteChange(TGameData* data, TJournalEntry& entry);
+// The first-open conversion: the shipped executable keeps both poach items
+// of an entry in one word of PoachItem1 (first item in the low byte). The
+// conversion splits them into two tables and patches four bytes of the code
+// that reads them. Its units, in the order they are written: the two tables,
+// then the code bytes with the marker last, so that the marker says
+// "converted" only once everything else is in place. The pieces' Old bytes
+// are left empty for the writer to fill from the file.
+std::vector<TJournalEntry> PoachConversion(const TGameData& data);
+// The same in the copy only, for a file opened for reading: the tables as
+// the conversion would write them; the learn sets keep the file's bytes
+// (PoachConvertedInFile stays false, PoachConvertedInCopy is set).
+void ConvertInCopy(TGameData& data);
+
+// Puts bytes that now stand at exeOffset into every area of the copy that
+// covers them, and into the flag of a switch whose deciding byte they hold.
+void ApplyToCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t> bytes);
+
 // The record a change touched, for messages: "Jobs 168", "the ExpFlag1 switch".
 std::string ChangeName(const TJournalEntry& entry);
 
@@ -183,7 +189,8 @@ const TJobRecord* GetJob(const TGameData* data, int id);
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record);
 
 // Long-form learn sets: set ids 0..175 (slot = id) and 224..226 (slot =
-// id - 48); LearnSetSlot (Schema.h) gives the slot.
+// id - 48); ids 176..223 are the short-form sets and take no slot.
+int LearnSetSlot(int setId);
 const TLearnSet* GetLearnSet(const TGameData* data, int setId);
 TStatus SetLearnSet(TGameData* data, int setId, const TLearnSet& record);
 // Short-form sets 176..223, index = id - 176.

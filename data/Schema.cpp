@@ -458,7 +458,8 @@ TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const
 
 std::vector<uint8_t> PoachBits(const TGameData& data, const TPartDef& part, int id)
 {
-    const std::optional<TUnitRef> ref = data.PoachConvertedInFile ? FindUnit(part, id) : std::nullopt;
+    const bool poachOwnsThem = data.PoachConvertedInFile || data.PoachConvertedInCopy;
+    const std::optional<TUnitRef> ref = poachOwnsThem ? FindUnit(part, id) : std::nullopt;
     if (!ref || ref->Area != TArea::LearnSets)
         return {};
     const TAreaInfo& area = AreaInfo(ref->Area);
@@ -537,7 +538,6 @@ int ChoiceValueOf(TRowSet rows, int row)
 
 bool IsMonsterSkillSet(int setId) { return setId >= FirstMonsterSet && setId <= LastMonsterSet; }
 
-int LearnSetSlot(int setId) { return setId < FirstMonsterSet ? setId : setId - (LastMonsterSet - FirstMonsterSet + 1); }
 
 TSkillKind SkillKindOf(int skillId)
 {

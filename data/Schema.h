@@ -200,7 +200,7 @@ TStatus WritePart(TGameData* data, const TPartDef& part, int id, std::span<const
 // Once the file holds the converted poach table, PoachItem2 lies inside the
 // long learn tables (sets 7E to 82): those bytes are the poach table's. Per
 // byte of the part's unit for id, the bits that belong to it; empty for
-// every other unit, and while the file is not converted.
+// every other unit, and while neither the file nor the copy is converted.
 std::vector<uint8_t> PoachBits(const TGameData& data, const TPartDef& part, int id);
 // Whether any bit of the field lies in those bytes: the field is not the
 // set's own there (shown read-only, exported empty, refused on import).
@@ -246,8 +246,7 @@ inline constexpr int LastJobId = 168;
 // Skill sets 176..223 have the short learn table; a job that has one keeps
 // it whatever its page shows.
 bool IsMonsterSkillSet(int setId);
-// The slot of a long-form set in its area: the short-form sets take no slot.
-int LearnSetSlot(int setId);
+// (LearnSetSlot, the slot of a long-form set in its area, is in GameData.h.)
 
 // The kinds of skills, in id order; each has its own table.
 enum class TSkillKind { Full, ItemUse, Throw, Jump, Charge, Calc, Passive, Count };

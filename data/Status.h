@@ -26,6 +26,29 @@ enum class TReason : uint8_t {
     ChangedOnDisk,       // the bytes on disk are no longer those that were loaded
     JournalUnusable,     // the change journal beside the file belongs to another file, is damaged,
                          // or was written by another program: nothing is changed while it is there
+    NotRegularFile,      // a folder, device, pipe or symbolic link where a file was expected
+    NameTooLong,         // the path or one of its names is longer than the system allows
+    NotVerified,         // read back after writing, the file does not hold what was written
+};
+
+// What the program would not do, as a value: each front end says it in its
+// own words from the kind and the changes it names; the reason says the same
+// in English for logs, tests and the command line.
+enum class TRefusal : uint8_t {
+    Own,                // the reason is already the front end's own text (a page's check)
+    Stopped,            // the user stopped long work before anything was written
+    FilesHoldErrors,    // the table files hold errors; the messages list them
+    NoWorkbooks,        // a build without .xlsx support was given a workbook
+    NothingToUndo,
+    NothingToRedo,
+    ConversionIsNoEdit, // the first-open conversion is taken back only by a return to the original
+    NotInEffect,        // First: a change that is not in effect, so it cannot be undone
+    NotUndone,          // First: a change that was not undone, so it cannot be redone
+    UndoOverlapped,     // First: the change; Second: a later change that wrote the same bytes
+    RedoOverlapped,     // First and Second as for UndoOverlapped
+    PatchOverFile,      // the patch would be written over the file it is made from
+    PatchOverJournal,   // ... or over that file's change journal
+    PatchExists,        // a file is where the patch goes and replacing it was not asked for
 };
 
 class TStatus {
@@ -42,10 +65,16 @@ public:
     }
     // A value the program refuses to store: nothing was written, and the
     // reason is the program's own message to the user, not a file fault.
-    static TStatus Refusal(std::string reason)
+    static TStatus Refusal(std::string reason) { return Refusal(TRefusal::Own, std::move(reason)); }
+    // A refusal of a kind the front ends word themselves; first and second
+    // are the changes (journal sequence numbers) it names, if any.
+    static TStatus Refusal(TRefusal kind, std::string reason, uint64_t first = 0, uint64_t second = 0)
     {
         TStatus s = Failure(std::move(reason));
         s.refused_ = true;
+        s.refusal_ = kind;
+        s.first_ = first;
+        s.second_ = second;
         return s;
     }
 
@@ -76,10 +105,16 @@ public:
     // detail line.
     const std::string& Reason() const { return reason_; }
     bool Refused() const { return refused_; }
+    TRefusal RefusalKind() const { return refusal_; }
+    uint64_t FirstChange() const { return first_; }
+    uint64_t SecondChange() const { return second_; }
 
 private:
     bool failed_ = false;
     bool refused_ = false;
     TReason code_ = TReason::Other;
+    TRefusal refusal_ = TRefusal::Own;
+    uint64_t first_ = 0;
+    uint64_t second_ = 0;
     std::string reason_;
 };

@@ -136,9 +136,6 @@ TIdCell ReadIdCell(std::string_view text, bool number)
     return read;
 }
 
-constexpr std::string_view RewrittenIdReason =
-    " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
-
 // A row's unit of each part of its table; empty where the part does not
 // serve the row's id.
 using TRowUnits = std::vector<std::span<const uint8_t>>;
@@ -168,10 +165,10 @@ TStoredCell StoredCell(const TGameData& data, const TTableDef& table, const TTab
     if (p < 0)
         return {};
     const TFieldDef* field = column.PartFields[static_cast<size_t>(p)];
-    // A learn slot whose bytes hold the poach table (once the file holds the
-    // converted table) is not the set's own.
-    if (data.PoachConvertedInFile &&
-        FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
+    // A learn slot whose bytes hold the poach table (once the file, or the
+    // copy of a file not yet converted, holds the converted table) is not the
+    // set's own.
+    if (FieldInPoachBytes(PoachBits(data, table.Parts[static_cast<size_t>(p)], id), *field))
         return {std::nullopt, field, true};
     return {ReadField(*field, units[static_cast<size_t>(p)]), field};
 }
@@ -194,24 +191,53 @@ std::string RangeText(const TTableColumn& column)
     return std::to_string(f.Min) + ".." + std::to_string(f.Max);
 }
 
-std::string ValuesText(const TTableColumn& column)
+// What a column's values mean, in English, Simplified and Traditional.
+struct TValuesText {
+    std::string_view Texts[3];
+    std::string In(TLanguage language) const { return std::string(Texts[static_cast<size_t>(language)]); }
+};
+constexpr TValuesText FlagValues = {{"0 no, 1 yes", "0 否，1 是", "0 否，1 是"}};
+constexpr TValuesText IdValues[] = {
+    {{"hexadecimal skill set id, then its name", "十六进制的技能组编号，后接其名称", "十六進位的技能組編號，後接其名稱"}},
+    {{"hexadecimal skill id, then its name", "十六进制的技能编号，后接其名称", "十六進位的技能編號，後接其名稱"}},
+    {{"hexadecimal item id, then its name", "十六进制的道具编号，后接其名称", "十六進位的道具編號，後接其名稱"}},
+    {{"hexadecimal effect id, then its name", "十六进制的效果编号，后接其名称", "十六進位的效果編號，後接其名稱"}},
+};
+constexpr TValuesText ItemAttrValues = {{"0 none, 1..100 an attribute (item_attrs), 255 none chosen",
+                                         "0 无，1..100 道具属性（item_attrs.csv），255 未选择",
+                                         "0 無，1..100 道具屬性（item_attrs.csv），255 未選擇"}};
+constexpr TValuesText PeriodValues = {
+    {"1..14 a period, any other value never", "1..14 一个时段，其他值表示从不", "1..14 一個時段，其他值表示從不"}};
+constexpr TValuesText ThrowValues = {
+    {"1..36 the kind thrown, 0 none", "1..36 投掷的种类，0 无", "1..36 投擲的種類，0 無"}};
+constexpr TValuesText PassiveValues = {{"v: the ability of skill {skill} + v, 255 none chosen",
+                                        "数值加 {skill} 即该能力所在的技能编号，255 表示未选择",
+                                        "數值加 {skill} 即該能力所在的技能編號，255 表示未選擇"}};
+constexpr TValuesText SignedValues = {{"decimal; stored values from 32768 read as negative",
+                                       "十进制；存储值 32768 及以上读作负数", "十進位；儲存值 32768 以上讀作負數"}};
+constexpr TValuesText DecimalValues = {{"decimal", "十进制", "十進位"}};
+
+std::string ValuesText(const TTableColumn& column, TLanguage language)
 {
     if (column.Switch || column.Field->Kind == TFieldKind::Flag)
-        return "0 no, 1 yes";
+        return FlagValues.In(language);
     const TFieldDef& f = *column.Field;
     switch (f.Rows) {
-    case TRowSet::SkillSets: return "hexadecimal skill set id, then its name";
-    case TRowSet::Skills: return "hexadecimal skill id, then its name";
-    case TRowSet::Items: return "hexadecimal item id, then its name";
-    case TRowSet::Effects: return "hexadecimal effect id, then its name";
-    case TRowSet::ItemAttrs: return "0 none, 1..100 an attribute (item_attrs), 255 none chosen";
-    case TRowSet::Periods: return "1..14 a period, any other value never";
-    case TRowSet::ThrowKinds: return "1..36 the kind thrown, 0 none";
-    case TRowSet::PassiveValues:
-        return "v: the ability of skill " + Hex(FirstPassiveSkill()) + " + v, 255 none chosen";
+    case TRowSet::SkillSets: return IdValues[0].In(language);
+    case TRowSet::Skills: return IdValues[1].In(language);
+    case TRowSet::Items: return IdValues[2].In(language);
+    case TRowSet::Effects: return IdValues[3].In(language);
+    case TRowSet::ItemAttrs: return ItemAttrValues.In(language);
+    case TRowSet::Periods: return PeriodValues.In(language);
+    case TRowSet::ThrowKinds: return ThrowValues.In(language);
+    case TRowSet::PassiveValues: {
+        std::string text = PassiveValues.In(language);
+        text.replace(text.find("{skill}"), 7, Hex(FirstPassiveSkill()));
+        return text;
+    }
     case TRowSet::None: break;
     }
-    return f.Signed ? "decimal; stored values from 32768 read as negative" : "decimal";
+    return (f.Signed ? SignedValues : DecimalValues).In(language);
 }
 
 struct TPendingUnit {
@@ -249,17 +275,27 @@ struct TKnownNames {
     }
 };
 
+// The worksheet column of a header entry (a reader's problems name worksheet
+// columns themselves).
+int ColumnOf(const TTableSheet& sheet, int entry)
+{
+    const bool mapped = entry >= 0 && static_cast<size_t>(entry) < sheet.Columns.size();
+    return mapped ? sheet.Columns[static_cast<size_t>(entry)] : entry;
+}
+
 // Checks one table; adds its errors, warnings and values.
 void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet& sheet, const TKnownNames& known,
                 TImportPlan& plan, TPendingUnits& units)
 {
-    // Locations of header entries; a reader's problems name worksheet columns.
-    auto where = [&](int line, int entry) {
-        const bool mapped = entry >= 0 && static_cast<size_t>(entry) < sheet.Columns.size();
-        return CellLocation(sheet, line, mapped ? sheet.Columns[static_cast<size_t>(entry)] : entry);
+    auto message = [&](TMessageKind kind, int line, int entry, std::string_view key, std::string text = {},
+                       std::string value = {}) {
+        TMessage m{kind, sheet.Name, sheet.Workbook, line, ColumnOf(sheet, entry), table.Key, std::string(key),
+                   std::move(text), std::move(value), {}, {}};
+        return m;
     };
-    auto error = [&](int line, int entry, std::string_view key, const std::string& reason) {
-        plan.Errors.push_back(where(line, entry) + ":" + std::string(key) + ": " + reason);
+    auto error = [&](int line, int entry, std::string_view key, TMessageKind kind, std::string text = {},
+                     std::string value = {}) {
+        plan.Errors.push_back(message(kind, line, entry, key, std::move(text), std::move(value)));
     };
     std::vector<TSheetProblem> problems = sheet.Problems;
     std::stable_sort(problems.begin(), problems.end(),
@@ -268,12 +304,13 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     // Problems of the reader are reported in line order among the others.
     auto reportProblemsBefore = [&](int line) {
         for (; problem != problems.end() && problem->Line < line; ++problem)
-            plan.Errors.push_back(CellLocation(sheet, problem->Line, problem->Column) + ": " + problem->Reason);
+            plan.Errors.push_back({problem->Kind, sheet.Name, sheet.Workbook, problem->Line, problem->Column, table.Key,
+                                   {}, problem->Text, problem->Value, {}, {}});
     };
     if (sheet.HeaderLine == 0) {
         reportProblemsBefore(INT32_MAX);
         if (problems.empty())
-            error(1, 0, "id", "no header line");
+            error(1, 0, "id", TMessageKind::NoHeaderLine);
         return;
     }
 
@@ -287,7 +324,7 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         const std::string& key = sheet.Header[c];
         const int column = static_cast<int>(c);
         if (!seen.insert(key).second) {
-            error(sheet.HeaderLine, column, key, "column appears twice");
+            error(sheet.HeaderLine, column, key, TMessageKind::ColumnTwice);
             headerOk = false;
             continue;
         }
@@ -300,14 +337,14 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         const auto found = std::find_if(knownColumns.begin(), knownColumns.end(),
                                         [&](const TTableColumn& k) { return k.Key == key; });
         if (found == knownColumns.end()) {
-            error(sheet.HeaderLine, column, key, "unknown column");
+            error(sheet.HeaderLine, column, key, TMessageKind::UnknownColumn);
             headerOk = false;
             continue;
         }
         columns[c] = &*found;
     }
     if (idColumn < 0) {
-        error(sheet.HeaderLine, 0, "id", "no id column");
+        error(sheet.HeaderLine, 0, "id", TMessageKind::NoIdColumn);
         headerOk = false;
     }
 
@@ -322,25 +359,24 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         const std::string& idText = row.Cells[static_cast<size_t>(idColumn)];
         const TIdCell rowId = ReadIdCell(idText, row.IsNumber(static_cast<size_t>(idColumn)));
         if (rowId.Rewritten) {
-            error(row.Line, idColumn, "id", idText + std::string(RewrittenIdReason));
+            error(row.Line, idColumn, "id", TMessageKind::RewrittenId, idText);
             continue;
         }
         const std::optional<int> id = rowId.Id;
         if (!id || !std::binary_search(rowIds.begin(), rowIds.end(), *id)) {
-            error(row.Line, idColumn, "id", idText + " is not an id of this table");
+            error(row.Line, idColumn, "id", TMessageKind::NotAnId, idText);
             continue;
         }
         if (const auto [first, added] = firstLineOfId.emplace(*id, row.Line); !added) {
-            error(row.Line, idColumn, "id",
-                  idText + " appears twice (first on " + (sheet.Workbook ? "row " : "line ") +
-                      std::to_string(first->second) + ")");
+            error(row.Line, idColumn, "id", TMessageKind::IdTwice, idText, std::to_string(first->second));
             continue;
         }
         auto warnName = [&](int column, std::string_view key, std::string_view name, int idValue,
                             std::string_view current) {
-            plan.Warnings.push_back(where(row.Line, column) + ":" + std::string(key) + ": " + std::string(name) +
-                                    " is not the name of " + Hex(idValue) + " (" + std::string(current) +
-                                    "); the id is taken");
+            TMessage m = message(TMessageKind::NameMismatch, row.Line, column, key, {}, Hex(idValue));
+            m.Name = name;
+            m.Current = current;
+            plan.Warnings.push_back(std::move(m));
         };
         if (const std::string_view current = known.Mismatch(rowId.Name, [&](const TNameTables& n) {
                 return NameAt(RowNameTable(table.Names, n), NameIndexOf(table.Names, *id));
@@ -357,23 +393,22 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
                 continue;
             const TStoredCell stored = StoredCell(data, table, *column, rowUnits, *id);
             if (stored.InPoachBytes) {
-                error(row.Line, at, column->Key,
-                      "the bytes of this field hold the poach table (poach.csv, poach2) in this file; leave the cell empty");
+                error(row.Line, at, column->Key, TMessageKind::PoachBytes, text);
                 continue;
             }
             if (!stored.Value) {
-                error(row.Line, at, column->Key, text + " is given for a row that has no such field");
+                error(row.Line, at, column->Key, TMessageKind::NoSuchField, text);
                 continue;
             }
             std::optional<int> value;
             if (IsIdColumn(*column)) {
                 const TIdCell read = ReadIdCell(text, row.IsNumber(c));
                 if (read.Rewritten) {
-                    error(row.Line, at, column->Key, text + std::string(RewrittenIdReason));
+                    error(row.Line, at, column->Key, TMessageKind::RewrittenId, text);
                     continue;
                 }
                 if (!read.Id) {
-                    error(row.Line, at, column->Key, text + " is not a hexadecimal id");
+                    error(row.Line, at, column->Key, TMessageKind::NotHexId, text);
                     continue;
                 }
                 value = read.Id;
@@ -385,25 +420,23 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
             } else {
                 value = row.IsNumber(c) ? WholeNumber(text) : ParseNumber(text, false);
                 if (!value) {
-                    error(row.Line, at, column->Key, text + " is not a number");
+                    error(row.Line, at, column->Key, TMessageKind::NotNumber, text);
                     continue;
                 }
             }
             const TFieldDef* field = stored.Field;
             const bool flag = !field || field->Kind == TFieldKind::Flag;
             if (flag && *value != 0 && *value != 1 && *value != *stored.Value) {
-                error(row.Line, at, column->Key, text + " is not 0 or 1");
+                error(row.Line, at, column->Key, TMessageKind::NotFlag, text);
                 continue;
             }
             if (!flag && *value != *stored.Value) {
                 if (*value > field->Max) {
-                    error(row.Line, at, column->Key,
-                          text + " is above the largest value " + FormatCell(*column, field->Max));
+                    error(row.Line, at, column->Key, TMessageKind::AboveMax, text, FormatCell(*column, field->Max));
                     continue;
                 }
                 if (*value < field->Min) {
-                    error(row.Line, at, column->Key,
-                          text + " is below the smallest value " + FormatCell(*column, field->Min));
+                    error(row.Line, at, column->Key, TMessageKind::BelowMin, text, FormatCell(*column, field->Min));
                     continue;
                 }
             }
@@ -535,20 +568,24 @@ std::string ExportTable(const TGameData& data, const TTableDef& table, const TNa
     return out;
 }
 
-std::vector<std::vector<std::string>> ColumnRows(TEdition edition)
+std::vector<std::vector<std::string>> ColumnRows(TEdition edition) { return ColumnRows(edition, LanguageOf(edition)); }
+
+std::vector<std::vector<std::string>> ColumnRows(TEdition edition, TLanguage values)
 {
     std::vector<std::vector<std::string>> rows;
     for (const TTableDef& table : Schema())
         for (const TTableColumn& c : TableColumns(table))
-            rows.push_back({table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition), RangeText(c), ValuesText(c)});
+            rows.push_back({table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition), RangeText(c), ValuesText(c, values)});
     return rows;
 }
 
-std::string ExportColumns(TEdition edition)
+std::string ExportColumns(TEdition edition) { return ExportColumns(edition, LanguageOf(edition)); }
+
+std::string ExportColumns(TEdition edition, TLanguage values)
 {
     std::string out(Utf8Bom);
     AppendCsvRecord(out, std::vector<std::string>(std::begin(ColumnsHeader), std::end(ColumnsHeader)));
-    for (const std::vector<std::string>& row : ColumnRows(edition))
+    for (const std::vector<std::string>& row : ColumnRows(edition, values))
         AppendCsvRecord(out, row);
     return out;
 }
@@ -560,10 +597,16 @@ std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition)
 
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names)
 {
+    return ExportTables(data, edition, names, LanguageOf(edition));
+}
+
+std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names,
+                                     TLanguage values)
+{
     std::vector<TTableFile> files;
     for (const TTableDef& table : Schema())
         files.push_back({TableFileName(table), ExportTable(data, table, names)});
-    files.push_back({std::string(ColumnsFileName), ExportColumns(edition)});
+    files.push_back({std::string(ColumnsFileName), ExportColumns(edition, values)});
     return files;
 }
 
@@ -573,7 +616,7 @@ TTableSheet SheetOfCsv(const TTableFile& file)
     TTableSheet sheet;
     sheet.Name = file.Name;
     for (const TCsvError& e : csv.Errors)
-        sheet.Problems.push_back({e.Line, -1, "malformed line: " + e.Reason});
+        sheet.Problems.push_back({e.Line, -1, e.Kind, {}, {}});
     if (csv.Records.empty())
         return sheet;
     TCsvRecord& header = csv.Records.front();
@@ -583,9 +626,8 @@ TTableSheet SheetOfCsv(const TTableFile& file)
     for (size_t r = 1; r < csv.Records.size(); ++r) {
         TCsvRecord& record = csv.Records[r];
         if (record.Fields.size() != sheet.Header.size()) {
-            sheet.Problems.push_back({record.Line, -1,
-                                      "malformed line: " + std::to_string(record.Fields.size()) +
-                                          " fields, the header has " + std::to_string(sheet.Header.size())});
+            sheet.Problems.push_back({record.Line, -1, TMessageKind::FieldCount, std::to_string(record.Fields.size()),
+                                      std::to_string(sheet.Header.size())});
             continue;
         }
         sheet.Rows.push_back({record.Line, std::move(record.Fields), {}});
@@ -632,7 +674,10 @@ public:
     {
         const TTableDef* table = TableOfSheet(sheet);
         if (!table) {
-            plan_.Errors.push_back(sheet.Name + (sheet.Workbook ? ": not a table sheet" : ": not a table file"));
+            TMessage& m = plan_.Errors.emplace_back();
+            m.Kind = sheet.Workbook ? TMessageKind::NotTableSheet : TMessageKind::NotTableFile;
+            m.Sheet = sheet.Name;
+            m.Workbook = sheet.Workbook;
             return;
         }
         CheckSheet(data_, *table, sheet, known_, plan_, units_);
@@ -697,7 +742,7 @@ TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written)
         return status;
     };
     if (!plan.Ok())
-        return finish(TStatus::Refusal("the files hold errors"));
+        return finish(TStatus::Refusal(TRefusal::FilesHoldErrors, "the files hold errors"));
     for (const TImportPlan::TUnitWrite& w : plan.Units) {
         if (TStatus s = WritePart(data, *w.Part, w.Id, w.Unit); !s)
             return finish(s);

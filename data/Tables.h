@@ -30,6 +30,7 @@
 // out of the comparison, which shows those bytes as poach entries.
 
 #include "data/GameData.h"
+#include "data/Messages.h"
 #include "data/Names.h"
 #include "data/Schema.h"
 
@@ -98,15 +99,20 @@ std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names);
 std::string ExportCell(const TTableColumn& column, int value, const TNameTables& names);
 
 std::string ExportTable(const TGameData& data, const TTableDef& table, const TNameTables& names);
-// columns.csv: table, key, caption (in the edition's language), range, values.
+// columns.csv: table, key, caption (in the edition's language), range, values
+// (what the values mean, in the edition's language or the one given).
 std::string ExportColumns(TEdition edition);
+std::string ExportColumns(TEdition edition, TLanguage values);
 // The rows of columns.csv after its header.
 std::vector<std::vector<std::string>> ColumnRows(TEdition edition);
+std::vector<std::vector<std::string>> ColumnRows(TEdition edition, TLanguage values);
 inline constexpr std::string_view ColumnsHeader[] = {"table", "key", "caption", "range", "values"};
 // Every table file with the names given (the names in effect), then
 // columns.csv; without names, the edition's built-in ones.
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition);
 std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names);
+std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, const TNameTables& names,
+                                     TLanguage values);
 
 // ---- import ----
 
@@ -126,7 +132,9 @@ struct TSheetRow {
 struct TSheetProblem {
     int Line = 0;
     int Column = -1;  // the worksheet column; -1: the row as a whole
-    std::string Reason;
+    TMessageKind Kind = TMessageKind::ValueWithoutHeader;
+    std::string Text;   // as the kind's message takes them
+    std::string Value;
 };
 
 // One table as the import checks it, read from a CSV file or a worksheet.
@@ -161,12 +169,12 @@ struct TImportPlan {
         const TSwitchDef* Switch;
         bool On;
     };
-    // "items.csv:12:price: 70000 is above the largest value 32767", in file
-    // order, then line order.
-    std::vector<std::string> Errors;
+    // "items.csv:12:price: 70000 is above the largest value 32767" (as
+    // FormatMessage says it in English), in file order, then line order.
+    std::vector<TMessage> Errors;
     // What is taken but may not be what the user meant (a name that is not
     // the id's); they do not stop the import.
-    std::vector<std::string> Warnings;
+    std::vector<TMessage> Warnings;
     std::vector<TUnitWrite> Units;
     std::vector<TSwitchWrite> Switches;
 

@@ -2,13 +2,14 @@
 #pragma once
 // A VCDIFF (RFC 3284) patch writer, in the form xdelta3 and the patchers
 // built on it read: no secondary compression, no custom code table, no
-// application header.
+// application header; every window carries the Adler-32 checksum of the
+// bytes it makes (VCD_ADLER32, as xdelta3 writes it), so that a decoder
+// given the wrong original refuses instead of making a broken file.
 //
 // It makes the patch that turns an original file into the current one when
-// the two have the same size and differ only in known places: every window
-// copies the unchanged stretches from the same place in the original and
-// adds the changed bytes. The original itself is never read, so a patch for
-// a disc image of gigabytes costs the changes plus a few bytes per window.
+// the two have the same size: each window copies the unchanged stretches
+// from the same place in the original and adds the bytes that differ, with
+// the default code table's short forms and address caches.
 
 #include "data/Status.h"
 
@@ -16,21 +17,31 @@
 #include <span>
 #include <vector>
 
-// Bytes the current file holds at Pos (they may equal the original's).
-struct TFileChange {
-    int64_t Pos = 0;
-    std::vector<uint8_t> Bytes;
-};
-
 // xdelta3's own window size. Its decoder refuses a window above 16 MiB
 // (XD3_HARDMAXWINSIZE in the builds of 3.0.x); 8 MiB leaves room for builds
 // made with a smaller limit.
 constexpr uint32_t VcdiffWindowSize = 8u << 20;
 constexpr uint32_t VcdiffMaxWindowSize = 16u << 20;
 
-// The patch for a file of fileSize bytes in which `changes` were made, in
-// order (where two overlap, the later one's bytes are the current ones).
-// Fails when a change lies outside the file or windowSize is 0 or above
-// VcdiffMaxWindowSize.
-TStatus EncodeVcdiff(int64_t fileSize, std::span<const TFileChange> changes, std::vector<uint8_t>* patch,
+// Adler-32 as zlib computes it, continued from `adler` (1 to start).
+uint32_t Adler32(std::span<const uint8_t> bytes, uint32_t adler = 1);
+
+// Writes a patch window by window, in file order.
+class TVcdiffEncoder {
+public:
+    TVcdiffEncoder();  // the patch starts with the file header
+
+    // The window of the file at `start` that turns `original` into
+    // `current` (the same number of bytes, at most VcdiffMaxWindowSize).
+    TStatus AddWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current);
+    const std::vector<uint8_t>& Patch() const { return patch_; }
+
+private:
+    std::vector<uint8_t> patch_;
+};
+
+// The whole patch from `original` to `current` (of the same size) in
+// windows of windowSize bytes. Fails when the sizes differ or windowSize is
+// 0 or above VcdiffMaxWindowSize.
+TStatus EncodeVcdiff(std::span<const uint8_t> original, std::span<const uint8_t> current, std::vector<uint8_t>* patch,
                      uint32_t windowSize = VcdiffWindowSize);

@@ -22,6 +22,7 @@
 #include "data/Tables.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 inline constexpr std::string_view ColumnsSheetName = "columns";
@@ -48,9 +49,10 @@ inline bool IsWorkbookPath(const std::filesystem::path& path)
 }
 
 // Writes every table into a new workbook at `path`, replacing a file there
-// only once the new one is complete.
+// only once the new one is complete. The `columns` sheet describes the values
+// in `values` (the edition's language when none is given), as columns.csv.
 TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTables& names,
-                       const std::filesystem::path& path);
+                       const std::filesystem::path& path, std::optional<TLanguage> values = std::nullopt);
 // The table sheets of a workbook's bytes (its `columns` and `lists` sheets
 // left out) for PlanImport; a file that is no readable workbook is refused.
 TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets);

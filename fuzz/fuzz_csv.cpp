@@ -9,6 +9,7 @@
 #include "data/FileIO.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>
@@ -19,7 +20,8 @@ namespace {
 
 struct TCopy {
     std::filesystem::path File;
-    std::unique_ptr<TGameData> Data;
+    std::unique_ptr<TDocument> Document;
+    const TGameData* Data = nullptr;
 };
 
 TCopy& Copy()
@@ -29,9 +31,13 @@ TCopy& Copy()
         c.File = ScratchFile("csv-exe");
         if (!fixtures::TExeImage().WriteTo(c.File))
             Violated("cannot write the scratch executable");
-        c.Data = LoadGameData(c.File, 0);
-        if (!c.Data)
+        TOpenRequest request;
+        request.Path = c.File;
+        request.Access = TFileStore::TAccess::ReadOnly;
+        c.Document = TDocument::Open(request, nullptr);
+        if (!c.Document)
             Violated("cannot load the scratch executable");
+        c.Data = &c.Document->Data();
         return c;
     }();
     return copy;
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!plan.Ok() && (!plan.Units.empty() || !plan.Switches.empty()))
         Violated("a plan with errors holds writes");
     for (const TImportPlan::TUnitWrite& w : plan.Units)
-        if (w.Unit.size() != PartUnit(copy.Data.get(), *w.Part, w.Id).size())
+        if (w.Unit.size() != PartUnit(copy.Data, *w.Part, w.Id).size())
             Violated("a planned unit has the wrong size");
     return 0;
 }

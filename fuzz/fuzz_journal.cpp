@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Change journals of any content: reading one never crashes or reads outside
-// its bytes, what it returns is exactly what the good part of the journal
-// holds (header and entries encode back to those bytes, numbered 1, 2, ...),
-// and the questions asked of the entries take any of them.
+// its bytes, what it returns is exactly what the journal holds (header and
+// transactions encode back to its committed part, numbered 1, 2, ...; a
+// torn tail runs to the end), and the questions asked of the transactions
+// take any of them.
 
 #include "FuzzSupport.h"
 
@@ -25,38 +26,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
     // Read it as the journal of the file its header names, so that the
-    // entries are reached.
+    // transactions are reached.
     const int64_t fileSize = size >= 24 ? LoadI64(data + 16) : 0;
     const int64_t baseOffset = size >= 32 ? LoadI64(data + 24) : 0;
     const TJournalScan scan = ScanJournal(bytes, fileSize, baseOffset);
 
     if (scan.GoodEnd < 0 || scan.SetAside < 0 || static_cast<size_t>(scan.GoodEnd + scan.SetAside) > size)
-        Violated("the good part and the part set aside do not lie inside the journal");
+        Violated("the committed part and the part set aside do not lie inside the journal");
     const bool read = scan.State == TJournalState::Clean || scan.State == TJournalState::TornTail ||
                       scan.State == TJournalState::Damaged;
-    if (!read && !scan.Entries.empty())
-        Violated("entries returned from a journal that is not used");
+    if (!read && !scan.Transactions.empty())
+        Violated("transactions returned from a journal that is not used");
+    if (scan.Starts.size() != scan.Transactions.size())
+        Violated("a transaction without its place in the journal");
     if (scan.State == TJournalState::Clean && static_cast<size_t>(scan.GoodEnd) != size)
-        Violated("a clean journal has bytes after its last entry");
+        Violated("a clean journal has bytes after its last commit");
     if (scan.State == TJournalState::TornTail && static_cast<size_t>(scan.GoodEnd + scan.SetAside) != size)
         Violated("a torn end does not reach the end of the journal");
+    if (scan.State != TJournalState::TornTail && !scan.TornEntries.empty())
+        Violated("units of a torn end in a journal without one");
     if (read) {
-        std::vector<uint8_t> encoded = EncodeJournalHeader(fileSize, baseOffset);
-        for (size_t i = 0; i < scan.Entries.size(); ++i) {
-            if (scan.Entries[i].Sequence != i + 1)
-                Violated("entries out of their numbering");
-            const std::vector<uint8_t> entry = EncodeJournalEntry(scan.Entries[i]);
-            encoded.insert(encoded.end(), entry.begin(), entry.end());
+        std::vector<uint8_t> encoded(data, data + JournalHeaderSize);
+        for (size_t i = 0; i < scan.Transactions.size(); ++i) {
+            if (scan.Transactions[i].Sequence != i + 1)
+                Violated("transactions out of their numbering");
+            if (scan.Starts[i] != static_cast<int64_t>(encoded.size()))
+                Violated("a transaction's place is not where the one before ends");
+            const std::vector<uint8_t> transaction = scan.Version == 1
+                                                         ? EncodeVersion1Entry(scan.Transactions[i])
+                                                         : EncodeTransaction(scan.Transactions[i]);
+            encoded.insert(encoded.end(), transaction.begin(), transaction.end());
         }
         if (encoded.size() != static_cast<size_t>(scan.GoodEnd) || !std::equal(encoded.begin(), encoded.end(), data))
-            Violated("the entries do not encode back to the journal's good part");
+            Violated("the transactions do not encode back to the journal's committed part");
     }
 
-    BuildUndoModel(scan.Entries);
-    OldestBytes(scan.Entries);
-    NewestBytes(scan.Entries);
-    if (!scan.Entries.empty())
-        ClassifyRecovery(scan.Entries.back(), [](int64_t, std::span<uint8_t> out) {
+    BuildUndoModel(scan.Transactions);
+    OldestBytes(std::span<const TTransaction>(scan.Transactions));
+    NewestBytes(std::span<const TTransaction>(scan.Transactions));
+    if (!scan.Transactions.empty())
+        ClassifyRecovery(scan.Transactions.back(), [](int64_t, std::span<uint8_t> out) {
             std::fill(out.begin(), out.end(), 0);
             return true;
         });

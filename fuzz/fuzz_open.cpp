@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole open path short of the dialog, on disc images of any content:
-// find the executable, load the game data from the image (converting the
-// poach table when the marker asks for it), load again, write one record.
-// Besides crashes, it checks that a second load leaves the file as the first
-// one left it, and that the copy equals the file after a write.
+// find the executable, open it for reading (which writes nothing), open it
+// for writing (converting the poach table when the marker asks for it), open
+// it again, write one record. Besides crashes, it checks that looking
+// changes no byte, that the converted copy an open for reading shows is the
+// one the first open for writing makes, that a second open leaves the file
+// as the first one left it, and that the copy equals the file after a write.
 
 #include "FuzzSupport.h"
 
 #include "data/FileIO.h"
 #include "data/GameData.h"
+#include "doc/Document.h"
 #include "iso/ExecutableSearch.h"
 #include "iso/ISO9660.h"
 
@@ -41,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (search.FoundKind == TExecutableSearch::NotFound || search.FoundOffset > MaxBaseOffset)
         return 0;
+    const auto open = [&](TFileStore::TAccess access, TStatus* status) {
+        TOpenRequest request;
+        request.Path = file;
+        request.BaseOffset = search.FoundOffset;
+        request.Access = access;
+        return TDocument::Open(request, status);
+    };
 
     // Half of the time the image really holds the executable there (the rest
     // of it a hole); otherwise the load must refuse the short file.
@@ -51,7 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::vector<uint8_t> before = FileBytes(file);
     TStatus status;
-    std::unique_ptr<TGameData> first = LoadGameData(file, search.FoundOffset, &status);
+    std::unique_ptr<TDocument> looked = open(TFileStore::TAccess::ReadOnly, &status);
+    if (FileBytes(file) != before || std::filesystem::exists(JournalPathFor(file)))
+        Violated("an open for reading wrote");
+    if (static_cast<bool>(looked) != fits)
+        Violated("an open for reading did not decide as the size says");
+    std::unique_ptr<TDocument> firstDocument = open(TFileStore::TAccess::ReadWrite, &status);
+    TGameData* first = firstDocument ? &firstDocument->Data() : nullptr;
     if (!first) {
         if (fits)
             Violated("a file holding the whole executable was refused");
@@ -62,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fits)
         Violated("a file too short for the executable was loaded");
 
+    if (looked->Data().PoachItem1 != first->PoachItem1 || looked->Data().PoachItem2 != first->PoachItem2 ||
+        looked->Data().Jobs != first->Jobs)
+        Violated("the copy an open for reading shows is not the one an open for writing makes");
     const std::vector<uint8_t> converted = FileBytes(file);
-    std::unique_ptr<TGameData> second = LoadGameData(file, search.FoundOffset);
+    std::unique_ptr<TDocument> secondDocument = open(TFileStore::TAccess::ReadWrite, nullptr);
+    const TGameData* second = secondDocument ? &secondDocument->Data() : nullptr;
     if (!second || FileBytes(file) != converted)
         Violated("a second load changed the file");
     if (second->PoachItem1 != first->PoachItem1 || second->PoachItem2 != first->PoachItem2 ||
@@ -71,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Violated("a second load read other values than the first");
 
     // One write: the file then holds exactly the record.
-    TJobRecord job = *GetJob(first.get(), 168);
+    TJobRecord job = *GetJob(first, 168);
     job[24] ^= 0x5A;
-    if (!SetJob(first.get(), 168, job))
+    if (!SetJob(first, 168, job))
         Violated("a write to a loaded file failed");
-    std::unique_ptr<TGameData> third = LoadGameData(file, search.FoundOffset);
-    if (!third || third->Jobs != first->Jobs)
+    std::unique_ptr<TDocument> third = open(TFileStore::TAccess::ReadOnly, nullptr);
+    if (!third || third->Data().Jobs != first->Jobs)
         Violated("the copy and the file differ after a write");
     return 0;
 }

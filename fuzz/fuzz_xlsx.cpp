@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "data/Workbook.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>
@@ -15,18 +16,22 @@
 
 namespace {
 
+// The scratch executable, opened for looking only.
 const TGameData& Data()
 {
-    static const std::unique_ptr<TGameData> data = [] {
+    static const std::unique_ptr<TDocument> document = [] {
         const std::filesystem::path file = ScratchFile("xlsx-exe");
         if (!fixtures::TExeImage().WriteTo(file))
             Violated("cannot write the scratch executable");
-        std::unique_ptr<TGameData> loaded = LoadGameData(file, 0);
-        if (!loaded)
+        TOpenRequest request;
+        request.Path = file;
+        request.Access = TFileStore::TAccess::ReadOnly;
+        std::unique_ptr<TDocument> opened = TDocument::Open(request, nullptr);
+        if (!opened)
             Violated("cannot load the scratch executable");
-        return loaded;
+        return opened;
     }();
-    return *data;
+    return document->Data();
 }
 
 }  // namespace

@@ -5,24 +5,21 @@
 #include "iso/ExecutableSearch.h"
 #include "iso/ISO9660.h"
 
-std::unique_ptr<TGameData> OpenGameFile(const std::filesystem::path& path, bool allowBootBin, TStatus* status)
+TStatus LocateExecutable(const std::filesystem::path& path, bool allowBootBin, int64_t* baseOffset)
 {
-    auto fail = [status](std::string reason) -> std::unique_ptr<TGameData> {
-        if (status)
-            *status = TStatus::Failure(std::move(reason));
-        return nullptr;
-    };
+    *baseOffset = 0;
+    auto fail = [](std::string reason) { return TStatus::Failure(std::move(reason)); };
     int64_t size = 0;
     {
         TStatus openStatus;
         TFile probe = TFile::Open(path, TOpenMode::ReadShared, &openStatus);
         if (!probe.IsOpen())
-            return fail("cannot open " + path.string() + ": " + openStatus.Reason());
+            return openStatus.Within("cannot open " + path.string());
         if (TStatus s = probe.Size(&size); !s)
-            return fail("cannot open " + path.string() + ": " + s.Reason());
+            return s.Within("cannot open " + path.string());
     }
     if (size == ExecutableSize)
-        return LoadGameData(path, 0, status);
+        return TStatus::Success();
 
     if (!ISOSameText(ISOExtension(path.filename().string()), ".ISO"))
         return fail(path.string() + " is neither the executable (" + std::to_string(ExecutableSize) +
@@ -37,5 +34,6 @@ std::unique_ptr<TGameData> OpenGameFile(const std::filesystem::path& path, bool 
                     std::to_string(ExecutableSize) + " bytes");
     if (search.FoundKind == TExecutableSearch::BootBin && !allowBootBin)
         return fail("the disc image has no suitable EBOOT.BIN, only a BOOT.BIN; pass --boot-bin to use it");
-    return LoadGameData(path, search.FoundOffset, status);
+    *baseOffset = search.FoundOffset;
+    return TStatus::Success();
 }

@@ -63,10 +63,14 @@ void TBinder::Show(std::span<const uint8_t> unit) const
         case TControl::CheckRow:
             static_cast<TCheckList*>(b.Widget)->SetChecked(b.Row, value != 0);
             break;
-        case TControl::MapCombo:
-            static_cast<TComboList*>(b.Widget)->SetRow(b.Rows == TMapRows::Trimmed ? b.Map->TrimmedRowOf(value)
-                                                                                     : b.Map->RowOf(value));
+        case TControl::MapCombo: {
+            auto* combo = static_cast<TComboList*>(b.Widget);
+            combo->SetRow(b.Rows == TMapRows::Trimmed ? b.Map->TrimmedRowOf(value) : b.Map->RowOf(value));
+            // An id without a row shows as its number (and is written back as
+            // it is, see ValueOf).
+            combo->setPlaceholderText(QString::fromStdString(FormatListEntry(value, "")).trimmed());
             break;
+        }
         case TControl::ChoiceCombo:
             static_cast<TComboList*>(b.Widget)->SetRow(ChoiceRowOf(b.Field->Rows, value));
             break;
@@ -107,9 +111,19 @@ std::optional<int> TBinder::ValueOf(const TBinding& b) const
     return std::nullopt;
 }
 
+namespace {
+
+int keepingClearedBits = 0;  // TKeepClearedBits alive
+
+}  // namespace
+
+TBinder::TKeepClearedBits::TKeepClearedBits() { ++keepingClearedBits; }
+TBinder::TKeepClearedBits::~TKeepClearedBits() { --keepingClearedBits; }
+
 void TBinder::Store(std::span<const uint8_t> stored, std::span<uint8_t> out) const
 {
-    ClearForWrite(part_, out);
+    if (keepingClearedBits == 0)
+        ClearForWrite(part_, out);
     for (const TBinding& b : bindings_) {
         const int storedValue = ReadField(*b.Field, stored);
         const bool untouched = b.Shown == StateOf(b) && b.ShownValue == storedValue;

@@ -33,6 +33,17 @@ enum class TMapRows {
 
 class TBinder {
 public:
+    // While one lives, Store leaves the bits a write clears (the part's
+    // ClearedOnWrite, which no control shows) as they are stored: what a
+    // Write would change then is only what the user changed.
+    class TKeepClearedBits {
+    public:
+        TKeepClearedBits();
+        ~TKeepClearedBits();
+        TKeepClearedBits(const TKeepClearedBits&) = delete;
+        TKeepClearedBits& operator=(const TKeepClearedBits&) = delete;
+    };
+
     explicit TBinder(const TPartDef& part);
 
     const TPartDef& Part() const { return part_; }

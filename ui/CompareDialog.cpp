@@ -2,11 +2,10 @@
 #include "ui/CompareDialog.h"
 
 #include "data/Captions.h"
-#include "ui/MainFrm.h"
+#include "ui/PageHost.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -22,22 +21,35 @@ int PageOfTable(const std::string& key)
     return -1;
 }
 
+// A value as its page shows it: an id with its name in effect ("1E0 火焰").
+QString ValueText(const TFieldDifference& d, const std::string& value, const TNameTables& names)
+{
+    const TTableDef* table = FindTable(d.Table);
+    if (value.empty() || !table)
+        return QString::fromStdString(value);
+    for (const TTableColumn& column : TableColumns(*table))
+        if (column.Key == d.Key && IsIdColumn(column)) {
+            const int id = std::stoi(value, nullptr, 16);
+            return QString::fromStdString(IdCellText(id, IdName(column.Field->Rows, id, names)));
+        }
+    return QString::fromStdString(value);
+}
+
 }  // namespace
 
-TCompareDialog::TCompareDialog(TMain* main, const QString& otherFile, std::vector<TFieldDifference> differences,
+TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
                                TEdition edition)
-    : QDialog(main), main_(main), differences_(std::move(differences)), table_(new QTableWidget(this))
+    : QDialog(main.Window()), main_(main), differences_(std::move(differences)), table_(new QTableWidget(this))
 {
     setObjectName("CompareDialog");
     setWindowTitle(tr("与另一文件比较"));
-    setFont(main->font());
+    setFont(main.Window()->font());
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
     caption->setObjectName("CompareCaption");
     layout->addWidget(caption);
     layout->addWidget(table_);
 
-    const QTabWidget* pages = main->findChild<QTabWidget*>("Pages");
     table_->setObjectName("CompareTable");
     table_->setColumnCount(6);
     table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("本文件"), tr("另一文件")});
@@ -49,10 +61,10 @@ TCompareDialog::TCompareDialog(TMain* main, const QString& otherFile, std::vecto
     for (int row = 0; row < table_->rowCount(); ++row) {
         const TFieldDifference& d = differences_[static_cast<size_t>(row)];
         const int page = PageOfTable(d.Table);
-        const QStringList cells = {pages && page >= 0 ? pages->tabText(page) : QString::fromStdString(d.Table),
+        const QStringList cells = {page >= 0 ? main_.PageCaption(page) : QString::fromStdString(d.Table),
                                    QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
                                    QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
-                                   QString::fromStdString(d.ValueA), QString::fromStdString(d.ValueB)};
+                                   ValueText(d, d.ValueA, main.Names()), ValueText(d, d.ValueB, main.Names())};
         for (int column = 0; column < cells.size(); ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));
@@ -69,5 +81,5 @@ void TCompareDialog::OpenRow(int row)
         return;
     const TFieldDifference& d = differences_[static_cast<size_t>(row)];
     if (const int page = PageOfTable(d.Table); page >= 0)
-        main_->JumpTo(page, d.Id);
+        main_.JumpTo(page, d.Id);
 }

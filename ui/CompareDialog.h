@@ -11,12 +11,12 @@
 #include <vector>
 
 class QTableWidget;
-class TMain;
+class TPageHost;
 
 class TCompareDialog : public QDialog {
     Q_OBJECT
 public:
-    TCompareDialog(TMain* main, const QString& otherFile, std::vector<TFieldDifference> differences,
+    TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
                    TEdition edition);
 
     QTableWidget* Table() const { return table_; }
@@ -24,7 +24,7 @@ public:
     void OpenRow(int row);
 
 private:
-    TMain* main_;
+    TPageHost& main_;
     std::vector<TFieldDifference> differences_;
     QTableWidget* table_;
 };

@@ -131,18 +131,32 @@ void TListBox::Attach()
     // selection, not the current row, is what the handlers read: a mouse press
     // moves the current row before it selects, so only selectionChanged comes
     // after Row() has the new row.
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (quiet_)
-            return;
-        changedTo_ = Row();
-        emit Clicked();
-    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection& deselected) {
+                if (quiet_)
+                    return;
+                const int to = Row();
+                changedTo_ = to;
+                const int from = deselected.indexes().isEmpty() ? -1 : deselected.indexes().first().row();
+                if (gate_ && from >= 0 && from != to) {
+                    // The gate sees the record it is asked about: the row
+                    // left stays selected until it lets the user go.
+                    SelectQuietly(from);
+                    if (!gate_())
+                        return;  // the click that follows is swallowed (changedTo_)
+                    SelectQuietly(to);
+                }
+                emit Clicked();
+            });
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (changedTo_ == index.row()) {
             changedTo_ = -2;
             return;
         }
         changedTo_ = -2;
+        // A click on the selected row shows its record again.
+        if (gate_ && !gate_())
+            return;
         emit Clicked();
     });
 }
@@ -168,6 +182,16 @@ void TListBox::SetRow(int row)
     } else {
         selectionModel()->clear();
     }
+    quiet_ = false;
+}
+
+void TListBox::SelectQuietly(int row)
+{
+    quiet_ = true;
+    if (row >= 0 && row < RowCount())
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
     quiet_ = false;
 }
 
@@ -372,6 +396,15 @@ bool TListBox::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QListView::eventFilter(watched, event);
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && FindOpen()) {
+        CloseFind();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TListBox::resizeEvent(QResizeEvent* event)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // An edit with an up-down: the up-down holds the value (its position). The
@@ -93,8 +94,9 @@ public:
 
     // The find box over the list: typing keeps only the rows whose
     // hexadecimal id starts with the text or whose name contains it; Enter
-    // or Down selects (as a click would), Esc closes it and keeps the
-    // selection. A row selected by code while hidden closes it too.
+    // or Down selects (as a click would), Esc (in the box or in the list)
+    // closes it and keeps the selection. A row selected by code while hidden
+    // closes it too.
     void OpenFind();
     void CloseFind();
     bool FindOpen() const;
@@ -102,17 +104,25 @@ public:
     // Whether a row text matches what the find box holds.
     static bool RowMatches(const QString& rowText, const QString& query);
 
+    // Asked before the user's click, key or find moves away from the
+    // selected row (or clicks it again): false keeps the row selected and
+    // raises no Clicked().
+    void SetLeaveGate(std::function<bool()> gate) { gate_ = std::move(gate); }
+
 signals:
     void Clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Attach();
     void ApplyFilter();
     void SelectFirstFound();
+    void SelectQuietly(int row);
+    std::function<bool()> gate_;
     bool quiet_ = false;
     int changedTo_ = -2;
     QLineEdit* findBox_ = nullptr;

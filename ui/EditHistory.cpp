@@ -2,28 +2,40 @@
 #include "ui/EditHistory.h"
 
 #include "data/History.h"
+#include "doc/Document.h"
+#include "ui/ChangeTexts.h"
 #include "ui/HistoryDialog.h"
-#include "ui/MainFrm.h"
+#include "ui/LongWork.h"
+#include "ui/PageHost.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 
-QString FileOf(const TGameData& data) { return FromCorePath(data.FileName); }
+QString FileOf(const TDocument& document) { return FromCorePath(document.FileName()); }
+
+QString Describe(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+{
+    return DescribeChange(change, changes, names);
+}
 
 }  // namespace
 
-TEditHistory::TEditHistory(TMain& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
+TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
                            QMenu* editMenu)
-    : QObject(&main), main_(main), prompts_(prompts)
+    : QObject(main.Window()), main_(main), prompts_(prompts)
 {
     QAction* history = new QAction(tr("修改记录(&H)…"), this);
     history->setObjectName("HistoryAction");
@@ -48,19 +60,54 @@ TEditHistory::TEditHistory(TMain& main, TPrompts& prompts, QMenu* fileMenu, QAct
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo, &QAction::triggered, this, &TEditHistory::RedoLast);
     keys_ = {undo->shortcut(), redo->shortcuts().at(0), redo->shortcuts().at(1)};
+    undo_ = undo;
+    redo_ = redo;
     qApp->installEventFilter(this);
 }
 
 TEditHistory::~TEditHistory() { qApp->removeEventFilter(this); }
 
+namespace {
+
+// The text field the keys go to: a line edit, or the edit of a spin box.
+QLineEdit* FieldOf(QObject* watched)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(watched))
+        return edit;
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(watched))
+        return box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+}  // namespace
+
 bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == &main_) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == main_.Window()) {
+        auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
+        const auto found = std::find(keys_.begin(), keys_.end(), pressed);
+        if (found == keys_.end())
+            return QObject::eventFilter(watched, event);
+        // A field with typing of its own to undo (or redo) takes the key
+        // first; only then does it undo or redo the file's last change.
+        QLineEdit* field = FieldOf(watched);
+        const bool undo = found == keys_.begin();
+        if (field && !field->isReadOnly() && (undo ? field->isUndoAvailable() : field->isRedoAvailable())) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();  // the key press goes to the field, not to the menu
+                return true;
+            }
+            if (undo)
+                field->undo();
+            else
+                field->redo();
+            return true;
+        }
         // Left unaccepted, the override lets the menu's shortcut fire.
-        if (std::find(keys_.begin(), keys_.end(), pressed) != keys_.end())
+        if (type == QEvent::ShortcutOverride)
             return true;
     }
     return QObject::eventFilter(watched, event);
@@ -68,107 +115,76 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 
 THistoryDialog* TEditHistory::Dialog() const { return dialog_; }
 
-QString TEditHistory::Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
-                              const TNameTables* names)
-{
-    const QString number = QStringLiteral("#%1 ").arg(entry.Sequence);
-    const auto target = [&] {
-        const TJournalEntry* change = FindEntry(entries, entry.Target);
-        return change ? Describe(*change, entries, names) : QStringLiteral("#%1").arg(entry.Target);
-    };
-    switch (entry.Kind) {
-    case TChangeKind::Conversion: return number + tr("首次打开时的密猎表转换");
-    case TChangeKind::Switch: return number + tr("开关 %1").arg(QString::fromStdString(entry.Key));
-    case TChangeKind::RevertAll: return number + tr("全部还原");
-    case TChangeKind::Undo: return number + tr("撤销 %1").arg(target());
-    case TChangeKind::Redo: return number + tr("重做 %1").arg(target());
-    case TChangeKind::Import:
-    case TChangeKind::RecordWrite: break;
-    }
-    const std::vector<TFieldChange> fields = ChangedFields(entry);
-    if (!fields.empty() && names)
-        return number + RecordText(*fields.front().Table, fields.front().Id, *names);
-    return number + QString::fromStdString(ChangeName(entry));
-}
-
 void TEditHistory::FileChanged()
 {
     if (dialog_)
         dialog_->Fill();
+    // A file open for viewing only has no undo (a file not open says so when asked).
+    const TDocument* document = main_.Document();
+    for (QAction* action : {undo_, redo_})
+        action->setEnabled(!document || document->Writable());
 }
 
 void TEditHistory::Opened()
 {
     FileChanged();
-    TGameData* data = main_.Data();
-    if (!data)
+    const TDocument* document = main_.Document();
+    if (!document)
         return;
-    const QString journal = FromCorePath(data->Journal.Path());
+    const QString journal = FromCorePath(document->Journal().Path());
     const QString notUsed = tr("移走它之前，本程序不会修改此文件。");
-    switch (data->JournalCheck.State) {
+    const TOpenFindings& found = document->Findings();
+    switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Inform(&main_, tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
+        prompts_.Inform(main_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
         return;
     case TJournalState::Damaged:
-        prompts_.Inform(&main_, tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(main_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Unreadable:
-        prompts_.Inform(&main_, tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(main_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     default: break;
     }
-    const std::vector<TJournalEntry>& entries = data->Journal.Entries();
-    if (data->JournalCheck.LastChangeState != TRecovery::Unknown || entries.empty())
+    // An unfinished change the open settled: the user's last action did not
+    // complete, and is not in the file.
+    TTransaction settled;
+    settled.Sequence = found.Transaction;
+    settled.Kind = found.Kind;
+    settled.Entries = found.Entries;
+    const QString what = Describe(settled, document->Transactions(), &main_.Names());
+    switch (found.Settled) {
+    case TOpenFindings::Nothing: return;
+    case TOpenFindings::TornAppend: prompts_.Inform(main_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::NotReached:
+        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
-    const QString question =
-        tr("上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。\n是否恢复为修改前的字节？")
-            .arg(Describe(entries.back(), entries, &main_.Names()));
-    if (!prompts_.AskYesNo(&main_, question))
-        return;
-    const QString path = FileOf(*data);
-    const TStatus resolved = ResolveLastChange(data);
-    if (!resolved) {
-        prompts_.Inform(&main_, tr("恢复失败!\n文件: %1\n原因: %2").arg(path, ReasonText(resolved)));
+    case TOpenFindings::RolledBack:
+        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
-    main_.OpenFile(path);  // the pages show what the file holds now
 }
 
-QString TEditHistory::RecordText(const TTableDef& table, int id, const TNameTables& names)
+bool TEditHistory::OpenRecordOf(const TTransaction& change)
 {
-    const TNameTable* list = nullptr;
-    int first = 0;
-    switch (table.Names) {
-    case TRowNames::Jobs: list = &names.JobNames, first = 1; break;
-    case TRowNames::SkillSets: list = &names.SkillSetNames; break;
-    case TRowNames::Skills: list = &names.SkillNames; break;
-    case TRowNames::Items: list = &names.ItemNames; break;
-    case TRowNames::Hunts: list = &names.HuntNames; break;
-    case TRowNames::None: break;
-    }
-    const size_t k = static_cast<size_t>(id - first);
-    const std::string name = list && id >= first && k < list->size() ? (*list)[k] : std::string();
-    return QString::fromStdString(table.Key) + " " + QString::fromStdString(FormatListEntry(id, name)).trimmed();
-}
-
-bool TEditHistory::OpenRecordOf(const TJournalEntry& entry)
-{
-    const std::optional<TArea> area = AreaNamed(entry.Key);
-    const std::optional<TFieldOwner> owner = area && entry.RecordId >= 0 ? OwnerOfUnit(*area, entry.RecordId) : std::nullopt;
-    if (!owner || !main_.Data())
+    if (!main_.Data())
         return false;
-    main_.JumpTo(PageOfTable(*owner->Table), owner->Id);
-    return true;
+    for (const TRecordChange& record : RecordChanges(change))
+        if (record.Table && !record.Switch) {
+            main_.JumpTo(PageOfTable(*record.Table), record.Id);
+            return true;
+        }
+    return false;
 }
 
-void TEditHistory::Changed(const QString& statusText, const TJournalEntry* change)
+void TEditHistory::Changed(const QString& statusText, const TTransaction* change)
 {
-    // The record the change wrote, on its page; otherwise the active page
-    // shows its record again.
-    if (!change || !OpenRecordOf(*change))
-        main_.BtnRestoreClick();
-    main_.ShowSpecial();
+    // The record the change wrote, on its page; every page shows what the
+    // file holds now.
+    main_.ShowRecordsAgain();
+    if (change)
+        OpenRecordOf(*change);
     main_.SetStatusText(statusText);
     if (dialog_)
         dialog_->Fill();
@@ -178,76 +194,119 @@ void TEditHistory::UndoLast() { UndoChange(0); }
 
 void TEditHistory::UndoChange(uint64_t sequence)
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
-    const TUndoModel model = UndoState(data);
+    // Edits on the form are settled first: a Write among them is the last change.
+    if (!document->UndoState().Done.empty() && !main_.MayLeaveRecord())
+        return;
+    const TUndoModel model = document->UndoState();
     if (sequence == 0 && model.Done.empty()) {
-        prompts_.Inform(&main_, tr("没有可撤销的修改。"));
+        prompts_.Inform(main_.Window(), tr("没有可撤销的修改。"));
         return;
     }
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
-        prompts_.Inform(&main_, tr("所选的修改已不在生效中，无法撤销。"));
+        // Not undone on its own: the document says why (not in effect, or the
+        // first-open conversion) before it writes anything.
+        prompts_.Inform(main_.Window(), ReasonText(document->Undo(sequence)) + u'。');
         return;
     }
-    uint64_t undone = 0;
-    const TStatus status = Undo(data, sequence, &undone);
+    const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
+    std::vector<uint64_t> undone;
+    TStatus status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+                         return document->Undo(asked);
+                     }).Status;
+    if (status) {
+        undone = {asked};
+    } else if (const auto later = document->LaterChange(asked)) {
+        // A later change of this program wrote the same bytes: offer to undo
+        // back to the chosen one, the later ones with it.
+        const auto& changes = document->Transactions();
+        const TTransaction* chosen = FindTransaction(changes, asked);
+        const TTransaction* blocker = FindTransaction(changes, later->Transaction);
+        if (!chosen || !blocker)
+            return;
+        const QString question =
+            tr("修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
+                .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()),
+                     UnitText(later->Unit, main_.Names()));
+        if (!prompts_.AskYesNo(main_.Window(), question))
+            return;
+        status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+                     return document->UndoBackTo(asked, &undone);
+                 }).Status;
+    }
     if (!status) {
-        prompts_.Inform(&main_, tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*data), ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& entries = data->Journal.Entries();
-    const TJournalEntry* change = FindEntry(entries, undone);
-    Changed(tr("已撤销 %1").arg(Describe(*change, entries, &main_.Names())), change);
+    const auto& changes = document->Transactions();
+    const TTransaction* change = FindTransaction(changes, undone.back());
+    Changed(tr("已撤销 %1").arg(Describe(*change, changes, &main_.Names())), change);
 }
 
 void TEditHistory::RedoLast()
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
-    if (UndoState(data).Undone.empty()) {
-        prompts_.Inform(&main_, tr("没有可重做的修改。"));
+    if (document->UndoState().Undone.empty()) {
+        prompts_.Inform(main_.Window(), tr("没有可重做的修改。"));
         return;
     }
+    if (!main_.MayLeaveRecord())
+        return;
     uint64_t redone = 0;
-    const TStatus status = Redo(data, 0, &redone);
+    const TStatus status =
+        RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
-        prompts_.Inform(&main_, tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*data), ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& entries = data->Journal.Entries();
-    const TJournalEntry* change = FindEntry(entries, redone);
-    Changed(tr("已重做 %1").arg(Describe(*change, entries, &main_.Names())), change);
+    const auto& changes = document->Transactions();
+    const TTransaction* change = FindTransaction(changes, redone);
+    Changed(tr("已重做 %1").arg(Describe(*change, changes, &main_.Names())), change);
 }
 
 void TEditHistory::ShowHistory()
 {
-    if (!main_.Data())
+    if (!main_.Document())
         return;
     delete dialog_;
     dialog_ = new THistoryDialog(
-        &main_, [this]() -> const TGameData* { return main_.Data(); }, main_.Names(),
+        main_.Window(), [this]() -> const TDocument* { return main_.Document(); }, main_.Names(), main_.Edition(),
         [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
-        if (const TGameData* shown = main_.Data())
-            if (const TJournalEntry* entry = FindEntry(shown->Journal.Entries(), sequence))
-                OpenRecordOf(*entry);
+        if (const TDocument* shown = main_.Document())
+            if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
+                OpenRecordOf(*change);
+    });
+    connect(dialog_, &THistoryDialog::OpenRecordAt, this, [this](int page, int id) {
+        if (main_.Data())
+            main_.JumpTo(page, id);
     });
     dialog_->show();
 }
 
 void TEditHistory::RevertAll()
 {
-    TGameData* data = main_.Data();
-    if (!data)
+    TDocument* document = main_.Document();
+    if (!document)
         return;
-    if (!prompts_.AskYesNo(&main_, tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
+    if (!main_.MayLeaveRecord())
         return;
-    const QString path = FileOf(*data);
-    const TStatus status = ::RevertAll(data);
+    if (!prompts_.AskYesNo(main_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
+        return;
+    const QString path = FileOf(*document);
+    const TLongWorkResult reverted = RunLongWork(main_.Window(), tr("正在还原…"),
+                                                 [&](const TProgress& progress) { return document->RevertAll(progress); });
+    if (reverted.Cancelled && !reverted.Status) {
+        main_.SetStatusText(tr("还原已取消，文件没有改动。"));
+        return;
+    }
+    const TStatus& status = reverted.Status;
     if (!status) {
-        prompts_.Inform(&main_, tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
     }
     // The original may have the shipped poach layout, which no page reads:
@@ -255,25 +314,45 @@ void TEditHistory::RevertAll()
     if (dialog_)
         dialog_->close();
     main_.CloseFile();
-    prompts_.Inform(&main_, tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
+    prompts_.Inform(main_.Window(), tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
 }
 
 void TEditHistory::ExportPatch()
 {
-    const TGameData* data = main_.Data();
-    if (!data)
+    const TDocument* document = main_.Document();
+    if (!document)
         return;
-    const QString out = prompts_.SaveFileName(&main_, FileOf(*data) + ".xdelta");
+    // What the patch is of comes first: the name to suggest depends on it.
+    const QFileInfo file(FileOf(*document));
+    TPatchScope scope = TPatchScope::WholeFile;
+    QString suggested = file.filePath() + ".xdelta";
+    if (document->BaseOffset() != 0) {
+        const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
+                                              {tr("整个光盘映像"), tr("仅可执行文件")});
+        if (chosen < 0)
+            return;
+        if (chosen == 1) {
+            scope = TPatchScope::Executable;
+            suggested = file.dir().filePath("EBOOT.BIN.xdelta");
+        }
+    }
+    const QString out = prompts_.SaveFileName(main_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),
+                                              tr("导出补丁"));
     if (out.isEmpty())
         return;
-    TPatchScope scope = TPatchScope::WholeFile;
-    if (data->BaseOffset != 0 &&
-        prompts_.AskYesNo(&main_, tr("只为光盘映像中的可执行文件导出补丁吗？\n选“否”则为整个光盘映像导出。")))
-        scope = TPatchScope::Executable;
     int64_t bytes = 0;
-    const TStatus status = ::ExportPatch(data, ToCorePath(out), scope, &bytes);
+    // The save dialog has asked before replacing a file.
+    const TLongWorkResult exported =
+        RunLongWork(main_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
+            return document->ExportPatch(ToCorePath(out), scope, true, &bytes, progress);
+        });
+    if (exported.Cancelled && !exported.Status) {
+        main_.SetStatusText(tr("导出补丁已取消。"));
+        return;
+    }
+    const TStatus& status = exported.Status;
     if (!status) {
-        prompts_.Inform(&main_, tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
+        prompts_.Inform(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;
     }
     main_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));

@@ -19,7 +19,7 @@
 
 class QAction;
 class QMenu;
-class TMain;
+class TPageHost;
 class TPrompts;
 class THistoryDialog;
 
@@ -28,11 +28,11 @@ class TEditHistory : public QObject {
 public:
     // Adds its commands to fileMenu before `beforeInFileMenu`, and the 编辑
     // menu to the menu bar before `beforeInMenuBar`.
-    TEditHistory(TMain& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
+    TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
     ~TEditHistory() override;
 
     // After a file was loaded: tells the user about a journal that is not
-    // used, and asks about a last change the file's bytes do not settle.
+    // used, and about an unfinished last change the open settled.
     void Opened();
     // The open file changed (opened, released): the history dialog lists
     // the journal of the file open now.
@@ -47,28 +47,24 @@ public:
 
     THistoryDialog* Dialog() const;  // the open history dialog, if any
 
-    // "#12 Jobs 5", "#13 撤销 #12（Jobs 5）": what a change did, for lists
-    // and messages.
-    // What a change was, in a few words; with names, a record also by name.
-    static QString Describe(const TJournalEntry& entry, std::span<const TJournalEntry> entries,
-                            const TNameTables* names = nullptr);
-    // "jobs 05 name": the table, the id and its name in effect.
-    static QString RecordText(const TTableDef& table, int id, const TNameTables& names);
-    // Shows the record a change wrote on its page; false when it wrote none.
-    bool OpenRecordOf(const TJournalEntry& entry);
+    // Shows the (first) record a change wrote on its page; false when it
+    // wrote none.
+    bool OpenRecordOf(const TTransaction& change);
 
 protected:
-    // The pages' edit fields keep Ctrl+Z and Ctrl+Y for their own text;
-    // in this window the keys undo and redo changes of the file, as the
-    // menu says.
+    // Ctrl+Z and Ctrl+Y undo and redo the typing of the field that has
+    // the focus while it has any; then, or anywhere else in the window,
+    // changes of the file, as the menu says.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // After an undo or redo: the pages show what the file holds now.
-    void Changed(const QString& statusText, const TJournalEntry* change);
+    void Changed(const QString& statusText, const TTransaction* change);
 
-    TMain& main_;
+    TPageHost& main_;
     TPrompts& prompts_;
     QPointer<THistoryDialog> dialog_;
     QList<QKeySequence> keys_;  // undo's and redo's
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
 };

@@ -2,8 +2,61 @@
 #include "ui/Edition.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QTranslator>
+
+namespace {
+
+// The menu bar asks for its overflow button's icon when it is made, and the
+// icon's image file makes Qt load every image format plugin: a fifth of the
+// window's start-up, for a button shown only when the menus do not fit. The
+// icon is read when first painted instead.
+class TDeferredIcon : public QIconEngine {
+public:
+    TDeferredIcon(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new TDeferredIcon(style_, which_); }
+
+private:
+    const QIcon& Real()
+    {
+        if (!loaded_) {
+            real_ = style_->standardIcon(which_);
+            loaded_ = true;
+        }
+        return real_;
+    }
+    const QStyle* style_;
+    QStyle::StandardPixmap which_;
+    QIcon real_;
+    bool loaded_ = false;
+};
+
+class TStartupStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new TDeferredIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+}  // namespace
 
 QFont EditionFont(TEdition edition)
 {
@@ -25,8 +78,15 @@ QFont EditionFont(TEdition edition)
     return font;
 }
 
+namespace {
+TEdition installed = TEdition::Simplified;
+}
+
+TEdition WindowEdition() { return installed; }
+
 void InstallEdition(QApplication& app, TEdition edition)
 {
+    installed = edition;
     // Installing another edition replaces the texts of the one before.
     static QTranslator* qtTexts = nullptr;
     static QTranslator* ours = nullptr;
@@ -48,4 +108,6 @@ void InstallEdition(QApplication& app, TEdition edition)
             QApplication::installTranslator(ours);
     }
     QApplication::setFont(EditionFont(edition));
+    if (!dynamic_cast<TStartupStyle*>(QApplication::style()))
+        QApplication::setStyle(new TStartupStyle);
 }

@@ -13,3 +13,6 @@ class QApplication;
 QFont EditionFont(TEdition edition);
 // Installs the edition's translations and font on the application.
 void InstallEdition(QApplication& app, TEdition edition);
+// The edition installed last (Simplified before any): the language of the
+// core's texts the window shows (captions, messages).
+TEdition WindowEdition();

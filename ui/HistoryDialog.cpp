@@ -1,65 +1,95 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HistoryDialog.h"
 
-#include "data/GameData.h"
+#include "data/Captions.h"
 #include "data/History.h"
-#include "ui/EditHistory.h"
+#include "data/Tables.h"
+#include "doc/Document.h"
+#include "ui/ChangeTexts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace {
 
-// The bytes a change changed, piece by piece: "+24: 09" is the byte 24
-// bytes into the piece (the record). At most 16 bytes of a piece are shown.
-QString HexOf(const TJournalEntry& entry, bool newSide)
+constexpr int SequenceRole = Qt::UserRole;
+constexpr int PageRole = Qt::UserRole + 1;  // a record's page, -1 for none
+constexpr int IdRole = Qt::UserRole + 2;
+
+// The bytes of a piece that changed: "+24: 09" is the byte 24 bytes into
+// the piece. At most 16 bytes are shown.
+QString HexOf(const TJournalPiece& piece, bool newSide)
 {
     constexpr size_t Shown = 16;
-    QStringList pieces;
-    for (const TJournalPiece& piece : entry.Pieces) {
-        size_t first = 0, last = piece.New.size();
-        while (first < last && piece.Old[first] == piece.New[first])
-            ++first;
-        while (last > first && piece.Old[last - 1] == piece.New[last - 1])
-            --last;
-        if (first == last)
-            continue;  // written unchanged
-        const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
-        QString hex = QStringLiteral("+%1:").arg(first);
-        for (size_t i = first; i < std::min(last, first + Shown); ++i)
-            hex += QString::asprintf(" %02X", bytes[i]);
-        if (last - first > Shown)
-            hex += QStringLiteral(" …");
-        pieces.append(hex);
-    }
-    return pieces.join(QStringLiteral(" | "));
+    size_t first = 0, last = piece.New.size();
+    while (first < last && piece.Old[first] == piece.New[first])
+        ++first;
+    while (last > first && piece.Old[last - 1] == piece.New[last - 1])
+        --last;
+    if (first == last)
+        return QString();
+    const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
+    QString hex = QStringLiteral("+%1:").arg(first);
+    for (size_t i = first; i < std::min(last, first + Shown); ++i)
+        hex += QString::asprintf(" %02X", bytes[i]);
+    if (last - first > Shown)
+        hex += QStringLiteral(" …");
+    return hex;
+}
+
+// A field's value as the pages and the tables show it: an id in hex with
+// its name in effect, a number in decimal.
+QString ValueText(const TFieldDef& field, int value, const TNameTables& names)
+{
+    if (field.Kind == TFieldKind::Id)
+        return QString::fromStdString(IdCellText(value, IdName(field.Rows, value, names)));
+    return QString::number(value);
+}
+
+QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QStringList& texts, uint64_t sequence, int page = -1,
+                        int id = -1)
+{
+    auto* item = new QTreeWidgetItem(parent, texts);
+    for (int column = 0; column < texts.size(); ++column)
+        item->setToolTip(column, texts[column]);  // a column may be cut short
+    item->setData(0, SequenceRole, QVariant::fromValue<qulonglong>(sequence));
+    item->setData(0, PageRole, page);
+    item->setData(0, IdRole, id);
+    return item;
 }
 
 }  // namespace
 
-THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TGameData*()> data, const TNameTables& names,
-                               std::function<void(uint64_t)> undoChange, std::function<void()> revertAll)
-    : QDialog(parent), data_(std::move(data)), names_(names)
+THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
+                               TEdition edition, std::function<void(uint64_t)> undoChange,
+                               std::function<void()> revertAll)
+    : QDialog(parent), document_(std::move(document)), names_(names), edition_(edition)
 {
     setObjectName("HistoryDialog");
     setWindowTitle(tr("修改记录"));
-    table_ = new QTableWidget(0, 5, this);
-    table_->setObjectName("HistoryTable");
-    table_->setHorizontalHeaderLabels({tr("时间"), tr("修改"), tr("字段"), tr("旧值"), tr("新值")});
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    connect(table_, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
-        emit OpenRecord(item->data(Qt::UserRole).toULongLong());
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName("HistoryTree");
+    tree_->setColumnCount(ColumnCount);
+    tree_->setHeaderLabels({tr("时间"), tr("修改"), tr("记录数"), tr("旧值"), tr("新值")});
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setExpandsOnDoubleClick(false);  // a double-click opens the record
+    tree_->header()->setStretchLastSection(true);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const int page = item->data(0, PageRole).toInt();
+        if (page >= 0)
+            emit OpenRecordAt(page, item->data(0, IdRole).toInt());
+        else
+            emit OpenRecord(item->data(0, SequenceRole).toULongLong());
     });
 
     undoSelected_ = new QPushButton(tr("撤销所选"), this);
@@ -82,7 +112,7 @@ THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TGameData*()
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
+    layout->addWidget(tree_);
     layout->addLayout(buttons);
     resize(680, 360);
     layout->activate();
@@ -91,44 +121,80 @@ THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TGameData*()
 
 void THistoryDialog::Fill()
 {
-    const TGameData* data = data_();
-    static const std::vector<TJournalEntry> none;
-    const std::vector<TJournalEntry>& entries = data ? data->Journal.Entries() : none;
-    table_->setRowCount(static_cast<int>(entries.size()));
+    const TDocument* document = document_();
+    static const std::vector<TTransaction> none;
+    const std::vector<TTransaction>& changes = document ? document->Transactions() : none;
+    const TUndoModel model = document ? document->UndoState() : TUndoModel{};
+    // The changes that were open stay open when the list is made again.
+    std::vector<qulonglong> expanded;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
+        if (tree_->topLevelItem(i)->isExpanded())
+            expanded.push_back(tree_->topLevelItem(i)->data(0, SequenceRole).toULongLong());
+    tree_->clear();
+    QTreeWidgetItem* root = tree_->invisibleRootItem();
     // Newest first: the change an undo takes next is at the top.
-    int row = 0;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry, ++row) {
-        // A record's change by field (key, old value, new value, one line a
-        // field); the conversion, a switch or a revert-all by its bytes.
-        QStringList keys, olds, news;
-        for (const TFieldChange& change : ChangedFields(*entry)) {
-            keys.append(QString::fromStdString(change.Field->Key));
-            olds.append(QString::number(change.Old));
-            news.append(QString::number(change.New));
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        const uint64_t sequence = change->Sequence;
+        const bool undone = std::find(model.Undone.begin(), model.Undone.end(), sequence) != model.Undone.end();
+        QTreeWidgetItem* top = AddRow(
+            root,
+            {QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
+             DescribeChange(*change, changes, &names_) + (undone ? tr("（已撤销）") : QString()),
+             QString::number(RecordCount(*change)), QString(), QString()},
+            sequence);
+        if (undone)
+            for (int column = 0; column < ColumnCount; ++column)
+                top->setForeground(column, palette().brush(QPalette::Disabled, QPalette::Text));
+        // Its records, one row each (a record may span several units), with
+        // their fields; bytes no table names by their place and bytes.
+        std::map<std::pair<const TTableDef*, int>, QTreeWidgetItem*> records;
+        for (const TRecordChange& record : RecordChanges(*change)) {
+            if (!record.Table) {
+                for (const TJournalPiece& piece : record.Unit->Pieces)
+                    AddRow(top,
+                           {QString(),
+                            tr("可执行文件 %1（%2 字节）")
+                                .arg(QString::asprintf("%06X", static_cast<unsigned>(piece.ExeOffset)))
+                                .arg(piece.New.size()),
+                            QString(), HexOf(piece, false), HexOf(piece, true)},
+                           sequence);
+                continue;
+            }
+            const int page = PageOfTable(*record.Table);
+            QTreeWidgetItem*& item = records[{record.Table, record.Id}];
+            if (!item)
+                item = AddRow(top, {QString(), RecordText(*record.Table, record.Id, &names_)}, sequence, page,
+                              record.Id);
+            const auto caption = [&](const std::string& key) {
+                return QString::fromStdString(ColumnCaption(record.Table->Key, key, edition_));
+            };
+            if (record.Switch)
+                AddRow(item,
+                       {QString(), caption(record.Switch->Key), QString(), QString::number(record.SwitchOld),
+                        QString::number(record.SwitchNew)},
+                       sequence, page, record.Id);
+            for (const TFieldChange& field : record.Fields)
+                AddRow(item,
+                       {QString(), caption(field.Field->Key), QString(), ValueText(*field.Field, field.Old, names_),
+                        ValueText(*field.Field, field.New, names_)},
+                       sequence, page, record.Id);
+            if (!record.Switch && record.Fields.empty())  // bits no field declares
+                for (const TJournalPiece& piece : record.Unit->Pieces)
+                    AddRow(item, {QString(), QString(), QString(), HexOf(piece, false), HexOf(piece, true)}, sequence,
+                           page, record.Id);
         }
-        const bool byField = !keys.isEmpty();
-        const QString texts[] = {QDateTime::fromMSecsSinceEpoch(entry->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-                                 TEditHistory::Describe(*entry, entries, &names_), keys.join('\n'),
-                                 byField ? olds.join('\n') : HexOf(*entry, false),
-                                 byField ? news.join('\n') : HexOf(*entry, true)};
-        for (int column = 0; column < 5; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            item->setToolTip(texts[column]);  // the value columns may be cut short
-            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(entry->Sequence));
-            table_->setItem(row, column, item);
-        }
+        if (std::find(expanded.begin(), expanded.end(), sequence) != expanded.end())
+            top->setExpanded(true);
     }
-    table_->resizeColumnsToContents();
-    table_->resizeRowsToContents();
-    // The old and the new values share what is left, side by side.
-    const int left = table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1) - table_->columnWidth(2);
-    table_->setColumnWidth(3, std::max(80, left / 2));
-    undoSelected_->setEnabled(!entries.empty());
-    revertAll_->setEnabled(data != nullptr);
+    for (int column : {ColumnTime, ColumnRecords})
+        tree_->resizeColumnToContents(column);
+    tree_->setColumnWidth(ColumnWhat, std::max(tree_->columnWidth(ColumnWhat), 220));
+    undoSelected_->setEnabled(!changes.empty());
+    revertAll_->setEnabled(document != nullptr);
 }
 
 uint64_t THistoryDialog::SelectedChange() const
 {
-    const QList<QTableWidgetItem*> selected = table_->selectedItems();
-    return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toULongLong();
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    return selected.isEmpty() ? 0 : selected.first()->data(0, SequenceRole).toULongLong();
 }

@@ -2,7 +2,9 @@
 #include "ui/MainFrm.h"
 
 #include "data/FileIO.h"
+#include "data/Journal.h"
 #include "iso/ExecutableSearch.h"
+#include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
 #include "ui/Page.h"
@@ -33,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -86,6 +89,15 @@ const TPageRow PageTable[PageCount] = {
     {MakePage<THuntPage>, QT_TRANSLATE_NOOP("TMain", "密猎数据")},
     {MakePage<TSpecialPage>, QT_TRANSLATE_NOOP("TMain", "特殊修改")},
 };
+
+}  // namespace
+
+QString PageTitle(int page)
+{
+    return page >= 0 && page < PageCount ? QCoreApplication::translate("TMain", PageTable[page].Caption) : QString();
+}
+
+namespace {
 
 // Tabs with little space around their captions.
 class TCompactTabStyle : public QProxyStyle {
@@ -167,7 +179,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
                 if (list->Row() != row.row())
                     list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
                 QMenu menu;
-                QAction* renameRow = menu.addAction(tr("重命名…"));
+                QAction* renameRow = menu.addAction(tr("重命名(&M)…"));
                 renameRow->setObjectName("RenameRow");
                 if (menu.exec(menuEvent->globalPos()) == renameRow)
                     RenameSelected();
@@ -204,7 +216,7 @@ void TMain::BuildRowModels()
 
 void TMain::BuildFrame()
 {
-    setWindowTitle(tr("Morvane (PSP) 静态修改器 v1.2"));
+    setWindowTitle(DesignedTitle());
 
     QMenu* fileMenu = menuBar()->addMenu(tr("文件(&S)"));
     fileMenu->setObjectName("File1");
@@ -212,6 +224,10 @@ void TMain::BuildFrame()
     open->setObjectName("O1");
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &TMain::O1Click);
+    QAction* closeFile = fileMenu->addAction(tr("关闭(&C)"));
+    closeFile->setObjectName("C1");
+    closeFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeFile, &QAction::triggered, this, &TMain::C1Click);
     QMenu* recentMenu = fileMenu->addMenu(tr("最近打开(&R)"));
     recentMenu->setObjectName("RecentMenu");
     recent_ = new TRecentFiles(
@@ -230,7 +246,7 @@ void TMain::BuildFrame()
     connect(exportNames, &QAction::triggered, this, &TMain::ExportNames);
     QAction* separator = fileMenu->addSeparator();
     separator->setObjectName("N1");
-    new TTablesCommands(this, prompts_, fileMenu, separator);
+    tables_ = new TTablesCommands(this, prompts_, fileMenu, separator);
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
@@ -266,7 +282,7 @@ void TMain::BuildFrame()
     }
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
-    connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PagesChange);
+    connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PageSwitched);
 
     // The two buttons sit over the right end of the tab row.
     btnWrite_ = new QPushButton(tr("写入(&A)"), client);
@@ -315,11 +331,87 @@ void TMain::BuildFrame()
 
 void TMain::SetActionsEnabled(bool enabled)
 {
-    btnWrite_->setEnabled(enabled);
+    // A file open for viewing only shows its records, and Restore shows them again.
+    btnWrite_->setEnabled(enabled && document_ && document_->Writable());
     btnRestore_->setEnabled(enabled);
 }
 
+// ---- unwritten edits ----
+
+bool TMain::Unwritten(int index) const
+{
+    if (!document_ || index < 0 || index >= PageCount || document_->InTransaction() || !document_->Writable())
+        return false;
+    TPage* page = pages_[static_cast<size_t>(index)];
+    if (!page->IsBuilt() || !page->ShowsRecord())
+        return false;
+    // The page's Write, collected and dropped again: the file is not
+    // touched, and units equal to the stored ones are not collected, so a
+    // stored value shown as it is makes no difference.
+    if (!document_->Begin(TChangeKind::Write))
+        return false;
+    // Bits every Write clears by rule are no edit of the user's.
+    const TBinder::TKeepClearedBits keep;
+    const TStatus status = page->WriteRecord();
+    // A value the page refuses to store is the user's too.
+    const bool differs = status.Refused() || (status && document_->HasStaged());
+    document_->Abandon();
+    return differs;
+}
+
+bool TMain::MayLeave(int index)
+{
+    if (!Unwritten(index))
+        return true;
+    switch (prompts_->AskUnwritten(this, tr("“%1”页上的修改还没有写入文件。\n是否写入？").arg(PageCaption(index)))) {
+    case TUnwrittenAnswer::Write: return WritePage(index);
+    case TUnwrittenAnswer::Discard:
+        Page(index)->ShowRecord();
+        if (index != pagesControl_->currentIndex())
+            PagesChange();  // the page's show set the buttons for itself
+        UpdateTitle();
+        return true;
+    case TUnwrittenAnswer::Cancel: break;
+    }
+    return false;
+}
+
+bool TMain::MayLeaveRecord() { return MayLeave(shownPage_); }
+
+void TMain::FormEdited() { UpdateTitle(); }
+
+QString TMain::DesignedTitle() const { return tr("Morvane (PSP) 静态修改器 v1.2"); }
+
+void TMain::UpdateTitle()
+{
+    QString title = DesignedTitle();
+    if (document_) {
+        QString file = QFileInfo(FromCorePath(document_->FileName())).fileName();
+        if (!document_->Writable())
+            file += tr(" [只读]");
+        title = file + " - " + title;
+    }
+    if (Unwritten(shownPage_))
+        title.prepend('*');
+    setWindowTitle(title);
+}
+
+void TMain::PageSwitched(int index)
+{
+    if (index != shownPage_ && !MayLeave(shownPage_)) {
+        // Back to the page with the edits, as if the tab was never clicked.
+        const QSignalBlocker quiet(pagesControl_);
+        pagesControl_->setCurrentIndex(shownPage_);
+        return;
+    }
+    shownPage_ = index;
+    PagesChange();
+    UpdateTitle();
+}
+
 QString TMain::StatusText() const { return statusText_->text(); }
+
+QString TMain::PageCaption(int page) const { return pagesControl_->tabText(page); }
 
 void TMain::SetStatusText(const QString& text) { statusText_->setText(text); }
 
@@ -349,20 +441,44 @@ TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(Pag
 
 void TMain::O1Click()
 {
-    const QString path = prompts_->OpenFileName(this);
+    // Disc images and executables first; any file of the executable's size
+    // opens too, whatever its name.
+    const QString filter = tr("光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)") + ";;" +
+                           tr("光盘映像 (*.iso *.ISO)") + ";;" + tr("可执行文件 (EBOOT.BIN *.BIN *.bin)") + ";;" +
+                           tr("所有文件 (*)");
+    const QString path = prompts_->OpenFileName(this, filter, tr("打开光盘映像或可执行文件"));
     if (path.isEmpty())
         return;
     OpenFile(path);
 }
 
+void TMain::C1Click()
+{
+    if (document_ && MayLeaveRecord())
+        CloseFile();
+}
+
 void TMain::OpenFile(const QString& path)
+{
+    if (MayLeaveRecord())
+        OpenAsked(path);
+}
+
+void TMain::OpenAsked(const QString& path)
 {
     const std::filesystem::path file = ToCorePath(path);
     int64_t size = 0;
     {
-        TFile probe = TFile::Open(file, TOpenMode::ReadShared);
-        if (!probe.IsOpen() || !probe.Size(&size)) {
-            prompts_->Inform(this, tr("无法打开文件!"));
+        TStatus status;
+        TFile probe = TFile::Open(file, TOpenMode::ReadShared, &status);
+        if (status && !probe.Size(&size))
+            status = TStatus::Failure(TReason::IoError, "the size could not be read");
+        if (!status) {
+            // The file, why, and what the user can do about it.
+            QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(status);
+            if (const QString next = WhatToDo(status, path); !next.isEmpty())
+                text += "\n\n" + next;
+            prompts_->Inform(this, text);
             return;
         }
     }
@@ -403,22 +519,34 @@ void TMain::OpenFile(const QString& path)
 
 void TMain::ReleaseData()
 {
-    gameData_.reset();
+    document_.reset();
     history_->FileChanged();  // no dialog keeps the released file's journal
+    tables_->FileChanged();
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
     // Without data nothing can be written, whatever a page showed before.
     PagesChange();
+    UpdateTitle();
 }
 
 void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
 {
     TStatus status;
-    gameData_ = LoadGameData(ToCorePath(path), baseOffset, &status);
+    TOpenRequest request;
+    request.Path = ToCorePath(path);
+    request.BaseOffset = baseOffset;
+    document_ = TDocument::Open(request, &status);
+    // A file the user may not write opens for viewing.
+    if (!document_ && (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem)) {
+        request.Access = TFileStore::TAccess::ReadOnly;
+        document_ = TDocument::Open(request, &status);
+    }
+    if (document_)
+        document_->SetNames(names_);
     ShowSpecial();
-    pagesControl_->setEnabled(gameData_ != nullptr);
-    if (gameData_) {
+    pagesControl_->setEnabled(document_ != nullptr);
+    if (document_) {
         // Every list page shows its selected record from the new file, so no
         // control keeps a value of the file that was released.
         for (TPage* page : pages_)
@@ -426,54 +554,92 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
                 page->ShowRecord();
     }
     PagesChange();
-    if (!gameData_) {
-        prompts_->Inform(this, tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status)));
+    if (!document_) {
+        QString text = tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status));
+        if (const QString next = WhatToDo(status, path); !next.isEmpty())
+            text += "\n\n" + next;
+        prompts_->Inform(this, text);
         return;
     }
-    SetStatusText(tr("已打开文件 ") + path);
+    SetStatusText(tr("已打开文件 ") + path + (document_->Writable() ? QString() : tr("（只读）")));
+    tables_->FileChanged();
+    UpdateTitle();
     recent_->Add(path);
     history_->Opened();
 }
 
-void TMain::CloseFile() { ReleaseData(); }
+QString TMain::WhatToDo(const TStatus& status, const QString& path) const
+{
+    switch (status.Code()) {
+    case TReason::PermissionDenied: return tr("请确认您有读取该文件的权限。");
+    case TReason::InUse: return tr("请关闭正在使用该文件的程序后再打开。");
+    case TReason::NotFound: return tr("请确认文件仍在原处。");
+    case TReason::JournalUnusable:
+        return tr("请把修改记录 %1 移到别处后再打开。").arg(FromCorePath(JournalPathFor(ToCorePath(path))));
+    default: return {};
+    }
+}
+
+void TMain::CloseFile()
+{
+    ReleaseData();
+    // Nothing of the closed file stays on the pages.
+    for (TPage* page : pages_)
+        page->Clear();
+    UpdateTitle();
+}
 
 void TMain::PagesChange()
 {
     const int index = pagesControl_->currentIndex();
-    SetActionsEnabled(gameData_ && index >= 0 && Page(index)->ShowsRecord());
+    SetActionsEnabled(document_ && index >= 0 && Page(index)->ShowsRecord());
 }
 
 // ---- Write and Restore ----
 
 void TMain::BtnWriteClick()
 {
-    const int index = pagesControl_->currentIndex();
+    WritePage(pagesControl_->currentIndex());
+}
+
+bool TMain::WritePage(int index)
+{
     TPage* page = index >= 0 ? Page(index) : nullptr;
-    if (!gameData_ || !page || !page->ShowsRecord())
-        return;
+    if (!document_ || !page || !page->ShowsRecord())
+        return false;
     QElapsedTimer clock;  // monotonic
     clock.start();
-    const TStatus status = page->WriteRecord();
+    // Whatever units the page writes, they are one change: all or none.
+    TStatus status = document_->Begin(TChangeKind::Write);
+    if (status) {
+        status = page->WriteRecord();
+        if (status)
+            status = document_->Commit();
+        else
+            document_->Abandon();
+    }
     const qint64 elapsed = clock.elapsed();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
-        prompts_->Inform(this, tr("未写入!\n%1").arg(QString::fromStdString(status.Reason())));
-        return;
+        prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
+        return false;
     }
     if (!status) {
-        const QString path = FromCorePath(gameData_->FileName);
+        const QString path = FromCorePath(document_->FileName());
         const QString text = tr("写入失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status));
         // The file changed under the window: what it shows is stale, so offer
         // to load what the file holds now.
         if (status.Code() == TReason::ChangedOnDisk || status.Code() == TReason::SizeChanged) {
             if (prompts_->AskYesNo(this, text + "\n\n" + tr("是否重新打开该文件？")))
-                OpenFile(path);
-            return;
+                OpenAsked(path);  // what the form held could not be written: it goes
+            return false;
         }
         prompts_->Inform(this, text);
-        return;
+        return false;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
+    UpdateTitle();
+    return true;
 }
 
 void TMain::BtnRestoreClick()
@@ -481,6 +647,9 @@ void TMain::BtnRestoreClick()
     const int index = pagesControl_->currentIndex();
     if (index >= 0)
         Page(index)->ShowRecord();
+    if (document_)
+        SetStatusText(tr("已还原: 显示文件中的数据"));
+    UpdateTitle();
 }
 
 void TMain::ShowSpecial() { SpecialPage()->ShowRecord(); }
@@ -489,10 +658,13 @@ void TMain::ShowSpecial() { SpecialPage()->ShowRecord(); }
 
 void TMain::JumpTo(int page, int id)
 {
+    if (!MayLeaveRecord())
+        return;
     TPage* target = Page(page);
     target->Select(id);
     target->ShowRecord();
     pagesControl_->setCurrentIndex(page);
+    UpdateTitle();
 }
 
 void TMain::ShowRecordsAgain()
@@ -501,6 +673,7 @@ void TMain::ShowRecordsAgain()
     for (TPage* page : pages_)
         if (page && page->IsBuilt())
             page->ShowRecord();
+    UpdateTitle();
 }
 
 void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
@@ -513,7 +686,7 @@ void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
 
 void TMain::A1Click()
 {
-    prompts_->Inform(this, windowTitle() + "\r\n\r\n" + QString(17, ' ') + tr("Quarnel 开发组 编写") + "\r\n");
+    prompts_->Inform(this, DesignedTitle() + "\r\n\r\n" + QString(17, ' ') + tr("Quarnel 开发组 编写") + "\r\n");
 }
 
 void TMain::X1Click() { close(); }
@@ -564,6 +737,10 @@ void TMain::dropEvent(QDropEvent* event)
 
 void TMain::closeEvent(QCloseEvent* event)
 {
-    FreeGameData(gameData_);
+    if (!MayLeaveRecord()) {
+        event->ignore();
+        return;
+    }
+    document_.reset();
     event->accept();
 }

@@ -4,6 +4,7 @@
 // the Write and Restore commands dispatched to the active page.
 
 #include "data/GameData.h"
+#include "doc/Document.h"
 #include "data/Names.h"
 #include "ui/PageHost.h"
 
@@ -18,6 +19,7 @@ class QPushButton;
 class QTabWidget;
 class TPage;
 class TEditHistory;
+class TTablesCommands;
 class TPrompts;
 class TRecentFiles;
 class TListBox;
@@ -38,12 +40,17 @@ public:
     ~TMain() override;
 
     // What the pages use (TPageHost).
-    TGameData* Data() const override { return gameData_.get(); }
+    TGameData* Data() const override { return document_ ? &document_->Data() : nullptr; }
+    TDocument* Document() const override { return document_.get(); }
+    QWidget* Window() override { return this; }
+    QString PageCaption(int page) const override;
     const TNameTables& Names() const override { return names_; }
-    TEdition Edition() const { return edition_; }
+    TEdition Edition() const override { return edition_; }
     const TListMaps& Maps() const override { return maps_; }
     const TRowModels& Rows() const override { return rows_; }
     void SetActionsEnabled(bool enabled) override;
+    bool MayLeaveRecord() override;
+    void FormEdited() override;
     void JumpTo(int page, int id) override;
     void ShowSelectedJob() override;
     void RebuildJobsUsingSet() override;
@@ -61,13 +68,17 @@ public:
     void BuildAllPages() const;
 
     QString StatusText() const;
-    void SetStatusText(const QString& text);
-    void CloseFile();  // nothing loaded afterwards
+    void SetStatusText(const QString& text) override;
+    void CloseFile() override;  // nothing loaded afterwards
+    // Whether the page's controls hold edits that a Write would store: what
+    // its Write would write differs from the stored units.
+    bool Unwritten(int page) const;
     TEditHistory* History() const { return history_; }
 
     // Handlers.
     void O1Click();
     void OpenFile(const QString& path);  // the open command after the dialog
+    void C1Click();  // 文件 → 关闭: asks about unwritten edits, then closes the file
     void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
     void FindInList();  // opens the find box over the active page's list
     // Names: F2 or a list's context menu renames the selected row; the name
@@ -85,7 +96,7 @@ public:
     void ShowSpecial();
     // Every built page shows its record again from the data (after a write
     // that did not come from the page).
-    void ShowRecordsAgain();
+    void ShowRecordsAgain() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +106,14 @@ protected:
 
 private:
     void BuildFrame();
+    void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
+    bool MayLeave(int page);
+    bool WritePage(int page);  // the Write command on a page; true when it wrote
+    void PageSwitched(int index);
+    void UpdateTitle();
+    QString DesignedTitle() const;
+    // What the user can do about a file that did not open; empty when nothing.
+    QString WhatToDo(const TStatus& status, const QString& path) const;
     void BuildRowModels();
     void LoadAndShow(const QString& path, int64_t baseOffset);
     void ReleaseData();
@@ -109,14 +128,16 @@ private:
     TRowModels rows_;
     std::unique_ptr<TPrompts> ownPrompts_;
     TPrompts* prompts_;
-    std::unique_ptr<TGameData> gameData_;
+    std::unique_ptr<TDocument> document_;
 
 
     QTabWidget* pagesControl_ = nullptr;
     std::array<TPage*, PageCount> pages_{};
+    int shownPage_ = PageJob;  // the page the user is on, until a switch away from it is let go
     QPushButton* btnWrite_ = nullptr;
     QPushButton* btnRestore_ = nullptr;
     QLabel* statusText_ = nullptr;
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
+    TTablesCommands* tables_ = nullptr;
 };

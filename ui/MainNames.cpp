@@ -8,6 +8,7 @@
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
+#include "ui/ReasonText.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -106,6 +107,8 @@ void TMain::ReportNameProblems(const std::vector<TNameProblem>& problems, const 
 
 void TMain::RefreshNames()
 {
+    if (document_)
+        document_->SetNames(names_);
     maps_ = BuildListMaps(names_, NameTables(edition_));
     UpdateTexts(rows_.Jobs, maps_.JobList.Texts);
     UpdateTexts(rows_.SkillSets, maps_.SkillSets.Texts);
@@ -146,17 +149,21 @@ void TMain::RenameSelected()
     const TNameFile& file = *NameFileOf(named->Table);
     const QString current = QString::fromStdString(table[element]);
     const QString label = page == PageHunt ? tr("新名称:") : tr("%1 的新名称:").arg(QString::fromStdString(FormatListEntry(id, "")).trimmed());
-    QString entered = prompts_->AskText(this, label, current);
-    if (entered.isNull())
-        return;
-    entered = entered.simplified();
-    if (entered.isEmpty()) {
-        prompts_->Inform(this, tr("名称不能为空。"));
-        return;
-    }
-    if (Utf8Length(entered.toStdString()) > file.MaxLength) {
-        prompts_->Inform(this, tr("名称不能超过 %1 个字。").arg(file.MaxLength));
-        return;
+    // A name the table cannot take asks again, with what the user typed
+    // and why it cannot be taken.
+    QString entered = current;
+    QString problem;
+    for (;;) {
+        entered = prompts_->AskText(this, problem.isEmpty() ? label : problem + "\n" + label, entered);
+        if (entered.isNull())
+            return;
+        entered = entered.simplified();
+        if (entered.isEmpty())
+            problem = tr("名称不能为空。");
+        else if (Utf8Length(entered.toStdString()) > file.MaxLength)
+            problem = tr("名称不能超过 %1 个字。").arg(file.MaxLength);
+        else
+            break;
     }
     if (entered == current)
         return;
@@ -185,11 +192,12 @@ void TMain::RenameSelected()
         }
     }
     if (TStatus saved = SaveNameTable(ToCorePath(path), renamed); !saved) {
-        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
         return;
     }
     table = std::move(renamed);
     RefreshNames();
+    SetStatusText(tr("已改名为“%1”，保存在 %2").arg(entered, QDir::toNativeSeparators(path)));
     if (!keptAs.isEmpty())
         prompts_->Inform(this, tr("原有的名称表文件未被使用（%1），已改名保留为:\n%2\n新的 %3 由当前使用的名称生成。")
                                    .arg(why, QDir::toNativeSeparators(keptAs), QDir::toNativeSeparators(path)));
@@ -203,7 +211,7 @@ void TMain::ExportNames()
     for (const TNameFile& file : NameFiles()) {
         const QString path = QDir(folder).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
         if (TStatus saved = SaveNameTable(ToCorePath(path), names_.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             return;
         }
     }
@@ -227,7 +235,7 @@ void TMain::ImportNames()
             continue;
         const QString path = QDir(UserNamesFolder()).filePath(name);
         if (TStatus saved = SaveNameTable(ToCorePath(path), found.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), QString::fromStdString(saved.Reason())));
+            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             break;
         }
         names_.*file.Table = found.*file.Table;

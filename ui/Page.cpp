@@ -4,9 +4,15 @@
 #include "ui/Controls.h"
 #include "ui/pages/FormGeometry.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 TPage::TPage(TPageHost& host, const QString& sheetName) : host_(host) { setObjectName(sheetName); }
 
@@ -16,6 +22,7 @@ void TPage::EnsureBuilt()
         return;
     built_ = true;
     Build();
+    WatchEdits();
     // Built while already on screen: show what a page built beforehand would
     // show, that is every control not hidden on purpose.
     if (isVisible()) {
@@ -29,6 +36,50 @@ void TPage::EnsureBuilt()
         own->activate();
     QResizeEvent resized(size(), size());
     QCoreApplication::sendEvent(this, &resized);
+}
+
+void TPage::Clear()
+{
+    if (!built_)
+        return;
+    for (TListBox* list : findChildren<TListBox*>())
+        list->SetRow(-1);
+    for (TSpinner* spinner : findChildren<TSpinner*>())
+        spinner->SetPosition(spinner->EditMinimum());
+    for (TComboList* combo : findChildren<TComboList*>()) {
+        combo->SetRow(-1);
+        combo->setPlaceholderText(QString());
+    }
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QSignalBlocker quiet(button);
+        if (button->isCheckable())
+            button->setChecked(false);
+    }
+    for (TCheckList* list : findChildren<TCheckList*>())
+        for (int row = 0; row < list->count(); ++row)
+            list->SetChecked(row, false);
+    ShowRecord();
+}
+
+void TPage::WatchEdits()
+{
+    // Every user edit (the controls' own setters are quiet) and every record
+    // shown after a click tells the window, which marks unwritten edits.
+    const auto edited = [this] { host_.FormEdited(); };
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        connect(box, &QSpinBox::valueChanged, this, edited);
+    for (QComboBox* box : findChildren<QComboBox*>())
+        connect(box, &QComboBox::currentIndexChanged, this, edited);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (button->isCheckable())
+            connect(button, &QAbstractButton::toggled, this, edited);
+    for (QListWidget* list : findChildren<QListWidget*>())
+        connect(list, &QListWidget::itemChanged, this, edited);
+    for (TListBox* list : findChildren<TListBox*>())
+        connect(list, &TListBox::Clicked, this, edited);
+    // The page's own list asks before it leaves the shown record.
+    if (TListBox* own = List())
+        own->SetLeaveGate([this] { return host_.MayLeaveRecord(); });
 }
 
 void TPage::showEvent(QShowEvent* event)

@@ -36,6 +36,10 @@ public:
     // The page's record list; nullptr for a page without one.
     virtual TListBox* List() const { return nullptr; }
 
+    // Empties the form when the file is closed: no row selected, every
+    // value at its lowest, nothing ticked, then ShowRecord (no record).
+    void Clear();
+
     bool IsBuilt() const { return built_; }
     void EnsureBuilt();
 
@@ -47,6 +51,7 @@ protected:
     TPageHost& host_;
 
 private:
+    void WatchEdits();
     bool built_ = false;
 };
 

@@ -2,12 +2,17 @@
 #pragma once
 // What a page may use of the window that holds it: the loaded data, the name
 // tables and list maps, the shared list rows, the Write and Restore buttons,
-// and the jumps to other pages. Pages know this interface, not the window.
+// and the jumps to other pages. Pages know this interface, not the window;
+// so do the window's features (history, tables, comparison), which also
+// reach the open document through it.
 
 #include "data/GameData.h"
 #include "data/Names.h"
 
+class QString;
 class QStringListModel;
+class QWidget;
+class TDocument;
 
 // Tab indexes of the pages, the rows of the window's page table.
 enum TPageIndex : int {
@@ -43,6 +48,15 @@ public:
     virtual const TRowModels& Rows() const = 0;
     virtual void SetActionsEnabled(bool enabled) = 0;  // BtnWrite and BtnRestore
 
+    // Every way of leaving the shown record (another row, a jump, another
+    // page, another file, undo and redo, closing) asks this first. When the
+    // form holds edits a Write would store, the user writes them, drops them
+    // or stays; false means stay.
+    virtual bool MayLeaveRecord() = 0;
+    // A control of a page changed, or a page showed a record: the window's
+    // title marks unwritten edits.
+    virtual void FormEdited() = 0;
+
     // Selects id on a page (TPage::Select), shows it and switches to the page.
     virtual void JumpTo(int page, int id) = 0;
     // Handlers that other pages' lists are bound to.
@@ -50,6 +64,19 @@ public:
     virtual void RebuildJobsUsingSet() = 0;   // the learn page's job list, after the user changed SelASkill
     virtual void RebuildItemsWithAttr() = 0;  // the attribute page's item list, after an attribute combo changed
 
+    // What the window's features use.
+    virtual TDocument* Document() const = 0;  // the open file; nullptr while none is open
+    virtual TEdition Edition() const = 0;
+    virtual QWidget* Window() = 0;            // the parent of their dialogs and messages
+    virtual QString PageCaption(int page) const = 0;
+    virtual void ShowRecordsAgain() = 0;      // every built page shows its record from the data again
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void CloseFile() = 0;             // nothing is open afterwards
+
 protected:
     ~TPageHost() = default;
 };
+
+// A page's caption in the edition's language, as its tab shows it (page k
+// shows table k of the schema).
+QString PageTitle(int page);

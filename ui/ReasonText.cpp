@@ -3,12 +3,42 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+QString RefusalText(const TStatus& status)
+{
+    const QString first = QString::number(status.FirstChange());
+    const QString second = QString::number(status.SecondChange());
+    switch (status.RefusalKind()) {
+    case TRefusal::Own: break;
+    case TRefusal::Stopped: return QCoreApplication::translate("ReasonText", "操作已中止，没有写入任何数据");
+    case TRefusal::FilesHoldErrors: return QCoreApplication::translate("ReasonText", "表格文件中有错误，没有写入任何数据");
+    case TRefusal::NoWorkbooks: return QCoreApplication::translate("ReasonText", "此版本不能读写 .xlsx 工作簿，请改用 CSV 文件所在的文件夹");
+    case TRefusal::NothingToUndo: return QCoreApplication::translate("ReasonText", "没有可撤销的修改");
+    case TRefusal::NothingToRedo: return QCoreApplication::translate("ReasonText", "没有可重做的修改");
+    case TRefusal::ConversionIsNoEdit:
+        return QCoreApplication::translate("ReasonText", "#%1 是第一次打开时的转换，是编辑该文件的前提，不能撤销；只有“全部还原”能把文件恢复原样").arg(first);
+    case TRefusal::NotInEffect: return QCoreApplication::translate("ReasonText", "修改 #%1 不在生效中，无法撤销").arg(first);
+    case TRefusal::NotUndone: return QCoreApplication::translate("ReasonText", "修改 #%1 没有被撤销，无法重做").arg(first);
+    case TRefusal::UndoOverlapped:
+        return QCoreApplication::translate("ReasonText", "修改 #%1 无法单独撤销：之后的修改 #%2 改写了相同的数据。请先撤销 #%2。").arg(first, second);
+    case TRefusal::RedoOverlapped:
+        return QCoreApplication::translate("ReasonText", "修改 #%1 无法单独重做：之后的修改 #%2 改写了相同的数据。请先撤销 #%2。").arg(first, second);
+    case TRefusal::PatchOverFile: return QCoreApplication::translate("ReasonText", "补丁不能写在生成它的文件上，请换一个文件名");
+    case TRefusal::PatchOverJournal: return QCoreApplication::translate("ReasonText", "补丁不能写在该文件的修改记录上，请换一个文件名");
+    case TRefusal::PatchExists: return QCoreApplication::translate("ReasonText", "该位置已有同名文件，没有覆盖它");
+    }
+    // A page's own check: its reason is already the window's text.
+    return QString::fromStdString(status.Reason());
+}
+
+}  // namespace
+
 QString ReasonText(const TStatus& status)
 {
-    const QString detail = QString::fromStdString(status.Reason());
-    // A refusal's reason is already the program's own message.
     if (status.Refused())
-        return detail;
+        return RefusalText(status);
+    const QString detail = QString::fromStdString(status.Reason());
     switch (status.Code()) {
     case TReason::PermissionDenied: return QCoreApplication::translate("ReasonText", "没有访问该文件的权限");
     case TReason::InUse: return QCoreApplication::translate("ReasonText", "文件正被其他程序使用");
@@ -17,12 +47,20 @@ QString ReasonText(const TStatus& status)
     case TReason::NoSpace: return QCoreApplication::translate("ReasonText", "磁盘空间不足");
     case TReason::IoError: return QCoreApplication::translate("ReasonText", "读写磁盘时发生输入/输出错误");
     case TReason::TooShort: return QCoreApplication::translate("ReasonText", "文件太短，不含完整的可执行文件");
-    case TReason::MalformedImage: return QCoreApplication::translate("ReasonText", "光盘映像的格式有误（%1）").arg(detail);
+    // The details of these are the core's English, for logs and the command
+    // line; the window's text says what the user needs.
+    case TReason::MalformedImage: return QCoreApplication::translate("ReasonText", "光盘映像的格式有误");
     case TReason::SizeChanged: return QCoreApplication::translate("ReasonText", "文件打开后大小已改变");
-    case TReason::ChangedOnDisk: return QCoreApplication::translate("ReasonText", "文件中的数据已被其他程序修改（%1）").arg(detail);
-    case TReason::JournalUnusable: return QCoreApplication::translate("ReasonText", "无法使用该文件的修改记录（%1）").arg(detail);
+    case TReason::ChangedOnDisk: return QCoreApplication::translate("ReasonText", "文件中的数据已被其他程序修改");
+    case TReason::JournalUnusable: return QCoreApplication::translate("ReasonText", "无法使用该文件的修改记录");
+    case TReason::NotRegularFile:
+        return QCoreApplication::translate("ReasonText", "这不是普通文件（是文件夹、设备或符号链接）");
+    case TReason::NameTooLong: return QCoreApplication::translate("ReasonText", "路径或文件名太长");
+    case TReason::NotVerified:
+        return QCoreApplication::translate("ReasonText", "写入后读回的数据与写入的不同，磁盘可能有故障");
     case TReason::Other: break;
     }
-    // Nothing of ours says it better than the system's own words.
+    // A fault no code names: the detail is the system's own words (or the
+    // core's, for a fault of the program itself), kept for a bug report.
     return QCoreApplication::translate("ReasonText", "其他错误（%1）").arg(detail);
 }

@@ -14,7 +14,7 @@
 
 class QMenu;
 class TCompareDialog;
-class TMain;
+class TPageHost;
 class TPrompts;
 struct TTableSheet;
 
@@ -22,11 +22,13 @@ class TTablesCommands : public QObject {
     Q_OBJECT
 public:
     // Adds the three commands to the menu, before `before`.
-    TTablesCommands(TMain* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
+    TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
 
     void ExportTables();
     void ImportTables();
     void CompareWithFile();
+    // The open file changed: an import needs one that may be written.
+    void FileChanged();
     // The last comparison shown (nullptr once closed).
     TCompareDialog* Comparison() const;
 
@@ -37,8 +39,9 @@ private:
     static QString WorkbookFilter();
     // The tables to import from the user's choice; false when cancelled or unreadable (they are told).
     bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
-    TMain* main_;
+    TPageHost* main_;
     TPrompts* prompts_;
+    QAction* import_ = nullptr;
     QPointer<TCompareDialog> comparison_;
     TTableFormat format_ = TTableFormat::CsvFolder;  // the last one chosen
 };

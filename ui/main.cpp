@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry of both editions; QUARNEL_TRADITIONAL selects the edition.
 
+#include "ui/Application.h"
 #include "ui/Edition.h"
 #include "ui/MainFrm.h"
-
-#include <QApplication>
 
 #ifndef QUARNEL_TRADITIONAL
 #define QUARNEL_TRADITIONAL 0
@@ -12,7 +11,8 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Nothing thrown while an event is handled leaves the event loop.
+    TApplication app(argc, argv);
     // The application's own name (taskbar grouping, window class); the window
     // keeps its caption as it is.
     QApplication::setApplicationName(ApplicationName);

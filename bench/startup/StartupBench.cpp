@@ -3,7 +3,9 @@
 // painted window, for the editor's window (every list filled) against a bare
 // Qt Widgets program showing an empty main window with a tab control in the
 // same font. The two alternate within one run; the medians and their ratio are
-// printed.
+// printed, of the wall time and of the processor time (user + system) of the
+// child. On a shared machine the wall time wanders with the neighbours; the
+// processor time is the steadier figure of the work each start does.
 //
 // Usage: startup_bench [RUNS]      (default 15 of each)
 //        startup_bench --window | --bare   (one start, used by the timing loop)
@@ -26,6 +28,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -69,7 +72,17 @@ int RunBare(int argc, char* argv[])
     return ShowOnce(window, app);
 }
 
-double TimeOneStart(const char* self, const char* mode)
+struct TStart {
+    double Wall = 0;       // ms from spawn to exit
+    double Processor = 0;  // ms of user + system time of the child
+};
+
+double Milliseconds(const timeval& t)
+{
+    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+}
+
+TStart TimeOneStart(const char* self, const char* mode)
 {
     char* args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
     const auto start = std::chrono::steady_clock::now();
@@ -85,13 +98,15 @@ double TimeOneStart(const char* self, const char* mode)
         std::exit(1);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s %s failed\n", self, mode);
         std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime)};
 }
 
 double Median(std::vector<double> values)
@@ -115,13 +130,20 @@ int main(int argc, char* argv[])
     // One start of each first, so that both find the libraries in the page cache.
     TimeOneStart(argv[0], "--window");
     TimeOneStart(argv[0], "--bare");
-    std::vector<double> window, bare;
+    std::vector<double> windowWall, bareWall, windowCpu, bareCpu;
     for (int i = 0; i < runs; ++i) {
-        window.push_back(TimeOneStart(argv[0], "--window"));
-        bare.push_back(TimeOneStart(argv[0], "--bare"));
+        const TStart w = TimeOneStart(argv[0], "--window");
+        const TStart b = TimeOneStart(argv[0], "--bare");
+        windowWall.push_back(w.Wall);
+        windowCpu.push_back(w.Processor);
+        bareWall.push_back(b.Wall);
+        bareCpu.push_back(b.Processor);
     }
-    const double w = Median(window), b = Median(bare);
+    const double w = Median(windowWall), b = Median(bareWall);
+    const double wc = Median(windowCpu), bc = Median(bareCpu);
     std::printf("start-up, median of %d alternating runs: editor window %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
                 runs, w, b, w / b);
+    std::printf("processor time, medians: editor window %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", wc, bc,
+                wc / bc);
     return 0;
 }

@@ -67,8 +67,8 @@ double DisplayWidth(std::string_view text)
 
 class TWorkbookWriter {
 public:
-    TWorkbookWriter(const TGameData& data, TEdition edition, const TNameTables& names)
-        : data_(data), edition_(edition), names_(names), lists_(names)
+    TWorkbookWriter(const TGameData& data, TEdition edition, TLanguage values, const TNameTables& names)
+        : data_(data), edition_(edition), values_(values), names_(names), lists_(names)
     {
     }
 
@@ -212,7 +212,7 @@ private:
             worksheet_set_column(sheet, c, c, widths[c], nullptr);
         worksheet_freeze_panes(sheet, 1, 0);
         lxw_row_t row = 1;
-        for (const std::vector<std::string>& fields : ColumnRows(edition_)) {
+        for (const std::vector<std::string>& fields : ColumnRows(edition_, values_)) {
             for (size_t c = 0; c < fields.size(); ++c)
                 worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].c_str(), nullptr);
             ++row;
@@ -235,6 +235,7 @@ private:
 
     const TGameData& data_;
     TEdition edition_;
+    TLanguage values_;
     const TNameTables& names_;
     TIdLists lists_;
     lxw_workbook* book_ = nullptr;
@@ -310,7 +311,7 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
             TXlsxCell& cell = cells[next];
             const auto entry = entryOfColumn.find(cell.Column);
             if (entry == entryOfColumn.end()) {
-                sheet.Problems.push_back({cell.Row, cell.Column, "a value in a column without a header"});
+                sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::ValueWithoutHeader, {}, {}});
                 continue;
             }
             row.Cells[entry->second] = std::move(cell.Text);
@@ -325,12 +326,12 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
 bool WorkbookSupported() { return true; }
 
 TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTables& names,
-                       const std::filesystem::path& path)
+                       const std::filesystem::path& path, std::optional<TLanguage> values)
 {
     // Written beside the target and renamed over it once complete.
     std::filesystem::path partial = path;
     partial += ".partial";
-    TStatus status = TWorkbookWriter(data, edition, names).Write(partial.string());
+    TStatus status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(partial.string());
     std::error_code error;
     if (status) {
         std::filesystem::rename(partial, path, error);

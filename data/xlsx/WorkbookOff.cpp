@@ -8,7 +8,8 @@ namespace {
 
 TStatus NotInThisBuild()
 {
-    return TStatus::Refusal("this build reads and writes no .xlsx workbooks (built without QUARNEL_XLSX); "
+    return TStatus::Refusal(TRefusal::NoWorkbooks,
+                            "this build reads and writes no .xlsx workbooks (built without QUARNEL_XLSX); "
                             "use a folder of CSV files instead");
 }
 
@@ -16,7 +17,8 @@ TStatus NotInThisBuild()
 
 bool WorkbookSupported() { return false; }
 
-TStatus ExportWorkbook(const TGameData&, TEdition, const TNameTables&, const std::filesystem::path&)
+TStatus ExportWorkbook(const TGameData&, TEdition, const TNameTables&, const std::filesystem::path&,
+                       std::optional<TLanguage>)
 {
     return NotInThisBuild();
 }

@@ -3,7 +3,11 @@
 """quarnel-tables as a user runs it: exit codes and messages, a round trip on
 the bare executable and on disc images mastered by xorriso (EBOOT.BIN, and a
 BOOT.BIN that needs --boot-bin), the files rewritten by Python's own csv
-module, one changed cell, a refused import, the comparison, and files and
+module, one changed cell, a refused import, and the comparison; history,
+undo, redo, revert and the patch; looking (export, diff, history, patch, a
+dry run, a refused import) as an unprivileged user on files only readable,
+which changes no byte and no time of any file and creates no journal; a
+patch never written over its input; a journal that cannot be used; files and
 folders named in Chinese.
 
 Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
@@ -11,13 +15,16 @@ Usage: tables_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
 """
 import atexit
 import csv
+import fcntl
 import io
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 TABLES = None
 DEMO = None
@@ -26,6 +33,7 @@ EMULATOR = []
 
 # The user's data folder of every run: one of the test's own, never the real one.
 DATA_HOME = tempfile.mkdtemp(prefix='quarnel-cli-data-')
+os.chmod(DATA_HOME, 0o755)  # read by the runs as another user too
 atexit.register(shutil.rmtree, DATA_HOME, True)
 BUILT_IN_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'names')
 
@@ -41,10 +49,27 @@ def user_data_home():
     return unix.stdout.strip()
 
 
-def run(*args):
+def run(*args, user=None):
+    """Runs quarnel-tables; with user='nobody', as that user (when this test
+    runs as root; otherwise as itself, which is unprivileged already)."""
+    argv = [*EMULATOR, TABLES, *map(str, args)]
+    if user and EMULATOR:
+        raise unittest.SkipTest('the programs of a cross build run as the one user of their Wine prefix')
+    if user and os.geteuid() == 0:
+        argv = ['setpriv', '--reuid=' + user, '--regid=nogroup', '--clear-groups', '--'] + argv
     env = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
-    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True, env=env)
+    p = subprocess.run(argv, capture_output=True, text=True, env=env)
     return p.returncode, p.stdout, p.stderr
+
+
+def snapshot(folder):
+    """Every file under folder with its bytes and modification time."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            files[path] = (read(path), os.stat(path).st_mtime_ns)
+    return files
 
 
 def read(path):
@@ -103,6 +128,14 @@ class TablesCli(unittest.TestCase):
         code, out, err = run('--help')
         self.assertEqual(code, 0)
         self.assertIn('quarnel-tables export FILE DIR', out)
+        code, out, err = run('--version')
+        self.assertEqual((code, err), (0, ''))
+        self.assertRegex(out, r'^quarnel-tables \d+\.\d+')
+        code, out, err = run('help', 'undo')
+        self.assertEqual(code, 0)
+        self.assertIn('usage: quarnel-tables undo FILE', out)
+        self.assertNotIn('patch', out.split('\n\n')[1])
+        self.assertEqual(run('help', 'frobnicate')[0], 2)
         for args in [(), ('frobnicate', 'a', 'b'), ('export', self.exe), ('import', self.exe, 'd', '--csv'),
                      ('export', self.exe, 'd', '--edition', 'en')]:
             code, out, err = run(*args)
@@ -110,7 +143,7 @@ class TablesCli(unittest.TestCase):
             self.assertIn('usage: quarnel-tables', err, args)
         code, out, err = run('export', self.path('missing.bin'), self.path('out'))
         self.assertEqual(code, 2)
-        self.assertIn('cannot load', err)
+        self.assertTrue(err.startswith('quarnel-tables export: cannot load'), err)
         other = self.path('notes.txt')
         with open(other, 'w') as f:
             f.write('not a game file')
@@ -147,8 +180,23 @@ class TablesCli(unittest.TestCase):
         self.assertIn('--boot-bin', err)
         self.assertEqual(run('export', image, self.path('out'), '--boot-bin')[0], 0)
 
+    def converted_with_undone_price(self, out):
+        """Exports, changes the first price, imports (the first open for
+        writing converts the file) and undoes the import: the file is then
+        converted and as exported, and out holds its export (in which the
+        learn set bytes that now hold the poach table are empty). Returns the
+        rows, the price column and the old and new prices of the import."""
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        changed = self.change_first_price(out)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+        self.assertEqual(run('undo', self.exe)[0], 0)
+        shutil.rmtree(out)
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        return changed
+
     def test_one_changed_cell_and_a_refused_import(self):
         out = self.path('out')
+        rows, price, old, new = self.converted_with_undone_price(out)
         self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
         original = shutil.copy(self.exe, self.path('original.bin'))
         rows, price, old, new = self.change_first_price(out)
@@ -162,11 +210,13 @@ class TablesCli(unittest.TestCase):
         # warning names the id's name in effect.
         code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
-        self.assertEqual(err, 'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken\n'
+        # The edition chosen gives the messages its language, the columns their captions.
+        self.assertEqual(err, 'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入\n'
                          % (item_id, name))
         self.assertEqual(read(self.exe), before)
         code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
+        self.assertIn('written as change #4', err)
         after = read(self.exe)
         changed = [i for i in range(len(after)) if after[i] != before[i]]
         self.assertTrue(changed and changed[-1] - changed[0] < 2, 'only the price word changes: %s' % changed)
@@ -184,16 +234,24 @@ class TablesCli(unittest.TestCase):
         rows[1][price] = '70000'
         rows[2][price] = 'cheap'
         write_table(os.path.join(out, 'items.csv'), rows)
-        refused = read(self.exe)
+        refused = snapshot(self.path('demo'))
         code, stdout, err = run('import', self.exe, out, '--edition', 'zh-Hant')
         self.assertEqual(code, 1)
         self.assertEqual(stdout, '')
         self.assertEqual(err.splitlines(), [
-            'warning: items.csv:2:id: 改过的名字 is not the name of %s (%s); the id is taken' % (item_id, name),
+            'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入' % (item_id, name),
+            'items.csv 第 2 行「售價」：70000 大於最大值 32767',
+            'items.csv 第 3 行「售價」：cheap 不是數字',
+            'quarnel-tables import: 2 error(s); nothing was written'])
+        # Without an edition the messages are English, the columns named by key.
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual((code, stdout), (1, ''))
+        self.assertEqual(err.splitlines()[1:], [
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
-            'quarnel-tables: 2 error(s); nothing was written'])
-        self.assertEqual(read(self.exe), refused)
+            'quarnel-tables import: 2 error(s); nothing was written'])
+        self.assertTrue(err.startswith('warning: items.csv:2:id: 改过的名字 is not the name of %s (' % item_id), err)
+        self.assertEqual(snapshot(self.path('demo')), refused)
 
     def test_files_and_folders_named_in_chinese(self):
         # Windows hands main() its arguments in the ANSI code page; these
@@ -224,22 +282,27 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn('cannot load ' + missing, err)
 
-    def test_history_undo_and_patch_of_an_import(self):
-        # The demo executable has the shipped poach layout: the first open
-        # converts it, and that is the journal's first change.
+    def test_history_undo_redo_revert_and_patch(self):
+        # The demo executable has the shipped poach layout: export leaves it
+        # so; the import's first open for writing converts it, and that is
+        # the journal's first change.
         out = self.path('out')
         original = shutil.copy(self.exe, self.path('original.bin'))
         self.assertEqual(run('export', self.exe, out)[0], 0)
-        exported = shutil.copy(self.exe, self.path('exported.bin'))
+        self.assertEqual(read(self.exe), read(original))
         rows, price, old, new = self.change_first_price(out)
         self.assertEqual(run('import', self.exe, out)[0], 0)
+        imported = read(self.exe)
 
         code, stdout, err = run('history', self.exe)
         self.assertEqual(code, 0, err)
-        lines = stdout.splitlines()
-        self.assertEqual(len(lines), 2, stdout)
-        self.assertIn('conversion', lines[0])
-        self.assertTrue(lines[1].startswith('#2 ') and lines[1].endswith('; price %d -> %d' % (old, new)), lines[1])
+        changes = [line for line in stdout.splitlines() if line.startswith('#')]
+        self.assertEqual(len(changes), 2, stdout)
+        self.assertIn('first-open conversion', changes[0])
+        self.assertTrue(changes[1].startswith('#2 ') and changes[1].endswith(' import, 1 record'), changes[1])
+        record = stdout.splitlines()[-1]
+        self.assertTrue(record.startswith('    items %s ' % rows[1][0].split(' ')[0]), record)
+        self.assertTrue(record.endswith(': price %d -> %d' % (old, new)), record)
 
         # The patch turns the file as it was into the file as it is, with the standard decoder.
         patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')
@@ -250,12 +313,123 @@ class TablesCli(unittest.TestCase):
             self.assertEqual(read(rebuilt), read(self.exe))
 
         code, stdout, err = run('undo', self.exe)
-        self.assertEqual((code, stdout), (0, 'undid #2\n'), err)
-        self.assertEqual(read(self.exe), read(exported))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(stdout.splitlines()[0], 'undid #2')
+        self.assertTrue(stdout.splitlines()[1].endswith(': price %d -> %d' % (new, old)), stdout)
         self.assertIn('(undone)', run('history', self.exe)[1])
         code, stdout, err = run('undo', self.exe)
-        self.assertEqual((code, err), (1, 'quarnel-tables: nothing to undo\n'))
+        self.assertEqual((code, err), (1, 'quarnel-tables undo: nothing to undo\n'))
+        code, stdout, err = run('redo', self.exe)
+        self.assertEqual((code, stdout.splitlines()[0]), (0, 'redid #2'), err)
+        self.assertEqual(read(self.exe), imported)
+        code, stdout, err = run('revert', self.exe)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(read(self.exe), read(original), 'back before the conversion')
         self.assertEqual(run('history', self.exe, 'extra')[0], 2)
+
+    def test_looking_changes_no_file_of_a_user_who_may_only_read(self):
+        # A converted file with a journal, and a file never converted; all
+        # readable by everyone, writable by nobody, in a folder the user
+        # cannot write either.
+        out = self.path('out')
+        self.converted_with_undone_price(out)
+        shipped = self.path('demo', 'shipped.bin')
+        subprocess.run([*EMULATOR, DEMO, self.path('fresh')], check=True, capture_output=True)
+        shutil.copy(self.path('fresh', 'EBOOT.BIN'), shipped)
+        shutil.rmtree(self.path('fresh'))
+        for root, _, names in os.walk(self.path('demo')):
+            os.chmod(root, 0o755)
+            for name in names:
+                os.chmod(os.path.join(root, name), 0o444)
+        writable = self.path('writable')
+        os.mkdir(writable)
+        os.chmod(writable, 0o777)
+        os.chmod(self.dir, 0o755)
+        rows, price, old, new = self.change_first_price(out)
+        os.chmod(out, 0o755)
+        bad = self.path('bad')
+        shutil.copytree(out, bad)
+        write_table(os.path.join(bad, 'items.csv'), [rows[0], [rows[1][0]] + ['x'] * (len(rows[0]) - 1)])
+        before = snapshot(self.path('demo'))
+
+        for target in (self.exe, shipped):
+            looks = [('export', target, os.path.join(writable, 'export-' + os.path.basename(target))),
+                     ('diff', target, self.exe), ('history', target),
+                     ('patch', target, os.path.join(writable, os.path.basename(target) + '.xdelta')),
+                     ('import', target, out, '--dry-run')]
+            for args in looks:
+                with self.subTest(args=args):
+                    code, _, err = run(*args, user='nobody')
+                    self.assertEqual(code, 0, err)
+            code, _, err = run('import', target, bad, user='nobody')
+            self.assertEqual(code, 1, err)
+        code, _, err = run('export', shipped, os.path.join(writable, 'notes'), user='nobody')
+        self.assertIn('not yet converted', err)
+        self.assertEqual(snapshot(self.path('demo')), before, 'a file or its time changed, or a journal appeared')
+        # Writing, the same user is refused, and nothing changes either.
+        code, _, err = run('import', self.exe, out, user='nobody')
+        self.assertEqual(code, 2, err)
+        self.assertEqual(snapshot(self.path('demo')), before)
+
+    def test_patch_is_never_written_over_its_input(self):
+        out = self.path('out')
+        self.converted_with_undone_price(out)
+        journal = self.exe + '.quarnel-journal'
+        before = snapshot(self.path('demo'))
+        link = self.path('demo', 'link.bin')
+        os.symlink(self.exe, link)
+        for target in (self.exe, journal, link, os.path.join(self.path('demo'), '..', 'demo', 'EBOOT.BIN')):
+            with self.subTest(target=target):
+                code, stdout, err = run('patch', self.exe, target, '--force')
+                self.assertEqual(code, 1, err)
+                self.assertTrue(err.startswith('quarnel-tables patch: no patch written'), err)
+        os.remove(link)
+        self.assertEqual(snapshot(self.path('demo')), before)
+        existing = self.path('existing.xdelta')
+        with open(existing, 'wb') as f:
+            f.write(b'mine')
+        self.assertEqual(run('patch', self.exe, existing)[0], 1)
+        self.assertEqual(read(existing), b'mine')
+        self.assertEqual(run('patch', self.exe, existing, '--force')[0], 0)
+        self.assertEqual(read(existing)[:4], b'\xd6\xc3\xc4\x00')
+
+    def test_a_journal_that_cannot_be_used_is_named_and_nothing_changes(self):
+        out = self.path('out')
+        self.converted_with_undone_price(out)
+        self.change_first_price(out)
+        journal = self.exe + '.quarnel-journal'
+        good = read(journal)
+        other = b'QUARNELJ' + struct.pack('<IIqq', 2, 36, os.path.getsize(self.exe) + 2048, 0)
+        other += struct.pack('<I', zlib.crc32(other))
+        cases = {'damaged': good[:60] + bytes([good[60] ^ 1]) + good[61:], 'of another file': other + good[36:]}
+        for name, damaged in cases.items():
+            with self.subTest(name):
+                with open(journal, 'wb') as f:
+                    f.write(damaged)
+                before = snapshot(self.path('demo'))
+                for args in [('history', self.exe), ('undo', self.exe), ('redo', self.exe), ('revert', self.exe),
+                             ('import', self.exe, out)]:
+                    code, stdout, err = run(*args)
+                    self.assertEqual(code, 2, args)
+                    self.assertTrue(err.startswith('quarnel-tables %s: the change journal' % args[0]), err)
+                    self.assertIn('not used', err)
+                self.assertEqual(snapshot(self.path('demo')), before)
+
+    def test_an_import_that_cannot_write_says_what_the_file_holds(self):
+        out = self.path('out')
+        self.converted_with_undone_price(out)
+        self.change_first_price(out)
+        before = snapshot(self.path('demo'))
+        # Another program holds the file: the import is refused before
+        # anything is written.
+        with open(self.exe, 'rb') as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            code, stdout, err = run('import', self.exe, out)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(stdout, '')
+        self.assertIn('in use', err)
+        self.assertNotIn('changed', stdout)
+        self.assertEqual(snapshot(self.path('demo')), before)
 
     def test_tables_carry_the_names_in_effect(self):
         """The user's name files, from the window's folder or --names DIR; a

@@ -60,7 +60,8 @@ class WorkbookCli(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix='quarnel-xlsx-')
         subprocess.run([DEMO, self.dir], check=True, capture_output=True)
         self.exe = os.path.join(self.dir, 'EBOOT.BIN')
-        # The first open converts the poach table; the tests compare after it.
+        # Looking leaves the file as it is: the export shows the tables as the
+        # first open for writing converts them, which the first import does.
         self.assertEqual(run('export', self.exe, self.path('csv'))[0], 0)
 
     def tearDown(self):
@@ -146,7 +147,10 @@ class WorkbookCli(unittest.TestCase):
         book.save(out)
 
         code, stdout, err = run('import', self.exe, out)
-        self.assertEqual((code, err), (0, ''))
+        self.assertEqual(code, 0, err)
+        # stderr says only which change this was, and that the first open converted the file.
+        self.assertEqual([line for line in err.splitlines()
+                          if 'first open converted' not in line and not line.startswith('written as change #')], [])
         self.assertEqual(sorted(stdout.splitlines()), ['items: 1 record changed', 'jobs: 1 record changed',
                                                        'learn_sets: 1 record changed'])
         code, stdout, err = run('diff', original, self.exe)
@@ -156,7 +160,8 @@ class WorkbookCli(unittest.TestCase):
             'jobs %s equip.sword: %d -> %d' % (jobs['A3'].value, old_sword, 1 - old_sword),
             'learn_sets %s slot1: %s -> %s' % (sets['A2'].value, old_slot.split()[0], choice.split()[0]),
         ]))
-        self.assertEqual(run('import', self.exe, out)[1], 'nothing changed\n')
+        again = run('import', self.exe, out)
+        self.assertEqual(again[:2], (0, 'nothing changed\n'), again)
 
     def test_a_refused_workbook_names_its_cells_and_writes_nothing(self):
         out = self.path('tables.xlsx')
@@ -178,7 +183,7 @@ class WorkbookCli(unittest.TestCase):
             'learn_sets!%s:slot2: 480 looks like an id that a spreadsheet turned into a number; '
             'keep the id columns as text' % slot,
             'items!%s:price: 70000 is above the largest value 32767' % price,
-            'quarnel-tables: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 error(s); nothing was written'])
         self.assertEqual(read(self.exe), before)
 
     def test_workbook_paths_and_unreadable_files(self):

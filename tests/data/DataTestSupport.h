@@ -6,6 +6,9 @@
 
 #include "data/FileIO.h"
 #include "data/GameData.h"
+#include "data/Schema.h"
+#include "data/Tables.h"
+#include "doc/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +77,66 @@ private:
     bool locked_ = false;
 };
 
+// A file opened for writing as the window opens it (settled, converted on
+// its first open): its game data, and the document behind it.
+class TLoaded {
+public:
+    TLoaded() = default;
+    explicit TLoaded(std::unique_ptr<TDocument> document) : document_(std::move(document)) {}
+    TGameData* get() const { return document_ ? &document_->Data() : nullptr; }
+    TGameData* operator->() const { return get(); }
+    TGameData& operator*() const { return document_->Data(); }
+    explicit operator bool() const { return document_ != nullptr; }
+    void reset() { document_.reset(); }
+    TDocument& Document() const { return *document_; }
+
+private:
+    std::unique_ptr<TDocument> document_;
+};
+
+inline TLoaded Load(const std::filesystem::path& path, int64_t base, TStatus* status = nullptr,
+                    TFileStore::TAccess access = TFileStore::TAccess::ReadWrite,
+                    TFileStore::TJournalling journalling = TFileStore::TJournalling::On)
+{
+    TOpenRequest request;
+    request.Path = path;
+    request.BaseOffset = base;
+    request.Access = access;
+    request.Journalling = journalling;
+    return TLoaded(TDocument::Open(request, status));
+}
+
+// An import plan that flips the lowest bit of one field in every record of
+// the given tables (all of them when empty): the first field of each
+// table's first part that serves the id, where the table has it (not where
+// the bytes belong to another table). Applied twice, it gives the file back.
+inline TImportPlan FlipPlan(const TGameData& data, const std::vector<std::string>& tables = {})
+{
+    TImportPlan plan;
+    for (const TTableDef& table : Schema()) {
+        if (!tables.empty() && std::find(tables.begin(), tables.end(), table.Key) == tables.end())
+            continue;
+        const std::vector<TTableColumn> columns = TableColumns(table);
+        for (int id = table.FirstId; id <= table.LastId; ++id) {
+            for (const TPartDef& part : table.Parts) {
+                if (!part.Serves(id) || part.Fields.empty())
+                    continue;
+                const TFieldDef& field = part.Fields.front();
+                const auto column = std::find_if(columns.begin(), columns.end(),
+                                                 [&](const TTableColumn& c) { return c.Key == field.Key; });
+                if (column == columns.end() || !ReadCell(data, table, *column, id))
+                    break;
+                const std::span<const uint8_t> stored = PartUnit(&data, part, id);
+                std::vector<uint8_t> unit(stored.begin(), stored.end());
+                StoreField(field, unit, ReadField(field, stored) ^ 1);
+                plan.Units.push_back({&table, &part, id, std::move(unit)});
+                break;
+            }
+        }
+    }
+    return plan;
+}
+
 // Clears planned faults and stops a trace when the test ends, whatever
 // happened in it.
 struct TSeamGuard {
@@ -124,20 +190,25 @@ struct TWrite {
     bool operator==(const TWrite&) const = default;
 };
 
-// The operations of a trace on the edited file: the change journal's own,
-// from its open (the only file opened to be created) to its close, are left
-// out.
+// Whether an event of a trace is the change journal's own (its file, a new
+// one put in its place, its folder's sync).
+inline bool IsJournalOp(const TFileEvent& event, const std::set<int>& journalHandles)
+{
+    return event.Kind == TFileEvent::SyncDirectory || event.Kind == TFileEvent::Replace ||
+           journalHandles.count(event.Handle) != 0;
+}
+
+// The operations of a trace on the edited file: the change journal's own
+// are left out.
 inline std::vector<TFileEvent> ImageOps(const std::vector<TFileEvent>& trace)
 {
     std::vector<TFileEvent> ops;
-    bool inJournal = false;
+    std::set<int> journal;
     for (const TFileEvent& event : trace) {
-        if (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive)
-            inJournal = true;
-        if (!inJournal)
+        if (event.Kind == TFileEvent::Open && event.Path.string().find(".quarnel-journal") != std::string::npos)
+            journal.insert(event.Handle);
+        if (!IsJournalOp(event, journal))
             ops.push_back(event);
-        if (event.Kind == TFileEvent::Close)
-            inJournal = false;
     }
     return ops;
 }
@@ -160,4 +231,30 @@ inline void PrintTo(const TWrite& write, std::ostream* out)
     *out << "}";
 }
 
+// Runs of Latin letters a Chinese text may hold: the names of the files and
+// sheets the user reads and writes (items.csv, items!C12) and hexadecimal ids
+// (1FF) are taken out first; what is left must be one of these game terms,
+// which the form itself shows in Latin letters.
+inline const std::set<std::string> AllowedWords = {"HP", "MP", "JP", "Jp", "AT", "WT", "CT", "Speed", "Move", "Jump",
+                                                   "Brave", "Faith"};
+
+inline std::vector<std::string> EnglishWords(const std::string& text)
+{
+    static const std::regex names(R"([a-z_0-9]+(\.csv|![A-Z]+[0-9]+))");
+    static const std::regex word("[A-Za-z0-9]+");
+    static const std::regex hexId("[0-9A-F]*[0-9][0-9A-F]*");
+    const std::string rest = std::regex_replace(text, names, " ");
+    std::vector<std::string> found;
+    for (auto m = std::sregex_iterator(rest.begin(), rest.end(), word); m != std::sregex_iterator(); ++m)
+        if (!std::regex_match(m->str(), hexId) && !AllowedWords.contains(m->str()))
+            found.push_back(m->str());
+    return found;
+}
+
 }  // namespace testsupport
+
+// An import's errors or warnings as the command line prints them.
+inline std::vector<std::string> English(const std::vector<TMessage>& messages)
+{
+    return FormatMessages(messages, TLanguage::English);
+}

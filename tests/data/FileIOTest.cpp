@@ -45,6 +45,26 @@ TEST(FileLayer, OpenNeverCreatesAFile)
     }
 }
 
+// What is no file, and a name longer than any the system takes, say so by
+// their codes (the window words each; the system's own text stays for logs).
+TEST(FileLayer, AFolderOrATooLongNameIsNamedByItsCode)
+{
+    testsupport::TTempDir dir;
+    std::filesystem::create_directory(dir / "folder.iso");
+    const std::pair<std::filesystem::path, TReason> cases[] = {
+        {dir / "folder.iso", TReason::NotRegularFile},
+        {dir / (std::string(300, 'n') + ".iso"), TReason::NameTooLong},
+    };
+    for (const auto& [path, code] : cases) {
+        for (TOpenMode mode : {TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive}) {
+            TStatus status;
+            TFile file = TFile::Open(path, mode, &status);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(status.Code(), code) << path.filename().string().substr(0, 20) << ": " << status.Reason();
+        }
+    }
+}
+
 // Users keep their images in folders named in Chinese, with spaces; the whole
 // name must reach the system (as UTF-16 on Windows).
 TEST(FileLayer, OpensAPathInChineseWithSpaces)

@@ -74,7 +74,7 @@ TEST_P(Conversion, SplitsThePairsPatchesTheCodeAndHappensOnce)
     std::vector<TFileEvent> trace;
     TraceFileOps(&trace);
     TStatus status;
-    auto data = LoadGameData(path, base, &status);
+    auto data = testsupport::Load(path, base, &status);
     TraceFileOps(nullptr);
     ASSERT_TRUE(data) << status.Reason();
 
@@ -89,14 +89,20 @@ TEST_P(Conversion, SplitsThePairsPatchesTheCodeAndHappensOnce)
     // The learn sets that share PoachItem2's bytes show the new table too.
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, converted, base), "");
 
-    // The code bytes first, the marker last of them, then the two tables.
+    // The two tables first, then the code bytes, the marker last of them
+    // (in one write with the byte before it), so that "converted" stands in
+    // the file only once everything else does.
     std::vector<int64_t> order;
     for (const auto& write : WritesOf(trace))
         order.push_back(write.Pos - base);
-    EXPECT_EQ(order, (std::vector<int64_t>{725995, 726011, 726000, MarkerAt, PoachItem1At, PoachItem2At}));
+    EXPECT_EQ(order, (std::vector<int64_t>{PoachItem1At, PoachItem2At, 725995, 726011, 726000}));
+    EXPECT_EQ(WritesOf(trace).back().Bytes, (std::vector<uint8_t>{0xDC, ExeOffsets::MarkerConverted}));
+    // One transaction in the journal.
+    ASSERT_EQ(data.Document().Transactions().size(), 1u);
+    EXPECT_EQ(data.Document().Transactions()[0].Kind, TChangeKind::Conversion);
 
     // The next open finds the marker and reads both tables as they lie.
-    auto again = LoadGameData(path, base, &status);
+    auto again = testsupport::Load(path, base, &status);
     ASSERT_TRUE(again) << status.Reason();
     EXPECT_EQ(Difference(converted, ReadWholeFile(path)), "");
     EXPECT_EQ(again->PoachItem1, data->PoachItem1);
@@ -114,7 +120,7 @@ TEST_P(Conversion, AConvertedFileIsOnlyRead)
 
     std::vector<TFileEvent> trace;
     TraceFileOps(&trace);
-    auto data = LoadGameData(path, base);
+    auto data = testsupport::Load(path, base);
     TraceFileOps(nullptr);
     ASSERT_TRUE(data);
 
@@ -139,11 +145,11 @@ TEST_P(Conversion, OnlyTheShippedMarkerConverts)
 
         std::vector<TFileEvent> trace;
         TraceFileOps(&trace);
-        auto data = LoadGameData(path, base);
+        auto data = testsupport::Load(path, base);
         TraceFileOps(nullptr);
         ASSERT_TRUE(data);
         if (marker == 0x8B) {
-            EXPECT_EQ(WritesOf(trace).size(), 6u);
+            EXPECT_EQ(WritesOf(trace).size(), 5u);
             EXPECT_EQ(GetPoachItem2(data.get(), 0), 0x12);
             continue;
         }
@@ -180,7 +186,7 @@ TEST_P(ConversionFault, FailsTheLoadAndLeavesTheFileShipped)
 
     PlanFileFault(GetParam().Fault, GetParam().Skip);
     TStatus status;
-    auto data = LoadGameData(path, 0, &status);
+    auto data = testsupport::Load(path, 0, &status);
 
     EXPECT_FALSE(data);
     EXPECT_FALSE(status);
@@ -190,19 +196,20 @@ TEST_P(ConversionFault, FailsTheLoadAndLeavesTheFileShipped)
 
 INSTANTIATE_TEST_SUITE_P(
     EachWrite, ConversionFault,
-    // Write 0 is the journal's entry, then the six of the conversion.
+    // Write 0 is the journal's transaction, then the five of the conversion.
     ::testing::Values(TConversionFault{"JournalEntry", TFileFault::WriteFails, 0},
-                      TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 1},
-                      TConversionFault{"Marker", TFileFault::WriteFails, 4},
-                      TConversionFault{"FirstTable", TFileFault::WriteFails, 5},
-                      TConversionFault{"SecondTable", TFileFault::WriteFails, 6},
-                      TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 5},
-                      TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 6}),
+                      TConversionFault{"FirstTable", TFileFault::WriteFails, 1},
+                      TConversionFault{"SecondTable", TFileFault::WriteFails, 2},
+                      TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 3},
+                      TConversionFault{"Marker", TFileFault::WriteFails, 5},
+                      TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 1},
+                      TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 2},
+                      TConversionFault{"JournalSync", TFileFault::SyncFails, 0}),
     [](const auto& info) { return info.param.Name; });
 
-// The close case cannot put anything back: the bytes are on disk, and the
-// load still says that it failed.
-TEST(ConversionFaultClose, StillReportsWhenTheBytesLanded)
+// A close that fails once the conversion is durable takes nothing back: the
+// load goes on, and the journal holds the conversion the file holds.
+TEST(ConversionFaultClose, AfterTheSyncsChangesNothing)
 {
     testsupport::TTempDir dir;
     testsupport::TSeamGuard seams;
@@ -211,11 +218,17 @@ TEST(ConversionFaultClose, StillReportsWhenTheBytesLanded)
     exe.MakeUnconverted(ShippedPairs());
     ASSERT_TRUE(exe.WriteTo(path));
 
-    PlanFileFault(TFileFault::CloseFails, 1);  // the journal's close is the first
-    TStatus status;
-    EXPECT_FALSE(LoadGameData(path, 0, &status));
-    EXPECT_NE(status.Reason().find("conversion"), std::string::npos) << status.Reason();
-    EXPECT_EQ(ReadFileRange(path, MarkerAt, 1), std::vector<uint8_t>{0x81});
+    for (int skip : {0, 1}) {  // the journal's close, then the file's
+        SCOPED_TRACE("close " + std::to_string(skip));
+        ASSERT_TRUE(exe.WriteTo(path));
+        std::filesystem::remove(JournalPathFor(path));
+        PlanFileFault(TFileFault::CloseFails, skip);
+        TStatus status;
+        auto data = testsupport::Load(path, 0, &status);
+        ASSERT_TRUE(data) << status.Reason();
+        EXPECT_EQ(ReadFileRange(path, MarkerAt, 1), std::vector<uint8_t>{0x81});
+        EXPECT_EQ(data.Document().Transactions().size(), 1u);
+    }
 }
 
 // A read error fails the load instead of leaving zeros in the copy, before
@@ -233,7 +246,7 @@ TEST(GameDataLoad, AReadErrorFailsTheLoadBeforeAnyWrite)
     for (int skip : {0, 10, 30, 33}) {
         PlanFileFault(TFileFault::ReadFails, skip);
         TStatus status;
-        EXPECT_FALSE(LoadGameData(path, 0, &status)) << "read " << skip;
+        EXPECT_FALSE(testsupport::Load(path, 0, &status)) << "read " << skip;
         EXPECT_FALSE(status.Reason().empty());
         ClearFileFaults();
     }
@@ -277,7 +290,7 @@ TEST(GameDataLoad, ValueGettersAreUnsigned)
         exe.SetUnit(c.Area, c.Index, std::span<const uint8_t>(&c.Value, 1));
     exe.SetUnit(TArea::DkKillCount, 0, std::array<uint8_t, 1>{0xF0});
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     for (const TWordCase& c : words)
         EXPECT_EQ(c.Get(data.get(), c.Index), int{c.Value}) << AreaInfo(c.Area).Name;
@@ -300,7 +313,7 @@ TEST(GameDataLoad, SwitchesAreOnWhenTheirDecidingByteIsZero)
             TExeImage exe;
             exe.SetByte(flag.ExeOffset, byte);
             ASSERT_TRUE(exe.WriteTo(path));
-            auto data = LoadGameData(path, 0);
+            auto data = testsupport::Load(path, 0);
             ASSERT_TRUE(data);
             EXPECT_EQ(flag.Get(data.get()), byte == 0 ? 1 : 0) << "byte " << int(byte) << " at " << flag.ExeOffset;
         }
@@ -335,7 +348,7 @@ TEST_P(Placement, OnlyAWholeExecutableIsLoaded)
     std::vector<TFileEvent> trace;
     TraceFileOps(&trace);
     TStatus status;
-    auto data = LoadGameData(path, p.LoadBase, &status);
+    auto data = testsupport::Load(path, p.LoadBase, &status);
     TraceFileOps(nullptr);
 
     if (p.Accepted) {
@@ -366,7 +379,7 @@ TEST(GameDataLoad, AMissingFileIsRefusedAndNotCreated)
     testsupport::TTempDir dir;
     const auto path = dir / "missing.bin";
     TStatus status;
-    EXPECT_FALSE(LoadGameData(path, 0, &status));
+    EXPECT_FALSE(testsupport::Load(path, 0, &status));
     EXPECT_EQ(status.Code(), TReason::NotFound) << status.Reason();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -390,7 +403,7 @@ TEST_P(FarExecutable, LoadsConvertsAndWritesAtTheRightPlace)
     ASSERT_TRUE(exe.WriteWrapped(path, base, 4096, /*sparse=*/true));
 
     TStatus status;
-    auto data = LoadGameData(path, base, &status);
+    auto data = testsupport::Load(path, base, &status);
     ASSERT_TRUE(data) << status.Reason();
     EXPECT_EQ(*GetJob(data.get(), 100), job);
     EXPECT_EQ(GetPoachItem2(data.get(), 0), 0x12);

@@ -159,7 +159,7 @@ TEST_P(SetterWrite, ChangesExactlyItsUnitAndTheCopy)
     ASSERT_TRUE(base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, base, 4096));
 
     TStatus status;
-    auto data = LoadGameData(path, base, &status);
+    auto data = testsupport::Load(path, base, &status);
     ASSERT_TRUE(data) << status.Reason();
 
     const std::vector<uint8_t> before = ReadWholeFile(path);
@@ -187,22 +187,25 @@ TEST_P(SetterWrite, ChangesExactlyItsUnitAndTheCopy)
     // Also the areas that share the unit's bytes, if any.
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, after, base), "");
 
-    // One open for reading and writing, a read of the unit (is it still what
-    // was loaded?), one write of the unit, made durable, one close; the
-    // journal's entry is complete and durable before the unit is written.
+    // One open for reading and writing; a read of the unit (is it still what
+    // was loaded?); the journal's transaction, complete and durable; the same
+    // read again (the file may have changed while the journal waited for the
+    // disk); one write of the unit, read back, made durable; one close.
     const std::vector<TFileEvent> image = testsupport::ImageOps(trace);
-    ASSERT_EQ(image.size(), 5u);
-    EXPECT_EQ(image[0].Kind, TFileEvent::Open);
+    const std::vector<TFileEvent::TKind> imageOps = {TFileEvent::Open,  TFileEvent::Read, TFileEvent::Read,
+                                                     TFileEvent::Write, TFileEvent::Read, TFileEvent::Sync,
+                                                     TFileEvent::Close};
+    ASSERT_EQ(image.size(), imageOps.size());
+    for (size_t i = 0; i < imageOps.size(); ++i)
+        EXPECT_EQ(image[i].Kind, imageOps[i]) << "operation " << i;
     EXPECT_EQ(image[0].Mode, TOpenMode::ReadWriteExclusive);
-    EXPECT_EQ(image[1].Kind, TFileEvent::Read);
-    EXPECT_EQ(image[1].Pos, base + c.ExeOffset);
-    EXPECT_EQ(image[1].Size, c.Size);
-    EXPECT_EQ(image[2].Kind, TFileEvent::Write);
-    EXPECT_EQ(image[2].Pos, base + c.ExeOffset);
-    EXPECT_EQ(image[3].Kind, TFileEvent::Sync);
-    EXPECT_EQ(image[4].Kind, TFileEvent::Close);
+    for (size_t i : {1, 2, 3, 4}) {
+        EXPECT_EQ(image[i].Pos, base + c.ExeOffset) << "operation " << i;
+        EXPECT_EQ(image[i].Size, c.Size) << "operation " << i;
+    }
+    // The journal is new: its folder is made durable too, once.
     const std::vector<TFileEvent::TKind> journalOps = {TFileEvent::Open, TFileEvent::Write, TFileEvent::Sync,
-                                                       TFileEvent::Close};
+                                                       TFileEvent::SyncDirectory, TFileEvent::Close};
     ASSERT_EQ(trace.size(), image.size() + journalOps.size());
     for (size_t i = 0; i < journalOps.size(); ++i)
         EXPECT_EQ(trace[2 + i].Kind, journalOps[i]) << "journal operation " << i;
@@ -221,7 +224,7 @@ TEST(SetterWrite, TheCopysOwnRecordCanBeWrittenBack)
     const auto path = dir / "exe.bin";
     TExeImage exe;
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     const std::vector<uint8_t> before = ReadWholeFile(path);
     const TJobRecord shown = *GetJob(data.get(), 7);
@@ -240,7 +243,7 @@ TEST(GameDataLoad, EveryUnitOfEveryAreaComesFromItsPlace)
     const auto path = dir / "image.bin";
     TExeImage exe;
     ASSERT_TRUE(exe.WriteWrapped(path, ImageBase, 512));
-    auto data = LoadGameData(path, ImageBase);
+    auto data = testsupport::Load(path, ImageBase);
     ASSERT_TRUE(data);
 
     for (const TAreaInfo& info : OffsetMap())
@@ -283,7 +286,7 @@ TEST(SharedBytes, AWriteShowsInEveryAreaThatHoldsTheBytes)
     const auto path = dir / "exe.bin";
     TExeImage exe;
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
 
     // PoachItem2 entry 0 is learn set slot 126, bytes 10 and 11.

@@ -1,30 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The change journal wired into the game data: every change is recorded
-// before the file is written, undo and redo follow the journal across a
-// restart, the original comes back whole, a crash at any moment leaves the
-// file at a prefix of the journal, a journal that cannot be used stops every
-// write, and the patch rebuilds the current file from the original.
+// The document over the journal: what the user does once is one
+// transaction, undone and redone as one, also after a restart; the original
+// comes back whole; an unfinished last transaction is settled as a whole by
+// the next open for writing and shown settled by an open for reading, which
+// writes nothing; a journal that is another file's or damaged stops every
+// write and is left as it is.
 
 #include "data/FileIO.h"
 #include "data/GameData.h"
-#include "data/History.h"
+#include "doc/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
-#include "tests/fixtures/IsoTools.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -33,10 +26,10 @@ using fixtures::ReadFileRange;
 using fixtures::ReadWholeFile;
 using fixtures::TExeImage;
 using testsupport::Difference;
+using testsupport::Load;
 
 constexpr int64_t ImageBase = 5 * 2048;
 constexpr uint32_t JobsAt = 2561388;
-constexpr uint32_t SkillsAt = 2556068;
 
 std::array<uint16_t, 48> Pairs()
 {
@@ -63,11 +56,6 @@ TJobRecord Flipped(const TJobRecord& record, uint8_t mask)
     return flipped;
 }
 
-std::vector<uint8_t> JobOnDisk(const fs::path& path, int64_t base, int id)
-{
-    return ReadFileRange(path, base + JobsAt + 49 * id, 49);
-}
-
 std::vector<uint8_t> BytesOf(const TJobRecord& record) { return {record.Bytes.begin(), record.Bytes.end()}; }
 
 void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes)
@@ -76,11 +64,28 @@ void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A page's Write: two jobs in one transaction.
+TStatus WriteTwoJobs(TDocument& document, int first, int second, uint8_t mask)
+{
+    TGameData* data = &document.Data();
+    if (TStatus begun = document.Begin(); !begun)
+        return begun;
+    if (TStatus a = SetJob(data, first, Flipped(*GetJob(data, first), mask)); !a) {
+        document.Abandon();
+        return a;
+    }
+    if (TStatus b = SetJob(data, second, Flipped(*GetJob(data, second), mask)); !b) {
+        document.Abandon();
+        return b;
+    }
+    return document.Commit();
+}
+
 // ---- round trips ----
 
-class JournalRoundTrip : public ::testing::TestWithParam<int64_t> {};
+class RoundTrip : public ::testing::TestWithParam<int64_t> {};
 
-TEST_P(JournalRoundTrip, UndoRedoRestartUndoAndRevertAll)
+TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
 {
     testsupport::TTempDir dir;
     const int64_t base = GetParam();
@@ -88,84 +93,193 @@ TEST_P(JournalRoundTrip, UndoRedoRestartUndoAndRevertAll)
     WriteShipped(path, base);
     const std::vector<uint8_t> original = ReadWholeFile(path);
 
-    auto data = LoadGameData(path, base);
+    auto data = Load(path, base);
     ASSERT_TRUE(data);
-    ASSERT_EQ(data->Journal.Entries().size(), 1u) << "the conversion is the first change";
-    EXPECT_EQ(data->Journal.Entries()[0].Kind, TChangeKind::Conversion);
-    EXPECT_EQ(data->Journal.Entries()[0].Pieces.size(), 6u);
-    EXPECT_TRUE(fs::exists(dir / "game.iso.quarnel-journal"));
+    TDocument* document = &data.Document();
+    ASSERT_EQ(document->Transactions().size(), 1u) << "the conversion is the first change";
+    EXPECT_EQ(document->Transactions()[0].Kind, TChangeKind::Conversion);
+    EXPECT_TRUE(data->PoachConvertedInFile);
     const std::vector<uint8_t> converted = ReadWholeFile(path);
 
-    const TJobRecord job5 = *GetJob(data.get(), 5);
-    ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job5, 0xFF)));
-    ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job5, 0x0F)));
+    // A page Write of two records, a switch, an import of three tables.
+    ASSERT_TRUE(WriteTwoJobs(*document, 5, 6, 0xFF));
     ASSERT_TRUE(SetBraveFaithFlag(data.get(), true));
+    const std::vector<uint8_t> beforeImport = ReadWholeFile(path);
+    const TImportPlan plan = testsupport::FlipPlan(*data, {"jp", "skills", "items"});
+    ASSERT_GT(plan.Units.size(), 1000u);
+    ASSERT_TRUE(document->Import(plan));
     const std::vector<uint8_t> edited = ReadWholeFile(path);
-    // Each change is one entry saying what it was.
-    const std::vector<TJournalEntry>& entries = data->Journal.Entries();
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[1].Key, "Jobs");
-    EXPECT_EQ(entries[1].RecordId, 5);
-    EXPECT_EQ(entries[1].Pieces.at(0).New, BytesOf(Flipped(job5, 0xFF)));
-    EXPECT_EQ(entries[2].Pieces.at(0).Old, BytesOf(Flipped(job5, 0xFF)));
-    EXPECT_EQ(entries[3].Kind, TChangeKind::Switch);
-    EXPECT_EQ(entries[3].Pieces.size(), 8u);
-    EXPECT_EQ(entries[3].Pieces[0].ExeOffset, ExeOffsets::BraveFaithDeciding);
-    EXPECT_EQ(UndoState(data.get()).Done.size(), 3u);
+    const std::vector<TTransaction>& changes = document->Transactions();
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[1].Kind, TChangeKind::Write);
+    ASSERT_EQ(changes[1].Entries.size(), 2u);
+    EXPECT_EQ(changes[1].Entries[0].Key, "Jobs");
+    EXPECT_EQ(changes[1].Entries[1].RecordId, 6);
+    EXPECT_EQ(changes[2].Kind, TChangeKind::Switch);
+    EXPECT_EQ(changes[2].Entries.at(0).Pieces.size(), 8u);
+    EXPECT_EQ(changes[3].Kind, TChangeKind::Import);
+    EXPECT_EQ(changes[3].Entries.size(), plan.Units.size());
+    EXPECT_EQ(document->UndoState().Done, (std::vector<uint64_t>{2, 3, 4}));
 
-    // Undo the switch, then the second job write: each puts back its bytes.
-    uint64_t undone = 0;
-    ASSERT_TRUE(Undo(data.get(), 0, &undone));
-    EXPECT_EQ(undone, 4u);
+    // Undo takes the whole import back, then the switch.
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(Difference(beforeImport, ReadWholeFile(path)), "");
+    ASSERT_TRUE(document->Undo());
     EXPECT_EQ(GetBraveFaithFlag(data.get()), 0);
     EXPECT_EQ(ReadFileRange(path, base + ExeOffsets::BraveFaithDeciding, 1), std::vector<uint8_t>{0x06});
-    ASSERT_TRUE(Undo(data.get()));
-    EXPECT_EQ(JobOnDisk(path, base, 5), BytesOf(Flipped(job5, 0xFF)));
-    EXPECT_EQ(*GetJob(data.get(), 5), Flipped(job5, 0xFF));
-    ASSERT_TRUE(Redo(data.get()));
-    EXPECT_EQ(JobOnDisk(path, base, 5), BytesOf(Flipped(job5, 0x0F)));
+    ASSERT_TRUE(document->Redo());
+    EXPECT_EQ(GetBraveFaithFlag(data.get()), 1);
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, ReadWholeFile(path), base), "");
 
     // A restart: the journal says what undo and redo do next.
     data.reset();
-    data = LoadGameData(path, base);
+    data = Load(path, base);
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->JournalCheck.LastChangeState, TRecovery::Applied);
-    EXPECT_EQ(UndoState(data.get()).NextUndo(), 3u);
-    EXPECT_EQ(UndoState(data.get()).NextRedo(), 4u);
-    ASSERT_TRUE(Undo(data.get()));
-    ASSERT_TRUE(Undo(data.get()));
+    document = &data.Document();
+    EXPECT_EQ(document->Findings().Settled, TOpenFindings::Nothing);
+    EXPECT_EQ(document->UndoState().NextUndo(), 3u);
+    EXPECT_EQ(document->UndoState().NextRedo(), 4u);
+    ASSERT_TRUE(document->Undo());
+    ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(converted, ReadWholeFile(path)), "") << "undoing every edit leaves the conversion";
-    EXPECT_FALSE(Undo(data.get())) << "the conversion is not an edit";
-    ASSERT_TRUE(Redo(data.get()));
-    ASSERT_TRUE(Redo(data.get()));
-    ASSERT_TRUE(Redo(data.get()));
+    const TStatus conversion = document->Undo();
+    EXPECT_TRUE(conversion.Refused()) << "the conversion is not an edit";
+    EXPECT_EQ(conversion.RefusalKind(), TRefusal::ConversionIsNoEdit);
+    EXPECT_EQ(conversion.FirstChange(), 1u);
+    data.reset();
+    data = Load(path, base);
+    document = &data.Document();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(document->Redo());
     EXPECT_EQ(Difference(edited, ReadWholeFile(path)), "");
-    EXPECT_FALSE(Redo(data.get())) << "nothing is left to redo";
+    EXPECT_EQ(document->Redo().RefusalKind(), TRefusal::NothingToRedo) << "nothing is left to redo";
 
     // Back to the file as it was before the first open, conversion and all.
-    ASSERT_TRUE(RevertAll(data.get()));
+    const size_t before = document->Transactions().size();
+    ASSERT_TRUE(document->RevertAll());
     EXPECT_EQ(Difference(original, ReadWholeFile(path)), "");
-    EXPECT_EQ(GetBraveFaithFlag(data.get()), 0);
+    EXPECT_EQ(document->Transactions().size(), before + 1);
+    EXPECT_FALSE(data->PoachConvertedInFile);
     // The revert is a change like any other: undone, the edits are back.
-    ASSERT_TRUE(Undo(data.get()));
+    ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(edited, ReadWholeFile(path)), "");
+    EXPECT_TRUE(data->PoachConvertedInFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(BareAndInImage, JournalRoundTrip, ::testing::Values(int64_t{0}, ImageBase),
+INSTANTIATE_TEST_SUITE_P(BareAndInImage, RoundTrip, ::testing::Values(int64_t{0}, ImageBase),
                          [](const auto& info) { return info.param == 0 ? "Bare" : "InImage"; });
 
-// An undo whose unit another program changed since is refused and names the
-// record; a new change ends what could be redone.
-TEST(JournalUndo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
+// Inside a transaction the copy shows each write at once; writes to one unit
+// compose into one entry, and a unit written back to its stored bytes is
+// not recorded; abandoned, nothing is written and the copy is as before.
+TEST(Transaction, WritesComposeAndAnAbandonedOneLeavesNoTrace)
 {
     testsupport::TTempDir dir;
     const fs::path path = dir / "exe.bin";
     ASSERT_TRUE(TExeImage().WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = Load(path, 0);
     ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    const TJobRecord job = *GetJob(data.get(), 9);
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+
+    ASSERT_TRUE(document.Begin());
+    ASSERT_TRUE(SetJob(data.get(), 9, Flipped(job, 0x0F)));
+    EXPECT_EQ(*GetJob(data.get(), 9), Flipped(job, 0x0F)) << "the copy shows the staged write";
+    ASSERT_TRUE(SetJob(data.get(), 9, Flipped(job, 0xF0)));
+    ASSERT_TRUE(SetDkKillCount(data.get(), static_cast<uint8_t>(GetDkKillCount(data.get()))));  // unchanged
+    EXPECT_EQ(Difference(before, ReadWholeFile(path)), "") << "nothing is written before the commit";
+    document.Abandon();
+    EXPECT_EQ(*GetJob(data.get(), 9), job);
+    EXPECT_FALSE(fs::exists(JournalPathFor(path)));
+
+    ASSERT_TRUE(document.Begin());
+    ASSERT_TRUE(SetJob(data.get(), 9, Flipped(job, 0x0F)));
+    ASSERT_TRUE(SetJob(data.get(), 9, Flipped(job, 0xF0)));
+    ASSERT_TRUE(SetJob(data.get(), 10, *GetJob(data.get(), 10)));
+    ASSERT_TRUE(SetDkKillCount(data.get(), static_cast<uint8_t>(GetDkKillCount(data.get()))));
+    ASSERT_TRUE(document.Commit());
+    ASSERT_EQ(document.Transactions().size(), 1u);
+    const TTransaction& written = document.Transactions()[0];
+    ASSERT_EQ(written.Entries.size(), 1u) << "one unit, no empty entries";
+    EXPECT_EQ(written.Entries[0].Pieces[0].Old, BytesOf(job));
+    EXPECT_EQ(written.Entries[0].Pieces[0].New, BytesOf(Flipped(job, 0xF0)));
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 9, 49), BytesOf(Flipped(job, 0xF0)));
+
+    // A transaction that writes nothing leaves no trace either.
+    ASSERT_TRUE(document.Begin());
+    ASSERT_TRUE(SetJob(data.get(), 9, *GetJob(data.get(), 9)));
+    ASSERT_TRUE(document.Commit());
+    EXPECT_EQ(document.Transactions().size(), 1u);
+}
+
+// Long work asked to stop before it writes: nothing is written, and the
+// journal is as it was.
+TEST(Progress, StoppedBeforeWritingLeavesEverythingAsItWas)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    const std::vector<uint8_t> file = ReadWholeFile(path), journal = ReadWholeFile(JournalPathFor(path));
+    for (int stopAt : {0, 1}) {
+        SCOPED_TRACE("stopped at report " + std::to_string(stopAt));
+        int reports = 0;
+        const TProgress stop = [&](int64_t done, int64_t total) {
+            EXPECT_LE(done, total);
+            return reports++ < stopAt;
+        };
+        EXPECT_EQ(document.Import(testsupport::FlipPlan(*data, {"jobs"}), stop).RefusalKind(), TRefusal::Stopped);
+        reports = 0;
+        EXPECT_TRUE(document.RevertAll(stop).Refused());
+        reports = 0;
+        EXPECT_TRUE(document.ExportPatch(dir / "out.xdelta", TPatchScope::WholeFile, false, nullptr, stop).Refused());
+        EXPECT_FALSE(fs::exists(dir / "out.xdelta"));
+        EXPECT_FALSE(document.InTransaction());
+    }
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(Difference(journal, ReadWholeFile(JournalPathFor(path))), "");
+    EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, 0), "");
+}
+
+// An undo whose bytes another program changed since is refused and names
+// the record; one whose bytes a later change of ours wrote names that
+// change, and undoing back to it takes both.
+TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
     const TJobRecord job7 = *GetJob(data.get(), 7);
-    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));  // #1
+    ASSERT_TRUE(SetSkill(data.get(), 3, TSkill{}));            // #2
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0x0F)));  // #3
+
+    const TStatus blocked = document.Undo(1);
+    EXPECT_TRUE(blocked.Refused());
+    EXPECT_EQ(blocked.RefusalKind(), TRefusal::UndoOverlapped);
+    EXPECT_EQ(blocked.FirstChange(), 1u);
+    EXPECT_EQ(blocked.SecondChange(), 3u);
+    EXPECT_NE(blocked.Reason().find("change 3 (Jobs 7)"), std::string::npos) << blocked.Reason();
+    const auto later = document.LaterChange(1);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->Transaction, 3u);
+    EXPECT_EQ(later->Unit.RecordId, 7);
+    EXPECT_FALSE(document.LaterChange(2)) << "nothing changed the skill since";
+
+    std::vector<uint64_t> undone;
+    ASSERT_TRUE(document.UndoBackTo(1, &undone));
+    EXPECT_EQ(undone, (std::vector<uint64_t>{3, 2, 1}));
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(job7));
+    EXPECT_EQ(document.Transactions().size(), 4u) << "one transaction";
+    ASSERT_TRUE(document.Redo());
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(Flipped(job7, 0xFF)));
 
     {
         std::fstream poke(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -173,23 +287,17 @@ TEST(JournalUndo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
         poke.put(0x5A);
     }
     const std::vector<uint8_t> poked = ReadWholeFile(path);
-    const TStatus refused = Undo(data.get());
+    const size_t count = document.Transactions().size();
+    const TStatus refused = document.Undo();
     EXPECT_EQ(refused.Code(), TReason::ChangedOnDisk);
     EXPECT_NE(refused.Reason().find("Jobs 7"), std::string::npos) << refused.Reason();
     EXPECT_EQ(Difference(poked, ReadWholeFile(path)), "");
-    EXPECT_EQ(data->Journal.Entries().size(), 1u) << "a refused undo is not journalled";
-
-    // Elsewhere the journal goes on: undo, then a new change ends the redo.
-    ASSERT_TRUE(SetSkill(data.get(), 3, TSkill{}));
-    ASSERT_TRUE(Undo(data.get()));
-    EXPECT_EQ(UndoState(data.get()).NextRedo(), 2u);
-    ASSERT_TRUE(SetSkillItem(data.get(), 0, 9));
-    EXPECT_TRUE(Redo(data.get()).Refused());
+    EXPECT_EQ(document.Transactions().size(), count) << "a refused undo is not journalled";
 }
 
-// ---- journals that cannot be used or written ----
+// ---- journals that cannot be used ----
 
-enum class TBadJournal { OtherSize, OtherBase, DamagedEntry, Directory, CannotBeOpened };
+enum class TBadJournal { OtherSize, OtherBase, OtherBytes, DamagedRecord, Directory, CannotBeOpened };
 
 struct TBadJournalCase {
     const char* Name;
@@ -199,8 +307,9 @@ struct TBadJournalCase {
 
 class BadJournal : public ::testing::TestWithParam<TBadJournalCase> {};
 
-// The setter fails with its reason, and neither the file nor the copy changes.
-TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
+// Every write fails with its reason, and neither the file, the journal nor
+// the copy changes.
+TEST_P(BadJournal, StopsEveryWriteAndNothingIsWritten)
 {
     testsupport::TTempDir dir;
     const fs::path path = dir / "game.iso";
@@ -214,13 +323,24 @@ TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
     switch (GetParam().Kind) {
     case TBadJournal::OtherSize: bytes = EncodeJournalHeader(size + 2048, ImageBase); break;
     case TBadJournal::OtherBase: bytes = EncodeJournalHeader(size, ImageBase + 2048); break;
-    case TBadJournal::DamagedEntry: {
-        auto data = LoadGameData(path, ImageBase);
+    case TBadJournal::OtherBytes:
+    case TBadJournal::DamagedRecord: {
+        // Another executable of the same size and place: its journal says
+        // what this file does not hold.
+        const fs::path other = dir / "other.iso";
+        TExeImage another = exe;
+        if (GetParam().Kind == TBadJournal::OtherBytes)
+            another.SetByte(JobsAt + 49 * 3, 0x77);
+        ASSERT_TRUE(another.WriteWrapped(other, ImageBase, 4096));
+        auto data = Load(other, ImageBase);
         ASSERT_TRUE(data);
+        ASSERT_TRUE(SetJob(data.get(), 3, Flipped(*GetJob(data.get(), 3), 0xFF)));
         ASSERT_TRUE(SetSkillItem(data.get(), 1, 5));
-        ASSERT_TRUE(SetSkillItem(data.get(), 1, 6));
-        bytes = ReadWholeFile(journal);
-        bytes[JournalHeaderSize + 20] ^= 0x01;  // inside the first of the two entries
+        bytes = ReadWholeFile(JournalPathFor(other));
+        if (GetParam().Kind == TBadJournal::DamagedRecord) {
+            bytes[JournalHeaderSize + 30] ^= 0x01;  // inside the first transaction
+            WriteBytes(path, ReadWholeFile(other));
+        }
         break;
     }
     case TBadJournal::Directory: fs::create_directory(journal); break;
@@ -231,7 +351,7 @@ TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
 
     const std::vector<uint8_t> before = ReadWholeFile(path);
     TStatus status;
-    auto data = LoadGameData(path, ImageBase, &status);
+    auto data = Load(path, ImageBase, &status);
     ASSERT_TRUE(data) << "a converted file loads whatever its journal: " << status.Reason();
     const TJobRecord job = *GetJob(data.get(), 9);
     testsupport::TSeamGuard seams;
@@ -254,14 +374,15 @@ TEST_P(BadJournal, StopsEveryWriteAndTheFileIsNotWritten)
     if (!bytes.empty()) {
         EXPECT_EQ(Difference(bytes, ReadWholeFile(journal)), "") << "the journal was changed";
     }
-    EXPECT_EQ(data->Journal.Usable(), GetParam().Kind == TBadJournal::CannotBeOpened);
+    EXPECT_EQ(data.Document().Journal().Usable(), GetParam().Kind == TBadJournal::CannotBeOpened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadJournal,
     ::testing::Values(TBadJournalCase{"OfAFileOfAnotherSize", TBadJournal::OtherSize, TReason::JournalUnusable},
                       TBadJournalCase{"OfAnExecutableElsewhere", TBadJournal::OtherBase, TReason::JournalUnusable},
-                      TBadJournalCase{"DamagedBeforeItsLastEntry", TBadJournal::DamagedEntry, TReason::JournalUnusable},
+                      TBadJournalCase{"OfAnotherExecutableOfTheSameSize", TBadJournal::OtherBytes, TReason::JournalUnusable},
+                      TBadJournalCase{"DamagedBeforeItsLastChange", TBadJournal::DamagedRecord, TReason::JournalUnusable},
                       // Its path is taken by a folder: it cannot be read.
                       TBadJournalCase{"ThatIsAFolder", TBadJournal::Directory, TReason::JournalUnusable},
                       // The system refuses to open it for writing.
@@ -276,225 +397,166 @@ TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
     const std::vector<uint8_t> shipped = ReadWholeFile(path);
     WriteBytes(JournalPathFor(path), EncodeJournalHeader(1234, 0));
     TStatus status;
-    EXPECT_FALSE(LoadGameData(path, 0, &status));
+    EXPECT_FALSE(Load(path, 0, &status));
     EXPECT_EQ(status.Code(), TReason::JournalUnusable) << status.Reason();
     EXPECT_EQ(Difference(shipped, ReadWholeFile(path)), "");
 }
 
-// ---- a journal cut short ----
+// ---- an unfinished last transaction ----
 
-// The program stopped while appending the last entry: whatever part of it
-// reached the disk, the load sets it aside, the file (which the change never
-// reached) loads as it is, and the next change cuts the torn part off.
-TEST(TornJournal, AJournalCutAtEveryByteOfItsLastEntry)
+// What the file holds of the last transaction (an import of two records)
+// when the program stopped.
+enum class TLeft { AllOld, Part, AllNew, TornAppendFileOld, TornAppendFileNew };
+
+struct TSettleCase {
+    const char* Name;
+    TLeft Left;
+    TOpenFindings::TSettled Settled;  // what an open for writing does
+    bool Usable;                      // the journal afterwards
+    bool FileNew;                     // the file afterwards holds the transaction
+};
+
+class Settle : public ::testing::TestWithParam<TSettleCase> {};
+
+TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
 {
     testsupport::TTempDir dir;
     const fs::path path = dir / "game.iso";
     const fs::path journal = JournalPathFor(path);
     ASSERT_TRUE(TExeImage().WriteWrapped(path, ImageBase, 2048));
-    std::vector<uint8_t> beforeLast, whole;
-    TJobRecord second;
     {
-        auto data = LoadGameData(path, ImageBase);
-        ASSERT_TRUE(data);
-        ASSERT_TRUE(SetJob(data.get(), 1, Flipped(*GetJob(data.get(), 1), 0xFF)));
-        beforeLast = ReadWholeFile(journal);
-        second = Flipped(*GetJob(data.get(), 2), 0xFF);
-        ASSERT_TRUE(SetJob(data.get(), 2, second));
-        whole = ReadWholeFile(journal);
+        auto data = Load(path, ImageBase);
+        ASSERT_TRUE(SetSkillItem(data.get(), 2, 9));
     }
-    // The file as it was before the last change.
+    const std::vector<uint8_t> old = ReadWholeFile(path);
+    const std::vector<uint8_t> oldJournal = ReadWholeFile(journal);
     {
-        auto data = LoadGameData(path, ImageBase);
-        ASSERT_TRUE(Undo(data.get()));
+        auto data = Load(path, ImageBase);
+        ASSERT_TRUE(data.Document().Import(testsupport::FlipPlan(*data, {"item_attrs"})));
     }
-    WriteBytes(journal, beforeLast);
-    const std::vector<uint8_t> image = ReadWholeFile(path);
+    const std::vector<uint8_t> fresh = ReadWholeFile(path);
+    const std::vector<uint8_t> wholeJournal = ReadWholeFile(journal);
+    // The attribute records lie in two pieces of the file; "part" keeps the
+    // first piece new and the second old.
+    std::vector<uint8_t> file = GetParam().Left == TLeft::AllOld || GetParam().Left == TLeft::TornAppendFileOld ? old : fresh;
+    if (GetParam().Left == TLeft::Part) {
+        const uint32_t second = AreaInfo(TArea::ItemAttrs).Pieces[1].ExeOffset;
+        std::copy_n(old.begin() + ImageBase + second, 21 * 25, file.begin() + ImageBase + second);
+    }
+    WriteBytes(path, file);
+    if (GetParam().Left == TLeft::TornAppendFileOld || GetParam().Left == TLeft::TornAppendFileNew)
+        WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 30));  // the commit cut short
+    const std::vector<uint8_t> journalLeft = ReadWholeFile(journal);
+    const auto mtime = fs::last_write_time(path);
+    const auto journalMtime = fs::last_write_time(journal);
 
-    for (size_t cut = beforeLast.size(); cut < whole.size(); ++cut) {
-        SCOPED_TRACE("journal cut at " + std::to_string(cut));
-        WriteBytes(journal, std::span(whole).first(cut));
-        TStatus status;
-        auto data = LoadGameData(path, ImageBase, &status);
-        ASSERT_TRUE(data) << status.Reason();
-        EXPECT_EQ(data->Journal.Entries().size(), 1u);
-        EXPECT_EQ(data->JournalCheck.LastChangeState, TRecovery::Applied);
-        EXPECT_TRUE(ReadWholeFile(path) == image) << "the set-aside entry was applied";
-        EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, image, ImageBase), "");
+    // Looking: the settled state in the copy; no byte or time of either file changes.
+    TStatus status;
+    auto looked = Load(path, ImageBase, &status, TFileStore::TAccess::ReadOnly);
+    ASSERT_TRUE(looked) << status.Reason();
+    const std::vector<uint8_t>& shown = GetParam().FileNew ? fresh : old;
+    if (GetParam().Usable) {
+        EXPECT_EQ(testsupport::CopyDiffersFromFile(*looked, shown, ImageBase), "");
     }
-    // The next change goes right after the good entry.
-    auto data = LoadGameData(path, ImageBase);
-    ASSERT_TRUE(SetJob(data.get(), 2, second));
-    TJournal reread;
-    ASSERT_TRUE(TJournal::Open(path, static_cast<int64_t>(fs::file_size(path)), ImageBase, &reread));
-    EXPECT_EQ(reread.Scan().State, TJournalState::Clean);
-    ASSERT_EQ(reread.Entries().size(), 2u);
-    EXPECT_EQ(reread.Entries()[1].Pieces.at(0).New, BytesOf(second));
-    EXPECT_TRUE(std::equal(beforeLast.begin(), beforeLast.end(), ReadWholeFile(journal).begin()));
+    EXPECT_EQ(looked.Document().Journal().Usable(), GetParam().Usable);
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(Difference(journalLeft, ReadWholeFile(journal)), "");
+    EXPECT_EQ(fs::last_write_time(path), mtime);
+    EXPECT_EQ(fs::last_write_time(journal), journalMtime);
+    EXPECT_FALSE(SetSkillItem(looked.get(), 3, 1)) << "a document opened for reading writes nothing";
+    looked.reset();
+
+    // Writing: the transaction as a whole, and said so.
+    auto data = Load(path, ImageBase, &status);
+    ASSERT_TRUE(data) << status.Reason();
+    const TOpenFindings& found = data.Document().Findings();
+    EXPECT_EQ(found.Settled, GetParam().Settled);
+    EXPECT_EQ(data.Document().Journal().Usable(), GetParam().Usable);
+    if (!GetParam().Usable) {
+        // Damage: nothing is written until the user moves the journal away.
+        EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+        EXPECT_EQ(Difference(journalLeft, ReadWholeFile(journal)), "");
+        EXPECT_EQ(data.Document().Writable().Code(), TReason::JournalUnusable);
+        return;
+    }
+    EXPECT_EQ(Difference(shown, ReadWholeFile(path)), "");
+    EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, shown, ImageBase), "");
+    EXPECT_EQ(Difference(GetParam().FileNew ? wholeJournal : oldJournal, ReadWholeFile(journal)), "");
+    if (found.Settled == TOpenFindings::RolledBack || found.Settled == TOpenFindings::NotReached) {
+        EXPECT_EQ(found.Transaction, 2u);
+        EXPECT_EQ(found.Kind, TChangeKind::Import);
+    }
+    // And the journal goes on from there.
+    ASSERT_TRUE(SetSkillItem(data.get(), 3, 1));
 }
 
-// ---- crashes ----
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Settle,
+    ::testing::Values(TSettleCase{"NeverReachedTheFile", TLeft::AllOld, TOpenFindings::NotReached, true, false},
+                      TSettleCase{"ReachedItInPart", TLeft::Part, TOpenFindings::RolledBack, true, false},
+                      TSettleCase{"ReachedItWhole", TLeft::AllNew, TOpenFindings::Nothing, true, true},
+                      TSettleCase{"AppendCutShort", TLeft::TornAppendFileOld, TOpenFindings::TornAppend, true, false},
+                      // The journal lost the commit of a change the file holds: damage.
+                      TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::TornAppendFileNew, TOpenFindings::Nothing, false,
+                                  true}),
+    [](const auto& info) { return info.param.Name; });
 
-#ifndef _WIN32
-// The file after the first `count` entries of the journal, from the file
-// before the first of them.
-std::vector<uint8_t> AfterEntries(std::vector<uint8_t> file, std::span<const TJournalEntry> entries, size_t count)
+// A journal written before transactions reads on; an open for writing
+// rewrites it in the current form, and its changes stay undoable.
+TEST(Version1Journal, IsReadAndRewrittenOnTheFirstOpenForWriting)
 {
-    for (size_t i = 0; i < count; ++i)
-        for (const TJournalPiece& piece : entries[i].Pieces)
-            std::copy(piece.New.begin(), piece.New.end(),
-                      file.begin() + static_cast<ptrdiff_t>(entries[i].BaseOffset + piece.ExeOffset));
-    return file;
-}
-
-// Writes records (and now and then undoes one) until it is killed.
-[[noreturn]] void WriteForever(const fs::path& path, uint32_t seed)
-{
-    auto data = LoadGameData(path, ImageBase);
-    if (!data)
-        _exit(3);
-    std::mt19937 random(seed);
-    for (;;) {
-        TStatus status;
-        switch (random() % 4) {
-        case 0: {
-            TJobRecord job;
-            for (uint8_t& b : job.Bytes)
-                b = static_cast<uint8_t>(random());
-            status = SetJob(data.get(), static_cast<int>(random() % 169), job);
-            break;
-        }
-        case 1: {
-            TSkill skill;
-            for (uint8_t& b : skill.Bytes)
-                b = static_cast<uint8_t>(random());
-            status = SetSkill(data.get(), static_cast<int>(random() % 368), skill);
-            break;
-        }
-        case 2: status = SetJpRecord(data.get(), static_cast<int>(random() % 510), TJpRecord{}); break;
-        default: status = UndoState(data.get()).Done.empty() ? TStatus::Success() : Undo(data.get()); break;
-        }
-        if (!status)
-            _exit(4);
-    }
-}
-#endif
-
-TEST(Crash, KilledAtRandomMomentsTheFileIsAlwaysAPrefixOfTheJournal)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "needs fork and SIGKILL";
-#else
     testsupport::TTempDir dir;
-    const fs::path path = dir / "game.iso";
-    const fs::path journal = JournalPathFor(path);
-    ASSERT_TRUE(TExeImage().WriteWrapped(path, ImageBase, 2048));
-    const std::vector<uint8_t> original = ReadWholeFile(path);
-    const int64_t size = static_cast<int64_t>(original.size());
+    const fs::path path = dir / "exe.bin";
+    TExeImage exe;
+    TJobRecord job = *reinterpret_cast<const TJobRecord*>(exe.Unit(TArea::Jobs, 4).data());
+    const TJobRecord written = Flipped(job, 0x3C);
+    exe.SetUnit(TArea::Jobs, 4, written.Span());
+    ASSERT_TRUE(exe.WriteTo(path));
+    TTransaction change;
+    change.Sequence = 1;
+    change.TimeMs = 1'700'000'000'000;
+    change.Entries = {{"Jobs", 4, JobsAt + 49 * 4, 49, {{JobsAt + 49 * 4, BytesOf(job), BytesOf(written)}}}};
+    std::vector<uint8_t> bytes = EncodeJournalHeader(ExecutableSize, 0, 1);
+    const std::vector<uint8_t> record = EncodeVersion1Entry(change);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    WriteBytes(JournalPathFor(path), bytes);
 
-    std::mt19937 random(1214);
-    constexpr int Kills = 200;
-    int tornTails = 0, notApplied = 0;
-    for (int kill = 0; kill < Kills; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            WriteForever(path, static_cast<uint32_t>(random()));
-        usleep(2000 + random() % 20000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << WEXITSTATUS(status);
+    auto looked = Load(path, 0, nullptr, TFileStore::TAccess::ReadOnly);
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(looked.Document().Transactions().size(), 1u);
+    EXPECT_EQ(Difference(bytes, ReadWholeFile(JournalPathFor(path))), "") << "reading rewrites nothing";
+    looked.reset();
 
-        // Before anyone opens it again: the file is the original after all
-        // good entries, or after all but the last (killed before its write).
-        const std::vector<uint8_t> file = ReadWholeFile(path);
-        const std::vector<uint8_t> journalBytes = ReadWholeFile(journal);
-        const TJournalScan scan = ScanJournal(journalBytes, size, ImageBase);
-        ASSERT_TRUE(scan.State == TJournalState::Clean || scan.State == TJournalState::TornTail ||
-                    scan.State == TJournalState::Empty)
-            << int(scan.State);
-        tornTails += scan.State == TJournalState::TornTail;
-        const size_t n = scan.Entries.size();
-        // (Whole-file comparisons by ==: a byte loop is slow in a sanitizer build.)
-        const bool all = AfterEntries(original, scan.Entries, n) == file;
-        const bool allButLast = n > 0 && AfterEntries(original, scan.Entries, n - 1) == file;
-        ASSERT_TRUE(all || allButLast) << "the file is not the journal's state after " << n << " or " << n - 1
-                                       << " entries";
-
-        // The reopen settles it from the bytes alone.
-        TStatus loaded;
-        auto data = LoadGameData(path, ImageBase, &loaded);
-        ASSERT_TRUE(data) << loaded.Reason();
-        if (n > 0) {
-            ASSERT_NE(data->JournalCheck.LastChangeState, TRecovery::Unknown);
-            EXPECT_EQ(data->JournalCheck.LastChangeState, all ? TRecovery::Applied : TRecovery::NotApplied);
-        }
-        notApplied += data->JournalCheck.LastChangeState == TRecovery::NotApplied;
-        EXPECT_TRUE(AfterEntries(original, data->Journal.Entries(), data->Journal.Entries().size()) == file)
-            << "the journal after the reopen does not end at the file's state";
-        EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, ImageBase), "");
-    }
-    RecordProperty("TornTails", tornTails);
-    RecordProperty("NotApplied", notApplied);
-    std::printf("%d kills: %d torn journal ends set aside, %d last changes not applied\n", Kills, tornTails, notApplied);
-#endif
-}
-
-// ---- the patch ----
-
-class PatchOfTheFile : public ::testing::TestWithParam<int64_t> {};
-
-TEST_P(PatchOfTheFile, Xdelta3TurnsTheOriginalIntoTheCurrentFile)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "xdelta3 is only run on POSIX systems";
-#else
-    if (!FindProgram("xdelta3"))
-        GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3)";
-    testsupport::TTempDir dir;
-    const int64_t base = GetParam();
-    const fs::path path = dir / "game.iso";
-    WriteShipped(path, base);
-    const std::vector<uint8_t> original = ReadWholeFile(path);
-
-    // The conversion, edits, a switch and undos.
-    auto data = LoadGameData(path, base);
+    auto data = Load(path, 0);
     ASSERT_TRUE(data);
-    for (int id : {0, 5, 168})
-        ASSERT_TRUE(SetJob(data.get(), id, Flipped(*GetJob(data.get(), id), 0x3C)));
-    ASSERT_TRUE(SetBraveFaithFlag(data.get(), true));
-    ASSERT_TRUE(SetPoachItem2(data.get(), 47, 0x1FF));
-    ASSERT_TRUE(Undo(data.get()));
-    ASSERT_TRUE(Undo(data.get()));
-    ASSERT_TRUE(SetSkillJump(data.get(), 11, 0xBEEF));
-    const std::vector<uint8_t> current = ReadWholeFile(path);
-
-    struct {
-        TPatchScope Scope;
-        int64_t Start, Size;
-    } const scopes[] = {{TPatchScope::WholeFile, 0, static_cast<int64_t>(current.size())},
-                        {TPatchScope::Executable, base, ExecutableSize}};
-    for (const auto& scope : scopes) {
-        SCOPED_TRACE(scope.Scope == TPatchScope::WholeFile ? "whole file" : "executable");
-        const auto slice = [&](const std::vector<uint8_t>& file) {
-            return std::vector<uint8_t>(file.begin() + scope.Start, file.begin() + scope.Start + scope.Size);
-        };
-        int64_t patchBytes = 0;
-        const TStatus exported = ExportPatch(data.get(), dir / "mod.xdelta", scope.Scope, &patchBytes);
-        ASSERT_TRUE(exported) << exported.Reason();
-        EXPECT_LT(patchBytes, 2000) << "the patch grows with the changes, not with the file";
-        WriteBytes(dir / "original.bin", slice(original));
-        const TStatus decoded = RunProgram({"xdelta3", "-d", "-f", "-s", (dir / "original.bin").string(),
-                                            (dir / "mod.xdelta").string(), (dir / "out.bin").string()});
-        ASSERT_TRUE(decoded) << decoded.Reason();
-        EXPECT_EQ(Difference(slice(current), ReadWholeFile(dir / "out.bin")), "");
-    }
-#endif
+    EXPECT_TRUE(data.Document().Findings().JournalUpgraded);
+    EXPECT_EQ(ScanJournal(ReadWholeFile(JournalPathFor(path)), ExecutableSize, 0).Version, JournalVersion);
+    ASSERT_TRUE(data.Document().Undo());
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 4, 49), BytesOf(job));
 }
 
-INSTANTIATE_TEST_SUITE_P(BareAndInImage, PatchOfTheFile, ::testing::Values(int64_t{0}, ImageBase),
-                         [](const auto& info) { return info.param == 0 ? "Bare" : "InImage"; });
+// Looking never writes: an unconverted file opened for reading is shown
+// converted in the copy only; the file's learn sets keep their own bytes.
+TEST(ReadOnly, ConvertsInTheCopyOnlyAndCreatesNoJournal)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    WriteShipped(path, 0);
+    const std::vector<uint8_t> shipped = ReadWholeFile(path);
+    const auto mtime = fs::last_write_time(path);
+    auto looked = Load(path, 0, nullptr, TFileStore::TAccess::ReadOnly);
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(looked.Document().Findings().ConvertedInCopy);
+    EXPECT_FALSE(looked->PoachConvertedInFile);
+    EXPECT_EQ(GetPoachItem2(looked.get(), 0), Pairs()[0] >> 8);
+    EXPECT_EQ(GetPoachItem1(looked.get(), 0), Pairs()[0] & 0xFF);
+    // The learn sets, whose slots lie over the converted poach table, hold
+    // what the file holds (they come before the poach tables in the map).
+    EXPECT_EQ(testsupport::CopyDiffersFromFile(*looked, shipped, 0).rfind("Poach", 0), 0u)
+        << "only the poach tables differ from the file";
+    EXPECT_EQ(Difference(shipped, ReadWholeFile(path)), "");
+    EXPECT_EQ(fs::last_write_time(path), mtime);
+    EXPECT_FALSE(fs::exists(JournalPathFor(path)));
+}
 
 }  // namespace

@@ -1,24 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The change journal: entries come back as they were appended, a torn or
-// damaged end is set aside and never returned, damage before the end stops
-// the reading, a journal of another file is not used, a failed append leaves
-// the journal as it was, and the questions asked of the entries (did the
-// last change land, what would undo and redo touch, what did the file hold
-// first) are answered from the entries alone.
+// The change journal: transactions come back as they were appended, an
+// append cut at any byte is a torn tail and damage anywhere is told apart
+// from it, version 1 journals still read, a journal of another file or one
+// that is no regular file is not used, a failed append leaves the journal as
+// it was, and the questions asked of the transactions (did the last one
+// land, what would undo and redo touch, what did the file hold first) are
+// answered from the transactions alone.
 
 #include "data/Journal.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/SparseFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
+namespace fs = std::filesystem;
 using fixtures::ReadWholeFile;
 
 constexpr int64_t ImageSize = 1'000'000'000;
@@ -29,21 +38,28 @@ TJournalPiece Piece(uint32_t at, std::vector<uint8_t> before, std::vector<uint8_
     return {at, std::move(before), std::move(after)};
 }
 
-TJournalEntry Change(TChangeKind kind, std::string key, int id, std::vector<TJournalPiece> pieces, uint64_t target = 0)
+TJournalEntry Unit(std::string key, int id, std::vector<TJournalPiece> pieces)
 {
     TJournalEntry entry;
-    entry.Kind = kind;
     entry.Key = std::move(key);
     entry.RecordId = id;
-    entry.Target = target;
     entry.UnitOffset = pieces.empty() ? 0 : pieces.front().ExeOffset;
     entry.UnitLength = pieces.empty() ? 0 : static_cast<uint32_t>(pieces.front().New.size());
     entry.Pieces = std::move(pieces);
     return entry;
 }
 
-// A record write, a switch of eight single bytes, and an import.
-std::vector<TJournalEntry> ThreeChanges()
+TTransaction Change(TChangeKind kind, std::vector<TJournalEntry> units, std::vector<uint64_t> targets = {})
+{
+    TTransaction transaction;
+    transaction.Kind = kind;
+    transaction.Entries = std::move(units);
+    transaction.Targets = std::move(targets);
+    return transaction;
+}
+
+// A page write of two units, a switch of eight single bytes, and an import.
+std::vector<TTransaction> ThreeChanges()
 {
     std::vector<TJournalPiece> switchBytes;
     for (uint8_t i = 0; i < 8; ++i)
@@ -53,32 +69,26 @@ std::vector<TJournalEntry> ThreeChanges()
         old[i] = i;
         fresh[i] = static_cast<uint8_t>(0xFF - i);
     }
-    return {Change(TChangeKind::RecordWrite, "Jobs", 168, {Piece(2569620, old, fresh)}),
-            Change(TChangeKind::Switch, "BraveFaith", -1, std::move(switchBytes)),
-            Change(TChangeKind::Import, "ItemRecords", 7, {Piece(100, {1, 2, 3}, {4, 5, 6}), Piece(3000, {7}, {8})})};
+    return {Change(TChangeKind::Write, {Unit("Jobs", 168, {Piece(2569620, old, fresh)}), Unit("Jobs", 2, {Piece(70, {1}, {2})})}),
+            Change(TChangeKind::Switch, {Unit("BraveFaithFlag", -1, std::move(switchBytes))}),
+            Change(TChangeKind::Import,
+                   {Unit("ItemRecords", 7, {Piece(100, {1, 2, 3}, {4, 5, 6})}), Unit("WeaponData", 1, {Piece(3000, {7}, {8})})})};
 }
 
-// Appends the entries to the journal of `image`; returns them as stamped.
-std::vector<TJournalEntry> Record(const std::filesystem::path& image, std::vector<TJournalEntry> entries)
+// Appends the transactions to the journal of `image`; returns them as stamped.
+std::vector<TTransaction> Record(const fs::path& image, std::vector<TTransaction> transactions)
 {
     TJournal journal;
     EXPECT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    for (TJournalEntry& entry : entries)
-        EXPECT_TRUE(journal.Append(entry));
-    return entries;
+    for (TTransaction& transaction : transactions)
+        EXPECT_TRUE(journal.Append(transaction));
+    return transactions;
 }
 
-void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
-TJournalScan Reopen(const std::filesystem::path& image, int64_t size = ImageSize, int64_t base = Base)
+TJournalScan Reopen(const fs::path& image, int64_t size = ImageSize, int64_t base = Base)
 {
     TJournal journal;
-    EXPECT_TRUE(TJournal::Open(image, size, base, &journal));
+    static_cast<void>(TJournal::Open(image, size, base, &journal));
     return journal.Scan();
 }
 
@@ -91,13 +101,13 @@ TEST(Crc32, MatchesTheCheckValueAndContinues)
     EXPECT_EQ(Crc32({}), 0u);
 }
 
-TEST(Journal, EntriesComeBackAsAppendedAfterARestart)
+TEST(Journal, TransactionsComeBackAsAppendedAfterARestart)
 {
     testsupport::TTempDir dir;
     const auto image = dir / "game.iso";
-    const std::vector<TJournalEntry> appended = Record(image, ThreeChanges());
+    const std::vector<TTransaction> appended = Record(image, ThreeChanges());
     ASSERT_EQ(appended.size(), 3u);
-    EXPECT_TRUE(std::filesystem::exists(dir / "game.iso.quarnel-journal"));
+    EXPECT_TRUE(fs::exists(dir / "game.iso.quarnel-journal"));
     for (size_t i = 0; i < appended.size(); ++i) {
         EXPECT_EQ(appended[i].Sequence, i + 1);
         EXPECT_EQ(appended[i].BaseOffset, Base);
@@ -106,132 +116,195 @@ TEST(Journal, EntriesComeBackAsAppendedAfterARestart)
 
     TJournalScan scan = Reopen(image);
     EXPECT_EQ(scan.State, TJournalState::Clean);
-    EXPECT_EQ(scan.Entries, appended);
+    EXPECT_EQ(scan.Transactions, appended);
     EXPECT_EQ(scan.GoodEnd, static_cast<int64_t>(ReadWholeFile(JournalPathFor(image)).size()));
 
     // Appending after the restart goes on with the numbering.
     TJournal journal;
     ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    TJournalEntry undo = MakeUndoEntry(appended[0]);
+    TTransaction undo = Change(TChangeKind::Undo, {Unit("Jobs", 2, {Piece(70, {2}, {1})})}, {1});
     ASSERT_TRUE(journal.Append(undo));
     EXPECT_EQ(undo.Sequence, 4u);
-    EXPECT_EQ(Reopen(image).Entries.back(), undo);
+    EXPECT_EQ(Reopen(image).Transactions.back(), undo);
 }
 
-TEST(Journal, MalformedChangesAreRefusedAndNothingIsWritten)
+TEST(Journal, MalformedTransactionsAreRefusedAndNothingIsWritten)
 {
     testsupport::TTempDir dir;
     const auto image = dir / "game.iso";
     TJournal journal;
     ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    TJournalEntry unequal = Change(TChangeKind::RecordWrite, "Jobs", 1, {Piece(5, {1, 2}, {3})});
-    TJournalEntry none = Change(TChangeKind::RecordWrite, "Jobs", 1, {});
-    TJournalEntry wide = Change(TChangeKind::RecordWrite, "J\xC3\xB6" "bs", 1, {Piece(5, {1}, {2})});
-    for (TJournalEntry* entry : {&unequal, &none, &wide})
-        EXPECT_FALSE(journal.Append(*entry));
-    EXPECT_FALSE(std::filesystem::exists(JournalPathFor(image)));
+    const TJournalEntry good = Unit("Jobs", 1, {Piece(5, {1}, {2})});
+    TTransaction malformed[] = {
+        Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1, 2}, {3})})}),  // old and new differ in length
+        Change(TChangeKind::Write, {}),                                           // no unit
+        Change(TChangeKind::Write, {Unit("Jobs", 1, {})}),                        // a unit without bytes
+        Change(TChangeKind::Write, {Unit("J\xC3\xB6" "bs", 1, {Piece(5, {1}, {2})})}),
+        Change(TChangeKind::Undo, {good}),       // an undo of nothing
+        Change(TChangeKind::Write, {good}, {1}), // a write that names a target
+    };
+    for (TTransaction& transaction : malformed)
+        EXPECT_FALSE(journal.Append(transaction));
+    EXPECT_FALSE(fs::exists(JournalPathFor(image)));
 }
 
-// The bytes of a journal of three entries, and where its last two begin.
-struct TThreeEntryJournal {
+// The bytes of a journal of three transactions, and where the last two begin.
+struct TThreeChangeJournal {
     std::vector<uint8_t> Bytes;
     size_t SecondAt = 0, LastAt = 0;
-    std::vector<TJournalEntry> Entries;
+    std::vector<TTransaction> Transactions;
 };
 
-TThreeEntryJournal BuildThreeEntryJournal()
+TThreeChangeJournal BuildThreeChangeJournal()
 {
-    TThreeEntryJournal journal;
+    TThreeChangeJournal journal;
     journal.Bytes = EncodeJournalHeader(ImageSize, Base);
     uint64_t sequence = 0;
-    for (TJournalEntry entry : ThreeChanges()) {
-        entry.Sequence = ++sequence;
-        entry.TimeMs = 1'700'000'000'000 + static_cast<int64_t>(sequence);
-        entry.BaseOffset = Base;
+    for (TTransaction transaction : ThreeChanges()) {
+        transaction.Sequence = ++sequence;
+        transaction.TimeMs = 1'700'000'000'000 + static_cast<int64_t>(sequence);
+        transaction.BaseOffset = Base;
         if (sequence == 2)
             journal.SecondAt = journal.Bytes.size();
         if (sequence == 3)
             journal.LastAt = journal.Bytes.size();
-        const std::vector<uint8_t> bytes = EncodeJournalEntry(entry);
+        const std::vector<uint8_t> bytes = EncodeTransaction(transaction);
         journal.Bytes.insert(journal.Bytes.end(), bytes.begin(), bytes.end());
-        journal.Entries.push_back(entry);
+        journal.Transactions.push_back(transaction);
     }
     return journal;
 }
 
-TEST(JournalScan, ALastEntryCutAtAnyByteIsSetAside)
+// A crash while the last transaction was appended leaves any prefix of it:
+// the committed ones are read, the rest is a torn tail, whose complete units
+// are known (to be checked against the file).
+TEST(JournalScan, ALastTransactionCutAtAnyByteIsATornTail)
 {
-    const TThreeEntryJournal journal = BuildThreeEntryJournal();
-    const std::vector<TJournalEntry> firstTwo(journal.Entries.begin(), journal.Entries.begin() + 2);
+    const TThreeChangeJournal journal = BuildThreeChangeJournal();
+    const std::vector<TTransaction> firstTwo(journal.Transactions.begin(), journal.Transactions.begin() + 2);
+    size_t sawUnits = 0;
     for (size_t cut = journal.LastAt; cut < journal.Bytes.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         const TJournalScan scan = ScanJournal(std::span(journal.Bytes).first(cut), ImageSize, Base);
         EXPECT_EQ(scan.State, cut == journal.LastAt ? TJournalState::Clean : TJournalState::TornTail);
-        EXPECT_EQ(scan.Entries, firstTwo);
+        EXPECT_EQ(scan.Transactions, firstTwo);
         EXPECT_EQ(scan.GoodEnd, static_cast<int64_t>(journal.LastAt));
         EXPECT_EQ(scan.SetAside, static_cast<int64_t>(cut - journal.LastAt));
+        ASSERT_LE(scan.TornEntries.size(), 2u);
+        for (size_t u = 0; u < scan.TornEntries.size(); ++u)
+            EXPECT_EQ(scan.TornEntries[u], journal.Transactions[2].Entries[u]);
+        sawUnits = std::max(sawUnits, scan.TornEntries.size());
     }
+    EXPECT_EQ(sawUnits, 2u) << "a cut after both units, before the commit, leaves both";
+    // Zeros where the append's bytes never arrived (the size did).
+    std::vector<uint8_t> zeros(journal.Bytes.begin(), journal.Bytes.begin() + static_cast<ptrdiff_t>(journal.LastAt));
+    zeros.resize(zeros.size() + 300, 0);
+    EXPECT_EQ(ScanJournal(zeros, ImageSize, Base).State, TJournalState::TornTail);
     // A header cut short: nothing recorded yet.
     for (size_t cut = 0; cut < JournalHeaderSize; ++cut) {
         const TJournalScan scan = ScanJournal(std::span(journal.Bytes).first(cut), ImageSize, Base);
         EXPECT_EQ(scan.State, TJournalState::Empty) << "cut at " << cut;
-        EXPECT_TRUE(scan.Entries.empty());
+        EXPECT_TRUE(scan.Transactions.empty());
     }
 }
 
-TEST(JournalScan, AFlippedByteSetsTheLastEntryAsideAndStopsTheReadingBeforeAnEarlierOne)
+// A flipped byte anywhere in the records is damage: never taken for the
+// torn end of an append (which would drop a change the file may hold).
+TEST(JournalScan, AFlippedByteIsDamageWhereverItIs)
 {
-    const TThreeEntryJournal journal = BuildThreeEntryJournal();
-    for (size_t at = journal.SecondAt; at < journal.Bytes.size(); ++at) {
+    const TThreeChangeJournal journal = BuildThreeChangeJournal();
+    for (size_t at = JournalHeaderSize; at < journal.Bytes.size(); ++at) {
         SCOPED_TRACE("byte " + std::to_string(at));
         std::vector<uint8_t> bytes = journal.Bytes;
         bytes[at] ^= 0x01;
         const TJournalScan scan = ScanJournal(bytes, ImageSize, Base);
-        if (at >= journal.LastAt) {
-            EXPECT_EQ(scan.State, TJournalState::TornTail);
-            EXPECT_EQ(scan.Entries.size(), 2u);
-        } else {
-            EXPECT_EQ(scan.State, TJournalState::Damaged);
-            EXPECT_EQ(scan.DamagedAt, static_cast<int64_t>(journal.SecondAt));
-            EXPECT_EQ(scan.Entries, std::vector<TJournalEntry>(1, journal.Entries[0]));
-        }
+        // A flip in the last record's size that makes it reach past the end
+        // reads as a record cut short: nothing follows it, and the file
+        // decides (the store checks the units before it against the file).
+        constexpr size_t CommitSize = 45;  // a commit without targets
+        const size_t lastRecord = journal.Bytes.size() - CommitSize;
+        if (at >= lastRecord + 4 && at < lastRecord + 8 && scan.State == TJournalState::TornTail)
+            continue;
+        EXPECT_EQ(scan.State, TJournalState::Damaged);
+        EXPECT_LE(scan.Transactions.size(), 2u);
+        for (size_t t = 0; t < scan.Transactions.size(); ++t)
+            EXPECT_EQ(scan.Transactions[t], journal.Transactions[t]);
     }
-    // A whole, well-formed entry out of its place in the numbering.
+    // A whole, well-formed transaction out of its place in the numbering.
     std::vector<uint8_t> renumbered(journal.Bytes.begin(), journal.Bytes.begin() + static_cast<ptrdiff_t>(journal.SecondAt));
-    TJournalEntry stray = journal.Entries[2];
+    TTransaction stray = journal.Transactions[2];
     stray.Sequence = 5;
-    const std::vector<uint8_t> strayBytes = EncodeJournalEntry(stray);
+    const std::vector<uint8_t> strayBytes = EncodeTransaction(stray);
     renumbered.insert(renumbered.end(), strayBytes.begin(), strayBytes.end());
     const TJournalScan scan = ScanJournal(renumbered, ImageSize, Base);
     EXPECT_EQ(scan.State, TJournalState::Damaged);
-    EXPECT_EQ(scan.Entries.size(), 1u);
+    EXPECT_EQ(scan.Transactions.size(), 1u);
 
     std::vector<uint8_t> header = journal.Bytes;
     header[20] ^= 0x01;
     EXPECT_EQ(ScanJournal(header, ImageSize, Base).State, TJournalState::Unreadable);
 }
 
-TEST(Journal, ATornEndIsCutOffByTheNextAppend)
+// A record whose size was damaged to reach past the end hides the commits
+// behind it; they are found, so this is damage, not a torn end.
+TEST(JournalScan, ACommitBehindARecordCutShortIsDamage)
 {
-    testsupport::TTempDir dir;
-    const auto image = dir / "game.iso";
-    const TThreeEntryJournal whole = BuildThreeEntryJournal();
-    // Cuts inside the header, at the first byte of the last entry and at its last byte.
-    for (size_t cut : {size_t{5}, whole.LastAt + 1, whole.LastAt + 40, whole.Bytes.size() - 1}) {
-        SCOPED_TRACE("cut at " + std::to_string(cut));
-        WriteBytes(JournalPathFor(image), std::span(whole.Bytes).first(cut));
-        TJournal journal;
-        ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-        TJournalEntry next = Change(TChangeKind::RecordWrite, "Skills", 9, {Piece(77, {1}, {2})});
-        ASSERT_TRUE(journal.Append(next));
+    const TThreeChangeJournal journal = BuildThreeChangeJournal();
+    std::vector<uint8_t> bytes = journal.Bytes;
+    bytes[journal.SecondAt + 6] = 0x7F;  // the second transaction's first record now claims megabytes
+    const TJournalScan scan = ScanJournal(bytes, ImageSize, Base);
+    EXPECT_EQ(scan.State, TJournalState::Damaged);
+    EXPECT_EQ(scan.DamagedAt, static_cast<int64_t>(journal.SecondAt));
+}
 
-        const TJournalScan scan = Reopen(image);
-        EXPECT_EQ(scan.State, TJournalState::Clean);
-        const size_t kept = cut < JournalHeaderSize ? 0 : 2;
-        ASSERT_EQ(scan.Entries.size(), kept + 1);
-        EXPECT_EQ(scan.Entries.back(), next);
-        EXPECT_EQ(next.Sequence, kept + 1);
+// Damage early in a large journal is told in linear time: a tail of a few
+// megabytes full of record magics does not take quadratic time.
+TEST(JournalScan, ALongTailIsScannedInLinearTime)
+{
+    std::vector<uint8_t> bytes = BuildThreeChangeJournal().Bytes;
+    const size_t header = bytes.size();
+    for (size_t i = 0; i < (size_t{8} << 20) / 8; ++i) {
+        const uint8_t record[8] = {'Q', 'J', 'C', 'M', 0x00, 0xF0, 0x00, 0x00};  // claims 61,440 bytes each
+        bytes.insert(bytes.end(), std::begin(record), std::end(record));
     }
+    bytes[header + 5] = 0xFF;  // the first claims more than is left: a record cut short
+    bytes[header + 6] = 0xFF;
+    // Processor time, so that a busy machine does not fail it: a quadratic
+    // scan of this tail takes hours, a linear one well under a second (a few
+    // seconds under the sanitizers).
+    const std::clock_t start = std::clock();
+    const TJournalScan scan = ScanJournal(bytes, ImageSize, Base);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ(scan.State, TJournalState::Damaged) << "a search that gave up cannot tell a torn end";
+    EXPECT_EQ(scan.Transactions.size(), 3u);
+    EXPECT_LT(seconds, 20.0);
+}
+
+// Journals written by the program before transactions: one record per
+// change, each read as a transaction of its own.
+TEST(JournalScan, Version1JournalsReadAsOneTransactionPerChange)
+{
+    std::vector<uint8_t> bytes = EncodeJournalHeader(ImageSize, Base, 1);
+    std::vector<TTransaction> changes = {
+        Change(TChangeKind::Conversion, {Unit("Conversion", -1, {Piece(726001, {0x8B}, {0x81}), Piece(2575284, {1, 2}, {1, 0})})}),
+        Change(TChangeKind::Write, {Unit("Jobs", 5, {Piece(2561633, {1, 2, 3}, {4, 5, 6})})}),
+        Change(TChangeKind::Undo, {Unit("Jobs", 5, {Piece(2561633, {4, 5, 6}, {1, 2, 3})})}, {2}),
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i].Sequence = i + 1;
+        changes[i].TimeMs = 1'700'000'000'000;
+        changes[i].BaseOffset = Base;
+        const std::vector<uint8_t> record = EncodeVersion1Entry(changes[i]);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    TJournalScan scan = ScanJournal(bytes, ImageSize, Base);
+    EXPECT_EQ(scan.State, TJournalState::Clean);
+    EXPECT_EQ(scan.Version, 1u);
+    EXPECT_EQ(scan.Transactions, changes);
+    bytes.resize(bytes.size() - 3);
+    scan = ScanJournal(bytes, ImageSize, Base);
+    EXPECT_EQ(scan.State, TJournalState::TornTail);
+    EXPECT_EQ(scan.Transactions.size(), 2u);
 }
 
 struct TBelonging {
@@ -252,13 +325,13 @@ TEST_P(JournalOfAnotherFile, IsNotUsedAndNotAppendedTo)
     TJournal journal;
     ASSERT_TRUE(TJournal::Open(image, GetParam().Size, GetParam().BaseOffset, &journal));
     EXPECT_EQ(journal.Scan().State, GetParam().Expected);
-    TJournalEntry next = Change(TChangeKind::RecordWrite, "Jobs", 1, {Piece(5, {1}, {2})});
+    TTransaction next = Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1}, {2})})});
     const TStatus appended = journal.Append(next);
     if (GetParam().Expected == TJournalState::Clean) {
-        EXPECT_EQ(journal.Entries().size(), 4u);
+        EXPECT_EQ(journal.Transactions().size(), 4u);
         EXPECT_TRUE(appended);
     } else {
-        EXPECT_TRUE(journal.Entries().empty());
+        EXPECT_TRUE(journal.Transactions().empty());
         EXPECT_FALSE(appended);
         EXPECT_NE(appended.Reason().find("another file"), std::string::npos) << appended.Reason();
         EXPECT_EQ(ReadWholeFile(JournalPathFor(image)), before);
@@ -276,20 +349,74 @@ TEST(JournalScan, ForeignAndLaterJournalsAreUnreadable)
     const std::string text = "not a journal at all, but long enough to hold a header";
     EXPECT_EQ(ScanJournal(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ImageSize, Base).State,
               TJournalState::Unreadable);
-    std::vector<uint8_t> later = EncodeJournalHeader(ImageSize, Base);
-    later[8] = JournalVersion + 1;
-    const uint32_t crc = Crc32(std::span(later).first(JournalHeaderSize - 4));
-    for (int i = 0; i < 4; ++i)
-        later[JournalHeaderSize - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    EXPECT_EQ(ScanJournal(later, ImageSize, Base).State, TJournalState::Unreadable);
+    const TJournalScan later = ScanJournal(EncodeJournalHeader(ImageSize, Base, JournalVersion + 1), ImageSize, Base);
+    EXPECT_EQ(later.State, TJournalState::Unreadable);
+    EXPECT_NE(later.Problem.find("later version"), std::string::npos) << later.Problem;
 }
 
+// What lies at the journal's name must be a regular file of a possible
+// size, reached without a link: anything else is not read (a FIFO would
+// block the reader, a huge sparse file exhaust its memory, a link lead to
+// another file's journal), and the reason says why.
+struct TStrangeJournal {
+    const char* Name;
+    const char* Problem;  // in the reason
+};
+
+class StrangeJournal : public ::testing::TestWithParam<TStrangeJournal> {};
+
+TEST_P(StrangeJournal, IsNotReadAndSaysWhy)
+{
+    testsupport::TTempDir dir;
+    const auto image = dir / "game.iso";
+    const fs::path journal = JournalPathFor(image);
+    const std::string kind = GetParam().Name;
+    if (kind == "Folder") {
+        fs::create_directory(journal);
+    } else if (kind == "TooLarge") {
+        std::ofstream(journal, std::ios::binary).write("QUARNELJ", 8);
+        ASSERT_TRUE(fixtures::MakeSparse(journal));
+        std::error_code error;
+        fs::resize_file(journal, uintmax_t{200} << 30, error);  // 200 GiB of nothing
+        if (error)
+            GTEST_SKIP() << "this file system holds no sparse file of 200 GiB: " << error.message();
+    } else {
+#ifdef _WIN32
+        GTEST_SKIP() << "FIFOs and symbolic links are POSIX cases";
+#else
+        if (kind == "Fifo") {
+            ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+        } else {
+            // A link to another file's good journal.
+            const auto other = dir / "other.iso";
+            Record(other, ThreeChanges());
+            fs::create_symlink(JournalPathFor(other), journal);
+        }
+#endif
+    }
+    TJournal read;
+    const TStatus opened = TJournal::Open(image, ImageSize, Base, &read);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(read.Scan().State, TJournalState::Unreadable);
+    EXPECT_TRUE(read.Transactions().empty());
+    EXPECT_NE(read.Unusable().find(GetParam().Problem), std::string::npos) << read.Unusable();
+    TTransaction next = Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1}, {2})})});
+    EXPECT_FALSE(read.Append(next));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrangeJournal,
+                         ::testing::Values(TStrangeJournal{"Folder", "not a regular file"},
+                                           TStrangeJournal{"Fifo", "not a regular file"},
+                                           TStrangeJournal{"SymbolicLink", "symbolic link"},
+                                           TStrangeJournal{"TooLarge", "MiB"}),
+                         [](const auto& info) { return info.param.Name; });
+
 // A journal the program cannot write, or a disk that fills up while the
-// entry goes down: the append fails, and the journal is as it was.
+// transaction goes down: the append fails, and the journal is as it was.
 struct TAppendFault {
     const char* Name;
     TFileFault Fault;
-    bool FirstEntry;  // the append would also have begun the journal
+    bool First;  // the append would also have begun the journal
 };
 
 class AppendFault : public ::testing::TestWithParam<TAppendFault> {};
@@ -299,16 +426,16 @@ TEST_P(AppendFault, FailsAndLeavesTheJournalAsItWas)
     testsupport::TTempDir dir;
     testsupport::TSeamGuard seams;
     const auto image = dir / "game.iso";
-    std::vector<TJournalEntry> earlier = ThreeChanges();
-    if (GetParam().FirstEntry)
+    std::vector<TTransaction> earlier = ThreeChanges();
+    if (GetParam().First)
         earlier.clear();
     earlier = Record(image, earlier);
-    const std::filesystem::path path = JournalPathFor(image);
-    const std::vector<uint8_t> before = std::filesystem::exists(path) ? ReadWholeFile(path) : std::vector<uint8_t>{};
+    const fs::path path = JournalPathFor(image);
+    const std::vector<uint8_t> before = fs::exists(path) ? ReadWholeFile(path) : std::vector<uint8_t>{};
 
     TJournal journal;
     ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    TJournalEntry next = Change(TChangeKind::RecordWrite, "Jobs", 3, {Piece(5, {1, 2, 3, 4}, {5, 6, 7, 8})});
+    TTransaction next = Change(TChangeKind::Write, {Unit("Jobs", 3, {Piece(5, {1, 2, 3, 4}, {5, 6, 7, 8})})});
     PlanFileFault(GetParam().Fault);
     const TStatus appended = journal.Append(next);
     ClearFileFaults();
@@ -316,14 +443,14 @@ TEST_P(AppendFault, FailsAndLeavesTheJournalAsItWas)
     EXPECT_FALSE(appended);
     EXPECT_NE(appended.Reason().find("change journal"), std::string::npos) << appended.Reason();
     EXPECT_EQ(next.Sequence, 0u);
-    EXPECT_EQ(journal.Entries(), earlier);
-    const std::vector<uint8_t> after = std::filesystem::exists(path) ? ReadWholeFile(path) : std::vector<uint8_t>{};
+    EXPECT_EQ(journal.Transactions(), earlier);
+    const std::vector<uint8_t> after = fs::exists(path) ? ReadWholeFile(path) : std::vector<uint8_t>{};
     EXPECT_EQ(testsupport::Difference(before, after), "");
 
     // The same append goes through once the fault is gone.
     ASSERT_TRUE(journal.Append(next));
     EXPECT_EQ(next.Sequence, earlier.size() + 1);
-    EXPECT_EQ(Reopen(image).Entries.size(), earlier.size() + 1);
+    EXPECT_EQ(Reopen(image).Transactions.size(), earlier.size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,10 +458,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TAppendFault{"CannotOpen", TFileFault::OpenFails, false},
                       TAppendFault{"DiskFull", TFileFault::WriteFails, false},
                       TAppendFault{"DiskFullHalfWay", TFileFault::ShortWrite, false},
-                      TAppendFault{"DiskFullHalfWayOnTheFirstEntry", TFileFault::ShortWrite, true},
+                      TAppendFault{"DiskFullHalfWayOnTheFirstChange", TFileFault::ShortWrite, true},
                       TAppendFault{"SyncFails", TFileFault::SyncFails, false},
-                      TAppendFault{"SyncFailsOnTheFirstEntry", TFileFault::SyncFails, true}),
+                      TAppendFault{"SyncFailsOnTheFirstChange", TFileFault::SyncFails, true}),
     [](const auto& info) { return info.param.Name; });
+
+// One transaction of any size is one write and one sync of the journal
+// (and one sync of its folder when the journal is new).
+TEST(Journal, ATransactionIsOneWriteAndOneSync)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const auto image = dir / "game.iso";
+    std::vector<TJournalEntry> units;
+    for (uint32_t u = 0; u < 2000; ++u)
+        units.push_back(Unit("JpRecords", static_cast<int>(u), {Piece(8 * u, {1, 2}, {3, 4})}));
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "new journal" : "existing journal");
+        TJournal journal;
+        ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        TTransaction big = Change(TChangeKind::Import, units);
+        ASSERT_TRUE(journal.Append(big));
+        TraceFileOps(nullptr);
+        auto count = [&](TFileEvent::TKind kind) {
+            return std::count_if(trace.begin(), trace.end(), [kind](const TFileEvent& e) { return e.Kind == kind; });
+        };
+        EXPECT_EQ(count(TFileEvent::Write), 1);
+        EXPECT_EQ(count(TFileEvent::Sync), 1);
+        EXPECT_EQ(count(TFileEvent::SyncDirectory), first ? 1 : 0);
+    }
+    EXPECT_EQ(Reopen(image).Transactions.size(), 2u);
+}
 
 TEST(Journal, AnAppendByAnotherInstanceIsNoticed)
 {
@@ -343,13 +499,16 @@ TEST(Journal, AnAppendByAnotherInstanceIsNoticed)
     TJournal first, second;
     ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &first));
     ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &second));
-    TJournalEntry a = Change(TChangeKind::RecordWrite, "Jobs", 1, {Piece(5, {1}, {2})});
-    TJournalEntry b = a;
+    TTransaction a = Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1}, {2})})});
+    TTransaction b = a;
     ASSERT_TRUE(first.Append(a));
     const TStatus appended = second.Append(b);
     EXPECT_FALSE(appended);
     EXPECT_NE(appended.Reason().find("another program"), std::string::npos) << appended.Reason();
-    EXPECT_EQ(Reopen(image).Entries, std::vector<TJournalEntry>(1, a));
+    ASSERT_TRUE(second.Refresh());
+    ASSERT_TRUE(second.Append(b));
+    EXPECT_EQ(b.Sequence, 2u);
+    EXPECT_EQ(Reopen(image).Transactions.size(), 2u);
 }
 
 // ---- recovery ----
@@ -363,13 +522,13 @@ struct TRecoveryCase {
 
 class Recovery : public ::testing::TestWithParam<TRecoveryCase> {};
 
-TEST_P(Recovery, FollowsTheBytesOfEveryPiece)
+TEST_P(Recovery, FollowsEveryByteOfTheTransaction)
 {
-    // Pieces at 1..2 (old 11 12, new 21 22) and at 5 (old 15, new 25); a
-    // third piece at 7 whose old and new bytes agree.
-    TJournalEntry entry = Change(TChangeKind::Switch, "BraveFaith", -1,
-                                 {Piece(1, {11, 12}, {21, 22}), Piece(5, {15}, {25}), Piece(7, {9}, {9})});
-    entry.BaseOffset = 1000;
+    // Units at 1..2 (old 11 12, new 21 22) and at 5 (old 15, new 25), and a
+    // third at 7 whose old and new bytes agree.
+    TTransaction transaction = Change(TChangeKind::Write, {Unit("A", 0, {Piece(1, {11, 12}, {21, 22})}),
+                                                           Unit("B", 0, {Piece(5, {15}, {25}), Piece(7, {9}, {9})})});
+    transaction.BaseOffset = 1000;
     const TFileReader read = [&](int64_t pos, std::span<uint8_t> out) {
         const int64_t at = pos - 1000;
         if (GetParam().ReadFails || at < 0 || at + static_cast<int64_t>(out.size()) > static_cast<int64_t>(GetParam().OnDisk.size()))
@@ -377,107 +536,79 @@ TEST_P(Recovery, FollowsTheBytesOfEveryPiece)
         std::copy_n(GetParam().OnDisk.begin() + at, out.size(), out.begin());
         return true;
     };
-    EXPECT_EQ(ClassifyRecovery(entry, read), GetParam().Expected);
+    EXPECT_EQ(ClassifyRecovery(transaction, read), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Recovery,
     ::testing::Values(TRecoveryCase{"AllNew", {0, 21, 22, 0, 0, 25, 0, 9}, false, TRecovery::Applied},
                       TRecoveryCase{"AllOld", {0, 11, 12, 0, 0, 15, 0, 9}, false, TRecovery::NotApplied},
-                      TRecoveryCase{"FirstPieceOnly", {0, 21, 22, 0, 0, 15, 0, 9}, false, TRecovery::Unknown},
-                      TRecoveryCase{"HalfAPiece", {0, 21, 12, 0, 0, 25, 0, 9}, false, TRecovery::Unknown},
-                      TRecoveryCase{"SomethingElse", {0, 21, 22, 0, 0, 25, 0, 8}, false, TRecovery::Unknown},
-                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Unknown}),
+                      TRecoveryCase{"FirstUnitOnly", {0, 21, 22, 0, 0, 15, 0, 9}, false, TRecovery::Partial},
+                      TRecoveryCase{"HalfAUnit", {0, 21, 12, 0, 0, 25, 0, 9}, false, TRecovery::Partial},
+                      TRecoveryCase{"SomethingElse", {0, 21, 22, 0, 0, 25, 0, 8}, false, TRecovery::Foreign},
+                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Foreign}),
     [](const auto& info) { return info.param.Name; });
 
 // ---- undo and redo ----
 
 struct TUndoCase {
     const char* Name;
-    std::vector<std::pair<TChangeKind, uint64_t>> Entries;  // kind and target, numbered from 1
+    std::vector<std::pair<TChangeKind, std::vector<uint64_t>>> Changes;  // kind and targets, numbered from 1
     std::vector<uint64_t> Done, Undone;
 };
 
 class UndoModel : public ::testing::TestWithParam<TUndoCase> {};
 
-TEST_P(UndoModel, FollowsTheEntries)
+TEST_P(UndoModel, FollowsTheTransactions)
 {
-    std::vector<TJournalEntry> entries;
-    for (const auto& [kind, target] : GetParam().Entries) {
-        entries.push_back(Change(kind, "Jobs", 1, {Piece(5, {1}, {2})}, target));
-        entries.back().Sequence = entries.size();
+    std::vector<TTransaction> transactions;
+    for (const auto& [kind, targets] : GetParam().Changes) {
+        transactions.push_back(Change(kind, {Unit("Jobs", 1, {Piece(5, {1}, {2})})}, targets));
+        transactions.back().Sequence = transactions.size();
     }
-    const TUndoModel model = BuildUndoModel(entries);
+    const TUndoModel model = BuildUndoModel(transactions);
     EXPECT_EQ(model.Done, GetParam().Done);
     EXPECT_EQ(model.Undone, GetParam().Undone);
     EXPECT_EQ(model.NextUndo(), GetParam().Done.empty() ? 0 : GetParam().Done.back());
     EXPECT_EQ(model.NextRedo(), GetParam().Undone.empty() ? 0 : GetParam().Undone.back());
 }
 
-constexpr auto W = TChangeKind::RecordWrite, U = TChangeKind::Undo, R = TChangeKind::Redo,
-               C = TChangeKind::Conversion, S = TChangeKind::Switch, I = TChangeKind::Import;
+constexpr auto W = TChangeKind::Write, U = TChangeKind::Undo, R = TChangeKind::Redo, C = TChangeKind::Conversion,
+               S = TChangeKind::Switch, I = TChangeKind::Import, A = TChangeKind::RevertAll;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoModel,
-    ::testing::Values(TUndoCase{"Changes", {{C, 0}, {W, 0}, {S, 0}, {I, 0}}, {2, 3, 4}, {}},
-                      TUndoCase{"UndoTwice", {{W, 0}, {W, 0}, {U, 2}, {U, 1}}, {}, {2, 1}},
-                      TUndoCase{"UndoTwiceRedoOnce", {{W, 0}, {W, 0}, {U, 2}, {U, 1}, {R, 1}}, {1}, {2}},
-                      TUndoCase{"UndoRedoUndo", {{W, 0}, {U, 1}, {R, 1}, {U, 1}}, {}, {1}},
-                      TUndoCase{"AChangeClearsTheRedos", {{W, 0}, {W, 0}, {U, 2}, {W, 0}}, {1, 4}, {}},
-                      TUndoCase{"OneFromTheMiddle", {{W, 0}, {W, 0}, {W, 0}, {U, 2}}, {1, 3}, {2}},
-                      TUndoCase{"TheConversionIsNoEdit", {{C, 0}, {U, 1}, {W, 0}, {U, 3}}, {}, {3}},
-                      TUndoCase{"StrayTargetsAreIgnored", {{W, 0}, {U, 9}, {R, 1}}, {1}, {}}),
+    ::testing::Values(TUndoCase{"Changes", {{C, {}}, {W, {}}, {S, {}}, {I, {}}, {A, {}}}, {2, 3, 4, 5}, {}},
+                      TUndoCase{"UndoTwice", {{W, {}}, {W, {}}, {U, {2}}, {U, {1}}}, {}, {2, 1}},
+                      TUndoCase{"UndoTwiceRedoOnce", {{W, {}}, {W, {}}, {U, {2}}, {U, {1}}, {R, {1}}}, {1}, {2}},
+                      TUndoCase{"UndoRedoUndo", {{W, {}}, {U, {1}}, {R, {1}}, {U, {1}}}, {}, {1}},
+                      TUndoCase{"AChangeClearsTheRedos", {{W, {}}, {W, {}}, {U, {2}}, {W, {}}}, {1, 4}, {}},
+                      TUndoCase{"OneFromTheMiddle", {{W, {}}, {W, {}}, {W, {}}, {U, {2}}}, {1, 3}, {2}},
+                      // Undo back to the first: newest first, so the first is redone first.
+                      TUndoCase{"BackToTheFirst", {{W, {}}, {W, {}}, {W, {}}, {U, {3, 2, 1}}, {R, {1}}}, {1}, {3, 2}},
+                      TUndoCase{"TheConversionIsNoEdit", {{C, {}}, {U, {1}}, {W, {}}, {U, {3}}}, {}, {3}},
+                      TUndoCase{"StrayTargetsAreIgnored", {{W, {}}, {U, {9}}, {R, {1}}}, {1}, {}}),
     [](const auto& info) { return info.param.Name; });
-
-TEST(Journal, UndoAndRedoWorkAcrossARestart)
-{
-    testsupport::TTempDir dir;
-    const auto image = dir / "game.iso";
-    std::vector<TJournalEntry> changes = Record(image, ThreeChanges());
-
-    // Undo the import and the switch, then restart.
-    TJournal journal;
-    ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    for (int i = 0; i < 2; ++i) {
-        const TJournalEntry* target = FindEntry(journal.Entries(), BuildUndoModel(journal.Entries()).NextUndo());
-        ASSERT_NE(target, nullptr);
-        TJournalEntry undo = MakeUndoEntry(*target);
-        EXPECT_EQ(undo.Pieces.front().New, target->Pieces.front().Old);
-        EXPECT_EQ(undo.Pieces.front().Old, target->Pieces.front().New);
-        ASSERT_TRUE(journal.Append(undo));
-    }
-    const TJournalScan restarted = Reopen(image);
-    TUndoModel model = BuildUndoModel(restarted.Entries);
-    EXPECT_EQ(model.Done, std::vector<uint64_t>{1});
-    EXPECT_EQ(model.NextRedo(), 2u);
-
-    // Redo the switch: it comes back with its own bytes.
-    ASSERT_TRUE(TJournal::Open(image, ImageSize, Base, &journal));
-    TJournalEntry redo = MakeRedoEntry(*FindEntry(journal.Entries(), model.NextRedo()));
-    EXPECT_EQ(redo.Pieces, changes[1].Pieces);
-    ASSERT_TRUE(journal.Append(redo));
-    model = BuildUndoModel(Reopen(image).Entries);
-    EXPECT_EQ(model.Done, (std::vector<uint64_t>{1, 2}));
-    EXPECT_EQ(model.Undone, std::vector<uint64_t>{3});
-}
 
 // ---- the oldest and newest bytes ----
 
 TEST(JournalBytes, OldestAndNewestBytesOfOverlappingTouchingAndSeparateChanges)
 {
-    const std::vector<TJournalEntry> entries = {
-        Change(W, "A", 0, {Piece(10, {1, 2, 3, 4}, {11, 12, 13, 14})}),
-        // Overlaps the first change's last two bytes and runs on.
-        Change(W, "B", 0, {Piece(12, {13, 14, 5, 6}, {23, 24, 25, 26})}),
-        // Touches the end of the second, and one far away.
-        Change(S, "C", 0, {Piece(16, {7}, {37}), Piece(500, {8, 9}, {38, 39})}),
-        // Undoes the second.
-        Change(U, "B", 0, {Piece(12, {23, 24, 25, 26}, {13, 14, 5, 6})}, 2),
+    const std::vector<TTransaction> transactions = {
+        Change(W, {Unit("A", 0, {Piece(10, {1, 2, 3, 4}, {11, 12, 13, 14})})}),
+        // Overlaps the first change's last two bytes and runs on; in the same
+        // transaction, a unit touching its end and one far away.
+        Change(W, {Unit("B", 0, {Piece(12, {13, 14, 5, 6}, {23, 24, 25, 26})}),
+                   Unit("C", 0, {Piece(16, {7}, {37}), Piece(500, {8, 9}, {38, 39})})}),
+        // Undoes the second's first unit.
+        Change(U, {Unit("B", 0, {Piece(12, {23, 24, 25, 26}, {13, 14, 5, 6})})}, {2}),
     };
-    EXPECT_EQ(OldestBytes(entries),
+    EXPECT_EQ(OldestBytes(std::span<const TTransaction>(transactions)),
               (std::vector<TExeRun>{{10, {1, 2, 3, 4, 5, 6, 7}}, {500, {8, 9}}}));
-    EXPECT_EQ(NewestBytes(entries),
+    EXPECT_EQ(NewestBytes(std::span<const TTransaction>(transactions)),
               (std::vector<TExeRun>{{10, {11, 12, 13, 14, 5, 6, 37}}, {500, {38, 39}}}));
+    EXPECT_TRUE(Overlap(transactions[0], transactions[1]));
+    EXPECT_FALSE(Overlap(transactions[0], Change(W, {Unit("D", 0, {Piece(14, {0}, {1})})})));
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ TEST(Schema, WritingAPartChangesExactlyItsUnit)
     const auto path = dir / "exe.bin";
     fixtures::TExeImage exe;
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
 
     for (const TUnitCase& c : {UnitCases[0], UnitCases[26], UnitCases[38]}) {

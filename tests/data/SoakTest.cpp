@@ -107,7 +107,7 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     ASSERT_TRUE(baseOffset == 0 ? exe.WriteTo(file) : exe.WriteWrapped(file, baseOffset, 4096));
     std::vector<uint8_t> model = fixtures::ReadWholeFile(file);
 
-    std::unique_ptr<TGameData> data = LoadGameData(file, baseOffset);
+    auto data = testsupport::Load(file, baseOffset);
     ASSERT_TRUE(data);
     ASSERT_EQ(fixtures::ReadWholeFile(file), model);  // a converted file is loaded as it is
 
@@ -144,7 +144,7 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     EXPECT_EQ(onDisk[static_cast<size_t>(baseOffset + ExeOffsets::ExpFlag2Byte)], data->ExpFlag2 ? 0x00 : 0xA4);
     EXPECT_EQ(onDisk[static_cast<size_t>(baseOffset + 1330040)], data->BraveFaithFlag ? 0x70 : 0x5F);
     EXPECT_EQ(onDisk, model) << "the file differs from the model of the writes";
-    std::unique_ptr<TGameData> reloaded = LoadGameData(file, baseOffset);
+    auto reloaded = testsupport::Load(file, baseOffset);
     ASSERT_TRUE(reloaded);
     for (const TAreaInfo& info : OffsetMap())
         EXPECT_TRUE(std::ranges::equal(AreaBytes(*reloaded, info.Area), AreaBytes(*data, info.Area))) << info.Name;
@@ -152,8 +152,9 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     EXPECT_EQ(reloaded->ExpFlag1, data->ExpFlag1);
     EXPECT_EQ(reloaded->ExpFlag2, data->ExpFlag2);
     // Every change is in the journal, in order.
-    EXPECT_EQ(reloaded->Journal.Entries().size(), data->Journal.Entries().size());
-    EXPECT_EQ(BuildUndoModel(reloaded->Journal.Entries()).Done.size(), data->Journal.Entries().size());
+    const std::vector<TTransaction>& changes = data.Document().Transactions();
+    EXPECT_EQ(reloaded.Document().Transactions(), changes);
+    EXPECT_EQ(BuildUndoModel(changes).Done.size(), changes.size());
     std::filesystem::remove(file);
     std::filesystem::remove(journal);
 }

@@ -70,7 +70,7 @@ TEST_P(Switch, WritesItsPatternInOrderAndOnlyOnAChange)
     TExeImage exe;
     exe.SetByte(c.Off.front().ExeOffset, 0x3C);  // off, but not the off pattern's byte
     ASSERT_TRUE(base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, base, 1024));
-    auto data = LoadGameData(path, base);
+    auto data = testsupport::Load(path, base);
     ASSERT_TRUE(data);
     ASSERT_EQ(c.Get(data.get()), 0);
     const std::vector<uint8_t> original = ReadWholeFile(path);
@@ -116,7 +116,7 @@ TEST(SwitchDecidingByte, BraveFaithOnWithTheOtherBytesOffIsLeftAloneUntilSwitche
     exe.SetByte(1328496, 0x00);
     ASSERT_TRUE(exe.WriteTo(path));
     const std::vector<uint8_t> original = ReadWholeFile(path);
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     EXPECT_EQ(GetBraveFaithFlag(data.get()), 1);
 
@@ -134,7 +134,7 @@ TEST(SwitchDecidingByte, AnOddOffByteStaysUntilSwitchedOn)
     TExeImage exe;
     exe.SetByte(853292, 0x07);
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     EXPECT_EQ(GetExpFlag1(data.get()), 0);
 
@@ -151,7 +151,7 @@ TEST(SpecialValues, JobLevelJpSkipsAnEqualValueWithoutOpeningTheFile)
     const auto path = dir / "exe.bin";
     TExeImage exe;
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
 
     ASSERT_TRUE(SetJobLevelJp(data.get(), 7, 9999));
@@ -169,7 +169,9 @@ TEST(SpecialValues, JobLevelJpSkipsAnEqualValueWithoutOpeningTheFile)
     EXPECT_EQ(GetJobLevelJp(data.get(), 7), 9999);
 }
 
-TEST(SpecialValues, DkKillCountIsWrittenEvenWhenUnchanged)
+// The kill count, too, is written only when it changes: an unchanged value
+// is no change, and leaves no entry in the history.
+TEST(SpecialValues, AnUnchangedDkKillCountIsNotWritten)
 {
     testsupport::TTempDir dir;
     testsupport::TSeamGuard seams;
@@ -177,14 +179,17 @@ TEST(SpecialValues, DkKillCountIsWrittenEvenWhenUnchanged)
     TExeImage exe;
     exe.SetByte(2191044, 12);
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     ASSERT_EQ(GetDkKillCount(data.get()), 12);
 
     std::vector<TFileEvent> trace;
     TraceFileOps(&trace);
     ASSERT_TRUE(SetDkKillCount(data.get(), 12));
-    EXPECT_EQ(WritesOf(trace), (std::vector<TWrite>{{2191044, {12}}}));
+    EXPECT_TRUE(trace.empty());
+    EXPECT_TRUE(data.Document().Transactions().empty());
+    ASSERT_TRUE(SetDkKillCount(data.get(), 13));
+    EXPECT_EQ(WritesOf(trace), (std::vector<TWrite>{{2191044, {13}}}));
 }
 
 }  // namespace

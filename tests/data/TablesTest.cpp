@@ -26,11 +26,12 @@ const TNameTables& Names() { return NameTables(TEdition::Simplified); }
 class TablesTest : public ::testing::Test {
 protected:
     // Loads exe from a fresh file.
-    std::unique_ptr<TGameData> Load(const TExeImage& exe, const char* name = "EBOOT.BIN")
+    testsupport::TLoaded Load(const TExeImage& exe, const char* name = "EBOOT.BIN")
     {
         const std::filesystem::path path = dir_ / name;
         EXPECT_TRUE(exe.WriteTo(path));
-        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        std::filesystem::remove(JournalPathFor(path));  // a new file: the journal of the one before is not its history
+        testsupport::TLoaded data = testsupport::Load(path, 0);
         EXPECT_TRUE(data);
         return data;
     }
@@ -50,15 +51,15 @@ TEST_F(TablesTest, UnchangedExportImportsWithoutWriting)
     TExeImage exe;
     // A move of 200 is outside the page's range 1..127: it must survive.
     exe.SetByte(AreaInfo(TArea::Jobs).UnitOffset(5) + TJobRecord::Move, 200);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
         const std::vector<TTableFile> files = ExportTables(*data, edition);
         ASSERT_EQ(files.size(), Schema().size() + 1);
         EXPECT_EQ(files.back().Name, "columns.csv");
         const TImportPlan plan = PlanImport(*data, files, NameTables(edition));
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
         EXPECT_TRUE(plan.Units.empty());
         EXPECT_TRUE(plan.Switches.empty());
         EXPECT_TRUE(plan.ChangedRecords().empty());
@@ -75,7 +76,7 @@ TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
     item[TItemRecord::Price + 1] = 0x12;
     exe.SetUnit(TArea::ItemRecords, 5, item.Span());
     exe.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(3), 0x13A);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::string items = ExportTable(*data, *FindTable("items"), Names());
     ASSERT_TRUE(items.starts_with("\xEF\xBB\xBFid,attribute,price,"));
     const size_t row = items.find("\r\n05 " + Names().ItemNames[5] + ",");
@@ -93,7 +94,7 @@ TEST_F(TablesTest, ExportShowsFieldsByKindAndLeavesForeignFieldsEmpty)
 
 TEST_F(TablesTest, IdCellsCarryTheNameOfTheEditionAndAMarkWithoutOne)
 {
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     // Skill 1E0 has a name, 1E1 none: a spreadsheet reads both bare ids as numbers.
     ASSERT_FALSE(Names().SkillNames[0x1E0].empty());
     ASSERT_TRUE(Names().SkillNames[0x1E1].empty());
@@ -142,7 +143,7 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Cell);
-        std::unique_ptr<TGameData> data = Load(TExeImage());
+        auto data = Load(TExeImage());
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         TTableSheet sheet;
         sheet.Name = c.Workbook ? "learn_sets" : "learn_sets.csv";
@@ -152,22 +153,22 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
         sheet.Rows = {{2, {"B1", c.Cell}, {false, c.Number}}};
         const TImportPlan plan = PlanImport(*data, std::span(&sheet, 1), Names());
         if (c.Value < 0) {
-            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Message});
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Message});
             EXPECT_FALSE(ApplyImport(data.get(), plan));
             EXPECT_EQ(ReadWholeFile(data->FileName), before);
             continue;
         }
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
         ASSERT_TRUE(ApplyImport(data.get(), plan));
         const TTableDef& sets = *FindTable("learn_sets");
         EXPECT_EQ(ReadCell(*data, sets, TableColumns(sets)[0], 0xB1), c.Value);
     }
 
     // The row's own id: a rewritten one is refused as well.
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     const TTableFile files[] = {{"skills.csv", "id,mp_cost\r\n1.00E+00,5\r\n"}};
-    EXPECT_EQ(PlanImport(*data, files, Names()).Errors,
+    EXPECT_EQ(English(PlanImport(*data, files, Names()).Errors),
               std::vector<std::string>{"skills.csv:2:id: 1.00E+00" + keepAsText});
 }
 
@@ -191,11 +192,11 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        std::unique_ptr<TGameData> data = Load(TExeImage());
+        auto data = Load(TExeImage());
         const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
         const TTableFile files[] = {{c.File, c.Text}};
         const TImportPlan plan = PlanImport(*data, files, Names());
-        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
         ASSERT_EQ(plan.Units.size(), 1u);
         ASSERT_TRUE(ApplyImport(data.get(), plan));
 
@@ -211,16 +212,16 @@ TEST_F(TablesTest, OneChangedCellChangesOnlyItsRecordsUnit)
 
 TEST_F(TablesTest, SwitchCellGoesThroughItsSetter)
 {
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     const int before = GetBraveFaithFlag(data.get());
     const std::string text = "id,brave_faith_kept\r\n00," + std::to_string(1 - before) + "\r\n";
     const TTableFile files[] = {{"special.csv", text}};
     const TImportPlan plan = PlanImport(*data, files, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
     ASSERT_EQ(plan.Switches.size(), 1u);
     EXPECT_TRUE(plan.Units.empty());
     ASSERT_TRUE(ApplyImport(data.get(), plan));
-    std::unique_ptr<TGameData> reloaded = LoadGameData(data->FileName, 0);
+    auto reloaded = testsupport::Load(data->FileName, 0);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(GetBraveFaithFlag(reloaded.get()), 1 - before);
 }
@@ -230,10 +231,10 @@ TEST_F(TablesTest, StoredValueOutsideTheRangeSurvivesAWriteOfItsUnit)
     TExeImage exe;
     const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(5);
     exe.SetByte(job + TJobRecord::Move, 200);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const TTableFile files[] = {{"jobs.csv", "id,move,hp_growth\r\n05,200,7\r\n"}};
     const TImportPlan plan = PlanImport(*data, files, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
     ASSERT_EQ(plan.Units.size(), 1u);
     ASSERT_TRUE(ApplyImport(data.get(), plan));
     const std::vector<uint8_t> after = ReadWholeFile(data->FileName);
@@ -245,7 +246,7 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
 {
     TExeImage exe;
     exe.SetByte(AreaInfo(TArea::SkillCalcTypes).UnitOffset(0), 0);
-    std::unique_ptr<TGameData> data = Load(exe);
+    auto data = Load(exe);
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     const TTableFile files[] = {
         {"items.csv",
@@ -284,7 +285,18 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
         "learn_sets.csv:2:slot1: 200 is above the largest value 1FF",
         "notes.csv: not a table file",
     };
-    EXPECT_EQ(plan.Errors, expected);
+    EXPECT_EQ(English(plan.Errors), expected);
+    // The window's Chinese: columns by caption, no English but what the user
+    // wrote (a cell's text, an unknown column's header).
+    for (const TLanguage language : {TLanguage::Simplified, TLanguage::Traditional})
+        for (const TMessage& m : plan.Errors) {
+            std::string text = FormatMessage(m, language);
+            SCOPED_TRACE(text);
+            for (const std::string& own : {m.Text, m.Kind == TMessageKind::UnknownColumn ? m.Key : std::string()})
+                if (const size_t at = own.empty() ? std::string::npos : text.find(own); at != std::string::npos)
+                    text.erase(at, own.size());
+            EXPECT_EQ(testsupport::EnglishWords(text), std::vector<std::string>{});
+        }
     EXPECT_TRUE(plan.Units.empty());
     EXPECT_FALSE(ApplyImport(data.get(), plan));
     EXPECT_EQ(ReadWholeFile(data->FileName), before);
@@ -293,12 +305,12 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
 TEST_F(TablesTest, ComparisonListsExactlyTheFieldsThatDiffer)
 {
     TExeImage exeA;
-    std::unique_ptr<TGameData> a = Load(exeA, "a.bin");
+    auto a = Load(exeA, "a.bin");
     TExeImage exeB;
     const uint32_t job = AreaInfo(TArea::Jobs).UnitOffset(7);
     exeB.SetByte(job + TJobRecord::Move, static_cast<uint8_t>(exeA.Bytes()[job + TJobRecord::Move] + 1));
     exeB.SetU16(AreaInfo(TArea::PoachItem1).UnitOffset(4), 0x20);
-    std::unique_ptr<TGameData> b = Load(exeB, "b.bin");
+    auto b = Load(exeB, "b.bin");
 
     const std::vector<TFieldDifference> differences = CompareTables(*a, *b, Names());
     ASSERT_EQ(differences.size(), 2u);
@@ -322,7 +334,7 @@ TEST_F(TablesTest, ComparisonListsExactlyTheFieldsThatDiffer)
 // converted set 7E is whole.
 TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
 {
-    std::unique_ptr<TGameData> data = Load(TExeImage());
+    auto data = Load(TExeImage());
     ASSERT_TRUE(data->PoachConvertedInFile);
     const TTableDef& learn = *FindTable("learn_sets");
     const std::vector<TTableColumn> columns = TableColumns(learn);
@@ -362,17 +374,17 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        std::unique_ptr<TGameData> edited = Load(TExeImage(), "edited.bin");
-        std::unique_ptr<TGameData> original = Load(TExeImage(), "original.bin");
+        auto edited = Load(TExeImage(), "edited.bin");
+        auto original = Load(TExeImage(), "original.bin");
         const TTableFile files[] = {{c.File, c.Text}};
         const TImportPlan plan = PlanImport(*edited, files, Names());
         if (c.Error) {
-            EXPECT_EQ(plan.Errors, std::vector<std::string>{c.Error});
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Error});
             EXPECT_FALSE(ApplyImport(edited.get(), plan));
             EXPECT_EQ(ReadWholeFile(edited->FileName), ReadWholeFile(original->FileName));
             continue;
         }
-        ASSERT_EQ(plan.Errors, std::vector<std::string>{});
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
         ASSERT_TRUE(ApplyImport(edited.get(), plan));
         const std::vector<TFieldDifference> differences = CompareTables(*original, *edited, Names());
         ASSERT_EQ(differences.size(), 2u);
@@ -385,7 +397,7 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
     for (int slot = 1; slot <= 22; ++slot)
         EXPECT_TRUE(slotCell(*data, 0x7E, slot).has_value()) << slot;
     const TTableFile whole[] = {{"learn_sets.csv", "id,slot8\r\n7E,5\r\n"}};
-    EXPECT_EQ(PlanImport(*data, whole, Names()).Errors, std::vector<std::string>{});
+    EXPECT_EQ(English(PlanImport(*data, whole, Names()).Errors), std::vector<std::string>{});
 }
 
 }  // namespace

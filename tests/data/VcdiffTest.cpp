@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The patch writer: xdelta3's own decoder turns the original file into the
 // current one with every patch, wherever the changes fall (first and last
-// byte, touching or overlapping, across window boundaries, in the largest
-// window it accepts), a patch made from a journal's entries works on the
-// original the journal rebuilds, and a patch for a large image stays the
-// size of its changes.
+// byte, touching, across window boundaries, in the largest window it
+// accepts), and refuses a patch given the wrong original; a patch of a
+// document holds the net change, no larger than xdelta3's own for the same
+// pair, a few bytes once everything is undone, stays the size of its
+// changes for a large image, and is never written over its file or journal.
 
 #include "data/Vcdiff.h"
 
-#include "data/Journal.h"
+#include "doc/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoTools.h"
@@ -23,6 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::ReadWholeFile;
+using fixtures::TExeImage;
+using testsupport::Difference;
 
 #ifdef _WIN32
 #define SKIP_WITHOUT_XDELTA3() GTEST_SKIP() << "xdelta3 is only run on POSIX systems"
@@ -56,11 +60,17 @@ TStatus Decode(const fs::path& original, const fs::path& patch, const fs::path& 
     return RunProgram({"xdelta3", "-d", "-f", "-s", original.string(), patch.string(), out.string()});
 }
 
+// Bytes written at Pos, in order (a later one over an earlier one).
+struct TChange {
+    int64_t Pos = 0;
+    std::vector<uint8_t> Bytes;
+};
+
 struct TPatchCase {
     const char* Name;
     int64_t Size;
     uint32_t Window;
-    std::vector<TFileChange> Changes;
+    std::vector<TChange> Changes;
 };
 
 class PatchAppliedByXdelta3 : public ::testing::TestWithParam<TPatchCase> {};
@@ -72,11 +82,11 @@ TEST_P(PatchAppliedByXdelta3, GivesTheCurrentFile)
     const TPatchCase& c = GetParam();
     const std::vector<uint8_t> original = Noise(static_cast<size_t>(c.Size), 7);
     std::vector<uint8_t> current = original;
-    for (const TFileChange& change : c.Changes)
+    for (const TChange& change : c.Changes)
         std::copy(change.Bytes.begin(), change.Bytes.end(), current.begin() + change.Pos);
 
     std::vector<uint8_t> patch;
-    ASSERT_TRUE(EncodeVcdiff(c.Size, c.Changes, &patch, c.Window));
+    ASSERT_TRUE(EncodeVcdiff(original, current, &patch, c.Window));
     WriteBytes(dir / "original.bin", original);
     WriteBytes(dir / "patch.xdelta", patch);
     const TStatus decoded = Decode(dir / "original.bin", dir / "patch.xdelta", dir / "out.bin");
@@ -117,123 +127,221 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, {1}}, {16 * Mi - 1, {2, 3}}, {16 * Mi + 99, {4}}}}),
     [](const auto& info) { return info.param.Name; });
 
-TEST(Vcdiff, RefusesChangesOutsideTheFileAndWindowsTheDecoderRefuses)
+TEST(Vcdiff, RefusesFilesOfTwoSizesAndWindowsTheDecoderRefuses)
 {
     std::vector<uint8_t> patch;
-    const std::vector<TFileChange> outside[] = {{{-1, {1}}}, {{99, {1, 2}}}, {{101, {}}}};
-    for (const auto& changes : outside)
-        EXPECT_FALSE(EncodeVcdiff(100, changes, &patch));
-    EXPECT_TRUE(EncodeVcdiff(100, std::vector<TFileChange>{{99, {1}}}, &patch));
-    EXPECT_FALSE(EncodeVcdiff(100, {}, &patch, 0));
-    EXPECT_FALSE(EncodeVcdiff(100, {}, &patch, VcdiffMaxWindowSize + 1));
+    const std::vector<uint8_t> hundred(100), more(101);
+    EXPECT_FALSE(EncodeVcdiff(hundred, more, &patch));
+    EXPECT_TRUE(EncodeVcdiff(hundred, hundred, &patch));
+    EXPECT_FALSE(EncodeVcdiff(hundred, hundred, &patch, 0));
+    EXPECT_FALSE(EncodeVcdiff(hundred, hundred, &patch, VcdiffMaxWindowSize + 1));
 }
 
-// The way a patch is made from the journal: the original is the current
-// file with the oldest recorded bytes put back, the changes are the newest
-// bytes; xdelta3 turns that original into the current file, for a disc image
-// and for the executable alone, after overlapping changes and an undo.
-class PatchFromJournal : public ::testing::TestWithParam<int64_t> {};
+TEST(Adler32, MatchesZlibsValuesAndContinues)
+{
+    const std::string text = "Wikipedia";
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(Adler32(bytes), 0x11E60398u);
+    EXPECT_EQ(Adler32(bytes.subspan(4), Adler32(bytes.first(4))), 0x11E60398u);
+    EXPECT_EQ(Adler32({}), 1u);
+    // Long enough for the sums to be reduced on the way.
+    const std::vector<uint8_t> ff(100000, 0xFF);
+    EXPECT_EQ(Adler32(ff), 0x149A302Cu);
+}
 
-TEST_P(PatchFromJournal, TurnsTheRebuiltOriginalIntoTheCurrentFile)
+// Each window carries the checksum of what it makes: given an original
+// with one byte changed where the patch copies, xdelta3 refuses.
+TEST(Vcdiff, AWrongOriginalIsRefusedByXdelta3)
+{
+    SKIP_WITHOUT_XDELTA3();
+    testsupport::TTempDir dir;
+    const std::vector<uint8_t> original = Noise(50000, 3);
+    std::vector<uint8_t> current = original;
+    current[20000] ^= 0x40;
+    std::vector<uint8_t> patch;
+    ASSERT_TRUE(EncodeVcdiff(original, current, &patch));
+    WriteBytes(dir / "patch.xdelta", patch);
+    std::vector<uint8_t> wrong = original;
+    wrong[100] ^= 0x01;
+    WriteBytes(dir / "wrong.bin", wrong);
+    EXPECT_FALSE(Decode(dir / "wrong.bin", dir / "patch.xdelta", dir / "out.bin"));
+    WriteBytes(dir / "original.bin", original);
+    ASSERT_TRUE(Decode(dir / "original.bin", dir / "patch.xdelta", dir / "out.bin"));
+    EXPECT_EQ(Difference(current, ReadWholeFile(dir / "out.bin")), "");
+}
+
+// ---- the patch of a document ----
+
+std::array<uint16_t, 48> Pairs()
+{
+    std::array<uint16_t, 48> pairs{};
+    for (size_t e = 0; e < pairs.size(); ++e)
+        pairs[e] = static_cast<uint16_t>(0x0203 * (e + 1));
+    return pairs;
+}
+
+class PatchOfTheFile : public ::testing::TestWithParam<int64_t> {};
+
+// The conversion, a page's Write, a switch, an undo, an import: the patch
+// turns the file as it was into the file as it is, whole or the executable
+// alone.
+TEST_P(PatchOfTheFile, Xdelta3TurnsTheOriginalIntoTheCurrentFile)
 {
     SKIP_WITHOUT_XDELTA3();
     testsupport::TTempDir dir;
     const int64_t base = GetParam();
-    constexpr size_t ExeBytes = 20000;
-    const std::vector<uint8_t> original = Noise(static_cast<size_t>(base) + ExeBytes + 3000, 11);
-    std::vector<uint8_t> current = original;
+    const fs::path path = dir / "game.iso";
+    TExeImage exe;
+    exe.MakeUnconverted(Pairs());
+    ASSERT_TRUE(base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, base, 3000));
+    const std::vector<uint8_t> original = ReadWholeFile(path);
+    auto data = testsupport::Load(path, base);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    ASSERT_TRUE(document.Begin());
+    for (int id : {0, 5, 168}) {
+        TJobRecord job = *GetJob(data.get(), id);
+        job.Bytes[3] ^= 0x3C;
+        ASSERT_TRUE(SetJob(data.get(), id, job));
+    }
+    ASSERT_TRUE(document.Commit());
+    ASSERT_TRUE(SetBraveFaithFlag(data.get(), true));
+    ASSERT_TRUE(SetPoachItem2(data.get(), 47, 0x1FF));
+    ASSERT_TRUE(document.Undo());
+    ASSERT_TRUE(document.Import(testsupport::FlipPlan(*data, {"item_attrs"})));
+    const std::vector<uint8_t> current = ReadWholeFile(path);
 
-    std::vector<TJournalEntry> entries;
-    auto record = [&](TChangeKind kind, std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces) {
-        TJournalEntry entry;
-        entry.Kind = kind;
-        entry.Sequence = entries.size() + 1;
-        entry.BaseOffset = base;
-        for (auto& [at, bytes] : pieces) {
-            const auto place = current.begin() + base + at;
-            entry.Pieces.push_back({at, std::vector<uint8_t>(place, place + static_cast<ptrdiff_t>(bytes.size())), bytes});
-            std::copy(bytes.begin(), bytes.end(), place);
-        }
-        entries.push_back(entry);
-    };
-    record(TChangeKind::Conversion, {{100, Noise(96, 1)}, {9000, {0x81}}});
-    record(TChangeKind::RecordWrite, {{5000, Noise(49, 2)}});
-    record(TChangeKind::RecordWrite, {{5030, Noise(49, 3)}});  // overlaps the last one
-    record(TChangeKind::Switch, {{19999, {0}}, {12000, {0}}, {12004, {0}}});
-    record(TChangeKind::Import, {{0, Noise(300, 4)}});
-    // Undo the switch: its old bytes go back.
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> undoPieces;
-    for (const TJournalPiece& piece : MakeUndoEntry(entries[3]).Pieces)
-        undoPieces.push_back({piece.ExeOffset, piece.New});
-    record(TChangeKind::Undo, undoPieces);
-
-    std::vector<uint8_t> rebuilt = current;
-    for (const TExeRun& run : OldestBytes(entries))
-        std::copy(run.Bytes.begin(), run.Bytes.end(), rebuilt.begin() + base + run.ExeOffset);
-    ASSERT_EQ(testsupport::Difference(original, rebuilt), "");
-
-    struct TForm {
-        const char* Name;
+    struct {
+        TPatchScope Scope;
         int64_t Start, Size;
-    } const forms[] = {{"image", 0, static_cast<int64_t>(current.size())}, {"executable", base, int64_t{ExeBytes}}};
-    for (const TForm& form : forms) {
-        SCOPED_TRACE(form.Name);
-        std::vector<TFileChange> changes;
-        for (const TExeRun& run : NewestBytes(entries))
-            changes.push_back({base - form.Start + run.ExeOffset, run.Bytes});
-        std::vector<uint8_t> patch;
-        ASSERT_TRUE(EncodeVcdiff(form.Size, changes, &patch));
+    } const scopes[] = {{TPatchScope::WholeFile, 0, static_cast<int64_t>(current.size())},
+                        {TPatchScope::Executable, base, ExecutableSize}};
+    for (const auto& scope : scopes) {
+        SCOPED_TRACE(scope.Scope == TPatchScope::WholeFile ? "whole file" : "executable");
         const auto slice = [&](const std::vector<uint8_t>& file) {
-            return std::vector<uint8_t>(file.begin() + form.Start, file.begin() + form.Start + form.Size);
+            return std::vector<uint8_t>(file.begin() + scope.Start, file.begin() + scope.Start + scope.Size);
         };
-        WriteBytes(dir / "original.bin", slice(rebuilt));
-        WriteBytes(dir / "patch.xdelta", patch);
-        const TStatus decoded = Decode(dir / "original.bin", dir / "patch.xdelta", dir / "out.bin");
+        int64_t patchBytes = 0;
+        const TStatus exported = document.ExportPatch(dir / "mod.xdelta", scope.Scope, true, &patchBytes);
+        ASSERT_TRUE(exported) << exported.Reason();
+        EXPECT_EQ(patchBytes, static_cast<int64_t>(fs::file_size(dir / "mod.xdelta")));
+        WriteBytes(dir / "original.bin", slice(original));
+        const TStatus decoded = Decode(dir / "original.bin", dir / "mod.xdelta", dir / "out.bin");
         ASSERT_TRUE(decoded) << decoded.Reason();
-        EXPECT_EQ(testsupport::Difference(slice(current), fixtures::ReadWholeFile(dir / "out.bin")), "");
+        EXPECT_EQ(Difference(slice(current), ReadWholeFile(dir / "out.bin")), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, PatchFromJournal, ::testing::Values(int64_t{0}, int64_t{65536}),
-                         [](const auto& info) { return info.param == 0 ? "ExecutableAtTheStart" : "ExecutableInside"; });
+INSTANTIATE_TEST_SUITE_P(BareAndInImage, PatchOfTheFile, ::testing::Values(int64_t{0}, int64_t{5 * 2048}),
+                         [](const auto& info) { return info.param == 0 ? "Bare" : "InImage"; });
 
-// Ten records of 49 bytes changed in a sparse image: the patch holds the
-// changes and a few bytes per window, and xdelta3 rebuilds the image.
-TEST(Vcdiff, APatchForALargeSparseImageIsTheSizeOfItsChanges)
+// The net change only: no larger than 1.1 times what xdelta3 makes of the
+// same pair; once everything is undone, a few bytes.
+TEST(PatchOfTheFile, IsTheNetChangeAndNoLargerThanXdelta3s)
 {
     SKIP_WITHOUT_XDELTA3();
     testsupport::TTempDir dir;
-    constexpr int64_t ImageSize = int64_t{256} * Mi;
-    const fs::path original = dir / "original.iso";
-    WriteBytes(original, {});
-    fs::resize_file(original, ImageSize);
+    const fs::path path = dir / "EBOOT.BIN";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    const fs::path original = dir / "original.bin";
+    fs::copy_file(path, original);
+    auto data = testsupport::Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    // A change made and taken back in between adds nothing.
+    ASSERT_TRUE(document.Import(testsupport::FlipPlan(*data, {"jobs"})));
+    ASSERT_TRUE(document.Undo());
+    ASSERT_TRUE(document.Import(testsupport::FlipPlan(*data)));
+    int64_t ours = 0;
+    ASSERT_TRUE(document.ExportPatch(dir / "ours.xdelta", TPatchScope::WholeFile, false, &ours));
+    ASSERT_TRUE(RunProgram({"xdelta3", "-e", "-S", "none", "-f", "-s", original.string(), path.string(),
+                            (dir / "theirs.xdelta").string()}));
+    const auto theirs = static_cast<int64_t>(fs::file_size(dir / "theirs.xdelta"));
+    RecordProperty("OursBytes", std::to_string(ours));
+    RecordProperty("Xdelta3Bytes", std::to_string(theirs));
+    EXPECT_LE(ours * 10, theirs * 11) << ours << " bytes against xdelta3's " << theirs;
+    ASSERT_TRUE(Decode(original, dir / "ours.xdelta", dir / "out.bin"));
+    EXPECT_EQ(Difference(ReadWholeFile(path), ReadWholeFile(dir / "out.bin")), "");
 
-    std::vector<TFileChange> changes;
-    for (int i = 0; i < 10; ++i)
-        changes.push_back({int64_t{100} * Mi + 2569620 + 49 * 7 * i + (i >= 5 ? 3 * Mi : 0), Noise(49, i + 1)});
-    std::vector<uint8_t> patch;
-    ASSERT_TRUE(EncodeVcdiff(ImageSize, changes, &patch));
-    const int64_t windows = ImageSize / VcdiffWindowSize;
-    EXPECT_LT(static_cast<int64_t>(patch.size()), 10 * 49 + 32 * windows) << patch.size() << " bytes";
-    RecordProperty("PatchBytes", std::to_string(patch.size()));
+    ASSERT_TRUE(document.Undo());
+    ASSERT_TRUE(document.ExportPatch(dir / "nothing.xdelta", TPatchScope::WholeFile, false, &ours));
+    EXPECT_LE(ours, 32) << "everything was undone";
+}
 
-    WriteBytes(dir / "patch.xdelta", patch);
-    const TStatus decoded = Decode(original, dir / "patch.xdelta", dir / "out.iso");
+// Never over its own file or journal, whatever the name; over another
+// existing file only when asked.
+TEST(PatchOfTheFile, IsNeverWrittenOverItsFileOrItsJournal)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "EBOOT.BIN";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = testsupport::Load(path, 0);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+    const std::vector<uint8_t> journal = ReadWholeFile(JournalPathFor(path));
+    fs::create_directory(dir / "sub");
+    std::vector<std::pair<fs::path, TRefusal>> refused = {{path, TRefusal::PatchOverFile},
+                                                          {JournalPathFor(path), TRefusal::PatchOverJournal},
+                                                          {dir / "sub" / ".." / "EBOOT.BIN", TRefusal::PatchOverFile}};
+#ifndef _WIN32
+    fs::create_symlink(path, dir / "link.bin");
+    refused.emplace_back(dir / "link.bin", TRefusal::PatchOverFile);
+#endif
+    for (const auto& [out, kind] : refused) {
+        SCOPED_TRACE(out.string());
+        const TStatus status = data.Document().ExportPatch(out, TPatchScope::WholeFile, true);
+        EXPECT_TRUE(status.Refused()) << status.Reason();
+        EXPECT_EQ(status.RefusalKind(), kind) << status.Reason();
+    }
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(Difference(journal, ReadWholeFile(JournalPathFor(path))), "");
+
+    WriteBytes(dir / "old.xdelta", std::vector<uint8_t>{1, 2, 3});
+    EXPECT_EQ(data.Document().ExportPatch(dir / "old.xdelta", TPatchScope::WholeFile, false).RefusalKind(),
+              TRefusal::PatchExists);
+    EXPECT_EQ(ReadWholeFile(dir / "old.xdelta"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(data.Document().ExportPatch(dir / "old.xdelta", TPatchScope::WholeFile, true));
+    EXPECT_GT(fs::file_size(dir / "old.xdelta"), 3u);
+}
+
+// Ten records changed in a sparse image of 256 MiB: the patch holds the
+// changes and a few bytes per window, and xdelta3 rebuilds the image.
+TEST(PatchOfTheFile, ForALargeSparseImageIsTheSizeOfItsChanges)
+{
+    SKIP_WITHOUT_XDELTA3();
+    testsupport::TTempDir dir;
+    constexpr int64_t MiB = int64_t{1} << 20;
+    constexpr int64_t Base = 100 * MiB;
+    const TExeImage exe;
+    ASSERT_TRUE(exe.WriteWrapped(dir / "original.iso", Base, 150 * MiB, true));
+    ASSERT_TRUE(exe.WriteWrapped(dir / "game.iso", Base, 150 * MiB, true));
+    const int64_t size = static_cast<int64_t>(fs::file_size(dir / "game.iso"));
+    auto data = testsupport::Load(dir / "game.iso", Base);
+    ASSERT_TRUE(data);
+    for (int i = 0; i < 10; ++i) {
+        TJobRecord job = *GetJob(data.get(), 7 * i + 1);
+        for (uint8_t& b : job.Bytes)
+            b ^= 0x5A;
+        ASSERT_TRUE(SetJob(data.get(), 7 * i + 1, job));
+    }
+    int64_t patchBytes = 0;
+    ASSERT_TRUE(data.Document().ExportPatch(dir / "patch.xdelta", TPatchScope::WholeFile, false, &patchBytes));
+    const int64_t windows = (size + VcdiffWindowSize - 1) / VcdiffWindowSize;
+    EXPECT_LT(patchBytes, 10 * 49 + 32 * windows) << patchBytes << " bytes";
+    RecordProperty("PatchBytes", std::to_string(patchBytes));
+
+    const TStatus decoded = Decode(dir / "original.iso", dir / "patch.xdelta", dir / "out.iso");
     ASSERT_TRUE(decoded) << decoded.Reason();
-    ASSERT_EQ(fs::file_size(dir / "out.iso"), static_cast<uintmax_t>(ImageSize));
-
-    // Compare a stretch at a time: zeros except where the records changed.
-    std::ifstream out(dir / "out.iso", std::ios::binary);
+    ASSERT_EQ(fs::file_size(dir / "out.iso"), static_cast<uintmax_t>(size));
+    std::ifstream out(dir / "out.iso", std::ios::binary), in(dir / "game.iso", std::ios::binary);
     std::vector<uint8_t> expected(VcdiffWindowSize), actual(VcdiffWindowSize);
-    for (int64_t at = 0; at < ImageSize; at += VcdiffWindowSize) {
-        std::fill(expected.begin(), expected.end(), 0);
-        for (const TFileChange& change : changes)
-            for (size_t k = 0; k < change.Bytes.size(); ++k)
-                if (change.Pos + static_cast<int64_t>(k) >= at && change.Pos + static_cast<int64_t>(k) < at + VcdiffWindowSize)
-                    expected[static_cast<size_t>(change.Pos + static_cast<int64_t>(k) - at)] = change.Bytes[k];
-        out.read(reinterpret_cast<char*>(actual.data()), static_cast<std::streamsize>(actual.size()));
-        ASSERT_TRUE(out.good()) << "at " << at;
-        ASSERT_EQ(testsupport::Difference(expected, actual), "") << "in the stretch at " << at;
+    for (int64_t at = 0; at < size; at += VcdiffWindowSize) {
+        const auto count = static_cast<std::streamsize>(std::min<int64_t>(VcdiffWindowSize, size - at));
+        in.read(reinterpret_cast<char*>(expected.data()), count);
+        out.read(reinterpret_cast<char*>(actual.data()), count);
+        ASSERT_TRUE(in.good() && out.good()) << "at " << at;
+        ASSERT_TRUE(expected == actual) << "in the stretch at " << at;
     }
 }
 

@@ -43,11 +43,11 @@ std::string ReadBytes(const std::filesystem::path& path)
 
 class WorkbookTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TGameData> Load()
+    testsupport::TLoaded Load()
     {
         const std::filesystem::path path = dir_ / "EBOOT.BIN";
         EXPECT_TRUE(TExeImage().WriteTo(path));
-        std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+        testsupport::TLoaded data = testsupport::Load(path, 0);
         EXPECT_TRUE(data);
         return data;
     }
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
 {
-    std::unique_ptr<TGameData> data = Load();
+    auto data = Load();
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
         const TNameTables& names = NameTables(edition);
@@ -111,8 +111,8 @@ TEST_F(WorkbookTest, UnchangedExportHoldsTheCsvCellsAndImportsWithoutWriting)
             }
         }
         const TImportPlan plan = PlanImport(*data, sheets, names);
-        EXPECT_EQ(plan.Errors, std::vector<std::string>{});
-        EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
+        EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
         EXPECT_TRUE(plan.Units.empty());
         EXPECT_TRUE(plan.Switches.empty());
     }
@@ -170,7 +170,7 @@ std::map<std::string, std::string> ForeignWorkbook(const std::string& extraRows)
 
 TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
 {
-    std::unique_ptr<TGameData> data = Load();
+    auto data = Load();
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
 
     // Errors are named by sheet and cell, and nothing is written.
@@ -181,7 +181,7 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     ASSERT_TRUE(ReadWorkbook(Zip(ForeignWorkbook(badRows)), &sheets));
     ASSERT_EQ(sheets.size(), 1u) << "the columns sheet is left out";
     const TImportPlan refused = PlanImport(*data, sheets, Names());
-    EXPECT_EQ(refused.Errors, (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
+    EXPECT_EQ(English(refused.Errors), (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
                                                         "items!F6: a value in a column without a header"}));
     EXPECT_FALSE(ApplyImport(data.get(), refused));
     EXPECT_EQ(ReadWholeFile(data->FileName), before);
@@ -198,8 +198,8 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     EXPECT_TRUE(items.Rows[1].IsNumber(1));
 
     const TImportPlan plan = PlanImport(*data, sheets, Names());
-    ASSERT_EQ(plan.Errors, std::vector<std::string>{});
-    EXPECT_EQ(plan.Warnings, std::vector<std::string>{});
+    ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
+    EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{});
     ASSERT_TRUE(ApplyImport(data.get(), plan));
     const TTableDef& table = *FindTable("items");
     std::map<std::string, const TTableColumn*> byKey;
@@ -255,7 +255,7 @@ TEST(WorkbookTest, BuildWithoutWorkbooksRefusesThem)
     testsupport::TTempDir dir;
     const std::filesystem::path path = dir / "EBOOT.BIN";
     ASSERT_TRUE(TExeImage().WriteTo(path));
-    std::unique_ptr<TGameData> data = LoadGameData(path, 0);
+    testsupport::TLoaded data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     EXPECT_FALSE(WorkbookSupported());
     const TStatus exported = ExportWorkbook(*data, TEdition::Simplified, Names(), dir / "tables.xlsx");

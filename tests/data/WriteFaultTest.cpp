@@ -42,7 +42,7 @@ TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
     TExeImage exe;
     exe.SetByte(1328496, 0x06);  // brave/faith switch off
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     const std::vector<uint8_t> before = ReadWholeFile(path);
     const TJobRecord old = *GetJob(data.get(), 168);
@@ -59,7 +59,7 @@ TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
     EXPECT_FALSE(status);
     EXPECT_EQ(GetBraveFaithFlag(data.get()), 0);
 
-    EXPECT_FALSE(LoadGameData(path, 0, &status));
+    EXPECT_FALSE(testsupport::Load(path, 0, &status));
     EXPECT_NE(status.Reason().find("in use"), std::string::npos) << status.Reason();
 
     // Once the other program lets go (on Windows nobody may even read the
@@ -82,6 +82,7 @@ struct TWriteFault {
     const char* Name;
     std::vector<std::pair<TFileFault, int>> Plans;
     TOnDisk Expected;
+    bool Fails = true;  // false: the fault comes after everything is durable
 };
 
 class UnitWriteFault : public ::testing::TestWithParam<TWriteFault> {};
@@ -93,7 +94,7 @@ TEST_P(UnitWriteFault, IsReportedAndTheCopyEqualsTheFile)
     const auto path = dir / "exe.bin";
     TExeImage exe;
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     const std::vector<uint8_t> before = ReadWholeFile(path);
     const TJobRecord old = *GetJob(data.get(), 168);
@@ -104,8 +105,7 @@ TEST_P(UnitWriteFault, IsReportedAndTheCopyEqualsTheFile)
     TStatus status = SetJob(data.get(), 168, fresh);
     ClearFileFaults();
 
-    EXPECT_FALSE(status);
-    EXPECT_FALSE(status.Reason().empty());
+    EXPECT_EQ(status.Ok(), !GetParam().Fails) << status.Reason();
 
     std::vector<uint8_t> unit = BytesOf(old);
     if (GetParam().Expected == TOnDisk::New)
@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         TWriteFault{"ShortWriteNotPutBack", {{TFileFault::ShortWrite, 1}, {TFileFault::WriteFails, 2}},
                     TOnDisk::FirstHalfNew},
         TWriteFault{"SyncFails", {{TFileFault::SyncFails, 1}}, TOnDisk::New},
-        TWriteFault{"CloseFails", {{TFileFault::CloseFails, 1}}, TOnDisk::New}),
+        // Closing after the sync: the record is durable, and the write done.
+        TWriteFault{"CloseFails", {{TFileFault::CloseFails, 1}}, TOnDisk::New, false},
+        // What is read back is not what was written: put back.
+        TWriteFault{"ReadBackFails", {{TFileFault::ReadFails, 2}}, TOnDisk::Old}),
     [](const auto& info) { return info.param.Name; });
 
 // A switch that fails part-way puts the bytes back; when even that fails, the
@@ -141,6 +144,7 @@ struct TSwitchFault {
     const char* Name;
     std::vector<std::pair<TFileFault, int>> Plans;
     bool FlagAfter;
+    bool Fails = true;
 };
 
 class SwitchFault : public ::testing::TestWithParam<TSwitchFault> {};
@@ -153,7 +157,7 @@ TEST_P(SwitchFault, IsReportedAndTheFlagFollowsTheDecidingByte)
     TExeImage exe;
     exe.SetByte(1328496, 0x06);
     ASSERT_TRUE(exe.WriteTo(path));
-    auto data = LoadGameData(path, 0);
+    auto data = testsupport::Load(path, 0);
     ASSERT_TRUE(data);
     const std::vector<uint8_t> before = ReadWholeFile(path);
 
@@ -162,8 +166,7 @@ TEST_P(SwitchFault, IsReportedAndTheFlagFollowsTheDecidingByte)
     TStatus status = SetBraveFaithFlag(data.get(), true);
     ClearFileFaults();
 
-    EXPECT_FALSE(status);
-    EXPECT_FALSE(status.Reason().empty());
+    EXPECT_EQ(status.Ok(), !GetParam().Fails) << status.Reason();
     const uint8_t deciding = ReadFileRange(path, 1328496, 1).at(0);
     EXPECT_EQ(GetBraveFaithFlag(data.get()), deciding == 0 ? 1 : 0);
     EXPECT_EQ(GetBraveFaithFlag(data.get()), GetParam().FlagAfter ? 1 : 0);
@@ -180,12 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TSwitchFault{"DecidingByteFails", {{TFileFault::WriteFails, 1}}, false},
                       TSwitchFault{"ThirdByteFailsAndIsPutBack", {{TFileFault::WriteFails, 3}}, false},
                       // Writes: the journal's, 3 of the pattern (the third
-                      // fails), then the put-backs of bytes 3, 2, 1: the last
-                      // one fails.
+                      // fails), then the put-backs in the order of the file,
+                      // the deciding byte first: it fails.
                       TSwitchFault{"DecidingByteCannotBePutBack",
-                                   {{TFileFault::ShortWrite, 3}, {TFileFault::WriteFails, 6}},
+                                   {{TFileFault::ShortWrite, 3}, {TFileFault::WriteFails, 4}},
                                    true},
-                      TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 1}}, true}),
+                      TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 1}}, true, false}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace
@@ -223,9 +226,10 @@ const TUnderneath UnderneathCases[] = {
     {"ImageCutInsideTheExecutable", 8192,
      [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize - 1)); },
      WriteKillCount, TReason::SizeChanged},
+    // Any other size: the file is not the one opened.
     {"ImageGrown", 8192,
      [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize + 4096)); },
-     WriteJob168, TReason::Other},
+     WriteJob168, TReason::SizeChanged},
     {"UnitRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At + 48, 0x3C); }, WriteJob168,
      TReason::ChangedOnDisk},
     {"NeighbourRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At - 1, 0x3C); }, WriteJob168,
@@ -248,7 +252,7 @@ TEST_P(ChangedUnderneath, IsRefusedAndNothingIsWritten)
     TExeImage exe;
     exe.SetByte(1328496, 0x06);  // brave/faith switch off
     ASSERT_TRUE(c.Base == 0 ? exe.WriteTo(path) : exe.WriteWrapped(path, c.Base, 0));
-    auto data = LoadGameData(path, c.Base);
+    auto data = testsupport::Load(path, c.Base);
     ASSERT_TRUE(data);
     const TGameData loaded = *data;
 
@@ -278,8 +282,8 @@ TEST(ChangedUnderneath, TheSecondEditorDoesNotOverwriteTheFirst)
     testsupport::TTempDir dir;
     const auto path = dir / "exe.bin";
     ASSERT_TRUE(TExeImage().WriteTo(path));
-    auto first = LoadGameData(path, 0);
-    auto second = LoadGameData(path, 0);
+    auto first = testsupport::Load(path, 0);
+    auto second = testsupport::Load(path, 0);
     ASSERT_TRUE(first && second);
 
     ASSERT_TRUE(SetJob(first.get(), 168, Inverted(*GetJob(first.get(), 168))));

@@ -5,7 +5,8 @@
 Sweeps every text of both editions with OpenCC: the window's texts (the tr()
 sources as lupdate finds them now, and their Traditional translations), the
 name tables, the core's column captions (data/Captions.cpp and columns.csv as
-quarnel-tables writes it in each edition) and the desktop entries and AppStream
+quarnel-tables writes it in each edition), the core's messages
+(data/Messages.cpp) and value descriptions and the desktop entries and AppStream
 data. A Traditional text must be unchanged by s2twp (Simplified to Traditional
 with Taiwan phrases): it uses 檔案, 匯出, 開啟, 資料, 軟體, 設定, 訊息; a Simplified
 text must be unchanged by t2s: no traditional character in it.
@@ -216,6 +217,21 @@ def core_captions(sweep, root):
         sweep.translation("data/Captions.cpp", simplified, traditional)
 
 
+def core_messages(sweep, root):
+    """The core's texts in three languages, {"English", "简体", "繁體"}: the
+    import's messages and columns.csv's value descriptions."""
+    found = 0
+    for name in ("Messages.cpp", "Tables.cpp"):
+        with open(os.path.join(root, "data", name), encoding="utf-8") as f:
+            source = f.read()
+        for _, simplified, traditional in re.findall(r'"([^"]*)",\s*"([^"]*)",\s*"([^"]*)"', source):
+            if any(is_cjk(ch) for ch in simplified + traditional):
+                sweep.translation(f"data/{name}", simplified, traditional)
+                found += 1
+    if found < 20:
+        sweep.faults.append(f"data/Messages.cpp, data/Tables.cpp: only {found} texts found")
+
+
 def columns_files(sweep, tables, demo):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([demo, tmp], check=True, stdout=subprocess.DEVNULL)
@@ -264,6 +280,7 @@ def main():
     window_texts(sweep, root, lupdate)
     name_tables(sweep, root)
     core_captions(sweep, root)
+    core_messages(sweep, root)
     if len(sys.argv) == 5:
         columns_files(sweep, sys.argv[3], sys.argv[4])
     install_data(sweep, root)

@@ -6,6 +6,7 @@
 #include "support/UiTest.h"
 
 #include "data/History.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
@@ -14,7 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 #include <fstream>
@@ -43,11 +44,13 @@ int WriteMove(TWindow& w, int value)
     return shown;
 }
 
-void Trigger(TWindow& w, const char* action)
+// The file opened for writing, as another run of the program opens it.
+std::unique_ptr<TDocument> OpenForWriting(const std::filesystem::path& file)
 {
-    QAction* found = w.Main->findChild<QAction*>(action);
-    QVERIFY2(found, action);
-    found->trigger();
+    TOpenRequest request;
+    request.Path = file;
+    request.BaseOffset = 0;
+    return TDocument::Open(request, nullptr);
 }
 
 }  // namespace
@@ -58,12 +61,13 @@ class HistoryTest : public QObject {
 private slots:
     void undoAndRedoFromTheKeyboardAcrossARestart_data();
     void undoAndRedoFromTheKeyboardAcrossARestart();
+    void ctrlZUndoesAnImportWhole();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll_data();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
     void historyDialogFollowsTheOpenFile_data();
     void historyDialogFollowsTheOpenFile();
     void exportsAPatch();
-    void asksOnlyWhenTheBytesDoNotDecide();
+    void settlesAnUnfinishedChangeAndSaysSo();
     void tellsOfAJournalOfAnotherFile_data();
     void tellsOfAJournalOfAnotherFile();
 };
@@ -73,9 +77,9 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("redone");
-    // The record by its table, id and name in effect.
-    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 jobs 01 职业" << "已重做 #1 jobs 01 职业";
-    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 jobs 01 職業" << "已重做 #1 jobs 01 職業";
+    // The record by its page, id and name in effect.
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 职业能力 01 职业" << "已重做 #1 职业能力 01 职业";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 職業能力 01 職業" << "已重做 #1 職業能力 01 職業";
 }
 
 void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
@@ -126,6 +130,70 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
     QCOMPARE(w.Prompts->Messages.size(), 1);
 }
 
+// Ctrl+Z undoes the user's last action whole: after a page Write that
+// Write, after an import every record of the import at once.
+void HistoryTest::ctrlZUndoesAnImportWhole()
+{
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    TWindow w;
+    QApplication::setActiveWindow(w.Main.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
+    w.Open(file);
+    const std::filesystem::path tables = dir.Path("tables");
+    std::filesystem::create_directories(tables);
+    std::ofstream(tables / "jobs.csv", std::ios::binary) << "id,move,skill_set\r\n01,5,1A\r\n02,6,\r\n";
+    std::ofstream(tables / "items.csv", std::ios::binary) << "id,price\r\n05,2345\r\n";
+    w.Prompts->FoldersToChoose << Path(tables);
+    w.Prompts->Answers << true;
+    w.Trigger("ImportTables");
+    QVERIFY2(w.Prompts->Messages.size() == 1, qPrintable(w.Prompts->Messages.join(" | ")));  // the question
+    const std::vector<uint8_t> imported = LoadFileBytes(file);
+    QVERIFY(DifferingBytes(original, imported).size() >= 4);
+    WriteMove(w, 9);
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+
+    QApplication::setActiveWindow(w.Main.get());
+    Key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(DifferingBytes(imported, LoadFileBytes(file)), QStringList());  // the Write alone
+    Key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());  // the whole import
+    QCOMPARE(w.Main->StatusText(), QString("已撤销 #1 导入表格（3 条记录）"));
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+
+    // In the history, the import is one row of three records; the job's
+    // skill set is shown by its id in hex and its name in effect.
+    w.Trigger("HistoryAction");
+    QTreeWidget* tree = w.Main->History()->Dialog()->Tree();
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    QTreeWidgetItem* import = tree->topLevelItem(3);
+    QCOMPARE(import->text(THistoryDialog::ColumnRecords), QString("3"));
+    QCOMPARE(import->childCount(), 3);
+    // Each record by its page's caption and its id.
+    const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
+    const QString items = w.Find<QTabWidget>("Pages")->tabText(PageItem);
+    QStringList records;
+    QTreeWidgetItem* job1 = nullptr;
+    for (int r = 0; r < import->childCount(); ++r) {
+        const QString text = import->child(r)->text(THistoryDialog::ColumnWhat);
+        records << text.section(' ', 0, 1);
+        if (text.startsWith(jobs + " 01 "))
+            job1 = import->child(r);
+    }
+    records.sort();
+    QStringList expected{items + " 05", jobs + " 01", jobs + " 02"};
+    expected.sort();
+    QCOMPARE(records, expected);
+    QVERIFY(job1);
+    QCOMPARE(job1->childCount(), 2);
+    const QString setName = QString::fromStdString(w.Main->Names().SkillSetNames.at(0x1A));
+    QStringList values{job1->child(0)->text(THistoryDialog::ColumnNew), job1->child(1)->text(THistoryDialog::ColumnNew)};
+    values.sort();
+    QCOMPARE(values, (QStringList{"1A " + setName, "5"}));
+}
+
 void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll_data()
 {
     QTest::addColumn<int>("edition");
@@ -148,49 +216,75 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     WriteMove(w, 7);
     const std::vector<uint8_t> edited = LoadFileBytes(file);
 
-    Trigger(w, "HistoryAction");
+    w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
-    auto* table = dialog->findChild<QTableWidget*>("HistoryTable");
-    QVERIFY(table);
-    // Newest first: the two writes, then the conversion.
-    QCOMPARE(table->rowCount(), 3);
-    QVERIFY2(table->item(0, 1)->text().startsWith("#3 jobs 01 "), qPrintable(table->item(0, 1)->text()));
-    // The fields that changed, by key, with their old and new values.
-    QCOMPARE(table->item(0, 2)->text(), QString("move"));
-    QCOMPARE(table->item(0, 3)->text(), QString("9"));
-    QCOMPARE(table->item(0, 4)->text(), QString("7"));
+    QTreeWidget* tree = dialog->findChild<QTreeWidget*>("HistoryTree");
+    QVERIFY(tree);
+    // Newest first: the two writes, then the conversion; one row each with
+    // the number of records.
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem* newest = tree->topLevelItem(0);
+    const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
+    QVERIFY2(newest->text(THistoryDialog::ColumnWhat).startsWith("#3 " + jobs + " 01 "),
+             qPrintable(newest->text(THistoryDialog::ColumnWhat)));
+    QCOMPARE(newest->text(THistoryDialog::ColumnRecords), QString("1"));
+    // It opens to its record, and the record to the field that changed, by
+    // its caption, with the old and the new value.
+    QCOMPARE(newest->childCount(), 1);
+    QTreeWidgetItem* record = newest->child(0);
+    QVERIFY2(record->text(THistoryDialog::ColumnWhat).startsWith(jobs + " 01 "),
+             qPrintable(record->text(THistoryDialog::ColumnWhat)));
+    QCOMPARE(record->childCount(), 1);
+    QTreeWidgetItem* field = record->child(0);
+    QCOMPARE(field->text(THistoryDialog::ColumnWhat), QString("Move"));
+    QCOMPARE(field->text(THistoryDialog::ColumnOld), QString("9"));
+    QCOMPARE(field->text(THistoryDialog::ColumnNew), QString("7"));
     // The conversion is no record: its bytes, at their place.
-    QVERIFY(table->item(2, 1)->text().startsWith("#1 "));
-    QVERIFY(table->item(2, 2)->text().isEmpty());
-    QVERIFY2(table->item(2, 4)->text().startsWith("+0: "), qPrintable(table->item(2, 4)->text()));
+    QTreeWidgetItem* conversion = tree->topLevelItem(2);
+    QVERIFY(conversion->text(THistoryDialog::ColumnWhat).startsWith("#1 "));
+    QVERIFY(conversion->childCount() > 0);
+    QVERIFY(conversion->child(0)->childCount() == 0);
+    QVERIFY2(conversion->child(0)->text(THistoryDialog::ColumnNew).startsWith("+1: 00 "),
+             qPrintable(conversion->child(0)->text(THistoryDialog::ColumnNew)));
 
-    // A double-click shows the change's record on its page.
+    // A double-click on a field shows its record on its page.
     w.ShowPage(PageItem);
-    emit table->itemDoubleClicked(table->item(0, 2));
+    emit tree->itemDoubleClicked(field, THistoryDialog::ColumnWhat);
     QCOMPARE(w.Find<QTabWidget>("Pages")->currentIndex(), int(PageJob));
     QCOMPARE(w.Find<TListBox>("JobList")->Row(), w.Main->Maps().JobList.Map.RowOf(1));
+    tree->expandAll();
     QCOMPARE(LayoutFaults(dialog), QStringList());
     SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
 
     // The conversion is not an edit: selected, it is refused with a word.
-    table->selectRow(2);
+    tree->setCurrentItem(conversion);
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.last().contains(edition == int(TEdition::Simplified) ? "#1 是第一次打开时的转换"
+                                                                                       : "#1 是第一次開啟時的轉換"),
+             qPrintable(w.Prompts->Messages.last()));
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     // The older write, while the newer one stands, is no longer in effect
-    // in its bytes: refused by the core, naming the record.
-    table->selectRow(1);
+    // in its bytes: the later change is named with its record, with the
+    // offer to undo back to the chosen one; No leaves everything as it is.
+    tree->setCurrentItem(tree->topLevelItem(1));
+    w.Prompts->Answers = {false};
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
-    QCOMPARE(w.Prompts->Messages.size(), 2);
-    QVERIFY2(w.Prompts->Messages.last().contains("Jobs 1"), qPrintable(w.Prompts->Messages.last()));
+    QCOMPARE(w.Prompts->Questions, 1);
+    QVERIFY2(w.Prompts->Messages.last().contains("#3 " + jobs + " 01"), qPrintable(w.Prompts->Messages.last()));
+    // The chosen change (named twice), the later one and its record.
+    QCOMPARE(w.Prompts->Messages.last().count(jobs + " 01"), 4);
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
-    table->selectRow(0);
+    // A field's row selected: its change is undone, whole.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
-    QCOMPARE(table->rowCount(), 4);  // the undo is listed
+    QCOMPARE(tree->topLevelItemCount(), 4);  // the undo is listed
+    QVERIFY(tree->topLevelItem(1)->text(THistoryDialog::ColumnWhat).endsWith(
+        edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"));
 
     // All back as before the first open: the conversion too; the file closes.
     w.Prompts->Answers = {true};
@@ -226,28 +320,29 @@ void HistoryTest::historyDialogFollowsTheOpenFile()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     w.Open(file);
     WriteMove(w, 9);
-    Trigger(w, "HistoryAction");
+    w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
-    auto* table = dialog->findChild<QTableWidget*>("HistoryTable");
-    QCOMPARE(table->rowCount(), 1);
+    QTreeWidget* tree = dialog->Tree();
+    QCOMPARE(tree->topLevelItemCount(), 1);
 
     if (how == 1) {
         w.Prompts->Answers = {true};
         dialog->findChild<QPushButton*>("BtnRevertAll")->click();
         QVERIFY(!w.Main->Data());
-        QCOMPARE(table->rowCount(), 0);  // nothing open, nothing listed
+        QCOMPARE(tree->topLevelItemCount(), 0);  // nothing open, nothing listed
     }
     w.Open(how == 2 ? other : file);
     QVERIFY(w.Main->Data());
-    QCOMPARE(table->rowCount(), static_cast<int>(w.Main->Data()->Journal.Entries().size()));
+    QCOMPARE(tree->topLevelItemCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
     WriteMove(w, 11);
     QApplication::setActiveWindow(w.Main.get());
     Key(w, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.Main->History()->Dialog(), dialog);
-    QCOMPARE(table->rowCount(), rows);
-    QVERIFY2(table->item(0, 1)->text().startsWith(QString("#%1 ").arg(rows)), qPrintable(table->item(0, 1)->text()));
-    QCOMPARE(table->rowCount(), static_cast<int>(w.Main->Data()->Journal.Entries().size()));
+    QCOMPARE(tree->topLevelItemCount(), rows);
+    QVERIFY2(tree->topLevelItem(0)->text(THistoryDialog::ColumnWhat).startsWith(QString("#%1 ").arg(rows)),
+             qPrintable(tree->topLevelItem(0)->text(THistoryDialog::ColumnWhat)));
+    QCOMPARE(tree->topLevelItemCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
 }
 
 void HistoryTest::exportsAPatch()
@@ -260,7 +355,7 @@ void HistoryTest::exportsAPatch()
     WriteMove(w, 9);
     const std::filesystem::path patch = dir.Path("mod.xdelta");
     w.Prompts->FilesToSave = {Path(patch)};
-    Trigger(w, "ExportPatchAction");
+    w.Trigger("ExportPatchAction");
     QCOMPARE(w.Prompts->SaveSuggestions, QStringList{Path(file) + ".xdelta"});
     QVERIFY(w.Prompts->Messages.isEmpty());
     const std::vector<uint8_t> bytes = LoadFileBytes(patch);
@@ -269,50 +364,50 @@ void HistoryTest::exportsAPatch()
     QCOMPARE(w.Main->StatusText(), QString("补丁已导出: %1（%2 字节）").arg(Path(patch)).arg(bytes.size()));
 }
 
-void HistoryTest::asksOnlyWhenTheBytesDoNotDecide()
+// The program stopped in the middle of a Write: the next open settles it
+// as a whole, without a question, and says so.
+void HistoryTest::settlesAnUnfinishedChangeAndSaysSo()
 {
     TTempDir dir;
     const std::filesystem::path file = dir.Path("EBOOT.BIN");
     QVERIFY(fixtures::TExeImage().WriteTo(file));
     const std::vector<uint8_t> original = LoadFileBytes(file);
-    {
-        auto data = LoadGameData(file, 0);
-        TJobRecord job = *GetJob(data.get(), 1);
+    const auto writeJob1 = [&] {
+        std::unique_ptr<TDocument> document = OpenForWriting(file);
+        QVERIFY(document);
+        TJobRecord job = *GetJob(&document->Data(), 1);
         for (uint8_t& b : job.Bytes)
             b ^= 0xFF;
-        QVERIFY(SetJob(data.get(), 1, job));
-    }
+        QVERIFY(SetJob(&document->Data(), 1, job));
+    };
     const auto poke = [&](const std::vector<uint8_t>& bytes) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
 
-    // The file still holds the old bytes (the program stopped before its
-    // write): settled without a question, and nothing to undo.
+    // The file still holds the old bytes (it stopped before its write):
+    // the change is taken out of the history, and nothing is left to undo.
+    writeJob1();
     poke(original);
     {
         TWindow w;
         w.Open(file);
         QVERIFY(w.Main->Data());
         QCOMPARE(w.Prompts->Questions, 0);
-        QVERIFY(UndoState(w.Main->Data()).Done.empty());
+        QCOMPARE(w.Prompts->Messages.size(), 1);
+        QVERIFY2(w.Prompts->Messages.first().contains("职业能力 01 "), qPrintable(w.Prompts->Messages.first()));
+        QVERIFY(w.Main->Document()->UndoState().Done.empty());
     }
-    // Half of the record new: the user is asked, and Yes puts the old bytes back.
-    {
-        auto data = LoadGameData(file, 0);
-        TJobRecord job = *GetJob(data.get(), 1);
-        for (uint8_t& b : job.Bytes)
-            b ^= 0xFF;
-        QVERIFY(SetJob(data.get(), 1, job));
-    }
+    // Half of the record new: its old bytes go back.
+    writeJob1();
     std::vector<uint8_t> half = original;
     half[AreaInfo(TArea::Jobs).UnitOffset(1)] ^= 0xFF;
     poke(half);
     TWindow w;
-    w.Prompts->Answers = {true};
     w.Open(file);
-    QCOMPARE(w.Prompts->Questions, 1);
-    QVERIFY2(w.Prompts->Messages.first().contains("jobs 01 "), qPrintable(w.Prompts->Messages.first()));
+    QCOMPARE(w.Prompts->Questions, 0);
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY2(w.Prompts->Messages.first().contains("职业能力 01 "), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Main->Data());
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
     QCOMPARE(w.Main->Data()->Jobs[1], *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));
@@ -344,9 +439,11 @@ void HistoryTest::tellsOfAJournalOfAnotherFile()
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages.first().contains(told), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Prompts->Messages.first().contains(Path(JournalPathFor(file))));
-    // A write is refused and the file stays as it was.
+    // The file is for viewing only: Write cannot be started and the file
+    // stays as it was.
     WriteMove(w, 9);
-    QCOMPARE(w.Prompts->Messages.size(), 2);
+    QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
+    QCOMPARE(w.Prompts->Messages.size(), 1);
     QCOMPARE(DifferingBytes(before, LoadFileBytes(file)), QStringList());
 }
 

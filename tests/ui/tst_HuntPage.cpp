@@ -19,8 +19,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-int Word(const std::vector<uint8_t>& bytes, uint32_t offset) { return bytes.at(offset) | bytes.at(offset + 1) << 8; }
-
 // The row of SelHunt1/SelHunt2 that shows an item, -1 for none.
 int ComboRow(TWindow& window, int itemId) { return window.Main->Maps().Items.Map.IdToRow.at(static_cast<size_t>(itemId)) - 1; }
 

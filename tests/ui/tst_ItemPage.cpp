@@ -348,18 +348,18 @@ void TItemPageTest::priceAbove32767IsKept()
     QCOMPARE(price->maximum(), 32767);
 }
 
-// A Write that fails reports the file and the reason; the loaded records
-// stay as they were where their write failed, and the controls keep the
-// user's values.
+// A Write that fails reports the file and the reason; it is one change, so
+// both records stay as they were (the weapon written before the failure is
+// put back), and the controls keep the user's values.
 void TItemPageTest::failedWriteLeavesTheLoadedRecords_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("weaponWritten");
     QTest::newRow("the file does not open") << int(TFileFault::OpenFails) << 0 << false;
-    // Each record's journal entry is written just before it.
+    // The journal's transaction is write 0, then the weapon, then the record.
     QTest::newRow("the weapon write fails") << int(TFileFault::WriteFails) << 1 << false;
-    QTest::newRow("the item record write fails") << int(TFileFault::WriteFails) << 3 << true;
+    QTest::newRow("the item record write fails") << int(TFileFault::WriteFails) << 2 << false;
 }
 
 void TItemPageTest::failedWriteLeavesTheLoadedRecords()

@@ -2,7 +2,7 @@
 // The main window: start-up state, the open command with every outcome, the
 // enabling rules, the filled lists of both editions, the About box.
 
-#include "support/UiTest.h"
+#include "support/PageFixture.h"
 
 #include "data/FileIO.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -353,8 +354,8 @@ void MainWindowTest::refusesWhatItCannotUse()
     QCOMPARE(w.Prompts->Messages.size(), 1);
     if (kind == 3) {
         // An unreadable image also says why, under the message.
-        QVERIFY2(w.Prompts->Messages.first().startsWith(message + "\n光盘映像的格式有误（"),
-                 qPrintable(w.Prompts->Messages.first()));
+        QCOMPARE(w.Prompts->Messages.first(),
+                 message + "\n" + QCoreApplication::translate("ReasonText", "光盘映像的格式有误"));
     } else {
         QCOMPARE(w.Prompts->Messages.first(), message);
     }
@@ -394,7 +395,11 @@ void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
     for (const std::filesystem::path& file : {dir.Path("missing.iso"), locked}) {
         w.Prompts->Messages.clear();
         w.Open(file);
-        QCOMPARE(w.Prompts->Messages, QStringList{"无法打开文件!"});
+        // The program's first words for a failed open, then the file, why, and what to do.
+        QCOMPARE(w.Prompts->Messages.size(), 1);
+        QVERIFY2(w.Prompts->Messages.first().startsWith("无法打开文件!\n" + Path(file) + "\n"),
+                 qPrintable(w.Prompts->Messages.first()));
+        QVERIFY(w.Prompts->Messages.first().contains("\n\n请"));
         QVERIFY(w.Main->Data());
         QCOMPARE(w.Main->Data()->Jobs[1], SampleJob(9));
         QVERIFY(w.Find<QTabWidget>("Pages")->isEnabled());
@@ -427,16 +432,29 @@ void MainWindowTest::reportsALoadThatFails()
     QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
     QCOMPARE(LoadFileBytes(image), imageBefore);  // nothing written, nothing extended
 
-    // The file layer refusing the read-write open (as for a write-protected
-    // file): the probe's open is the first, the load's the second.
+    // Another program holding the file: the message says what to do.
     w.Prompts->Messages.clear();
+    {
+        TFailingWrites held(bare, TFailingWrites::LockedByAnotherProgram);
+        QVERIFY(held.Armed());
+        w.Open(bare);
+    }
+    QCOMPARE(w.Prompts->Messages.size(), 1);
+    QVERIFY(w.Prompts->Messages.first().startsWith("无法打开文件!\n" + Path(bare) + "\n文件正被其他程序使用"));
+    QVERIFY2(w.Prompts->Messages.first().endsWith("\n\n请关闭正在使用该文件的程序后再打开。"), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY(!w.Main->Data());
+    QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
+
+    // The file layer refusing the read-write open (as for a write-protected
+    // file): the probe's open is the first, the load's the second. The file
+    // opens for viewing.
     PlanFileFault(TFileFault::OpenFails, 1);
     w.Open(bare);
     ClearFileFaults();
     QCOMPARE(w.Prompts->Messages.size(), 1);
-    QVERIFY(w.Prompts->Messages.first().startsWith("无法载入文件!"));
-    QVERIFY(!w.Main->Data());
-    QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
+    QVERIFY(w.Main->Document() && w.Main->Document()->ReadOnly());
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(bare) + "（只读）");
+    QVERIFY(w.Main->windowTitle().startsWith("EBOOT.BIN [只读] - "));
 }
 
 void MainWindowTest::showsTheAboutBox()
@@ -455,14 +473,14 @@ void MainWindowTest::showsTheAboutBox()
 void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage_data()
 {
     QTest::addColumn<int>("edition");
-    QTest::addColumn<int>("failure");  // 0 too short, 1 open refused, 2 disk full on the conversion
+    QTest::addColumn<int>("failure");  // 0 too short, 1 held by another program, 2 disk full on the conversion
     QTest::addColumn<QString>("reason");
     const int simplified = static_cast<int>(TEdition::Simplified), traditional = static_cast<int>(TEdition::Traditional);
     QTest::newRow("too short") << simplified << 0 << "文件太短，不含完整的可执行文件";
-    QTest::newRow("open refused") << simplified << 1 << "没有访问该文件的权限";
+    QTest::newRow("held by another program") << simplified << 1 << "文件正被其他程序使用";
     QTest::newRow("disk full") << simplified << 2 << "磁盘空间不足";
     QTest::newRow("too short, Traditional") << traditional << 0 << "檔案太短，不含完整的可執行檔";
-    QTest::newRow("open refused, Traditional") << traditional << 1 << "沒有存取該檔案的權限";
+    QTest::newRow("held by another program, Traditional") << traditional << 1 << "檔案正被其他程式使用";
     QTest::newRow("disk full, Traditional") << traditional << 2 << "磁碟空間不足";
 }
 
@@ -494,20 +512,23 @@ void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage()
     QVERIFY(!w.Main->StatusText().isEmpty());
 
     w.Prompts->Messages.clear();
-    // The probe's open is the first; the load's open, or the conversion's
-    // first write, fails.
+    // The load's open, or the conversion's first write, fails.
+    std::optional<TFailingWrites> held;
     if (failure == 1)
-        PlanFileFault(TFileFault::OpenFails, 1);
+        held.emplace(second, TFailingWrites::LockedByAnotherProgram);
     if (failure == 2)
         PlanFileFault(TFileFault::WriteFails);
     w.Open(second);
+    held.reset();
     ClearFileFaults();
     QCOMPARE(w.Prompts->Messages.size(), 1);
     const QString message = w.Prompts->Messages.first();
-    QVERIFY2(message.endsWith("\n" + reason), qPrintable(message));
+    // The reason ends the message, or the line before what to do next.
+    QVERIFY2(message.endsWith("\n" + reason) || message.contains("\n" + reason + "\n\n"), qPrintable(message));
     QVERIFY2(message.contains("\n" + Path(second) + "\n"), qPrintable(message));
-    QVERIFY(!w.Main->Data());
-    QCOMPARE(w.Main->StatusText(), QString());
+    // A file that cannot even be looked at leaves the one open before open.
+    QCOMPARE(w.Main->Data() != nullptr, failure == 1);
+    QCOMPARE(w.Main->StatusText().isEmpty(), failure != 1);
 }
 
 // Alt+A (the Write button's mnemonic, shared with the About menu) and Ctrl+S

@@ -8,6 +8,7 @@
 #include "support/UiTest.h"
 
 #include "data/FileIO.h"
+#include "doc/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "ui/Controls.h"
@@ -45,9 +46,15 @@ std::vector<uint8_t> ExpectedFile(std::vector<uint8_t> original, const TGameData
 QStringList CopyDiffersFromFile(const TGameData& data)
 {
     QStringList differing;
-    std::unique_ptr<TGameData> fresh = LoadGameData(data.FileName, data.BaseOffset);
-    if (!fresh)
+    // Read only: the comparison writes nothing.
+    TOpenRequest request;
+    request.Path = data.FileName;
+    request.BaseOffset = data.BaseOffset;
+    request.Access = TFileStore::TAccess::ReadOnly;
+    const std::unique_ptr<TDocument> document = TDocument::Open(request, nullptr);
+    if (!document)
         return {"the file no longer loads"};
+    const TGameData* fresh = &document->Data();
     for (const TAreaInfo& info : OffsetMap())
         if (!std::ranges::equal(AreaBytes(*fresh, info.Area), AreaBytes(data, info.Area)))
             differing.append(QString::fromUtf8(info.Name.data(), static_cast<qsizetype>(info.Name.size())));
@@ -87,7 +94,8 @@ void ReliabilityTest::failedWritesKeepCopyAndFileEqual_data()
     QTest::newRow("open fails") << int(TFileFault::OpenFails) << false;
     QTest::newRow("write fails") << int(TFileFault::WriteFails) << false;
     QTest::newRow("short write") << int(TFileFault::ShortWrite) << false;
-    QTest::newRow("close fails") << int(TFileFault::CloseFails) << true;
+    // The record is written, but the disk does not confirm it.
+    QTest::newRow("sync fails") << int(TFileFault::SyncFails) << true;
 }
 
 void ReliabilityTest::failedWritesKeepCopyAndFileEqual()
@@ -220,7 +228,7 @@ void ReliabilityTest::fileChangedUnderneathIsNotOverwritten_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("reopen");
     QTest::newRow("cut short, left alone") << true << "文件打开后大小已改变" << false;
-    QTest::newRow("record rewritten, opened again") << false << "文件中的数据已被其他程序修改（" << true;
+    QTest::newRow("record rewritten, opened again") << false << "文件中的数据已被其他程序修改" << true;
 }
 
 void ReliabilityTest::fileChangedUnderneathIsNotOverwritten()

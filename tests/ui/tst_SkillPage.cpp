@@ -368,8 +368,8 @@ void SkillPageTest::writesBackWhatItShows()
     const std::filesystem::path file = ExeWith(dir, offset, stored);
     ShowSkill(w, file, skillId);
     const std::vector<uint8_t> before = LoadFileBytes(file);
-    // The write itself shows that Write really wrote the entry, and wrote it
-    // from the controls, also where the bytes come out as they were.
+    // The write itself shows that Write really wrote the entry from the
+    // controls; where the bytes come out as they were, nothing is written.
     std::vector<TFileEvent> trace;
     TraceFileOps(&trace);
     w.Write();
@@ -381,7 +381,7 @@ void SkillPageTest::writesBackWhatItShows()
         if (event.Kind == TFileEvent::Write)
             writes.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
                                                                          static_cast<qsizetype>(event.Bytes.size())).toHex()));
-    QCOMPARE(writes, QStringList{QString("%1:%2").arg(offset).arg(written.toHex())});
+    QCOMPARE(writes, written == stored ? QStringList() : QStringList{QString("%1:%2").arg(offset).arg(written.toHex())});
     const std::vector<uint8_t> after = LoadFileBytes(file);
     QCOMPARE(FileRange(after, offset, int(written.size())), written);
     QCOMPARE(ChangesOutside(DifferingBytes(before, after), offset, int(written.size())), QStringList());

@@ -68,15 +68,6 @@ std::vector<TPoke> BraveFaithPokes(const QByteArray& bytes)
     return pokes;
 }
 
-void PokeFile(const std::filesystem::path& path, const std::vector<TPoke>& pokes)
-{
-    std::vector<uint8_t> file = LoadFileBytes(path);
-    for (const TPoke& p : pokes)
-        file[p.Offset] = p.Value;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
-                                                                  static_cast<std::streamsize>(file.size()));
-}
-
 QByteArray BraveFaithBytes(const std::vector<uint8_t>& file)
 {
     QByteArray bytes;
@@ -124,8 +115,8 @@ private slots:
     void writesTheExperienceSwitches();
     void writesJobLevelJp_data();
     void writesJobLevelJp();
-    void rewritesOnlyTheKillCountWhenNothingChanged();
-    void stopsAtTheFirstFailure();
+    void writesNothingWhenNothingChanged();
+    void writesAllOrNothing();
     void restoreShowsTheLoadedValues();
     void screenshots_data();
     void screenshots();
@@ -200,7 +191,7 @@ void SpecialPageTest::showsZerosWithoutData()
     QCOMPARE(JobLevelsShown(w), (QList<int>{5, 6, 7, 8, 9, 10, 11, 12}));
     QCOMPARE(SwitchesShown(w), (QList<bool>{true, true, true}));
 
-    PlanFileFault(TFileFault::OpenFails, 1);  // the probe opens; the load does not
+    PlanFileFault(TFileFault::ReadFails);  // the probe opens; the load cannot read
     w.Open(file);
     QVERIFY(w.Main->Data() == nullptr);
     QCOMPARE(JobLevelsShown(w), QList<int>(8, 0));
@@ -343,7 +334,7 @@ void SpecialPageTest::writesJobLevelJp()
     }
 }
 
-void SpecialPageTest::rewritesOnlyTheKillCountWhenNothingChanged()
+void SpecialPageTest::writesNothingWhenNothingChanged()
 {
     std::vector<TPoke> pokes = JobLevelPokes({1, 2, 3, 4, 5, 6, 7, 8});
     const std::vector<TPoke> braveFaith = BraveFaithPokes(BraveFaithOn);
@@ -368,10 +359,11 @@ void SpecialPageTest::rewritesOnlyTheKillCountWhenNothingChanged()
         if (event.Kind == TFileEvent::Write)
             written.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
                                                                           static_cast<qsizetype>(event.Bytes.size())).toHex()));
-    QCOMPARE(written, QStringList{QString("%1:09").arg(DkKillCount)});
+    QCOMPARE(written, QStringList());
+    QVERIFY(w.Main->Document()->Transactions().empty());
 }
 
-void SpecialPageTest::stopsAtTheFirstFailure()
+void SpecialPageTest::writesAllOrNothing()
 {
     std::vector<TPoke> pokes = JobLevelPokes({1, 2, 3, 4, 5, 6, 7, 8});
     const std::vector<TPoke> braveFaith = BraveFaithPokes(BraveFaithOff);
@@ -389,24 +381,24 @@ void SpecialPageTest::stopsAtTheFirstFailure()
     w.TypeValue("UDDkKill", 33);
     const std::vector<uint8_t> before = LoadFileBytes(file);
 
-    // The JP entry is written (the file is opened, then the journal);
-    // opening the file for the switch fails.
+    // One change: the two switches read their bytes from the file (opens 0
+    // and 1); the commit's open of the file fails, and nothing is written.
     PlanFileFault(TFileFault::OpenFails, 2);
     w.Write();
 
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages[0].startsWith("写入失败!"), qPrintable(w.Prompts->Messages[0]));
-    QCOMPARE(DifferingBytes(before, LoadFileBytes(file)),
-             (QStringList{QString("%1:02->de").arg(JobLevelJp + 2)}));
+    QCOMPARE(DifferingBytes(before, LoadFileBytes(file)), QStringList());
     // The controls still show what the user set.
     QCOMPARE(JobLevelsShown(w), (QList<int>{1, 222, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(SwitchesShown(w), (QList<bool>{true, true, false}));
     QCOMPARE(w.Find<TSpinner>("UDDkKill")->Position(), 33);
 
-    // Pressed again, the rest goes through.
+    // Pressed again, all of it goes through.
     w.Write();
     QCOMPARE(w.Prompts->Messages.size(), 1);
     const std::vector<uint8_t> after = LoadFileBytes(file);
+    QCOMPARE(int(after[JobLevelJp + 2]), 222);
     QCOMPARE(BraveFaithBytes(after), BraveFaithOn);
     QCOMPARE(int(after[ExpFlag1]), 0x00);
     QCOMPARE(int(after[ExpFlag2]), 0xA4);

@@ -14,6 +14,7 @@
 #include "ui/TablesCommands.h"
 
 #include "data/Workbook.h"
+#include "doc/Document.h"
 
 #include <QAction>
 #include <QRadioButton>
@@ -36,13 +37,6 @@ void WriteFile(const std::filesystem::path& path, const QByteArray& text)
     out.write(text);
 }
 
-void Trigger(TWindow& window, const char* action)
-{
-    QAction* command = window.Main->findChild<QAction*>(action);
-    QVERIFY2(command, action);
-    command->trigger();
-}
-
 }  // namespace
 
 class TTablesCommandsTest : public QObject {
@@ -61,8 +55,15 @@ void TTablesCommandsTest::exportImportAndCompare_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("priceCaption");
-    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("售价");
-    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("售價");
+    // The messages in the edition's language, the column by its caption.
+    QTest::addColumn<QString>("tooHigh");
+    QTest::addColumn<QString>("otherName");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("售价")
+                             << QString("items.csv 第 2 行「售价」：70000 大于最大值 32767")
+                             << QString("items.csv 第 2 行「编号」：改过的名字 不是 05 的名称");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("售價")
+                             << QString("items.csv 第 2 行「售價」：70000 大於最大值 32767")
+                             << QString("items.csv 第 2 行「編號」：改过的名字 不是 05 的名稱");
 }
 
 void TTablesCommandsTest::exportImportAndCompare()
@@ -84,7 +85,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     const std::filesystem::path exported = file.Dir.Path("export");
     std::filesystem::create_directories(exported);
     window.Prompts->FoldersToChoose << QString::fromStdString(exported.string());
-    Trigger(window, "ExportTables");
+    window.Trigger("ExportTables");
     QVERIFY(std::filesystem::exists(exported / "items.csv"));
     const std::vector<uint8_t> columns = LoadFileBytes(exported / "columns.csv");
     QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(columns.data()), static_cast<qsizetype>(columns.size()))
@@ -93,18 +94,20 @@ void TTablesCommandsTest::exportImportAndCompare()
     // A refused import names the cell and writes nothing.
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("bad").string());
     WriteFile(file.Dir.Path("bad") / "items.csv", "id,price\r\n05,70000\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 0);
-    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:price: 70000 is above the largest value 32767"));
+    QFETCH(QString, tooHigh);
+    QVERIFY2(window.Prompts->Messages.last().contains(tooHigh), qPrintable(window.Prompts->Messages.last()));
     QCOMPARE(LoadFileBytes(file.Path), file.Before);
 
     // One price: the summary, Yes, exactly the price's bytes, the page.
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("good").string());
     window.Prompts->Answers << true;
     WriteFile(file.Dir.Path("good") / "items.csv", "id,price\r\n05,2345\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    const QString itemPage = window.Find<QTabWidget>("Pages")->tabText(PageItem);
+    QVERIFY(window.Prompts->Messages.last().contains(itemPage + ": 1"));
     const QString priceStart = QString::number(Record(ItemId) + RecordPrice) + ':';
     const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
     QCOMPARE(changed.size(), 2);
@@ -117,7 +120,7 @@ void TTablesCommandsTest::exportImportAndCompare()
     QVERIFY(price->Position() != 2345);
     window.ShowPage(PageJob);
     window.Prompts->FilesToOpen << QString::fromStdString(original.string());
-    Trigger(window, "CompareFiles");
+    window.Trigger("CompareFiles");
     auto* commands = window.Main->findChild<TTablesCommands*>();
     QVERIFY(commands && commands->Comparison());
     TCompareDialog* dialog = commands->Comparison();
@@ -166,10 +169,11 @@ void TTablesCommandsTest::workbookAndWarnings()
     window.Prompts->FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
     window.Prompts->Answers << false;
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
-    QVERIFY(window.Prompts->Messages.last().contains("items.csv:2:id: 改过的名字 is not the name of 05"));
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    QFETCH(QString, otherName);
+    QVERIFY2(window.Prompts->Messages.last().contains(otherName), qPrintable(window.Prompts->Messages.last()));
+    QVERIFY(window.Prompts->Messages.last().contains(window.Find<QTabWidget>("Pages")->tabText(PageItem) + ": 1"));
     QCOMPARE(LoadFileBytes(file.Path), file.Before);
 
     if (!WorkbookSupported())
@@ -179,8 +183,12 @@ void TTablesCommandsTest::workbookAndWarnings()
     TItemFile other;
     other.Exe.SetU16(Record(ItemId) + RecordPrice, 2345);
     QVERIFY(other.Exe.WriteTo(other.Path));
-    std::unique_ptr<TGameData> otherData = LoadGameData(other.Path, 0);
-    QVERIFY(otherData);
+    TOpenRequest request;
+    request.Path = other.Path;
+    request.Access = TFileStore::TAccess::ReadOnly;
+    const std::unique_ptr<TDocument> otherDocument = TDocument::Open(request, nullptr);
+    QVERIFY(otherDocument);
+    const TGameData* otherData = &otherDocument->Data();
     const std::filesystem::path theirs = file.Dir.Path("theirs.xlsx");
     QVERIFY(ExportWorkbook(*otherData, static_cast<TEdition>(edition), window.Main->Names(), theirs));
 
@@ -188,7 +196,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     // filters workbooks; a name without the extension gets it.
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToSave << QString::fromStdString(file.Dir.Path("mine").string());
-    Trigger(window, "ExportTables");
+    window.Trigger("ExportTables");
     QVERIFY(window.Prompts->SaveSuggestions.last().endsWith("game.xlsx"));
     QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
     QVERIFY(std::filesystem::exists(file.Dir.Path("mine.xlsx")));
@@ -197,7 +205,7 @@ void TTablesCommandsTest::workbookAndWarnings()
     // Our own workbook back: nothing to change, no question.
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("mine.xlsx").string());
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 1);
     QCOMPARE(window.Prompts->Messages.last(), text("没有需要修改的数据。"));
 
@@ -206,22 +214,22 @@ void TTablesCommandsTest::workbookAndWarnings()
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(theirs.string());
     window.Prompts->Answers << true;
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QCOMPARE(window.Prompts->Questions, 2);
     QVERIFY(window.Prompts->Filters.last().contains("*.xlsx"));
-    QVERIFY(window.Prompts->Messages.last().contains("items: 1"));
+    QVERIFY(window.Prompts->Messages.last().contains(window.Find<QTabWidget>("Pages")->tabText(PageItem) + ": 1"));
     const QStringList changed = DifferingBytes(file.Before, LoadFileBytes(file.Path));
     QCOMPARE(changed.size(), 2);  // the two bytes of the price
     QVERIFY(changed[0].startsWith(QString::number(Record(ItemId) + RecordPrice) + ':'));
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2345);
 
-    // An unreadable workbook is named with the reason.
+    // An unreadable workbook is named, with what it is not, in the edition's words.
     WriteFile(file.Dir.Path("broken.xlsx"), "not a workbook");
     window.Prompts->FormatsToChoose << TTableFormat::Workbook;
     window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("broken.xlsx").string());
-    Trigger(window, "ImportTables");
+    window.Trigger("ImportTables");
     QVERIFY(window.Prompts->Messages.last().contains("broken.xlsx"));
-    QVERIFY(window.Prompts->Messages.last().contains("no zip archive"));
+    QVERIFY(window.Prompts->Messages.last().contains(text("这不是可以读取的 Excel 工作簿。")));
 }
 
 // The same edit made on its page and imported from a table file leaves two
@@ -268,7 +276,7 @@ void TTablesCommandsTest::importWritesAsThePageWrites()
             WriteFile(dir / table.section('\n', 0, 0).toStdString(), table.section('\n', 1).toUtf8());
             window.Prompts->FoldersToChoose << QString::fromStdString(dir.string());
             window.Prompts->Answers << true;
-            Trigger(window, "ImportTables");
+            window.Trigger("ImportTables");
             QCOMPARE(window.Prompts->Questions, 1);
         } else {
             window.Main->JumpTo(page, id);

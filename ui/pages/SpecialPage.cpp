@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/SpecialPage.h"
 
+#include "doc/Document.h"
 #include "ui/Controls.h"
 
 #include <QCheckBox>
@@ -89,8 +90,12 @@ void TSpecialPage::ShowRecord()
         value.Show(unit.empty() ? std::span<const uint8_t>(zeros) : unit);
     }
     const TTableDef& special = *FindTable("special");
-    for (size_t i = 0; i < switches_.size(); ++i)
+    // A file open for viewing only shows its switches, unchangeable.
+    const bool writable = host_.Document() && host_.Document()->Writable();
+    for (size_t i = 0; i < switches_.size(); ++i) {
         SetTicked(switches_[i], special.Switches[i].Get(data) == 1);
+        switches_[i]->setEnabled(writable);
+    }
 }
 
 TStatus TSpecialPage::WriteRecord()

@@ -188,6 +188,121 @@
         </message>
     </context>
     <context>
+        <name>ReasonText</name>
+        <message>
+            <source>没有访问该文件的权限</source>
+            <translation>沒有存取該檔案的權限</translation>
+        </message>
+        <message>
+            <source>文件正被其他程序使用</source>
+            <translation>檔案正被其他程式使用</translation>
+        </message>
+        <message>
+            <source>找不到该文件</source>
+            <translation>找不到該檔案</translation>
+        </message>
+        <message>
+            <source>文件位于只读的磁盘或文件系统上</source>
+            <translation>檔案位於唯讀的磁碟或檔案系統上</translation>
+        </message>
+        <message>
+            <source>磁盘空间不足</source>
+            <translation>磁碟空間不足</translation>
+        </message>
+        <message>
+            <source>读写磁盘时发生输入/输出错误</source>
+            <translation>讀寫磁碟時發生輸入/輸出錯誤</translation>
+        </message>
+        <message>
+            <source>文件太短，不含完整的可执行文件</source>
+            <translation>檔案太短，不含完整的可執行檔</translation>
+        </message>
+        <message>
+            <source>光盘映像的格式有误</source>
+            <translation>光碟映像的格式有誤</translation>
+        </message>
+        <message>
+            <source>文件打开后大小已改变</source>
+            <translation>檔案開啟後大小已改變</translation>
+        </message>
+        <message>
+            <source>文件中的数据已被其他程序修改</source>
+            <translation>檔案中的資料已被其他程式修改</translation>
+        </message>
+        <message>
+            <source>其他错误（%1）</source>
+            <translation>其他錯誤（%1）</translation>
+        </message>
+        <message>
+            <source>无法使用该文件的修改记录</source>
+            <translation>無法使用該檔案的修改記錄</translation>
+        </message>
+        <message>
+            <source>操作已中止，没有写入任何数据</source>
+            <translation>操作已中止，沒有寫入任何資料</translation>
+        </message>
+        <message>
+            <source>表格文件中有错误，没有写入任何数据</source>
+            <translation>表格檔案中有錯誤，沒有寫入任何資料</translation>
+        </message>
+        <message>
+            <source>此版本不能读写 .xlsx 工作簿，请改用 CSV 文件所在的文件夹</source>
+            <translation>此版本不能讀寫 .xlsx 工作簿，請改用 CSV 檔案所在的資料夾</translation>
+        </message>
+        <message>
+            <source>没有可撤销的修改</source>
+            <translation>沒有可撤銷的修改</translation>
+        </message>
+        <message>
+            <source>没有可重做的修改</source>
+            <translation>沒有可重做的修改</translation>
+        </message>
+        <message>
+            <source>#%1 是第一次打开时的转换，是编辑该文件的前提，不能撤销；只有“全部还原”能把文件恢复原样</source>
+            <translation>#%1 是第一次開啟時的轉換，是編輯該檔案的前提，不能撤銷；只有「全部還原」能把檔案恢復原樣</translation>
+        </message>
+        <message>
+            <source>修改 #%1 不在生效中，无法撤销</source>
+            <translation>修改 #%1 不在生效中，無法撤銷</translation>
+        </message>
+        <message>
+            <source>修改 #%1 没有被撤销，无法重做</source>
+            <translation>修改 #%1 沒有被撤銷，無法重做</translation>
+        </message>
+        <message>
+            <source>修改 #%1 无法单独撤销：之后的修改 #%2 改写了相同的数据。请先撤销 #%2。</source>
+            <translation>修改 #%1 無法單獨撤銷：之後的修改 #%2 改寫了相同的資料。請先撤銷 #%2。</translation>
+        </message>
+        <message>
+            <source>修改 #%1 无法单独重做：之后的修改 #%2 改写了相同的数据。请先撤销 #%2。</source>
+            <translation>修改 #%1 無法單獨重做：之後的修改 #%2 改寫了相同的資料。請先撤銷 #%2。</translation>
+        </message>
+        <message>
+            <source>补丁不能写在生成它的文件上，请换一个文件名</source>
+            <translation>修補檔不能寫在產生它的檔案上，請換一個檔名</translation>
+        </message>
+        <message>
+            <source>补丁不能写在该文件的修改记录上，请换一个文件名</source>
+            <translation>修補檔不能寫在該檔案的修改記錄上，請換一個檔名</translation>
+        </message>
+        <message>
+            <source>该位置已有同名文件，没有覆盖它</source>
+            <translation>該位置已有同名檔案，沒有覆蓋它</translation>
+        </message>
+        <message>
+            <source>这不是普通文件（是文件夹、设备或符号链接）</source>
+            <translation>這不是普通檔案（是資料夾、裝置或符號連結）</translation>
+        </message>
+        <message>
+            <source>路径或文件名太长</source>
+            <translation>路徑或檔名太長</translation>
+        </message>
+        <message>
+            <source>写入后读回的数据与写入的不同，磁盘可能有故障</source>
+            <translation>寫入後讀回的資料與寫入的不同，磁碟可能有故障</translation>
+        </message>
+    </context>
+    <context>
         <name>Status</name>
         <message>
             <source>空</source>
@@ -344,6 +459,266 @@
         <message>
             <source>死之宣告</source>
             <translation>死之宣告</translation>
+        </message>
+    </context>
+    <context>
+        <name>TApplication</name>
+        <message>
+            <source>内存不足</source>
+            <translation>記憶體不足</translation>
+        </message>
+        <message>
+            <source>未知错误</source>
+            <translation>未知錯誤</translation>
+        </message>
+        <message>
+            <source>程序内部出错，当前操作已中止:
+%1</source>
+            <translation>程式內部出錯，目前操作已中止:
+%1</translation>
+        </message>
+    </context>
+    <context>
+        <name>TCompareDialog</name>
+        <message>
+            <source>与另一文件比较</source>
+            <translation>與另一檔案比較</translation>
+        </message>
+        <message>
+            <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
+            <translation>另一檔案: %1 (%2 處差別, 雙擊開啟記錄)</translation>
+        </message>
+        <message>
+            <source>页面</source>
+            <translation>頁面</translation>
+        </message>
+        <message>
+            <source>编号</source>
+            <translation>編號</translation>
+        </message>
+        <message>
+            <source>名称</source>
+            <translation>名稱</translation>
+        </message>
+        <message>
+            <source>字段</source>
+            <translation>欄位</translation>
+        </message>
+        <message>
+            <source>本文件</source>
+            <translation>本檔案</translation>
+        </message>
+        <message>
+            <source>另一文件</source>
+            <translation>另一檔案</translation>
+        </message>
+    </context>
+    <context>
+        <name>TEditHistory</name>
+        <message>
+            <source>修改记录(&amp;H)…</source>
+            <translation>修改記錄(&amp;H)…</translation>
+        </message>
+        <message>
+            <source>导出补丁(&amp;P)…</source>
+            <translation>匯出修補檔(&amp;P)…</translation>
+        </message>
+        <message>
+            <source>撤销(&amp;U)</source>
+            <translation>撤銷(&amp;U)</translation>
+        </message>
+        <message>
+            <source>重做(&amp;R)</source>
+            <translation>重做(&amp;R)</translation>
+        </message>
+        <message>
+            <source>移走它之前，本程序不会修改此文件。</source>
+            <translation>移走它之前，本程式不會修改此檔案。</translation>
+        </message>
+        <message>
+            <source>修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。</source>
+            <translation>修改記錄 %1 屬於另一個檔案（大小或可執行檔的位置不同），不會使用。</translation>
+        </message>
+        <message>
+            <source>修改记录 %1 已损坏，不会使用。</source>
+            <translation>修改記錄 %1 已損壞，不會使用。</translation>
+        </message>
+        <message>
+            <source>无法读取修改记录 %1，不会使用。</source>
+            <translation>無法讀取修改記錄 %1，不會使用。</translation>
+        </message>
+        <message>
+            <source>上次的修改没有写入文件，已从修改记录中去掉。</source>
+            <translation>上次的修改沒有寫入檔案，已從修改記錄中去掉。</translation>
+        </message>
+        <message>
+            <source>上次的修改“%1”没有写入文件，已从修改记录中去掉。</source>
+            <translation>上次的修改「%1」沒有寫入檔案，已從修改記錄中去掉。</translation>
+        </message>
+        <message>
+            <source>上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。</source>
+            <translation>上次的修改「%1」沒有寫完，已把檔案中的這些位元組恢復為修改前的樣子。</translation>
+        </message>
+        <message>
+            <source>修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。
+是否撤销到“%1”为止（连同其后生效的修改一起撤销）？</source>
+            <translation>修改「%1」之後，修改「%2」又改動了同樣的資料（%3），所以無法單獨撤銷它。
+是否撤銷到「%1」為止（連同其後生效的修改一起撤銷）？</translation>
+        </message>
+        <message>
+            <source>没有可撤销的修改。</source>
+            <translation>沒有可撤銷的修改。</translation>
+        </message>
+        <message>
+            <source>撤销失败!
+文件: %1
+原因: %2</source>
+            <translation>撤銷失敗!
+檔案: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>已撤销 %1</source>
+            <translation>已撤銷 %1</translation>
+        </message>
+        <message>
+            <source>没有可重做的修改。</source>
+            <translation>沒有可重做的修改。</translation>
+        </message>
+        <message>
+            <source>重做失败!
+文件: %1
+原因: %2</source>
+            <translation>重做失敗!
+檔案: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>已重做 %1</source>
+            <translation>已重做 %1</translation>
+        </message>
+        <message>
+            <source>把文件还原为本程序第一次修改它之前的样子？
+还原后将关闭该文件。</source>
+            <translation>把檔案還原為本程式第一次修改它之前的樣子？
+還原後將關閉該檔案。</translation>
+        </message>
+        <message>
+            <source>还原失败!
+文件: %1
+原因: %2</source>
+            <translation>還原失敗!
+檔案: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>文件已还原为本程序第一次修改它之前的样子，并已关闭:
+%1</source>
+            <translation>檔案已還原為本程式第一次修改它之前的樣子，並已關閉:
+%1</translation>
+        </message>
+        <message>
+            <source>导出补丁失败!
+文件: %1
+原因: %2</source>
+            <translation>匯出修補檔失敗!
+檔案: %1
+原因: %2</translation>
+        </message>
+        <message>
+            <source>补丁已导出: %1（%2 字节）</source>
+            <translation>修補檔已匯出: %1（%2 位元組）</translation>
+        </message>
+        <message>
+            <source>补丁针对整个光盘映像，还是仅针对其中的可执行文件？</source>
+            <translation>修補檔針對整個光碟映像，還是僅針對其中的可執行檔？</translation>
+        </message>
+        <message>
+            <source>整个光盘映像</source>
+            <translation>整個光碟映像</translation>
+        </message>
+        <message>
+            <source>仅可执行文件</source>
+            <translation>僅可執行檔</translation>
+        </message>
+        <message>
+            <source>补丁文件 (*.xdelta);;所有文件 (*)</source>
+            <translation>修補檔 (*.xdelta);;所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>导出补丁</source>
+            <translation>匯出修補檔</translation>
+        </message>
+        <message>
+            <source>正在撤销…</source>
+            <translation>正在撤銷…</translation>
+        </message>
+        <message>
+            <source>正在重做…</source>
+            <translation>正在重做…</translation>
+        </message>
+        <message>
+            <source>正在还原…</source>
+            <translation>正在還原…</translation>
+        </message>
+        <message>
+            <source>还原已取消，文件没有改动。</source>
+            <translation>還原已取消，檔案沒有改動。</translation>
+        </message>
+        <message>
+            <source>正在导出补丁…</source>
+            <translation>正在匯出修補檔…</translation>
+        </message>
+        <message>
+            <source>导出补丁已取消。</source>
+            <translation>匯出修補檔已取消。</translation>
+        </message>
+    </context>
+    <context>
+        <name>THistoryDialog</name>
+        <message>
+            <source>旧值</source>
+            <translation>舊值</translation>
+        </message>
+        <message>
+            <source>新值</source>
+            <translation>新值</translation>
+        </message>
+        <message>
+            <source>修改记录</source>
+            <translation>修改記錄</translation>
+        </message>
+        <message>
+            <source>时间</source>
+            <translation>時間</translation>
+        </message>
+        <message>
+            <source>修改</source>
+            <translation>修改</translation>
+        </message>
+        <message>
+            <source>撤销所选</source>
+            <translation>撤銷所選</translation>
+        </message>
+        <message>
+            <source>全部还原</source>
+            <translation>全部還原</translation>
+        </message>
+        <message>
+            <source>关闭</source>
+            <translation>關閉</translation>
+        </message>
+        <message>
+            <source>记录数</source>
+            <translation>記錄數</translation>
+        </message>
+        <message>
+            <source>（已撤销）</source>
+            <translation>（已撤銷）</translation>
+        </message>
+        <message>
+            <source>可执行文件 %1（%2 字节）</source>
+            <translation>可執行檔 %1（%2 位元組）</translation>
         </message>
     </context>
     <context>
@@ -661,6 +1036,20 @@
         </message>
     </context>
     <context>
+        <name>TListBox</name>
+        <message>
+            <source>查找: 编号或名称</source>
+            <translation>尋找: 編號或名稱</translation>
+        </message>
+    </context>
+    <context>
+        <name>TLongWork</name>
+        <message>
+            <source>取消</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
         <name>TMain</name>
         <message>
             <source>无法读取</source>
@@ -757,8 +1146,8 @@
             <translation>匯出…(&amp;E)</translation>
         </message>
         <message>
-            <source>重命名…</source>
-            <translation>重新命名…</translation>
+            <source>重命名(&amp;M)…</source>
+            <translation>重新命名(&amp;M)…</translation>
         </message>
         <message>
             <source>编辑(&amp;E)</source>
@@ -911,6 +1300,83 @@
             <translation>原有的名稱表檔案未被使用（%1），已改名保留為:
 %2
 新的 %3 由目前使用的名稱產生。</translation>
+        </message>
+        <message>
+            <source>关闭(&amp;C)</source>
+            <translation>關閉(&amp;C)</translation>
+        </message>
+        <message>
+            <source>“%1”页上的修改还没有写入文件。
+是否写入？</source>
+            <translation>「%1」頁上的修改還沒有寫入檔案。
+是否寫入？</translation>
+        </message>
+        <message>
+            <source> [只读]</source>
+            <translation> [唯讀]</translation>
+        </message>
+        <message>
+            <source>光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)</source>
+            <translation>光碟映像或可執行檔 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)</translation>
+        </message>
+        <message>
+            <source>光盘映像 (*.iso *.ISO)</source>
+            <translation>光碟映像 (*.iso *.ISO)</translation>
+        </message>
+        <message>
+            <source>可执行文件 (EBOOT.BIN *.BIN *.bin)</source>
+            <translation>可執行檔 (EBOOT.BIN *.BIN *.bin)</translation>
+        </message>
+        <message>
+            <source>所有文件 (*)</source>
+            <translation>所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>打开光盘映像或可执行文件</source>
+            <translation>開啟光碟映像或可執行檔</translation>
+        </message>
+        <message>
+            <source>（只读）</source>
+            <translation>（唯讀）</translation>
+        </message>
+        <message>
+            <source>请确认您有读取该文件的权限。</source>
+            <translation>請確認您有讀取該檔案的權限。</translation>
+        </message>
+        <message>
+            <source>请关闭正在使用该文件的程序后再打开。</source>
+            <translation>請關閉正在使用該檔案的程式後再開啟。</translation>
+        </message>
+        <message>
+            <source>请确认文件仍在原处。</source>
+            <translation>請確認檔案仍在原處。</translation>
+        </message>
+        <message>
+            <source>请把修改记录 %1 移到别处后再打开。</source>
+            <translation>請把修改記錄 %1 移到別處後再開啟。</translation>
+        </message>
+        <message>
+            <source>已还原: 显示文件中的数据</source>
+            <translation>已還原: 顯示檔案中的資料</translation>
+        </message>
+        <message>
+            <source>已改名为“%1”，保存在 %2</source>
+            <translation>已改名為「%1」，儲存在 %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>TPrompts</name>
+        <message>
+            <source>写入</source>
+            <translation>寫入</translation>
+        </message>
+        <message>
+            <source>放弃</source>
+            <translation>放棄</translation>
+        </message>
+        <message>
+            <source>取消</source>
+            <translation>取消</translation>
         </message>
     </context>
     <context>
@@ -1156,64 +1622,6 @@
         </message>
     </context>
     <context>
-        <name>ReasonText</name>
-        <message>
-            <source>没有访问该文件的权限</source>
-            <translation>沒有存取該檔案的權限</translation>
-        </message>
-        <message>
-            <source>文件正被其他程序使用</source>
-            <translation>檔案正被其他程式使用</translation>
-        </message>
-        <message>
-            <source>找不到该文件</source>
-            <translation>找不到該檔案</translation>
-        </message>
-        <message>
-            <source>文件位于只读的磁盘或文件系统上</source>
-            <translation>檔案位於唯讀的磁碟或檔案系統上</translation>
-        </message>
-        <message>
-            <source>磁盘空间不足</source>
-            <translation>磁碟空間不足</translation>
-        </message>
-        <message>
-            <source>读写磁盘时发生输入/输出错误</source>
-            <translation>讀寫磁碟時發生輸入/輸出錯誤</translation>
-        </message>
-        <message>
-            <source>文件太短，不含完整的可执行文件</source>
-            <translation>檔案太短，不含完整的可執行檔</translation>
-        </message>
-        <message>
-            <source>光盘映像的格式有误（%1）</source>
-            <translation>光碟映像的格式有誤（%1）</translation>
-        </message>
-        <message>
-            <source>文件打开后大小已改变</source>
-            <translation>檔案開啟後大小已改變</translation>
-        </message>
-        <message>
-            <source>文件中的数据已被其他程序修改（%1）</source>
-            <translation>檔案中的資料已被其他程式修改（%1）</translation>
-        </message>
-        <message>
-            <source>其他错误（%1）</source>
-            <translation>其他錯誤（%1）</translation>
-        </message>
-        <message>
-            <source>无法使用该文件的修改记录（%1）</source>
-            <translation>無法使用該檔案的修改記錄（%1）</translation>
-        </message>
-    </context>
-    <context>
-        <name>TListBox</name>
-        <message>
-            <source>查找: 编号或名称</source>
-            <translation>尋找: 編號或名稱</translation>
-        </message>
-    </context>
-    <context>
         <name>TTableFormatDialog</name>
         <message>
             <source>导入表格</source>
@@ -1255,16 +1663,8 @@
     <context>
         <name>TTablesCommands</name>
         <message>
-            <source>导出表格…</source>
-            <translation>匯出表格…</translation>
-        </message>
-        <message>
-            <source>导入表格…</source>
-            <translation>匯入表格…</translation>
-        </message>
-        <message>
-            <source>与另一文件比较…</source>
-            <translation>與另一個檔案比較…</translation>
+            <source>这不是可以读取的 Excel 工作簿。</source>
+            <translation>這不是可以讀取的 Excel 活頁簿。</translation>
         </message>
         <message>
             <source>请先打开文件!</source>
@@ -1283,14 +1683,6 @@
         <message>
             <source>已导出 %1 个文件到 %2</source>
             <translation>已匯出 %1 個檔案到 %2</translation>
-        </message>
-        <message>
-            <source>无法写入文件!
-%1
-%2</source>
-            <translation>無法寫入檔案!
-%1
-%2</translation>
         </message>
         <message>
             <source>已导出到 %1</source>
@@ -1368,234 +1760,53 @@
             <source>两个文件的表格没有差别。</source>
             <translation>兩個檔案的表格沒有差別。</translation>
         </message>
-    </context>
-    <context>
-        <name>TCompareDialog</name>
         <message>
-            <source>与另一文件比较</source>
-            <translation>與另一檔案比較</translation>
+            <source>导出表格(&amp;T)…</source>
+            <translation>匯出表格(&amp;T)…</translation>
         </message>
         <message>
-            <source>另一文件: %1 (%2 处差别, 双击打开记录)</source>
-            <translation>另一檔案: %1 (%2 處差別, 雙擊開啟記錄)</translation>
+            <source>导入表格(&amp;I)…</source>
+            <translation>匯入表格(&amp;I)…</translation>
         </message>
         <message>
-            <source>页面</source>
-            <translation>頁面</translation>
+            <source>与另一文件比较(&amp;M)…</source>
+            <translation>與另一檔案比較(&amp;M)…</translation>
         </message>
         <message>
-            <source>编号</source>
-            <translation>編號</translation>
+            <source>导出表格到文件夹</source>
+            <translation>匯出表格到資料夾</translation>
         </message>
         <message>
-            <source>名称</source>
-            <translation>名稱</translation>
+            <source>导出表格</source>
+            <translation>匯出表格</translation>
         </message>
         <message>
-            <source>字段</source>
-            <translation>欄位</translation>
+            <source>导入表格</source>
+            <translation>匯入表格</translation>
         </message>
         <message>
-            <source>本文件</source>
-            <translation>本檔案</translation>
+            <source>从文件夹导入表格</source>
+            <translation>從資料夾匯入表格</translation>
         </message>
         <message>
-            <source>另一文件</source>
-            <translation>另一檔案</translation>
-        </message>
-    </context>
-    <context>
-        <name>THistoryDialog</name>
-        <message>
-            <source>字段</source>
-            <translation>欄位</translation>
+            <source>导入完毕: 已写入 %1 条记录</source>
+            <translation>匯入完畢: 已寫入 %1 條記錄</translation>
         </message>
         <message>
-            <source>旧值</source>
-            <translation>舊值</translation>
+            <source>选择要比较的文件</source>
+            <translation>選擇要比較的檔案</translation>
         </message>
         <message>
-            <source>新值</source>
-            <translation>新值</translation>
+            <source>正在检查表格…</source>
+            <translation>正在檢查表格…</translation>
         </message>
         <message>
-            <source>修改记录</source>
-            <translation>修改記錄</translation>
+            <source>导入已取消，没有写入任何数据。</source>
+            <translation>匯入已取消，沒有寫入任何資料。</translation>
         </message>
         <message>
-            <source>时间</source>
-            <translation>時間</translation>
-        </message>
-        <message>
-            <source>修改</source>
-            <translation>修改</translation>
-        </message>
-        <message>
-            <source>旧字节</source>
-            <translation>舊位元組</translation>
-        </message>
-        <message>
-            <source>新字节</source>
-            <translation>新位元組</translation>
-        </message>
-        <message>
-            <source>撤销所选</source>
-            <translation>撤銷所選</translation>
-        </message>
-        <message>
-            <source>全部还原</source>
-            <translation>全部還原</translation>
-        </message>
-        <message>
-            <source>关闭</source>
-            <translation>關閉</translation>
-        </message>
-    </context>
-    <context>
-        <name>TEditHistory</name>
-        <message>
-            <source>修改记录(&amp;H)…</source>
-            <translation>修改記錄(&amp;H)…</translation>
-        </message>
-        <message>
-            <source>导出补丁(&amp;P)…</source>
-            <translation>匯出修補檔(&amp;P)…</translation>
-        </message>
-        <message>
-            <source>编辑(&amp;E)</source>
-            <translation>編輯(&amp;E)</translation>
-        </message>
-        <message>
-            <source>撤销(&amp;U)</source>
-            <translation>撤銷(&amp;U)</translation>
-        </message>
-        <message>
-            <source>重做(&amp;R)</source>
-            <translation>重做(&amp;R)</translation>
-        </message>
-        <message>
-            <source>首次打开时的密猎表转换</source>
-            <translation>首次開啟時的密獵表轉換</translation>
-        </message>
-        <message>
-            <source>开关 %1</source>
-            <translation>開關 %1</translation>
-        </message>
-        <message>
-            <source>全部还原</source>
-            <translation>全部還原</translation>
-        </message>
-        <message>
-            <source>撤销 %1</source>
-            <translation>撤銷 %1</translation>
-        </message>
-        <message>
-            <source>重做 %1</source>
-            <translation>重做 %1</translation>
-        </message>
-        <message>
-            <source>移走它之前，本程序不会修改此文件。</source>
-            <translation>移走它之前，本程式不會修改此檔案。</translation>
-        </message>
-        <message>
-            <source>修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。</source>
-            <translation>修改記錄 %1 屬於另一個檔案（大小或可執行檔的位置不同），不會使用。</translation>
-        </message>
-        <message>
-            <source>修改记录 %1 已损坏，不会使用。</source>
-            <translation>修改記錄 %1 已損壞，不會使用。</translation>
-        </message>
-        <message>
-            <source>无法读取修改记录 %1，不会使用。</source>
-            <translation>無法讀取修改記錄 %1，不會使用。</translation>
-        </message>
-        <message>
-            <source>上次的修改“%1”可能没有写完：文件中的这些字节既不是修改前的，也不是修改后的。
-是否恢复为修改前的字节？</source>
-            <translation>上次的修改「%1」可能沒有寫完：檔案中的這些位元組既不是修改前的，也不是修改後的。
-是否恢復為修改前的位元組？</translation>
-        </message>
-        <message>
-            <source>恢复失败!
-文件: %1
-原因: %2</source>
-            <translation>恢復失敗!
-檔案: %1
-原因: %2</translation>
-        </message>
-        <message>
-            <source>没有可撤销的修改。</source>
-            <translation>沒有可撤銷的修改。</translation>
-        </message>
-        <message>
-            <source>所选的修改已不在生效中，无法撤销。</source>
-            <translation>所選的修改已不在生效中，無法撤銷。</translation>
-        </message>
-        <message>
-            <source>撤销失败!
-文件: %1
-原因: %2</source>
-            <translation>撤銷失敗!
-檔案: %1
-原因: %2</translation>
-        </message>
-        <message>
-            <source>已撤销 %1</source>
-            <translation>已撤銷 %1</translation>
-        </message>
-        <message>
-            <source>没有可重做的修改。</source>
-            <translation>沒有可重做的修改。</translation>
-        </message>
-        <message>
-            <source>重做失败!
-文件: %1
-原因: %2</source>
-            <translation>重做失敗!
-檔案: %1
-原因: %2</translation>
-        </message>
-        <message>
-            <source>已重做 %1</source>
-            <translation>已重做 %1</translation>
-        </message>
-        <message>
-            <source>把文件还原为本程序第一次修改它之前的样子？
-还原后将关闭该文件。</source>
-            <translation>把檔案還原為本程式第一次修改它之前的樣子？
-還原後將關閉該檔案。</translation>
-        </message>
-        <message>
-            <source>还原失败!
-文件: %1
-原因: %2</source>
-            <translation>還原失敗!
-檔案: %1
-原因: %2</translation>
-        </message>
-        <message>
-            <source>文件已还原为本程序第一次修改它之前的样子，并已关闭:
-%1</source>
-            <translation>檔案已還原為本程式第一次修改它之前的樣子，並已關閉:
-%1</translation>
-        </message>
-        <message>
-            <source>只为光盘映像中的可执行文件导出补丁吗？
-选“否”则为整个光盘映像导出。</source>
-            <translation>只為光碟映像中的可執行檔匯出修補檔嗎？
-選「否」則為整個光碟映像匯出。</translation>
-        </message>
-        <message>
-            <source>导出补丁失败!
-文件: %1
-原因: %2</source>
-            <translation>匯出修補檔失敗!
-檔案: %1
-原因: %2</translation>
-        </message>
-        <message>
-            <source>补丁已导出: %1（%2 字节）</source>
-            <translation>修補檔已匯出: %1（%2 位元組）</translation>
+            <source>正在导入表格…</source>
+            <translation>正在匯入表格…</translation>
         </message>
     </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 #include "ui/Edition.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -18,12 +19,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <set>
+
 #include <fstream>
 #include <random>
 
-QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter)
+QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter, const QString& title)
 {
     Filters.append(filter);
+    Titles.append(title);
     if (FilesToOpen.isEmpty()) {
         qWarning("the open dialog was shown but the test gave no file");
         return {};
@@ -31,8 +35,9 @@ QString TScriptedPrompts::OpenFileName(QWidget*, const QString& filter)
     return FilesToOpen.takeFirst();
 }
 
-QString TScriptedPrompts::FolderName(QWidget*, const QString&)
+QString TScriptedPrompts::FolderName(QWidget*, const QString& title)
 {
+    Titles.append(title);
     if (FoldersToChoose.isEmpty()) {
         qWarning("the folder dialog was shown but the test gave no folder");
         return {};
@@ -43,20 +48,21 @@ QString TScriptedPrompts::FolderName(QWidget*, const QString&)
 std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace)
 {
     std::vector<TFileEvent> ops;
-    bool inJournal = false;
+    std::set<int> journal;  // the handles of the journal's opens
     for (const TFileEvent& event : trace) {
-        inJournal = inJournal || (event.Kind == TFileEvent::Open && event.Mode == TOpenMode::CreateReadWriteExclusive);
-        if (!inJournal)
-            ops.push_back(event);
-        if (event.Kind == TFileEvent::Close)
-            inJournal = false;
+        if (event.Kind == TFileEvent::Open && event.Path.string().find(".quarnel-journal") != std::string::npos)
+            journal.insert(event.Handle);
+        if (event.Kind == TFileEvent::SyncDirectory || event.Kind == TFileEvent::Replace || journal.count(event.Handle))
+            continue;
+        ops.push_back(event);
     }
     return ops;
 }
 
-QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested, const QString& filter)
+QString TScriptedPrompts::SaveFileName(QWidget*, const QString& suggested, const QString& filter, const QString& title)
 {
     Filters.append(filter);
+    Titles.append(title);
     SaveSuggestions.append(suggested);
     if (FilesToSave.isEmpty()) {
         qWarning("the save dialog was shown but the test gave no file");
@@ -91,6 +97,23 @@ QString TScriptedPrompts::AskText(QWidget*, const QString& label, const QString&
         return {};
     }
     return TextsToEnter.takeFirst();
+}
+
+int TScriptedPrompts::AskChoice(QWidget*, const QString& text, const QStringList& choices)
+{
+    Messages.append(text);
+    ChoicesOffered.append(choices);
+    if (Choices.isEmpty()) {
+        qWarning("a choice was asked for but the test gave none");
+        return -1;
+    }
+    return Choices.takeFirst();
+}
+
+TUnwrittenAnswer TScriptedPrompts::AskUnwritten(QWidget*, const QString& text)
+{
+    UnwrittenQuestions.append(text);
+    return UnwrittenAnswers.isEmpty() ? TUnwrittenAnswer::Discard : UnwrittenAnswers.takeFirst();
 }
 
 TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
@@ -142,6 +165,13 @@ void TWindow::ShowPage(int index)
     auto* pages = Find<QTabWidget>("Pages");
     QTabBar* bar = pages->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+void TWindow::Trigger(const char* actionName)
+{
+    auto* action = Main->findChild<QAction*>(actionName);
+    QVERIFY2(action, actionName);
+    action->trigger();
 }
 
 void TWindow::ClickRow(const char* listName, int row)

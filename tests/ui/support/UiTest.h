@@ -33,14 +33,24 @@ public:
     // chooses CSV, as the dialog does first.
     QList<std::optional<TTableFormat>> FormatsToChoose;
     QStringList Filters;  // the filter of each open and save dialog, in order
+    QStringList Titles;   // the title of each open, save and folder dialog, in order
+    QList<int> Choices;   // each AskChoice takes the next (-1 cancels)
+    QList<QStringList> ChoicesOffered;  // the choices of each AskChoice
+    // Each question about unwritten edits takes the next answer; without one
+    // the edits are dropped, as before there was a question.
+    QList<TUnwrittenAnswer> UnwrittenAnswers;
+    QStringList UnwrittenQuestions;  // the text of each such question
 
-    QString OpenFileName(QWidget* parent, const QString& filter = QString()) override;
+    QString OpenFileName(QWidget* parent, const QString& filter = QString(), const QString& title = QString()) override;
     QString FolderName(QWidget* parent, const QString& title = QString()) override;
-    QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filter = QString()) override;
+    QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filter = QString(),
+                         const QString& title = QString()) override;
+    int AskChoice(QWidget* parent, const QString& text, const QStringList& choices) override;
     std::optional<TTableFormat> TableFormat(QWidget* parent, bool import, TTableFormat current) override;
     void Inform(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
+    TUnwrittenAnswer AskUnwritten(QWidget* parent, const QString& text) override;
 };
 
 // A main window of an edition with scripted dialogs, shown offscreen.
@@ -80,6 +90,7 @@ struct TWindow {
     void ToggleRow(const char* checkListName, int row);
     // Types a value into a spinner's edit, as the user would.
     void TypeValue(const char* upDownName, int value);
+    void Trigger(const char* actionName);  // triggers the window's action
 };
 
 // A trace of the file layer without the change journal's operations (from

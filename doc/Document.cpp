@@ -1,0 +1,431 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The document: opening a game file for writing or for reading, and the
+// user's actions on it, each one transaction of the file's journal.
+
+#include "doc/Document.h"
+
+#include "data/FileIO.h"
+#include "data/Vcdiff.h"
+#include "iso/OpenGameFile.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool Holds(const std::vector<uint64_t>& list, uint64_t sequence)
+{
+    return std::find(list.begin(), list.end(), sequence) != list.end();
+}
+
+std::string Named(const TTransaction& transaction)
+{
+    return "change " + std::to_string(transaction.Sequence) +
+           (transaction.Entries.empty() ? "" : " (" + ChangeName(transaction.Entries.front()) + ")");
+}
+
+// The unit of a transaction that writes executable offset `at`, if any.
+const TJournalEntry* UnitAt(const TTransaction& transaction, uint64_t at)
+{
+    for (const TJournalEntry& entry : transaction.Entries)
+        for (const TJournalPiece& piece : entry.Pieces)
+            if (at >= piece.ExeOffset && at < piece.ExeOffset + piece.New.size())
+                return &entry;
+    return nullptr;
+}
+
+// The transaction's units the other way round: an undo writes the old bytes
+// back, last unit first.
+std::vector<TJournalEntry> Reversed(const TTransaction& transaction)
+{
+    std::vector<TJournalEntry> entries;
+    for (auto entry = transaction.Entries.rbegin(); entry != transaction.Entries.rend(); ++entry) {
+        TJournalEntry reversed = *entry;
+        std::reverse(reversed.Pieces.begin(), reversed.Pieces.end());
+        for (TJournalPiece& piece : reversed.Pieces)
+            std::swap(piece.Old, piece.New);
+        entries.push_back(std::move(reversed));
+    }
+    return entries;
+}
+
+TStatus Stopped() { return TStatus::Refusal(TRefusal::Stopped, "stopped before anything was written"); }
+
+}  // namespace
+
+std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus* status)
+{
+    auto fail = [status](TStatus failure) -> std::unique_ptr<TDocument> {
+        if (status)
+            *status = std::move(failure);
+        return nullptr;
+    };
+    int64_t base = 0;
+    if (request.BaseOffset)
+        base = *request.BaseOffset;
+    else if (TStatus located = LocateExecutable(request.Path, request.AllowBootBin, &base); !located)
+        return fail(located);
+
+    std::unique_ptr<TDocument> document(new TDocument);
+    document->data_ = std::make_unique<TGameData>();
+    document->data_->FileName = request.Path;
+    document->data_->BaseOffset = base;
+    TStatus opened;
+    document->store_ = TFileStore::Open(*document->data_, request.Access, &opened, request.Journalling);
+    if (!document->store_)
+        return fail(opened);
+    document->names_ = NameTables(TEdition::Simplified);
+    if (status)
+        *status = TStatus::Success();
+    return document;
+}
+
+TDocument::~TDocument()
+{
+    // The store lets go of the copy first.
+    store_.reset();
+}
+
+TStatus TDocument::Begin(TChangeKind kind) { return store_->Begin(kind); }
+TStatus TDocument::Commit(uint64_t* sequence) { return store_->Commit(sequence); }
+void TDocument::Abandon() { store_->Abandon(); }
+
+// ---- history ----
+
+TUndoModel TDocument::UndoState() const { return BuildUndoModel(Transactions()); }
+
+namespace {
+
+// The first byte of `expected` that the file (with what is staged) does not
+// hold, and the latest transaction after `after` that wrote it.
+struct TMismatch {
+    bool Found = false;
+    const TTransaction* Writer = nullptr;
+    const TJournalEntry* Unit = nullptr;
+};
+
+TMismatch FindMismatch(TFileStore& store, const std::vector<TExeRun>& expected, uint64_t after, TStatus* status)
+{
+    TMismatch mismatch;
+    std::vector<std::vector<uint8_t>> held;
+    *status = store.ReadCurrent(expected, &held);
+    if (!*status)
+        return mismatch;
+    for (size_t r = 0; r < expected.size() && !mismatch.Found; ++r)
+        for (size_t i = 0; i < held[r].size(); ++i) {
+            if (held[r][i] == expected[r].Bytes[i])
+                continue;
+            mismatch.Found = true;
+            const uint64_t at = expected[r].ExeOffset + i;
+            const std::vector<TTransaction>& transactions = store.Journal().Transactions();
+            for (auto t = transactions.rbegin(); t != transactions.rend() && t->Sequence > after; ++t)
+                if (const TJournalEntry* unit = UnitAt(*t, at)) {
+                    mismatch.Writer = &*t;
+                    mismatch.Unit = unit;
+                    break;
+                }
+            break;
+        }
+    return mismatch;
+}
+
+// The last time a transaction was applied: itself, or its latest redo.
+uint64_t LastApplied(std::span<const TTransaction> transactions, uint64_t sequence)
+{
+    uint64_t last = sequence;
+    for (const TTransaction& t : transactions)
+        if (t.Sequence > sequence && t.Kind == TChangeKind::Redo && Holds(t.Targets, sequence))
+            last = t.Sequence;
+    return last;
+}
+
+}  // namespace
+
+std::optional<TDocument::TLaterChange> TDocument::LaterChange(uint64_t sequence) const
+{
+    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    if (!target)
+        return std::nullopt;
+    TStatus status;
+    const TMismatch mismatch = FindMismatch(*store_, NewestBytes(target->Entries),
+                                            LastApplied(Transactions(), sequence), &status);
+    if (!status || !mismatch.Writer)
+        return std::nullopt;
+    return TLaterChange{mismatch.Writer->Sequence, *mismatch.Unit};
+}
+
+TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
+{
+    // An undo needs the file to hold what the transaction wrote; a redo, what
+    // it found.
+    const std::vector<TExeRun> expected = undo ? NewestBytes(target.Entries) : OldestBytes(target.Entries);
+    TStatus status;
+    const TMismatch mismatch =
+        FindMismatch(*store_, expected, undo ? LastApplied(Transactions(), target.Sequence) : 0, &status);
+    if (!status)
+        return status;
+    if (mismatch.Found) {
+        const char* what = undo ? "undone" : "redone";
+        if (mismatch.Writer)
+            return TStatus::Refusal(undo ? TRefusal::UndoOverlapped : TRefusal::RedoOverlapped,
+                                    Named(target) + " cannot be " + what + " on its own: change " +
+                                        std::to_string(mismatch.Writer->Sequence) + " (" +
+                                        ChangeName(*mismatch.Unit) + ") changed the same bytes since",
+                                    target.Sequence, mismatch.Writer->Sequence);
+        return TStatus::Failure(TReason::ChangedOnDisk,
+                                ChangeName(target.Entries.front()) + " was changed in the file since " +
+                                    Named(target) + " wrote it");
+    }
+    for (TJournalEntry& entry : undo ? Reversed(target) : std::vector<TJournalEntry>(target.Entries))
+        if (TStatus staged = store_->Stage(std::move(entry)); !staged)
+            return staged;
+    return TStatus::Success();
+}
+
+TStatus TDocument::Undo(uint64_t sequence, uint64_t* undone)
+{
+    if (TStatus writable = Writable(); !writable)
+        return writable;
+    const TUndoModel model = UndoState();
+    if (sequence == 0) {
+        if (model.Done.empty())
+            return TStatus::Refusal(TRefusal::NothingToUndo, "there is no change to undo");
+        sequence = model.Done.back();
+    }
+    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    if (target && target->Kind == TChangeKind::Conversion)
+        return TStatus::Refusal(TRefusal::ConversionIsNoEdit,
+                                "the first-open conversion is a condition of editing the file, not an edit; "
+                                "only a return to the original takes it back",
+                                sequence);
+    if (!target || !Holds(model.Done, sequence))
+        return TStatus::Refusal(TRefusal::NotInEffect,
+                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
+                                    " is not in effect and cannot be undone",
+                                sequence);
+    const TTransaction copy = *target;  // the journal's list grows on commit
+    if (TStatus begun = store_->Begin(TChangeKind::Undo, {sequence}); !begun)
+        return begun;
+    if (TStatus staged = StageReversal(copy, true); !staged) {
+        Abandon();
+        return staged;
+    }
+    TStatus committed = Commit();
+    if (committed && undone)
+        *undone = sequence;
+    return committed;
+}
+
+TStatus TDocument::UndoBackTo(uint64_t sequence, std::vector<uint64_t>* undone)
+{
+    if (TStatus writable = Writable(); !writable)
+        return writable;
+    const TUndoModel model = UndoState();
+    const auto at = std::find(model.Done.begin(), model.Done.end(), sequence);
+    if (at == model.Done.end())
+        return TStatus::Refusal(TRefusal::NotInEffect,
+                                "change " + std::to_string(sequence) + " is not in effect and cannot be undone", sequence);
+    std::vector<uint64_t> targets(model.Done.rbegin(), std::make_reverse_iterator(at));
+    std::vector<TTransaction> reversed;
+    for (uint64_t target : targets)
+        reversed.push_back(*FindTransaction(Transactions(), target));
+    if (TStatus begun = store_->Begin(TChangeKind::Undo, targets); !begun)
+        return begun;
+    for (const TTransaction& target : reversed)
+        if (TStatus staged = StageReversal(target, true); !staged) {
+            Abandon();
+            return staged;
+        }
+    TStatus committed = Commit();
+    if (committed && undone)
+        *undone = targets;
+    return committed;
+}
+
+TStatus TDocument::Redo(uint64_t sequence, uint64_t* redone)
+{
+    if (TStatus writable = Writable(); !writable)
+        return writable;
+    const TUndoModel model = UndoState();
+    if (sequence == 0) {
+        if (model.Undone.empty())
+            return TStatus::Refusal(TRefusal::NothingToRedo, "there is no change to redo");
+        sequence = model.Undone.back();
+    }
+    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    if (!target || !Holds(model.Undone, sequence))
+        return TStatus::Refusal(TRefusal::NotUndone,
+                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
+                                    " was not undone and cannot be redone",
+                                sequence);
+    const TTransaction copy = *target;
+    if (TStatus begun = store_->Begin(TChangeKind::Redo, {sequence}); !begun)
+        return begun;
+    if (TStatus staged = StageReversal(copy, false); !staged) {
+        Abandon();
+        return staged;
+    }
+    TStatus committed = Commit();
+    if (committed && redone)
+        *redone = sequence;
+    return committed;
+}
+
+TStatus TDocument::RevertAll(const TProgress& progress)
+{
+    if (TStatus writable = Writable(); !writable)
+        return writable;
+    const std::vector<TExeRun> oldest = OldestBytes(Transactions());
+    std::vector<std::vector<uint8_t>> held;
+    if (TStatus read = store_->ReadCurrent(oldest, &held); !read)
+        return read.Within("reading the file before putting back its original bytes failed");
+    if (progress && !progress(0, static_cast<int64_t>(oldest.size())))
+        return Stopped();
+    if (TStatus begun = store_->Begin(TChangeKind::RevertAll); !begun)
+        return begun;
+    for (size_t r = 0; r < oldest.size(); ++r) {
+        if (held[r] == oldest[r].Bytes)
+            continue;  // already as it was
+        TJournalEntry entry;
+        entry.Key = "RevertAll";
+        entry.UnitOffset = oldest[r].ExeOffset;
+        entry.UnitLength = static_cast<uint32_t>(oldest[r].Bytes.size());
+        entry.Pieces.push_back({oldest[r].ExeOffset, std::move(held[r]), oldest[r].Bytes});
+        if (TStatus staged = store_->Stage(std::move(entry)); !staged) {
+            Abandon();
+            return staged;
+        }
+    }
+    if (progress && !progress(static_cast<int64_t>(oldest.size()), static_cast<int64_t>(oldest.size()))) {
+        Abandon();
+        return Stopped();
+    }
+    return Commit();
+}
+
+// ---- tables ----
+
+TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const { return ::PlanImport(*data_, files, names_); }
+
+TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
+{
+    return ::PlanImport(*data_, sheets, names_);
+}
+
+TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)
+{
+    if (!plan.Ok())
+        return TStatus::Refusal(TRefusal::FilesHoldErrors, "the files hold errors");
+    const int64_t total = static_cast<int64_t>(plan.Units.size() + plan.Switches.size());
+    if (progress && !progress(0, total))
+        return Stopped();
+    if (TStatus begun = Begin(TChangeKind::Import); !begun)
+        return begun;
+    if (TStatus staged = ApplyImport(data_.get(), plan); !staged) {
+        Abandon();
+        return staged;
+    }
+    if (progress && !progress(total, total)) {
+        Abandon();
+        return Stopped();
+    }
+    return Commit(sequence);
+}
+
+std::vector<TFieldDifference> TDocument::Compare(const TDocument& other) const
+{
+    return CompareTables(*data_, *other.data_, names_);
+}
+
+// ---- the patch ----
+
+TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope scope, bool replace, int64_t* bytes,
+                               const TProgress& progress) const
+{
+    namespace fs = std::filesystem;
+    if (bytes)
+        *bytes = 0;
+    // Never over the file or its journal, whatever the names look like.
+    std::error_code error;
+    const fs::path journal = JournalPathFor(FileName());
+    const fs::path outFull = fs::weakly_canonical(out, error);
+    TFileIdentity outId, fileId, journalId;
+    const bool outExists = PathIsTaken(out) && IdentityOfPath(out, &outId).Ok();
+    if (outFull == fs::weakly_canonical(FileName(), error) ||
+        (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
+        return TStatus::Refusal(TRefusal::PatchOverFile,
+                                "the patch would be written over the file it is made from: " + out.string());
+    if (outFull == fs::weakly_canonical(journal, error) ||
+        (outExists && PathIsTaken(journal) && IdentityOfPath(journal, &journalId).Ok() && outId == journalId))
+        return TStatus::Refusal(TRefusal::PatchOverJournal,
+                                "the patch would be written over the file's change journal: " + out.string());
+    if (PathIsTaken(out) && !replace)
+        return TStatus::Refusal(TRefusal::PatchExists,
+                                out.string() + " exists already; it is replaced only when asked to");
+
+    TStatus status;
+    TFile file = TFile::Open(FileName(), TOpenMode::ReadShared, &status);
+    int64_t fileSize = 0;
+    if (status)
+        status = file.Size(&fileSize);
+    if (!status)
+        return status;
+    const int64_t base = BaseOffset();
+    const int64_t start = scope == TPatchScope::WholeFile ? 0 : base;
+    const int64_t size = scope == TPatchScope::WholeFile ? fileSize : ExecutableSize;
+    const std::vector<TExeRun> oldest = OldestBytes(Transactions());
+    const std::vector<TExeRun>& settled = store_->SettledView();
+
+    // Window by window: the file as it is (as the settled view shows it),
+    // and the original, which is the same but for the oldest bytes.
+    TVcdiffEncoder encoder;
+    std::vector<uint8_t> current, original;
+    auto overlay = [base](std::vector<uint8_t>& window, int64_t at, const std::vector<TExeRun>& runs) {
+        for (const TExeRun& run : runs) {
+            const int64_t runAt = base + run.ExeOffset;
+            const int64_t from = std::max(at, runAt);
+            const int64_t to = std::min(at + static_cast<int64_t>(window.size()), runAt + static_cast<int64_t>(run.Bytes.size()));
+            for (int64_t p = from; p < to; ++p)
+                window[static_cast<size_t>(p - at)] = run.Bytes[static_cast<size_t>(p - runAt)];
+        }
+    };
+    for (int64_t done = 0; done < size;) {
+        if (progress && !progress(done, size))
+            return Stopped();
+        const int64_t at = start + done;
+        current.resize(static_cast<size_t>(std::min<int64_t>(VcdiffWindowSize, size - done)));
+        if (TStatus read = file.ReadExactAt(at, current); !read)
+            return read.Within("reading the file for the patch failed");
+        overlay(current, at, settled);
+        original = current;
+        overlay(original, at, oldest);
+        if (TStatus added = encoder.AddWindow(done, original, current); !added)
+            return added;
+        done += static_cast<int64_t>(current.size());
+    }
+    file.Close();
+    if (progress && !progress(size, size))
+        return Stopped();
+
+    // A new file beside the target, put in its place in one step.
+    fs::path fresh = out;
+    fresh += ".quarnel-new";
+    static_cast<void>(RemoveFile(fresh));
+    TFile target = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    if (status)
+        status = target.WriteAt(0, encoder.Patch());
+    if (status)
+        status = target.Sync();
+    if (status)
+        status = target.Close();
+    if (status)
+        status = RenameOver(fresh, out);
+    if (!status) {
+        target.Close();
+        static_cast<void>(RemoveFile(fresh));
+        return status.Within("writing the patch " + out.string() + " failed");
+    }
+    if (bytes)
+        *bytes = static_cast<int64_t>(encoder.Patch().size());
+    return TStatus::Success();
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// One opened game file, as the user works on it: the file (opened for
+// writing, or for reading only when the user only looks), its game data, its
+// change journal and transactions, and the names in effect; the user's
+// actions are its methods. The window and quarnel-tables are two front ends
+// over it.
+//
+// Every action that changes the file is one transaction (FileStore.h): a
+// page's Write (between Begin and Commit, whatever units the page writes), a
+// switch, an import, an undo or a redo, the return to the original, the
+// first-open conversion. Looking (compare, export, history, patch) never
+// writes: a document opened for reading changes no file's bytes, creates no
+// journal, and shows the first-open conversion and a settled unfinished
+// change in its copy only.
+
+#include "data/FileStore.h"
+#include "data/GameData.h"
+#include "data/History.h"
+#include "data/Names.h"
+#include "data/Tables.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct TOpenRequest {
+    std::filesystem::path Path;
+    TFileStore::TAccess Access = TFileStore::TAccess::ReadWrite;
+    // Where the executable lies, when the caller has found it (the window
+    // asks its own questions); otherwise a file of the executable's size is
+    // the executable and a *.iso is searched for it.
+    std::optional<int64_t> BaseOffset;
+    bool AllowBootBin = false;  // a disc image's BOOT.BIN when it has no suitable EBOOT.BIN
+    TFileStore::TJournalling Journalling = TFileStore::TJournalling::On;
+};
+
+// Long work reports how far it got; returning false asks it to stop, which
+// it does only while nothing has been written yet.
+using TProgress = std::function<bool(int64_t done, int64_t total)>;
+
+enum class TPatchScope { WholeFile, Executable };
+
+class TDocument {
+public:
+    static std::unique_ptr<TDocument> Open(const TOpenRequest& request, TStatus* status);
+    ~TDocument();
+
+    const std::filesystem::path& FileName() const { return data_->FileName; }
+    int64_t BaseOffset() const { return data_->BaseOffset; }
+    bool ReadOnly() const { return store_->ReadOnly(); }
+    TGameData& Data() { return *data_; }
+    const TGameData& Data() const { return *data_; }
+    // What the open found in the journal and did (a settled change, a
+    // journal not used, the conversion).
+    const TOpenFindings& Findings() const { return store_->Findings(); }
+    const TJournal& Journal() const { return store_->Journal(); }
+    // Whether changes can be written, and why not.
+    TStatus Writable() const { return store_->Writable(); }
+
+    const TNameTables& Names() const { return names_; }
+    void SetNames(TNameTables names) { names_ = std::move(names); }
+
+    // ---- one user action, one transaction ----
+    // Between Begin and Commit, every setter's write (a page's WriteRecord)
+    // is collected, and the copy shows it; Commit writes them all or none;
+    // Abandon forgets them and the copy shows the file again.
+    TStatus Begin(TChangeKind kind = TChangeKind::Write);
+    TStatus Commit(uint64_t* sequence = nullptr);
+    void Abandon();
+    bool InTransaction() const { return store_->InTransaction(); }
+    // Whether the transaction under way has collected a unit that changes bytes.
+    bool HasStaged() const { return !store_->Staged().empty(); }
+
+    // ---- history ----
+    const std::vector<TTransaction>& Transactions() const { return store_->Journal().Transactions(); }
+    TUndoModel UndoState() const;
+    // When transaction `sequence` no longer stands in the file because a
+    // later one changed some of its bytes: that later transaction and one of
+    // its units there.
+    struct TLaterChange {
+        uint64_t Transaction = 0;
+        TJournalEntry Unit;
+    };
+    std::optional<TLaterChange> LaterChange(uint64_t sequence) const;
+    // Undoes transaction `sequence` (0: the last one in effect), as a
+    // transaction of its own; refused, naming the later change, when it no
+    // longer stands in the file.
+    TStatus Undo(uint64_t sequence = 0, uint64_t* undone = nullptr);
+    // Undoes, newest first, every transaction in effect down to and with
+    // `sequence`, as one transaction.
+    TStatus UndoBackTo(uint64_t sequence, std::vector<uint64_t>* undone = nullptr);
+    TStatus Redo(uint64_t sequence = 0, uint64_t* redone = nullptr);
+    // Puts back the oldest recorded bytes of everything the journal holds:
+    // the file as it was before the program first changed it, the
+    // conversion undone too. One transaction (it can itself be undone);
+    // nothing to do is success.
+    TStatus RevertAll(const TProgress& progress = {});
+
+    // ---- tables ----
+    TImportPlan PlanImport(std::span<const TTableFile> files) const;
+    TImportPlan PlanImport(std::span<const TTableSheet> sheets) const;
+    // Writes a plan without errors as one transaction: every record or none.
+    TStatus Import(const TImportPlan& plan, const TProgress& progress = {}, uint64_t* sequence = nullptr);
+    std::vector<TFieldDifference> Compare(const TDocument& other) const;
+
+    // ---- the patch ----
+    // An xdelta3 patch (VCDIFF) from the original file (the file with the
+    // journal's oldest bytes of every unit it touched) to the file as it is
+    // now, of the whole file or of the executable alone. Never written over
+    // the file itself or its journal; over an existing file only when
+    // `replace` is set. Written to a new file first and put in place at once.
+    TStatus ExportPatch(const std::filesystem::path& out, TPatchScope scope, bool replace, int64_t* bytes = nullptr,
+                        const TProgress& progress = {}) const;
+
+private:
+    TDocument() = default;
+    TStatus StageReversal(const TTransaction& target, bool undo);
+
+    std::unique_ptr<TGameData> data_;
+    std::unique_ptr<TFileStore> store_;
+    TNameTables names_;
+};

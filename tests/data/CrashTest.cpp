@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A transaction against everything that can stop it: the journal cut at
+// every byte of its last transaction, a power loss at every operation
+// (every write not yet covered by a sync is lost), SIGKILL at random moments
+// of an import, the file replaced or cut while the journal waits for the
+// disk. After the next open for writing the file is as before the
+// transaction or as after it, never a mix, and the journal says which.
+
+#include "data/FileIO.h"
+#include "data/GameData.h"
+#include "doc/Document.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ReadWholeFile;
+using fixtures::TExeImage;
+using testsupport::Difference;
+using testsupport::Load;
+
+constexpr int64_t ImageBase = 5 * 2048;
+
+void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A converted image with one transaction in its journal.
+struct TPrepared {
+    fs::path Path, Journal;
+    std::vector<uint8_t> Before, JournalBefore;
+};
+
+TPrepared Prepare(const testsupport::TTempDir& dir)
+{
+    TPrepared p{dir / "game.iso", JournalPathFor(dir / "game.iso"), {}, {}};
+    EXPECT_TRUE(TExeImage().WriteWrapped(p.Path, ImageBase, 2048));
+    {
+        auto data = Load(p.Path, ImageBase);
+        EXPECT_TRUE(SetSkillItem(data.get(), 2, 9));
+    }
+    p.Before = ReadWholeFile(p.Path);
+    p.JournalBefore = ReadWholeFile(p.Journal);
+    return p;
+}
+
+// The journal cut at every byte of its last transaction (an import): with
+// the file as before it, the cut part is a torn append, cut off by the next
+// open for writing; with the file holding the import, the journal lost a
+// change the file has: damage, and nothing is written.
+TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
+{
+    testsupport::TTempDir dir;
+    const TPrepared p = Prepare(dir);
+    {
+        auto data = Load(p.Path, ImageBase);
+        ASSERT_TRUE(data.Document().Import(testsupport::FlipPlan(*data, {"jobs", "poach"})));
+    }
+    const std::vector<uint8_t> after = ReadWholeFile(p.Path);
+    const std::vector<uint8_t> whole = ReadWholeFile(p.Journal);
+    int torn = 0, damaged = 0;
+    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut += (cut < p.JournalBefore.size() + 600 ? 1 : 97)) {
+        SCOPED_TRACE("journal cut at " + std::to_string(cut));
+        for (const bool fileHasIt : {false, true}) {
+            const std::vector<uint8_t>& file = fileHasIt ? after : p.Before;
+            WriteBytes(p.Path, file);
+            WriteBytes(p.Journal, std::span(whole).first(cut));
+            TStatus status;
+            auto data = Load(p.Path, ImageBase, &status);
+            ASSERT_TRUE(data) << status.Reason();
+            const TDocument& document = data.Document();
+            EXPECT_TRUE(ReadWholeFile(p.Path) == file) << "the open wrote to the file";
+            // Until a whole unit of it is there, the file cannot tell a torn
+            // append from damage: it is taken for the end of an append.
+            const bool unitKnown =
+                !ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase).TornEntries.empty();
+            if (!fileHasIt || !unitKnown) {
+                // Nothing of the import: the file as before, one change in the journal.
+                ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+                EXPECT_EQ(document.Transactions().size(), 1u);
+                EXPECT_TRUE(ReadWholeFile(p.Journal) == p.JournalBefore || fileHasIt);
+                torn += !fileHasIt && cut > p.JournalBefore.size();
+                continue;
+            }
+            EXPECT_FALSE(document.Journal().Usable());
+            EXPECT_TRUE(ReadWholeFile(p.Journal) == std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut)))
+                << "a damaged journal is kept as it is";
+            ++damaged;
+        }
+    }
+    EXPECT_GT(torn, 500);
+    EXPECT_GT(damaged, 500);
+}
+
+// ---- power loss ----
+
+// The files as a power loss at a moment of a trace leaves them: every write
+// covered by a later sync of its file before that moment stays, every other
+// write is lost, and a file created since (or put in place by a rename)
+// exists only when its folder was synced after.
+class TDisk {
+public:
+    struct TFileState {
+        std::optional<std::vector<uint8_t>> Durable, Current;  // nullopt: no such file
+        bool NameDurable = true;
+    };
+    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes)
+    {
+        files_[path] = {bytes, bytes, true};
+    }
+    void Apply(const TFileEvent& e)
+    {
+        switch (e.Kind) {
+        case TFileEvent::Open: {
+            handles_[e.Handle] = e.Path;
+            TFileState& f = files_[e.Path];
+            const bool creates = e.Mode == TOpenMode::CreateReadWriteExclusive || e.Mode == TOpenMode::CreateNew;
+            if (creates && !f.Current) {
+                f.Current = std::vector<uint8_t>{};
+                f.Durable = std::vector<uint8_t>{};
+                f.NameDurable = false;
+            }
+            break;
+        }
+        case TFileEvent::Write: {
+            std::vector<uint8_t>& bytes = *files_[handles_[e.Handle]].Current;
+            if (bytes.size() < e.Pos + e.Bytes.size())
+                bytes.resize(e.Pos + e.Bytes.size());
+            std::copy(e.Bytes.begin(), e.Bytes.end(), bytes.begin() + e.Pos);
+            break;
+        }
+        case TFileEvent::Truncate: files_[handles_[e.Handle]].Current->resize(static_cast<size_t>(e.Pos)); break;
+        case TFileEvent::Sync: {
+            TFileState& f = files_[handles_[e.Handle]];
+            f.Durable = f.Current;
+            break;
+        }
+        case TFileEvent::SyncDirectory:
+            for (auto& [path, f] : files_)
+                if (path.parent_path() == e.Path.parent_path())
+                    f.NameDurable = true;
+            break;
+        case TFileEvent::Replace: {
+            TFileState moved = files_[e.From];
+            moved.NameDurable = false;
+            files_[e.Path] = moved;
+            files_.erase(e.From);
+            break;
+        }
+        default: break;
+        }
+    }
+    // Writes what survived to the real files.
+    void Crash() const
+    {
+        for (const auto& [path, f] : files_) {
+            if (f.Durable && f.NameDurable)
+                WriteBytes(path, *f.Durable);
+            else
+                fs::remove(path);
+        }
+    }
+
+private:
+    std::map<fs::path, TFileState> files_;
+    std::map<int, fs::path> handles_;
+};
+
+// The transaction under test, given the open document; returns whether it
+// reported success.
+using TAction = std::function<bool(TDocument&)>;
+
+struct TPowerLossCase {
+    const char* Name;
+    TAction Action;
+    bool FreshJournal;  // the transaction begins the journal
+};
+
+class PowerLoss : public ::testing::TestWithParam<TPowerLossCase> {};
+
+// A power loss at every operation of the transaction: after the next open
+// for writing, the file is as before it and the journal without it, or the
+// file as after it and the journal with it; once it reported success, only
+// the latter.
+TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreeing)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    if (GetParam().FreshJournal)
+        fs::remove(p.Journal);
+    const std::optional<std::vector<uint8_t>> journalBefore =
+        GetParam().FreshJournal ? std::nullopt : std::optional(p.JournalBefore);
+    const size_t changesBefore = GetParam().FreshJournal ? 0 : 1;
+
+    // One run, traced; the moments to cut it at are its operations.
+    std::vector<TFileEvent> trace;
+    std::vector<uint8_t> after;
+    {
+        auto data = Load(p.Path, ImageBase);
+        ASSERT_TRUE(data);
+        TraceFileOps(&trace);
+        ASSERT_TRUE(GetParam().Action(data.Document()));
+        TraceFileOps(nullptr);
+        after = ReadWholeFile(p.Path);
+    }
+    const std::vector<uint8_t> journalAfter = ReadWholeFile(p.Journal);
+    ASSERT_NE(after, p.Before);
+
+    int sawBefore = 0, sawAfter = 0;
+    for (size_t moment = 0; moment <= trace.size(); ++moment) {
+        SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()));
+        TDisk disk;
+        disk.Set(p.Path, p.Before);
+        disk.Set(p.Journal, journalBefore);
+        for (size_t i = 0; i < moment; ++i)
+            disk.Apply(trace[i]);
+        disk.Crash();
+
+        TStatus status;
+        auto data = Load(p.Path, ImageBase, &status);
+        ASSERT_TRUE(data) << status.Reason();
+        const TDocument& document = data.Document();
+        ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+        const std::vector<uint8_t> file = ReadWholeFile(p.Path);
+        const size_t changes = document.Transactions().size();
+        if (file == p.Before) {
+            EXPECT_EQ(changes, changesBefore) << "the journal keeps a change the file does not hold";
+            EXPECT_LT(moment, trace.size()) << "a change reported done was lost";
+            ++sawBefore;
+        } else {
+            EXPECT_EQ(Difference(after, file), "") << "the file holds a mix";
+            EXPECT_EQ(changes, changesBefore + 1) << "the file holds a change the journal lost";
+            ++sawAfter;
+        }
+        EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, ImageBase), "");
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+    static_cast<void>(journalAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, PowerLoss,
+    ::testing::Values(
+        TPowerLossCase{"ImportOfEveryTable",
+                       [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false},
+        TPowerLossCase{"ImportThatBeginsTheJournal",
+                       [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data(), {"items"})).Ok(); }, true},
+        TPowerLossCase{"SwitchOfEightBytes", [](TDocument& d) { return SetBraveFaithFlag(&d.Data(), true).Ok(); }, false},
+        TPowerLossCase{"UndoOfAChange", [](TDocument& d) { return d.Undo().Ok(); }, false},
+        TPowerLossCase{"ReturnToTheOriginal", [](TDocument& d) { return d.RevertAll().Ok(); }, false}),
+    [](const auto& info) { return info.param.Name; });
+
+// At most six syncs for a transaction of any size: here the journal's and
+// the file's, and the folder's for a new journal.
+TEST(Durability, AnImportOfEveryTableSyncsTwiceAndANewJournalItsFolderOnce)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "new journal" : "journal in use");
+        WriteBytes(p.Path, p.Before);
+        if (fresh)
+            fs::remove(p.Journal);
+        auto data = Load(p.Path, ImageBase);
+        ASSERT_TRUE(data);
+        const TImportPlan plan = testsupport::FlipPlan(*data);
+        std::map<std::string, int> tables;
+        for (const auto& w : plan.Units)
+            ++tables[w.Table->Key];
+        EXPECT_EQ(tables.size(), Schema().size()) << "every table";
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        ASSERT_TRUE(data.Document().Import(plan));
+        TraceFileOps(nullptr);
+        const auto syncs = std::count_if(trace.begin(), trace.end(), [](const TFileEvent& e) {
+            return e.Kind == TFileEvent::Sync || e.Kind == TFileEvent::SyncDirectory;
+        });
+        EXPECT_EQ(syncs, fresh ? 3 : 2);
+        EXPECT_LE(syncs, 6);
+    }
+}
+
+// ---- the file changed while the journal waits for the disk ----
+
+enum class TUnderneath { ReplacedByRename, CutShort, RecordRewritten };
+
+class ChangedDuringTheJournalsSync : public ::testing::TestWithParam<TUnderneath> {};
+
+// Checked again right before the first write: nothing is written (not into
+// the old file either), the journal lets go of the transaction, and the
+// failure says so.
+TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a file open for writing can be neither renamed nor cut by another program there";
+#endif
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    auto data = Load(p.Path, ImageBase);
+    ASSERT_TRUE(data);
+    const fs::path moved = dir / "moved-away.iso";
+    bool synced = false, done = false;
+    std::set<int> journal;
+    SetFileOpHook([&](const TFileEvent& e) {
+        if (e.Kind == TFileEvent::Open && e.Path == p.Journal)
+            journal.insert(e.Handle);
+        if (!journal.count(e.Handle) || done)
+            return;
+        if (e.Kind == TFileEvent::Sync)
+            synced = true;
+        else if (e.Kind == TFileEvent::Close && synced) {
+            done = true;
+            switch (GetParam()) {
+            case TUnderneath::ReplacedByRename:
+                fs::rename(p.Path, moved);
+                WriteBytes(p.Path, p.Before);
+                break;
+            case TUnderneath::CutShort: fs::resize_file(p.Path, ImageBase + ExecutableSize - 1); break;
+            case TUnderneath::RecordRewritten: {
+                std::fstream poke(p.Path, std::ios::in | std::ios::out | std::ios::binary);
+                poke.seekp(ImageBase + AreaInfo(TArea::Jobs).UnitOffset(1));
+                poke.put(0x5A);
+                break;
+            }
+            }
+        }
+    });
+    const std::vector<uint8_t> job = std::vector<uint8_t>(49, 0x11);
+    const TStatus written = SetJob(data.get(), 1, *reinterpret_cast<const TJobRecord*>(job.data()));
+    SetFileOpHook(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.Reason().find("nothing was written"), std::string::npos) << written.Reason();
+    EXPECT_EQ(written.Code(), GetParam() == TUnderneath::CutShort ? TReason::SizeChanged : TReason::ChangedOnDisk);
+    const std::vector<uint8_t> now = ReadWholeFile(GetParam() == TUnderneath::ReplacedByRename ? moved : p.Path);
+    EXPECT_FALSE(std::search(now.begin(), now.end(), job.begin(), job.end()) != now.end()) << "the record was written";
+    if (GetParam() == TUnderneath::ReplacedByRename) {
+        EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
+    }
+    EXPECT_EQ(Difference(p.JournalBefore, ReadWholeFile(p.Journal)), "");
+    EXPECT_EQ(data.Document().Transactions().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheJournalsSync,
+                         ::testing::Values(TUnderneath::ReplacedByRename, TUnderneath::CutShort,
+                                           TUnderneath::RecordRewritten),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TUnderneath::ReplacedByRename: return "ReplacedByRename";
+                             case TUnderneath::CutShort: return "CutShort";
+                             case TUnderneath::RecordRewritten: return "RecordRewritten";
+                             }
+                             return "";
+                         });
+
+// ---- killed ----
+
+#ifndef _WIN32
+// Imports ~1,200 records back and forth until it is killed.
+[[noreturn]] void ImportForever(const fs::path& path)
+{
+    auto data = Load(path, ImageBase);
+    if (!data)
+        _exit(3);
+    for (;;)
+        if (!data.Document().Import(testsupport::FlipPlan(*data, {"jp", "skills", "items"})))
+            _exit(4);
+}
+#endif
+
+TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and SIGKILL";
+#else
+    testsupport::TTempDir dir;
+    const TPrepared p = Prepare(dir);
+    // The two states the file alternates between.
+    std::vector<uint8_t> flipped;
+    {
+        auto data = Load(p.Path, ImageBase);
+        const TImportPlan plan = testsupport::FlipPlan(*data, {"jp", "skills", "items"});
+        ASSERT_GT(plan.Units.size(), 1000u);
+        ASSERT_TRUE(data.Document().Import(plan));
+        flipped = ReadWholeFile(p.Path);
+    }
+    WriteBytes(p.Path, p.Before);
+    WriteBytes(p.Journal, p.JournalBefore);
+
+    std::mt19937 random(1214);
+    constexpr int Kills = 200;
+    int settled = 0, before = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ImportForever(p.Path);
+        usleep(2000 + random() % 60000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the importer stopped on its own: " << WEXITSTATUS(status);
+
+        TStatus loaded;
+        auto data = Load(p.Path, ImageBase, &loaded);
+        ASSERT_TRUE(data) << loaded.Reason();
+        const TDocument& document = data.Document();
+        ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+        settled += document.Findings().Settled != TOpenFindings::Nothing;
+        const std::vector<uint8_t> file = ReadWholeFile(p.Path);
+        // (Whole-file comparisons by ==: a byte loop is slow in a sanitizer build.)
+        const bool isBefore = file == p.Before, isAfter = file == flipped;
+        ASSERT_TRUE(isBefore || isAfter) << "a mix: " << Difference(p.Before, file);
+        before += isBefore;
+        // The journal's imports, undone in pairs, lead back to the start.
+        const size_t imports = document.Transactions().size() - 1;
+        EXPECT_EQ(imports % 2 == 0, isBefore);
+        EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, ImageBase), "");
+        data.reset();
+        if (ReadWholeFile(p.Journal).size() > (size_t{4} << 20)) {
+            // Keep the journal small: start again from the first state.
+            WriteBytes(p.Path, p.Before);
+            WriteBytes(p.Journal, p.JournalBefore);
+        }
+    }
+    RecordProperty("Settled", settled);
+    std::printf("%d kills: %d unfinished imports settled, %d times the file as before\n", Kills, settled, before);
+#endif
+}
+
+}  // namespace

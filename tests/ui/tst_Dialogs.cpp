@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Dialogs that say what they do: the patch export's question and suggested
+// names, the open dialog's filters and title, a rename that is too long,
+// the find box closed from its list, the close command and the cleared form,
+// a stored id without a row, and the real message boxes and file dialogs
+// (plain text, the folder used last).
+
+#include "support/PageFixture.h"
+
+#include "tests/fixtures/IsoBuilder.h"
+#include "ui/Controls.h"
+#include "ui/Page.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+constexpr int64_t JobMoveAt = 2561388 + 49 * 1 + 24;  // job 1 (JobList row 0), its Move
+
+QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+std::vector<uint8_t> BytesOf(const fixtures::TExeImage& exe) { return {exe.Bytes().begin(), exe.Bytes().end()}; }
+
+// Runs `look` on the modal dialog the next call opens, then closes it.
+void OnNextDialog(std::function<void(QWidget*)> look)
+{
+    QTimer::singleShot(0, [look] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            qWarning("no dialog opened");
+            return;
+        }
+        look(dialog);
+        if (!dialog->isVisible())
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->close();
+        else if (auto* files = qobject_cast<QDialog*>(dialog))
+            files->reject();
+    });
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void patchExportAsksWhatItCoversFirst_data();
+    void patchExportAsksWhatItCoversFirst();
+    void openDialogFiltersGameFiles();
+    void tooLongRenameAsksAgain();
+    void escapeInTheListClosesTheFindBox();
+    void closeCommandClearsTheForm();
+    void idWithoutARowShowsItsNumber();
+    void questionsInTheEditionsWords_data();
+    void questionsInTheEditionsWords();
+    void messageBoxesShowPathsAsTheyAre();
+    void fileDialogsStartInTheFolderUsedLast();
+};
+
+void DialogsTest::patchExportAsksWhatItCoversFirst_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<int>("choice");  // -1 cancels; none asked for a bare executable
+    QTest::addColumn<QString>("suggested");  // the name in the file's folder; empty: no save dialog
+    QTest::newRow("executable") << false << -2 << "EBOOT.BIN.xdelta";
+    QTest::newRow("image, whole") << true << 0 << "game.iso.xdelta";
+    QTest::newRow("image, executable only") << true << 1 << "EBOOT.BIN.xdelta";
+    QTest::newRow("image, cancelled") << true << -1 << "";
+}
+
+void DialogsTest::patchExportAsksWhatItCoversFirst()
+{
+    QFETCH(bool, image);
+    QFETCH(int, choice);
+    QFETCH(QString, suggested);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path(image ? "game.iso" : "EBOOT.BIN");
+    const fixtures::TExeImage exe;
+    QVERIFY(image ? bool(WriteUmdLikeImage(file, BytesOf(exe))) : bool(exe.WriteTo(file)));
+    TWindow w;
+    w.Open(file);
+    QVERIFY(w.Main->Document());
+    if (choice >= -1)
+        w.Prompts->Choices = {choice};
+    const std::filesystem::path out = dir.Path("out.xdelta");
+    w.Prompts->FilesToSave = {Path(out)};
+    w.Trigger("ExportPatchAction");
+
+    QCOMPARE(w.Prompts->ChoicesOffered.size(), image ? 1 : 0);
+    if (image)
+        QCOMPARE(w.Prompts->ChoicesOffered.first(), (QStringList{"整个光盘映像", "仅可执行文件"}));
+    if (suggested.isEmpty()) {
+        QVERIFY(w.Prompts->SaveSuggestions.isEmpty());
+        QVERIFY(!std::filesystem::exists(out));
+        return;
+    }
+    QCOMPARE(w.Prompts->SaveSuggestions, QStringList{Path(dir.Path(suggested.toStdString()))});
+    QCOMPARE(w.Prompts->Titles.last(), QString("导出补丁"));
+    QVERIFY(w.Prompts->Filters.last().contains("(*.xdelta)"));
+    // The patch is of what was chosen: the document's own patch of that scope.
+    const std::vector<uint8_t> patch = LoadFileBytes(out);
+    QVERIFY(patch.size() > 4);
+    const std::filesystem::path expected = dir.Path("expected.xdelta");
+    const TPatchScope scope = image && choice == 1 ? TPatchScope::Executable : TPatchScope::WholeFile;
+    QVERIFY(w.Main->Document()->ExportPatch(expected, scope, false));
+    QVERIFY(patch == LoadFileBytes(expected));
+    const TPatchScope other = scope == TPatchScope::Executable ? TPatchScope::WholeFile : TPatchScope::Executable;
+    const std::filesystem::path otherPatch = dir.Path("other.xdelta");
+    QVERIFY(w.Main->Document()->ExportPatch(otherPatch, other, false));
+    QCOMPARE(patch == LoadFileBytes(otherPatch), !image);  // a bare executable is both
+}
+
+void DialogsTest::openDialogFiltersGameFiles()
+{
+    TWindow w;
+    w.Prompts->FilesToOpen = {QString()};
+    w.Main->O1Click();
+    QCOMPARE(w.Prompts->Titles, QStringList{"打开光盘映像或可执行文件"});
+    const QStringList filters = w.Prompts->Filters.first().split(";;");
+    QCOMPARE(filters.size(), 4);
+    QVERIFY(filters[0].contains("*.iso") && filters[0].contains("EBOOT.BIN"));
+    QVERIFY(filters[1].contains("*.iso") && !filters[1].contains("EBOOT.BIN"));
+    QVERIFY(filters[2].contains("EBOOT.BIN") && filters[2].contains("*.BIN") && !filters[2].contains("*.iso"));
+    QVERIFY(filters[3].endsWith("(*)"));
+}
+
+// The name entered stays in the box, with why it cannot be taken; the next
+// answer is taken.
+void DialogsTest::tooLongRenameAsksAgain()
+{
+    TOpenedExe f{fixtures::TExeImage()};
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    QDir(w.Main->UserNamesFolder()).removeRecursively();
+    w.ClickRow("JobList", 0);
+    const QString tooLong(200, QChar(0x540D));
+    w.Prompts->TextsToEnter = {tooLong, "短名"};
+    QTest::keyClick(w.Find<TListBox>("JobList"), Qt::Key_F2);
+    QCOMPARE(w.Prompts->TextsToEnter.size(), 0);
+    QCOMPARE(w.Prompts->Messages.size(), 2);  // the two labels of the one rename
+    QVERIFY2(w.Prompts->Messages[1].startsWith("名称不能超过 "), qPrintable(w.Prompts->Messages[1]));
+    QVERIFY(w.Find<TListBox>("JobList")->RowText(0).endsWith(" 短名"));
+    QDir(w.Main->UserNamesFolder()).removeRecursively();
+}
+
+void DialogsTest::escapeInTheListClosesTheFindBox()
+{
+    TOpenedExe f{fixtures::TExeImage()};
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    auto* list = w.Find<TListBox>("JobList");
+    w.ClickRow("JobList", 2);
+    list->OpenFind();
+    QTest::keyClicks(list->FindBox(), list->RowText(2).section(' ', 0, 0));
+    QTest::keyClick(list->FindBox(), Qt::Key_Down);  // into the list
+    QVERIFY(list->hasFocus());
+    QVERIFY(list->FindOpen());
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!list->FindOpen());
+    QCOMPARE(list->Row(), 2);
+}
+
+// 文件 → 关闭 (and the close after 全部还原) leaves nothing of the file on
+// the pages: no row, no value.
+void DialogsTest::closeCommandClearsTheForm()
+{
+    fixtures::TExeImage exe;
+    exe.SetByte(JobMoveAt, 40);
+    TOpenedExe f(exe);
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    w.ClickRow("JobList", 0);
+    QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), 40);
+    QVERIFY2(w.Main->windowTitle().startsWith("EBOOT.BIN - "), qPrintable(w.Main->windowTitle()));
+    w.Trigger("C1");
+    QVERIFY(!w.Main->Document());
+    QCOMPARE(w.Find<TListBox>("JobList")->Row(), -1);
+    QVERIFY(w.Find<TSpinner>("UDMove")->Position() != 40);
+    QVERIFY(!w.Main->windowTitle().contains("EBOOT.BIN"));
+    QVERIFY(!w.Find<QWidget>("Pages")->isEnabled());
+}
+
+// An id no row stands for shows as its number and is written back as it is.
+void DialogsTest::idWithoutARowShowsItsNumber()
+{
+    fixtures::TExeImage exe;
+    exe.SetByte(JobMoveAt - 24 + 13, 0);  // no bits a job's write clears by rule
+    TOpenedExe f(exe);
+    QVERIFY(f.Opened());
+    TWindow& w = f.Window;
+    // The pattern leaves ids without rows somewhere on the job page: find a
+    // combo that shows none.
+    w.ClickRow("JobList", 0);
+    TComboList* shown = nullptr;
+    for (TComboList* combo : w.Main->Page(PageJob)->findChildren<TComboList*>())
+        if (combo->Row() < 0 && !combo->placeholderText().isEmpty())
+            shown = combo;
+    QVERIFY(shown);
+    bool hex = false;
+    shown->placeholderText().toInt(&hex, 16);
+    QVERIFY2(hex, qPrintable(shown->placeholderText()));
+    const std::vector<uint8_t> before = f.FileBytes();
+    w.TypeValue("UDMove", 33);
+    w.Write();
+    const QStringList changed = DifferingBytes(before, f.FileBytes());
+    QVERIFY2(changed.size() == 1, qPrintable(changed.join(' ')));
+    QVERIFY(changed[0].startsWith(QString::number(JobMoveAt) + ':'));
+}
+
+void DialogsTest::questionsInTheEditionsWords_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QStringList>("unwritten");  // the buttons of the question about unwritten edits
+    QTest::addColumn<QStringList>("scope");      // the buttons of the patch's question
+    QTest::addRow("Simplified") << int(TEdition::Simplified) << QStringList{"写入", "放弃", "取消"}
+                                << QStringList{"整个光盘映像", "仅可执行文件", "取消"};
+    QTest::addRow("Traditional") << int(TEdition::Traditional) << QStringList{"寫入", "放棄", "取消"}
+                                 << QStringList{"整個光碟映像", "僅可執行檔", "取消"};
+}
+
+// The real boxes, as the window asks them (their screenshots are saved).
+void DialogsTest::questionsInTheEditionsWords()
+{
+    QFETCH(int, edition);
+    QFETCH(QStringList, unwritten);
+    QFETCH(QStringList, scope);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("game.iso");
+    QVERIFY(WriteUmdLikeImage(file, BytesOf(fixtures::TExeImage())));
+    TOpenedExe f(fixtures::TExeImage(), static_cast<TEdition>(edition));
+    QVERIFY(f.Opened());
+    TDialogPrompts prompts;
+    const auto buttonsOf = [](QWidget* dialog) {
+        QStringList texts;
+        for (QAbstractButton* button : qobject_cast<QMessageBox*>(dialog)->buttons())
+            texts << button->text();
+        return texts;
+    };
+    QStringList shown;
+    const QString tag = QString(QTest::currentDataTag());
+    OnNextDialog([&](QWidget* dialog) {
+        shown = buttonsOf(dialog);
+        SaveScreenshot(dialog, "unwritten-question-" + tag);
+    });
+    QCOMPARE(prompts.AskUnwritten(f.Window.Main.get(), f.Window.Main->tr("“%1”页上的修改还没有写入文件。\n是否写入？").arg(f.Window.Main->PageCaption(PageJob))),
+             TUnwrittenAnswer::Cancel);
+    std::sort(shown.begin(), shown.end());
+    std::sort(unwritten.begin(), unwritten.end());
+    QCOMPARE(shown, unwritten);
+
+    // The patch's question, through the window with the real dialogs.
+    TMain window(static_cast<TEdition>(edition), &prompts);
+    window.OpenFile(Path(file));
+    QVERIFY(window.Document());
+    OnNextDialog([&](QWidget* dialog) {
+        shown = buttonsOf(dialog);
+        SaveScreenshot(dialog, "patch-scope-question-" + tag);
+    });
+    window.findChild<QAction*>("ExportPatchAction")->trigger();
+    std::sort(shown.begin(), shown.end());
+    std::sort(scope.begin(), scope.end());
+    QCOMPARE(shown, scope);
+}
+
+void DialogsTest::messageBoxesShowPathsAsTheyAre()
+{
+    const QString text = "无法载入文件!\n/tmp/a_b&c<b>d</b>.iso";
+    TDialogPrompts prompts;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    OnNextDialog([&](QWidget* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == text) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+    });
+    prompts.Inform(nullptr, text);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
+}
+
+void DialogsTest::fileDialogsStartInTheFolderUsedLast()
+{
+    TWindow w;  // the settings of this run, not the user's
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    TDialogPrompts prompts;
+    QSettings().remove("Dialogs/LastFolder");
+    OnNextDialog([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        files->selectFile(Path(file));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    QCOMPARE(prompts.OpenFileName(nullptr, QString(), "t"), Path(file));
+    QString startedIn;
+    OnNextDialog([&](QWidget* dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog))
+            startedIn = files->directory().absolutePath();
+    });
+    prompts.OpenFileName(nullptr, QString(), "t");
+    QCOMPARE(startedIn, QDir(Path(dir.Path(""))).absolutePath());
+}
+
+QTEST_MAIN(DialogsTest)
+#include "tst_Dialogs.moc"

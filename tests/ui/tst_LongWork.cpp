@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Long work on the open file leaves the window responsive: an import of
+// every table and a patch of a large disc image run while the event loop
+// keeps turning, and each can be cancelled before it writes anything.
+
+#include "support/UiTest.h"
+
+#include "data/Csv.h"
+#include "data/Tables.h"
+#include "doc/Document.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/IsoBuilder.h"
+#include "ui/EditHistory.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Processor time of the calling thread: what the window's own thread spent,
+// whatever else the machine was doing.
+int64_t ThreadCpuNs()
+{
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ns = [](FILETIME t) { return ((int64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) * 100; };
+    return ns(kernel) + ns(user);
+#else
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+#endif
+}
+
+// The largest gaps between two turns of the window's event loop, in wall
+// time and in the window thread's processor time.
+class TTurnGaps {
+public:
+    TTurnGaps()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
+    }
+    void Start()
+    {
+        clock_.start();
+        lastWall_ = 0;
+        lastCpu_ = ThreadCpuNs();
+        timer_.start();
+    }
+    void Stop()
+    {
+        Turn();
+        timer_.stop();
+    }
+    int64_t MaxWallMs() const { return maxWall_ / 1000000; }
+    int64_t MaxCpuMs() const { return maxCpu_ / 1000000; }
+    int Turns() const { return turns_; }
+
+private:
+    void Turn()
+    {
+        const int64_t wall = clock_.nsecsElapsed(), cpu = ThreadCpuNs();
+        maxWall_ = std::max(maxWall_, wall - lastWall_);
+        maxCpu_ = std::max(maxCpu_, cpu - lastCpu_);
+        lastWall_ = wall;
+        lastCpu_ = cpu;
+        ++turns_;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int64_t lastWall_ = 0, lastCpu_ = 0, maxWall_ = 0, maxCpu_ = 0;
+    int turns_ = 0;
+};
+
+// Every table of `data` exported into `folder`, with one numeric column of
+// each table changed in every row that has it (to the next value in range);
+// returns how many cells changed.
+int WriteChangedExport(const TGameData& data, const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    int changed = 0;
+    for (const TTableFile& file : ExportTables(data, TEdition::Simplified)) {
+        std::string text = file.Text;
+        if (const TTableDef* table = FindTable(file.Name.substr(0, file.Name.size() - 4)); table) {
+            const TTableSheet sheet = SheetOfCsv(file);
+            const std::vector<TTableColumn> columns = TableColumns(*table);
+            // The first column of plain numbers.
+            size_t at = 0;
+            const TFieldDef* field = nullptr;
+            for (size_t c = 1; c < sheet.Header.size() && !field; ++c)
+                for (const TTableColumn& column : columns)
+                    if (column.Key == sheet.Header[c] && column.Field && column.Field->Kind == TFieldKind::Number &&
+                        column.Field->Max > column.Field->Min) {
+                        at = c;
+                        field = column.Field;
+                        break;
+                    }
+            if (field) {
+                text = std::string(Utf8Bom);
+                AppendCsvRecord(text, sheet.Header);
+                for (TSheetRow row : sheet.Rows) {
+                    if (!row.Cells[at].empty()) {
+                        const int value = std::stoi(row.Cells[at]);
+                        const int next = value >= field->Max || value < field->Min ? field->Min : value + 1;
+                        changed += next != value;
+                        row.Cells[at] = std::to_string(next);
+                    }
+                    AppendCsvRecord(text, row.Cells);
+                }
+            }
+        }
+        std::ofstream(folder / file.Name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    return changed;
+}
+
+// A disc image around the test executable, grown to `bytes` (sparse).
+void WriteLargeImage(const std::filesystem::path& image, uint64_t bytes)
+{
+    fixtures::TExeImage exe;
+    QVERIFY(WriteUmdLikeImage(image, {exe.Bytes().begin(), exe.Bytes().end()}));
+    std::filesystem::resize_file(image, bytes);
+}
+
+// Cancels the progress dialog showing `label` as soon as it is there.
+class TCancelWhenShown {
+public:
+    TCancelWhenShown(QWidget* window, const QString& label)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, window, label] {
+            for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>("ProgressDialog"))
+                if (dialog->labelText() == label && !dialog->wasCanceled()) {
+                    dialog->cancel();
+                    ++cancelled_;
+                }
+        });
+        timer_.start();
+    }
+    int Cancelled() const { return cancelled_; }
+
+private:
+    QTimer timer_;
+    int cancelled_ = 0;
+};
+
+constexpr uint64_t ImageBytes = uint64_t{256} << 20;
+
+}  // namespace
+
+class LongWorkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importAndPatchLeaveTheWindowResponsive();
+    void cancelledBeforeWritingLeavesEverythingAsItWas_data();
+    void cancelledBeforeWritingLeavesEverythingAsItWas();
+};
+
+void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
+{
+    TTempDir dir;
+    const std::filesystem::path image = dir.Path("game.iso");
+    WriteLargeImage(image, ImageBytes);
+    TWindow w;
+    w.Open(image);
+    QVERIFY(w.Main->Data());
+    QVERIFY(w.Main->Data()->BaseOffset > 0);
+    const std::filesystem::path folder = dir.Path("tables");
+    const int cells = WriteChangedExport(*w.Main->Data(), folder);
+    QVERIFY2(cells > 500, qPrintable(QString::number(cells)));
+    const size_t transactions = w.Main->Document()->Transactions().size();
+    const std::filesystem::path patch = dir.Path("game.xdelta");
+
+    w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
+    w.Prompts->Answers << true;  // write the import
+    w.Prompts->Choices << 0;     // the patch of the whole image
+    w.Prompts->FilesToSave << QString::fromStdString(patch.string());
+    TTurnGaps gaps;
+    gaps.Start();
+    QTest::qWait(20);
+    w.Trigger("ImportTables");
+    w.Trigger("ExportPatchAction");
+    gaps.Stop();
+
+    QCOMPARE(w.Prompts->Questions, 1);
+    QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));  // the question and the choice
+    QCOMPARE(w.Main->Document()->Transactions().size(), transactions + 1);  // the import, one transaction
+    QVERIFY(std::filesystem::file_size(patch) > 0);
+    qInfo("largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
+          "time (%d turns)",
+          static_cast<long long>(gaps.MaxWallMs()), static_cast<long long>(gaps.MaxCpuMs()), gaps.Turns());
+    // The window's own thread never works for more than 100 ms at a stretch
+    // (processor time: a busy machine does not fail the test; wall time is
+    // printed above).
+    QVERIFY2(gaps.MaxCpuMs() <= 100, qPrintable(QString::number(gaps.MaxCpuMs())));
+}
+
+// 取消 while the work has not written anything: the file, its journal and
+// the patch's target are as before, and the status bar says so.
+void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("import") << "ImportTables" << "正在导入表格…" << "导入已取消，没有写入任何数据。";
+    QTest::newRow("patch") << "ExportPatchAction" << "正在导出补丁…" << "导出补丁已取消。";
+    QTest::newRow("return to the original") << "RevertAll" << "正在还原…" << "还原已取消，文件没有改动。";
+}
+
+void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, label);
+    QFETCH(QString, status);
+    TTempDir dir;
+    const std::filesystem::path image = dir.Path("game.iso");
+    WriteLargeImage(image, uint64_t{16} << 20);
+    TWindow w;
+    w.Open(image);
+    QVERIFY(w.Main->Data());
+    // Something to return from: one import written.
+    const std::filesystem::path folder = dir.Path("tables");
+    QVERIFY(WriteChangedExport(*w.Main->Data(), folder) > 0);
+    w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
+    w.Prompts->Answers << true;
+    w.Trigger("ImportTables");
+    QCOMPARE(w.Main->Document()->Transactions().size(), size_t{1});
+    const std::vector<uint8_t> file = LoadFileBytes(image);
+    const std::vector<uint8_t> journal = LoadFileBytes(JournalPathFor(image));
+    const std::filesystem::path patch = dir.Path("game.xdelta");
+
+    const std::filesystem::path other = dir.Path("other");
+    QVERIFY(WriteChangedExport(*w.Main->Data(), other) > 0);
+    w.Prompts->FoldersToChoose << QString::fromStdString(other.string());
+    w.Prompts->FilesToSave << QString::fromStdString(patch.string());
+    w.Prompts->Answers << true;
+    w.Prompts->Choices << 0;  // a patch of the whole image
+    TCancelWhenShown cancel(w.Main.get(), label);
+    if (action == "RevertAll")
+        w.Main->History()->RevertAll();
+    else
+        w.Trigger(action.toLatin1().constData());
+    QCOMPARE(cancel.Cancelled(), 1);
+    QCOMPARE(w.Main->StatusText(), status);
+    QVERIFY(LoadFileBytes(image) == file);
+    QVERIFY(LoadFileBytes(JournalPathFor(image)) == journal);
+    QCOMPARE(w.Main->Document()->Transactions().size(), size_t{1});
+    QVERIFY(!std::filesystem::exists(patch));
+    QVERIFY(!std::filesystem::exists(dir.Path("game.xdelta.quarnel-new")));
+    QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));
+}
+
+QTEST_MAIN(LongWorkTest)
+#include "tst_LongWork.moc"

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/LongWork.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <new>
+#include <thread>
+
+namespace {
+
+// Holds back the user's input to everything but the progress dialog.
+class TInputHold : public QObject {
+public:
+    explicit TInputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~TInputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Close:
+            break;
+        default: return false;
+        }
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget && (widget == allowed_ || allowed_->isAncestorOf(widget)))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* allowed_;
+};
+
+// How often the dialog shows the work's progress.
+constexpr int TickMs = 40;
+// The dialog appears only when the work takes longer than this.
+constexpr int ShowAfterMs = 400;
+
+}  // namespace
+
+TLongWorkResult RunLongWork(QWidget* parent, const QString& label, const std::function<TStatus(const TProgress&)>& work)
+{
+    std::atomic<int64_t> done{0}, total{0};
+    std::atomic<bool> cancel{false}, finished{false};
+
+    QProgressDialog dialog(label, QCoreApplication::translate("TLongWork", "取消"), 0, 1000, parent);
+    dialog.setObjectName("ProgressDialog");
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(ShowAfterMs);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancel = true; });
+    dialog.setValue(0);  // starts the wait before the dialog appears
+    TInputHold hold(&dialog);
+    // One turn before the work starts: a cancel already asked for counts.
+    QCoreApplication::processEvents();
+    if (dialog.wasCanceled())
+        cancel = true;
+
+    QEventLoop loop;
+    TLongWorkResult result;
+    const TProgress progress = [&](int64_t now, int64_t all) {
+        done = now;
+        total = all;
+        return !cancel.load();
+    };
+    std::thread worker([&] {
+        try {
+            result.Status = work(progress);
+        } catch (const std::bad_alloc&) {
+            result.Status = TStatus::Failure("out of memory");
+        } catch (const std::exception& e) {
+            result.Status = TStatus::Failure(e.what());
+        } catch (...) {
+            result.Status = TStatus::Failure("unexpected failure");
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    QTimer tick;
+    tick.setInterval(TickMs);
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        const int64_t all = total.load();
+        if (all > 0 && !cancel)
+            dialog.setValue(static_cast<int>(std::min<int64_t>(999, done.load() * 1000 / all)));
+        else
+            dialog.setValue(dialog.value());  // lets the dialog appear after its wait
+    });
+    tick.start();
+    if (!finished)
+        loop.exec();
+    worker.join();
+    tick.stop();
+    result.Cancelled = cancel;
+    return result;
+}
