@@ -66,14 +66,28 @@ done
 suite quarnel-tables '^Ran [0-9]* test' \
   python3 tests/cli/tables_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
 
-# The window's suites: offscreen, Qt draws text with FreeType from the files
-# of the folder QT_QPA_FONTDIR names.
-fonts="$PWD/$build/fonts"
+# The window's suites: offscreen, where Qt draws text with FreeType from the
+# files in the "fonts" folder of its libraries' folder, which a qt.conf beside
+# the suites points at. Wine hands its programs no variable whose name begins
+# with QT_, so the platform is chosen on the command line.
+fonts="$PWD/$build/tests/ui/fonts"
 mkdir -p "$fonts"
 ln -sf /usr/share/fonts/truetype/arphic/uming.ttc "$fonts/"
+printf '[Paths]\r\nPrefix = .\r\nLibraries = .\r\n' >"$build/tests/ui/qt.conf"
+# A Windows program's standard output does not reach this shell through Wine
+# here, so each suite writes its report to a file (a relative path, which
+# Wine finds through the current folder), shown after the run.
+qt_suite() {
+  local test=$1 report=$2
+  rm -f "$report"
+  local code=0
+  wine "$test" -platform offscreen -o "$report,txt" || code=$?
+  cat "$report" 2>/dev/null || echo "no report from $test"
+  return $code
+}
 for test in "$build"/tests/ui/tst_*.exe; do
-  QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR="$fonts" QUARNEL_SCREENSHOT_DIR="$PWD/$build/screenshots" \
-    suite "$(basename "$test" .exe)" '^Totals:' wine "$test"
+  name=$(basename "$test" .exe)
+  QUARNEL_SCREENSHOT_DIR="$PWD/$build/screenshots" suite "$name" '^Totals:' qt_suite "$test" "$build/$name.txt"
 done
 
 # The zip's quarnel.exe as a user starts it, on a virtual screen: its window

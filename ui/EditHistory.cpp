@@ -325,7 +325,7 @@ void TEditHistory::ExportPatch()
     // What the patch is of comes first: the name to suggest depends on it.
     const QFileInfo file(FileOf(*document));
     TPatchScope scope = TPatchScope::WholeFile;
-    QString suggested = file.filePath() + ".xdelta";
+    QString suggested = QDir::toNativeSeparators(file.filePath() + ".xdelta");
     if (document->BaseOffset() != 0) {
         const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
                                               {tr("整个光盘映像"), tr("仅可执行文件")});
@@ -333,7 +333,7 @@ void TEditHistory::ExportPatch()
             return;
         if (chosen == 1) {
             scope = TPatchScope::Executable;
-            suggested = file.dir().filePath("EBOOT.BIN.xdelta");
+            suggested = QDir::toNativeSeparators(file.dir().filePath("EBOOT.BIN.xdelta"));
         }
     }
     const QString out = prompts_.SaveFileName(main_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),

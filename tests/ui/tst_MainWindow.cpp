@@ -37,10 +37,6 @@
 #include <fstream>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
 // A job record with recognisable bytes.
@@ -389,9 +385,8 @@ void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
     QVERIFY(w.Main->Data());
 
     // A missing file, and a file another program holds for writing.
-    const int holder = ::open(locked.c_str(), O_RDWR);
-    QVERIFY(holder >= 0);
-    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    TFailingWrites holder(locked, TFailingWrites::LockedByAnotherProgram);
+    QVERIFY(holder.Armed());
     for (const std::filesystem::path& file : {dir.Path("missing.iso"), locked}) {
         w.Prompts->Messages.clear();
         w.Open(file);
@@ -405,7 +400,6 @@ void MainWindowTest::keepsLoadedFileWhenTheNewOneCannotBeRead()
         QVERIFY(w.Find<QTabWidget>("Pages")->isEnabled());
         QCOMPARE(w.Main->StatusText(), before);
     }
-    ::close(holder);
 }
 
 void MainWindowTest::reportsALoadThatFails()

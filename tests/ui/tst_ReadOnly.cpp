@@ -4,7 +4,8 @@
 // patch work without touching the file or creating a journal beside it.
 //
 // Only a user without the right to write sees this: run as root, the test
-// runs itself again as "nobody" (setpriv), on files that user made.
+// runs itself again as "nobody" (setpriv), on files that user made. On
+// Windows the file's read-only attribute does the same for every user.
 
 #include "support/PageFixture.h"
 
@@ -17,11 +18,9 @@
 #include <QProcess>
 #include <QPushButton>
 
+#ifndef _WIN32
 #include <unistd.h>
-
-namespace {
-
-}  // namespace
+#endif
 
 class ReadOnlyTest : public QObject {
     Q_OBJECT
@@ -45,6 +44,7 @@ void ReadOnlyTest::opensForViewing()
     QFETCH(int, edition);
     QFETCH(QString, marker);
     QFETCH(QString, statusMark);
+#ifndef _WIN32
     if (geteuid() == 0) {
         // Root may write any file: the same test, as a user who may not.
         QProcess child;
@@ -62,6 +62,7 @@ void ReadOnlyTest::opensForViewing()
                  qPrintable(output));
         return;
     }
+#endif
 
     TTempDir dir;
     const std::filesystem::path file = dir.Path("EBOOT.BIN");
