@@ -51,9 +51,16 @@ TEST(FileLayer, AFolderOrATooLongNameIsNamedByItsCode)
 {
     testsupport::TTempDir dir;
     std::filesystem::create_directory(dir / "folder.iso");
+#ifdef _WIN32
+    // Windows itself says of a name past its length only that no such file
+    // exists (without long paths enabled).
+    constexpr TReason TooLong = TReason::NotFound;
+#else
+    constexpr TReason TooLong = TReason::NameTooLong;
+#endif
     const std::pair<std::filesystem::path, TReason> cases[] = {
         {dir / "folder.iso", TReason::NotRegularFile},
-        {dir / (std::string(300, 'n') + ".iso"), TReason::NameTooLong},
+        {dir / (std::string(300, 'n') + ".iso"), TooLong},
     };
     for (const auto& [path, code] : cases) {
         for (TOpenMode mode : {TOpenMode::ReadShared, TOpenMode::ReadWriteExclusive}) {

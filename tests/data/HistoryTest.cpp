@@ -142,10 +142,11 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     ASSERT_TRUE(document->Undo());
     ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(converted, ReadWholeFile(path)), "") << "undoing every edit leaves the conversion";
-    const TStatus conversion = document->Undo();
-    EXPECT_TRUE(conversion.Refused()) << "the conversion is not an edit";
+    EXPECT_EQ(document->Undo().RefusalKind(), TRefusal::NothingToUndo) << "the conversion is not an edit";
+    ASSERT_EQ(document->Transactions().front().Kind, TChangeKind::Conversion);
+    const TStatus conversion = document->Undo(document->Transactions().front().Sequence);
     EXPECT_EQ(conversion.RefusalKind(), TRefusal::ConversionIsNoEdit);
-    EXPECT_EQ(conversion.FirstChange(), 1u);
+    EXPECT_EQ(conversion.FirstChange(), document->Transactions().front().Sequence);
     data.reset();
     data = Load(path, base);
     document = &data.Document();
