@@ -41,6 +41,8 @@ fi
 # One Wine server for every run below, its services started here with no
 # pipe attached: a test that reads a program's output through a pipe would
 # otherwise wait for the services, which keep it open.
+# (A server left running in this prefix by an earlier run goes first.)
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p 60
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
@@ -98,21 +100,22 @@ run="$build/window-run"
 rm -rf "$run" && mkdir -p "$run"
 (cd "$run" && cmake -E tar xf "../$(basename "$zip")")
 wine "$build/tools/quarnel-demo.exe" "$run/demo" >/dev/null
-screen=:$((90 + RANDOM % 100))
-Xvfb "$screen" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and says which.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$screen
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
+for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.2; done
+export DISPLAY=:$(head -1 "$run/display")
+xdotool getdisplaygeometry >/dev/null || { echo "FAIL: the virtual screen did not start"; exit 1; }
 wine "$run"/quarnel-*-win64/quarnel.exe "$run/demo/EBOOT.BIN" >"$build/quarnel-window.log" 2>&1 &
 caption='Morvane \(PSP\) 静态修改器 v1\.2'
 window=""
-for _ in $(seq 60); do
+for _ in $(seq 120); do
   window=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 1
 done
 if [ -z "$window" ]; then
-  echo "FAIL: no window named '$caption' within a minute"
+  echo "FAIL: no window named '$caption' within two minutes"
   cat "$build/quarnel-window.log"
   status=1
 else

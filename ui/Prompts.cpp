@@ -2,6 +2,7 @@
 #include "ui/Prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -32,14 +33,14 @@ QString TDialogPrompts::OpenFileName(QWidget* parent, const QString& filter, con
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     RememberFolderOf(dialog.selectedFiles().first(), false);
-    return dialog.selectedFiles().first();
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
 }
 
 QString TDialogPrompts::FolderName(QWidget* parent, const QString& title)
 {
     const QString folder = QFileDialog::getExistingDirectory(parent, title, LastFolder());
     RememberFolderOf(folder, true);
-    return folder;
+    return QDir::toNativeSeparators(folder);
 }
 
 QString TDialogPrompts::SaveFileName(QWidget* parent, const QString& suggested, const QString& filter,
@@ -54,7 +55,7 @@ QString TDialogPrompts::SaveFileName(QWidget* parent, const QString& suggested, 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     RememberFolderOf(dialog.selectedFiles().first(), false);
-    return dialog.selectedFiles().first();
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
 }
 
 void TDialogPrompts::Inform(QWidget* parent, const QString& text)

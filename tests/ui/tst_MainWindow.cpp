@@ -10,6 +10,7 @@
 #include "tests/fixtures/IsoTools.h"
 #include "ui/Controls.h"
 #include "ui/Page.h"
+#include "ui/Paths.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -594,7 +595,7 @@ void MainWindowTest::keepsCjkPathsWithSpacesIntact()
     const QString folder = QString::fromStdString(dir.Path("").string()) + QString::fromUtf8("游戏 数据 文件夹");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QString::fromUtf8("/原版 可执行.bin");
-    QVERIFY(SampleExe(4).WriteTo(std::filesystem::path(file.toStdString())));
+    QVERIFY(SampleExe(4).WriteTo(ToCorePath(file)));
 
     TWindow w;
     w.Prompts->FilesToOpen = {file};
@@ -1027,7 +1028,7 @@ void MainWindowTest::renameKeepsAUsersFileThatIsNotInUse()
 
     QCOMPARE(LoadFileBytes((path + ".bak").toStdString()), usersFile);
     const QString message = w.Prompts->Messages.last();
-    QVERIFY2(message.contains(path + ".bak"), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path + ".bak")), qPrintable(message));
     // Why the file is not in use.
     QVERIFY2(message.contains(fault == 0 ? "JobNames.txt: 行数应为 168，实为 100" : "与本程序启动时载入的名称不同"),
              qPrintable(message));
@@ -1076,7 +1077,9 @@ void MainWindowTest::userNamesFolderIsTheCommandLinesDefault()
     else
         qputenv("XDG_DATA_HOME", dataHome);
     QCOMPARE(windows, ours);
+#ifndef _WIN32  // Windows keeps them under %APPDATA%, whatever XDG_DATA_HOME says
     QVERIFY(windows.last().startsWith(QString::fromStdString(dir.Path("data").string())));
+#endif
 }
 
 void MainWindowTest::copiesNameFilesInAndOut()

@@ -18,7 +18,12 @@
 #include <QProcess>
 #include <QPushButton>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -62,6 +67,11 @@ void ReadOnlyTest::opensForViewing()
                  qPrintable(output));
         return;
     }
+#else
+    // Wine keeps the read-only attribute in the file's Unix permissions,
+    // which do not bind root.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("under Wine as root every file may be written");
 #endif
 
     TTempDir dir;
