@@ -107,6 +107,11 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.2; done
 export DISPLAY=:$(head -1 "$run/display")
 xdotool getdisplaygeometry >/dev/null || { echo "FAIL: the virtual screen did not start"; exit 1; }
+# The suites above ran in a Wine session whose desktop process started with
+# no screen, and every later program would draw nowhere: a new session starts
+# its desktop on this screen.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 wine "$run"/quarnel-*-win64/quarnel.exe "$run/demo/EBOOT.BIN" >"$build/quarnel-window.log" 2>&1 &
 caption='Morvane \(PSP\) 静态修改器 v1\.2'
 window=""
