@@ -183,7 +183,7 @@ fi
 # searched as one more find root (see the toolchain file).
 # A build folder made against another Qt starts afresh: CMake keeps the Qt it
 # found first in its cache, whatever the prefix path says now.
-if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/quarnel-qt.name" 2>/dev/null)" != "$qt_name" ]; then
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt_prefix" "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 toolchain_arg=()
@@ -192,7 +192,6 @@ cmake -G Ninja -S . -B "$build" "${toolchain_arg[@]}" -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQUARNEL_UI=ON -DQUARNEL_CLI=ON -DQUARNEL_DEMO=ON -DQUARNEL_TESTS="$tests" -DQUARNEL_BENCH=OFF \
   -DQUARNEL_XLSX=OFF >/dev/null
-echo "$qt_name" >"$build/quarnel-qt.name"
 nice ninja -C "$build" -j"$(nproc)"
 
 # ---- the zip ----

@@ -4,13 +4,7 @@
 #include <random>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "data/WindowsApi.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

@@ -19,10 +19,7 @@
 #include <QPushButton>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "data/WindowsApi.h"
 #else
 #include <unistd.h>
 #endif

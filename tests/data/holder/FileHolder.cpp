@@ -5,10 +5,7 @@
 // Writes "1" to standard output once the file is held ("0" when it could not
 // be opened), then keeps it until standard input is closed.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "data/WindowsApi.h"
 #include <shellapi.h>
 
 #include <cwchar>
