@@ -29,6 +29,8 @@ enum class TReason : uint8_t {
     NotRegularFile,      // a folder, device, pipe or symbolic link where a file was expected
     NameTooLong,         // the path or one of its names is longer than the system allows
     NotVerified,         // read back after writing, the file does not hold what was written
+    PatchMismatch,       // a patch made for another file: its check of the source does not match
+    MalformedPatch,      // a patch that breaks its own format; the detail says where
 };
 
 // What the program would not do, as a value: each front end says it in its
