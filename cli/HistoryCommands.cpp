@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The journal's commands: the history of a file's changes, undo, redo, the
+// return to the original, and the changes as an xdelta3 patch.
+#include "cli/CommandLine.h"
+#include "cli/Tool.h"
+#include "data/History.h"
+#include "data/Tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string ValueText(const TFieldDef& field, int value)
+{
+    return FormatCell(TTableColumn{field.Key, &field, nullptr, {}}, value);
+}
+
+// The records a transaction changed, one line each, as diff shows fields.
+void PrintRecords(const TTransaction& transaction, const TNameTables& names)
+{
+    for (const TRecordChange& change : RecordChanges(transaction)) {
+        if (!change.Table) {
+            for (const TJournalPiece& piece : change.Unit->Pieces)
+                std::printf("    executable %06X: %zu bytes\n", piece.ExeOffset, piece.New.size());
+            continue;
+        }
+        std::string line = "    " + change.Table->Key + " " + Hex(change.Id);
+        if (const std::string name = TableRowName(*change.Table, change.Id, names); !name.empty())
+            line += " " + name;
+        line += ":";
+        if (change.Switch)
+            line += " " + change.Switch->Key + " " + std::to_string(change.SwitchOld) + " -> " +
+                    std::to_string(change.SwitchNew);
+        for (size_t f = 0; f < change.Fields.size(); ++f)
+            line += std::string(f == 0 ? " " : "; ") + change.Fields[f].Field->Key + " " +
+                    ValueText(*change.Fields[f].Field, change.Fields[f].Old) + " -> " +
+                    ValueText(*change.Fields[f].Field, change.Fields[f].New);
+        if (change.Fields.empty() && !change.Switch)
+            line += " no field changed";
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+const char* KindName(TChangeKind kind)
+{
+    switch (kind) {
+    case TChangeKind::Write: return "write";
+    case TChangeKind::Conversion: return "first-open conversion of the poach table";
+    case TChangeKind::Switch: return "switch";
+    case TChangeKind::Import: return "import";
+    case TChangeKind::Undo: return "undo";
+    case TChangeKind::Redo: return "redo";
+    case TChangeKind::RevertAll: return "return to the original";
+    }
+    return "change";
+}
+
+// "#4 2024-05-01 12:00:00 undo of #3, 2 records"
+void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, const TNameTables& names)
+{
+    const std::time_t seconds = static_cast<std::time_t>(transaction.TimeMs / 1000);
+    char when[32] = "";
+    if (const std::tm* local = std::localtime(&seconds))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+    std::string what = KindName(transaction.Kind);
+    for (size_t t = 0; t < transaction.Targets.size(); ++t)
+        what += std::string(t == 0 ? " of #" : ", #") + std::to_string(transaction.Targets[t]);
+    const int records = RecordCount(transaction);
+    const bool undone = std::find(model.Undone.begin(), model.Undone.end(), transaction.Sequence) != model.Undone.end();
+    std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when,
+                what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
+    PrintRecords(transaction, names);
+}
+
+int History(const TOptions& options)
+{
+    std::unique_ptr<TDocument> document = Open(options, options.Arguments[0], TFileStore::TAccess::ReadOnly);
+    if (!document)
+        return ExitError;
+    if (!document->Journal().Usable())
+        return JournalNotUsed(options, *document);
+    const std::vector<TTransaction>& transactions = document->Transactions();
+    if (transactions.empty())
+        std::printf("no changes recorded\n");
+    const TUndoModel model = document->UndoState();
+    for (const TTransaction& transaction : transactions)
+        PrintTransaction(transaction, model, document->Names());
+    return ExitDone;
+}
+
+// After an undo, a redo or a revert: the change written, as history shows it.
+int Done(const TDocument& document, const char* verb, const std::vector<uint64_t>& which)
+{
+    std::string numbers;
+    for (uint64_t n : which)
+        numbers += (numbers.empty() ? "#" : ", #") + std::to_string(n);
+    std::printf("%s %s\n", verb, numbers.c_str());
+    if (!document.Transactions().empty())
+        PrintRecords(document.Transactions().back(), document.Names());
+    return ExitDone;
+}
+
+int Undo(const TOptions& options)
+{
+    uint64_t change = 0;
+    if (options.Arguments.size() > 1) {
+        const std::string& text = options.Arguments[1];
+        const std::string digits = text.starts_with('#') ? text.substr(1) : text;
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return UsageError(options.Command, text + " is not a change number");
+        change = std::stoull(digits);
+    } else if (options.BackTo) {
+        return UsageError(options.Command, "--back-to needs a change number");
+    }
+    int code = ExitError;
+    std::unique_ptr<TDocument> document = OpenForChange(options, &code);
+    if (!document)
+        return code;
+    if (change == 0 && document->UndoState().Done.empty())
+        return Say(options, "nothing to undo", ExitRefused);
+    if (options.BackTo) {
+        std::vector<uint64_t> undone;
+        if (TStatus s = document->UndoBackTo(change, &undone); !s)
+            return Failed(options, s);
+        return Done(*document, "undid", undone);
+    }
+    uint64_t undone = 0;
+    if (TStatus s = document->Undo(change, &undone); !s) {
+        const uint64_t asked = change != 0 ? change : document->UndoState().NextUndo();
+        if (const auto later = document->LaterChange(asked))
+            Say(options, s.Reason() + "; \"quarnel-tables undo FILE " + std::to_string(asked) +
+                             " --back-to\" undoes it with change #" + std::to_string(later->Transaction) +
+                             " and every change in effect after it",
+                ExitRefused);
+        else
+            Failed(options, s);
+        return s.Refused() || s.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError;
+    }
+    return Done(*document, "undid", {undone});
+}
+
+int Redo(const TOptions& options)
+{
+    int code = ExitError;
+    std::unique_ptr<TDocument> document = OpenForChange(options, &code);
+    if (!document)
+        return code;
+    if (document->UndoState().Undone.empty())
+        return Say(options, "nothing to redo", ExitRefused);
+    uint64_t redone = 0;
+    if (TStatus s = document->Redo(0, &redone); !s)
+        return Failed(options, s);
+    return Done(*document, "redid", {redone});
+}
+
+int Revert(const TOptions& options)
+{
+    int code = ExitError;
+    std::unique_ptr<TDocument> document = OpenForChange(options, &code);
+    if (!document)
+        return code;
+    const size_t before = document->Transactions().size();
+    if (TStatus s = document->RevertAll(); !s)
+        return Failed(options, s);
+    if (document->Transactions().size() == before) {
+        std::printf("the file is as it was before its first change\n");
+        return ExitDone;
+    }
+    std::printf("reverted to the original as #%llu\n",
+                static_cast<unsigned long long>(document->Transactions().back().Sequence));
+    return ExitDone;
+}
+
+int Patch(const TOptions& options)
+{
+    std::unique_ptr<TDocument> document = Open(options, options.Arguments[0], TFileStore::TAccess::ReadOnly);
+    if (!document)
+        return ExitError;
+    if (!document->Journal().Usable())
+        return JournalNotUsed(options, *document);
+    int64_t bytes = 0;
+    const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
+    if (TStatus s = document->ExportPatch(ArgumentPath(options.Arguments[1]), scope, options.Force, &bytes); !s)
+        return Say(options, "no patch written: " + s.Reason(), s.Refused() ? ExitRefused : ExitError);
+    std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    return ExitDone;
+}
+
+}  // namespace
+
+std::span<const TCommand> HistoryCommands()
+{
+    static const TCommand commands[] = {
+        {"history", "history FILE [--edition zh-Hans|zh-Hant] [--boot-bin]",
+         "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
+         "the records and fields it changed, as diff shows them.",
+         "--edition --names --boot-bin", 1, 1, "takes one file", true, History},
+        {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--boot-bin]",
+         "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
+         "change in effect from the last one down to CHANGE, as one change.",
+         "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo},
+        {"redo", "redo FILE [--edition zh-Hans|zh-Hant] [--boot-bin]", "redoes the change undone last.",
+         "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo},
+        {"revert", "revert FILE [--boot-bin]",
+         "puts the file back as it was before this program first changed it (the first-open\n"
+         "conversion too), as one change that can itself be undone.",
+         "--boot-bin", 1, 1, "takes one file", false, Revert},
+        {"patch", "patch FILE OUT.xdelta [--executable] [--force] [--boot-bin]",
+         "writes an xdelta3 patch that turns the file as it was before its first change into\n"
+         "the file as it is; --executable: of the executable alone. OUT is never FILE or its\n"
+         "journal, and an existing OUT is replaced only with --force.",
+         "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch},
+    };
+    return commands;
+}
