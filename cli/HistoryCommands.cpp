@@ -3,6 +3,7 @@
 // return to the original, and the changes as an xdelta3 patch.
 #include "cli/CommandLine.h"
 #include "cli/Tool.h"
+#include "data/Csv.h"
 #include "data/History.h"
 #include "data/Tables.h"
 
@@ -12,10 +13,15 @@
 
 namespace {
 
-std::string ValueText(const TFieldDef& field, int value)
+// A value as the CSV files hold it: an id with its name ("09 白魔法"),
+// an item attribute in hexadecimal, the rest decimal.
+std::string ValueText(const TFieldDef& field, int value, const TNameTables& names)
 {
-    return FormatCell(TTableColumn{field.Key, &field, nullptr, {}}, value);
+    const TTableColumn column{field.Key, &field, nullptr, {}};
+    return IsIdColumn(column) ? ExportCell(column, value, names) : FormatCell(column, value);
 }
+
+std::string ByteCount(size_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
 
 // The records a transaction changed, one line each, as diff shows fields.
 void PrintRecords(const TTransaction& transaction, const TNameTables& names)
@@ -23,7 +29,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
     for (const TRecordChange& change : RecordChanges(transaction)) {
         if (!change.Table) {
             for (const TJournalPiece& piece : change.Unit->Pieces)
-                std::printf("    executable %06X: %zu bytes\n", piece.ExeOffset, piece.New.size());
+                std::printf("    executable %06X: %s\n", piece.ExeOffset, ByteCount(piece.New.size()).c_str());
             continue;
         }
         std::string line = "    " + change.Table->Key + " " + Hex(change.Id);
@@ -35,8 +41,8 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
                     std::to_string(change.SwitchNew);
         for (size_t f = 0; f < change.Fields.size(); ++f)
             line += std::string(f == 0 ? " " : "; ") + change.Fields[f].Field->Key + " " +
-                    ValueText(*change.Fields[f].Field, change.Fields[f].Old) + " -> " +
-                    ValueText(*change.Fields[f].Field, change.Fields[f].New);
+                    ValueText(*change.Fields[f].Field, change.Fields[f].Old, names) + " -> " +
+                    ValueText(*change.Fields[f].Field, change.Fields[f].New, names);
         if (change.Fields.empty() && !change.Switch)
             line += " no field changed";
         std::printf("%s\n", line.c_str());
@@ -57,21 +63,92 @@ const char* KindName(TChangeKind kind)
     return "change";
 }
 
-// "#4 2024-05-01 12:00:00 undo of #3, 2 records"
-void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, const TNameTables& names)
+std::string LocalTime(const TTransaction& transaction)
 {
     const std::time_t seconds = static_cast<std::time_t>(transaction.TimeMs / 1000);
     char when[32] = "";
     if (const std::tm* local = std::localtime(&seconds))
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+    return when;
+}
+
+bool IsUndone(const TTransaction& transaction, const TUndoModel& model)
+{
+    return std::find(model.Undone.begin(), model.Undone.end(), transaction.Sequence) != model.Undone.end();
+}
+
+// The kind as history --csv names it.
+const char* KindKey(TChangeKind kind)
+{
+    switch (kind) {
+    case TChangeKind::Write: return "write";
+    case TChangeKind::Conversion: return "conversion";
+    case TChangeKind::Switch: return "switch";
+    case TChangeKind::Import: return "import";
+    case TChangeKind::Undo: return "undo";
+    case TChangeKind::Redo: return "redo";
+    case TChangeKind::RevertAll: return "revert";
+    }
+    return "change";
+}
+
+// "#4 2024-05-01 12:00:00 undo of #3, 2 records"
+void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, const TNameTables& names)
+{
+    const std::string when = LocalTime(transaction);
     std::string what = KindName(transaction.Kind);
     for (size_t t = 0; t < transaction.Targets.size(); ++t)
         what += std::string(t == 0 ? " of #" : ", #") + std::to_string(transaction.Targets[t]);
     const int records = RecordCount(transaction);
-    const bool undone = std::find(model.Undone.begin(), model.Undone.end(), transaction.Sequence) != model.Undone.end();
-    std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when,
+    const bool undone = IsUndone(transaction, model);
+    std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when.c_str(),
                 what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
     PrintRecords(transaction, names);
+}
+
+// One row per field (or switch, or run of bytes no table names) a change
+// wrote: change, time (UTC, ISO 8601), kind, of (the changes it undid or
+// redid), undone (0 or 1), table, id, name, key, old, new; values as the
+// table files hold them. A run of bytes: table "executable", id its offset
+// in hexadecimal, key "bytes", new its length.
+std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUndoModel& model, const TNameTables& names)
+{
+    std::string out(Utf8Bom);
+    AppendCsvRecord(out, std::vector<std::string>{"change", "time", "kind", "of", "undone", "table", "id", "name",
+                                                  "key", "old", "new"});
+    for (const TTransaction& t : transactions) {
+        const std::time_t seconds = static_cast<std::time_t>(t.TimeMs / 1000);
+        char when[32] = "";
+        if (const std::tm* utc = std::gmtime(&seconds))
+            std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", utc);
+        std::string of;
+        for (uint64_t target : t.Targets)
+            of += (of.empty() ? "" : " ") + std::to_string(target);
+        const std::vector<std::string> head = {std::to_string(t.Sequence), when, KindKey(t.Kind), of,
+                                               IsUndone(t, model) ? "1" : "0"};
+        auto row = [&](std::vector<std::string> rest) {
+            std::vector<std::string> fields = head;
+            fields.insert(fields.end(), rest.begin(), rest.end());
+            AppendCsvRecord(out, fields);
+        };
+        for (const TRecordChange& change : RecordChanges(t)) {
+            if (!change.Table) {
+                for (const TJournalPiece& piece : change.Unit->Pieces)
+                    row({"executable", Hex(static_cast<int>(piece.ExeOffset)), "", "bytes", "",
+                         std::to_string(piece.New.size())});
+                continue;
+            }
+            const std::string id = Hex(change.Id);
+            const std::string name = TableRowName(*change.Table, change.Id, names);
+            if (change.Switch)
+                row({change.Table->Key, id, name, change.Switch->Key, std::to_string(change.SwitchOld),
+                     std::to_string(change.SwitchNew)});
+            for (const TFieldChange& f : change.Fields)
+                row({change.Table->Key, id, name, f.Field->Key, ValueText(*f.Field, f.Old, names),
+                     ValueText(*f.Field, f.New, names)});
+        }
+    }
+    return out;
 }
 
 int History(const TOptions& options)
@@ -82,9 +159,14 @@ int History(const TOptions& options)
     if (!document->Journal().Usable())
         return JournalNotUsed(options, *document);
     const std::vector<TTransaction>& transactions = document->Transactions();
+    const TUndoModel model = document->UndoState();
+    if (options.Csv) {
+        const std::string text = HistoryCsv(transactions, model, document->Names());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return ExitDone;
+    }
     if (transactions.empty())
         std::printf("no changes recorded\n");
-    const TUndoModel model = document->UndoState();
     for (const TTransaction& transaction : transactions)
         PrintTransaction(transaction, model, document->Names());
     return ExitDone;
@@ -183,7 +265,7 @@ int Patch(const TOptions& options)
     int64_t bytes = 0;
     const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
     if (TStatus s = document->ExportPatch(ArgumentPath(options.Arguments[1]), scope, options.Force, &bytes); !s)
-        return Say(options, "no patch written: " + s.Reason(), s.Refused() ? ExitRefused : ExitError);
+        return Say(options, "no patch written: " + s.Reason(), ExitError);
     std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
     return ExitDone;
 }
@@ -193,15 +275,17 @@ int Patch(const TOptions& options)
 std::span<const TCommand> HistoryCommands()
 {
     static const TCommand commands[] = {
-        {"history", "history FILE [--edition zh-Hans|zh-Hant] [--boot-bin]",
+        {"history", "history FILE [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
-         "the records and fields it changed, as diff shows them.",
-         "--edition --names --boot-bin", 1, 1, "takes one file", true, History},
-        {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--boot-bin]",
+         "the records and fields it changed, values as the table files hold them; with --csv\n"
+         "as a CSV table, one row per field: change, time, kind, of, undone, table, id, name,\n"
+         "key, old, new.",
+         "--csv --edition --names --boot-bin", 1, 1, "takes one file", true, History},
+        {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
          "change in effect from the last one down to CHANGE, as one change.",
          "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo},
-        {"redo", "redo FILE [--edition zh-Hans|zh-Hant] [--boot-bin]", "redoes the change undone last.",
+        {"redo", "redo FILE [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]", "redoes the change undone last.",
          "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo},
         {"revert", "revert FILE [--boot-bin]",
          "puts the file back as it was before this program first changed it (the first-open\n"
@@ -210,7 +294,7 @@ std::span<const TCommand> HistoryCommands()
         {"patch", "patch FILE OUT.xdelta [--executable] [--force] [--boot-bin]",
          "writes an xdelta3 patch that turns the file as it was before its first change into\n"
          "the file as it is; --executable: of the executable alone. OUT is never FILE or its\n"
-         "journal, and an existing OUT is replaced only with --force.",
+         "journal, and an existing OUT is replaced only with --force (without it, exit code 2).",
          "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch},
     };
     return commands;

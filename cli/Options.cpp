@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options after a command: each known by name, taken only by the
-// commands whose table entry lists it.
+// commands whose table entry lists it; a value follows its option as the
+// next argument or after "=" (--edition zh-Hant, --edition=zh-Hant).
 #include "cli/CommandLine.h"
 #include "cli/Tool.h"
 
@@ -18,44 +19,62 @@ bool Takes(const TCommand& command, std::string_view option)
     return false;
 }
 
+bool TakesValue(std::string_view option) { return option == "--names" || option == "--edition"; }
+
 }  // namespace
 
 std::optional<int> ParseOptions(const TCommand& command, std::span<const std::string> args, TOptions* options)
 {
     const std::string& c = options->Command;
+    bool optionsEnd = false;  // after "--" every argument is a file
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--help" || a == "-h")
-            return Help({"help", c});
-        if (!a.starts_with("--")) {
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
             options->Arguments.push_back(a);
             continue;
         }
-        if (!Takes(command, a) || ((a == "--names" || a == "--edition") && !hasValue))
-            return UsageError(c, "unknown option " + a);
-        if (a == "--dry-run")
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h")
+            return Help({"help", c});
+        const size_t equals = a.find('=');
+        const std::string name = a.substr(0, equals);
+        if (!a.starts_with("--") || !Takes(command, name))
+            return UsageError(c, "unknown option " + name);
+        std::optional<std::string> value;
+        if (equals != std::string::npos)
+            value = a.substr(equals + 1);
+        if (!TakesValue(name)) {
+            if (value)
+                return UsageError(c, name + " takes no value");
+        } else if (!value) {
+            if (i + 1 >= args.size())
+                return UsageError(c, name + " needs a value");
+            value = args[++i];
+        }
+        if (name == "--dry-run")
             options->DryRun = true;
-        else if (a == "--csv")
+        else if (name == "--csv")
             options->Csv = true;
-        else if (a == "--boot-bin")
+        else if (name == "--boot-bin")
             options->BootBin = true;
-        else if (a == "--executable")
+        else if (name == "--executable")
             options->ExecutableOnly = true;
-        else if (a == "--force")
+        else if (name == "--force")
             options->Force = true;
-        else if (a == "--back-to")
+        else if (name == "--back-to")
             options->BackTo = true;
-        else if (a == "--names")
-            options->NamesDir = ArgumentPath(args[++i]);
-        else if (a == "--edition") {
-            const std::string& edition = args[++i];
-            if (edition == "zh-Hans")
+        else if (name == "--names")
+            options->NamesDir = ArgumentPath(*value);
+        else if (name == "--edition") {
+            if (*value == "zh-Hans")
                 options->Edition = TEdition::Simplified;
-            else if (edition == "zh-Hant")
+            else if (*value == "zh-Hant")
                 options->Edition = TEdition::Traditional;
             else
-                return UsageError(c, "unknown edition " + edition + " (zh-Hans or zh-Hant)");
+                return UsageError(c, "unknown edition " + *value + " (zh-Hans or zh-Hant)");
             options->Language = LanguageOf(options->Edition);
         }
     }

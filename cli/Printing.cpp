@@ -20,8 +20,12 @@ TNameTables NamesInEffect(const TOptions& options)
 
 int UsageError(const std::string& command, const std::string& message)
 {
-    std::fprintf(stderr, "quarnel-tables%s: %s\n%s", command.empty() ? "" : (" " + command).c_str(), message.c_str(),
-                 UsageText().c_str());
+    const TCommand* known = FindCommand(command);
+    std::fprintf(stderr, "quarnel-tables%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
+    if (known)
+        std::fprintf(stderr, "usage: quarnel-tables %s\n", known->Usage);
+    std::fprintf(stderr, "Try \"quarnel-tables %s--help\" for more information.\n",
+                 known ? (command + " ").c_str() : "");
     return ExitError;
 }
 

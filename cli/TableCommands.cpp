@@ -3,35 +3,20 @@
 // and the differences between two files.
 #include "cli/CommandLine.h"
 #include "cli/Tool.h"
+#include "data/TableFiles.h"
 #include "data/Tables.h"
 #include "data/Workbook.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
-std::optional<std::string> ReadText(const std::filesystem::path& path)
+// A difference or a change as one line: "items 05 匕首 price: 100 -> 250".
+void PrintDifference(const TFieldDifference& d, const char* prefix = "")
 {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
-        return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size))
-        return std::nullopt;
-    return text;
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    std::printf("%s%s %s%s%s %s: %s -> %s\n", prefix, d.Table.c_str(), d.IdText.c_str(), d.Name.empty() ? "" : " ",
+                d.Name.c_str(), d.Key.c_str(), d.ValueA.c_str(), d.ValueB.c_str());
 }
 
 int Export(const TOptions& options)
@@ -43,42 +28,20 @@ int Export(const TOptions& options)
         Say(options, "note: the file is not yet converted; the tables are exported as the first open converts them");
     const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
     if (IsWorkbookPath(dir)) {
-        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, dir,
-                                    options.Language); !s)
+        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, dir, options.Language); !s)
             return Say(options, s.Reason());
         std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
     }
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error)
-        return Say(options, "cannot create " + dir.string() + ": " + error.message());
     const std::vector<TTableFile> files =
         ExportTables(document->Data(), options.Edition, options.Names, options.Language);
-    for (const TTableFile& file : files)
-        if (!WriteText(dir / file.Name, file.Text))
-            return Say(options, "cannot write " + (dir / file.Name).string());
-    std::fprintf(stderr, "wrote %zu files into %s\n", files.size(), dir.string().c_str());
-    return ExitDone;
-}
-
-// The CSV files of a folder, in name order.
-int ReadTableFiles(const TOptions& options, const std::filesystem::path& dir, std::vector<TTableFile>* files)
-{
-    std::vector<std::filesystem::path> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-        if (entry.path().extension() == ".csv")
-            paths.push_back(entry.path());
-    if (error)
-        return Say(options, "cannot read " + dir.string() + ": " + error.message());
-    std::sort(paths.begin(), paths.end());
-    for (const std::filesystem::path& path : paths) {
-        std::optional<std::string> text = ReadText(path);
-        if (!text)
-            return Say(options, "cannot read " + path.string());
-        files->push_back({path.filename().string(), std::move(*text)});
+    if (TStatus s = WriteTableFiles(dir, files, options.Force); !s) {
+        if (s.RefusalKind() == TRefusal::FolderHoldsOtherFiles)
+            return Say(options, s.Reason() + "; choose an empty or new folder, or give --force to write the tables "
+                                             "beside the other files");
+        return Say(options, s.Reason());
     }
+    std::fprintf(stderr, "wrote %zu files into %s\n", files.size(), dir.string().c_str());
     return ExitDone;
 }
 
@@ -88,13 +51,13 @@ int Import(const TOptions& options)
     std::vector<TTableSheet> sheets;
     std::vector<TTableFile> files;
     if (IsWorkbookPath(source)) {
-        const std::optional<std::string> bytes = ReadText(source);
-        if (!bytes)
-            return Say(options, "cannot read " + source.string());
-        if (TStatus s = ReadWorkbook(*bytes, &sheets); !s)
+        std::string bytes;
+        if (TStatus s = ReadTableFile(source, &bytes); !s)
+            return Say(options, s.Reason());
+        if (TStatus s = ReadWorkbook(bytes, &sheets); !s)
             return Say(options, "cannot read " + source.string() + ": " + s.Reason());
-    } else if (int code = ReadTableFiles(options, source, &files); code != ExitDone) {
-        return code;
+    } else if (TStatus s = ReadTableFolder(source, &files); !s) {
+        return Say(options, s.Reason());
     }
 
     // The files are checked against the file read only: a refused import,
@@ -112,10 +75,16 @@ int Import(const TOptions& options)
     TImportPlan plan = planOn(*looked);
     for (const std::string& w : FormatMessages(plan.Warnings, options.Language))
         std::fprintf(stderr, "warning: %s\n", w.c_str());
+    if (plan.MoreWarnings > 0)
+        std::fprintf(stderr, "warning: and %d more\n", plan.MoreWarnings);
     auto refused = [&](const TImportPlan& p) {
         for (const std::string& e : FormatMessages(p.Errors, options.Language))
             std::fprintf(stderr, "%s\n", e.c_str());
-        return Say(options, std::to_string(p.Errors.size()) + " error(s); nothing was written", ExitRefused);
+        if (p.MoreErrors > 0)
+            std::fprintf(stderr, "%s\n", FormatMoreErrors(p.MoreErrors, options.Language).c_str());
+        const size_t count = p.Errors.size() + static_cast<size_t>(p.MoreErrors);
+        return Say(options, std::to_string(count) + (count == 1 ? " error" : " errors") + "; nothing was written",
+                   ExitRefused);
     };
     if (!plan.Ok())
         return refused(plan);
@@ -131,6 +100,8 @@ int Import(const TOptions& options)
         if (looked->Findings().ConvertedInCopy)
             Say(options, "note: the file is not yet converted; the import would convert it first");
         summary(plan, "would change");
+        for (const TFieldDifference& d : PlannedChanges(looked->Data(), plan, looked->Names()))
+            PrintDifference(d, "    ");
         return ExitDone;
     }
     std::unique_ptr<TDocument> document = Open(options, options.Arguments[0], TFileStore::TAccess::ReadWrite);
@@ -190,8 +161,7 @@ int Diff(const TOptions& options)
         return ExitDone;
     }
     for (const TFieldDifference& d : differences)
-        std::printf("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
-                    d.ValueA.c_str(), d.ValueB.c_str());
+        PrintDifference(d);
     if (differences.empty())
         std::printf("no differences\n");
     return ExitDone;
@@ -202,18 +172,20 @@ int Diff(const TOptions& options)
 std::span<const TCommand> TableCommands()
 {
     static const TCommand commands[] = {
-        {"export", "export FILE DIR|OUT.xlsx [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+        {"export", "export FILE DIR|OUT.xlsx [--force] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "writes one CSV file per table into DIR, and columns.csv describing every column; or,\n"
          "for a path ending in .xlsx, one workbook with a sheet per table. FILE is only read:\n"
-         "a file not yet converted is exported as the first open would convert it.",
-         "--edition --names --boot-bin", 2, 2, "takes two arguments", true, Export},
+         "a file not yet converted is exported as the first open would convert it. A DIR that\n"
+         "holds other files than the export's is refused unless --force is given.",
+         "--force --edition --names --boot-bin", 2, 2, "takes two arguments", true, Export},
         {"import", "import FILE DIR|IN.xlsx [--dry-run] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "reads the table files of DIR (or the sheets of IN.xlsx), checks every cell, then\n"
          "writes the records that change as one change: all of them or none. Any error in the\n"
          "files means nothing is written; warnings (a name that is not its id's) do not stop it.\n"
-         "--dry-run only reports, and reads FILE without writing it.",
+         "--dry-run only reports, each field it would change as diff lists it, and reads\n"
+         "FILE without writing it.",
          "--dry-run --edition --names --boot-bin", 2, 2, "takes two arguments", true, Import},
-        {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]",
+        {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists every field that differs: table, id, name, key, value in A, value in B.\n"
          "Both files are only read.",
          "--csv --edition --names --boot-bin", 2, 2, "takes two arguments", true, Diff},

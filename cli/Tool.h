@@ -76,7 +76,8 @@ std::optional<int> ParseOptions(const TCommand& command, std::span<const std::st
 
 // ---- speaking and opening (cli/Printing.cpp) ----
 
-// "quarnel-tables import: ..." and the usage on standard error; ExitError.
+// "quarnel-tables import: ...", the command's usage line and where to find
+// more on standard error; ExitError.
 int UsageError(const std::string& command, const std::string& message);
 // "quarnel-tables import: ..." on standard error; returns `code`.
 int Say(const TOptions& options, const std::string& message, int code = ExitError);

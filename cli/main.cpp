@@ -14,6 +14,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,12 @@ int Run(const std::vector<std::string>& args)
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
         return Help(args);
     if (args[0] == "--version") {
-        std::printf("quarnel-tables %s\n", QUARNEL_VERSION);
+        std::printf("quarnel-tables (Quarnel) %s\n"
+                    "Copyright 2026 Quarnel developers\n"
+                    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                    "This is free software: you are free to change and redistribute it.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n",
+                    QUARNEL_VERSION);
         return ExitDone;
     }
     TOptions options;

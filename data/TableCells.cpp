@@ -196,25 +196,36 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
 
 std::string FormatCell(const TTableColumn& column, int value)
 {
-    return IsIdColumn(column) ? Hex(value) : std::to_string(value);
+    const bool attribute = column.Field && column.Field->Rows == TRowSet::ItemAttrs;
+    return IsIdColumn(column) || attribute ? Hex(value) : std::to_string(value);
 }
 
 std::string_view IdName(TRowSet rows, int id, const TNameTables& names) { return NameAt(IdNameTable(rows, names), id); }
 
-std::string IdCellText(int id, std::string_view name)
+std::string_view UnnamedIdMark(TEdition edition)
 {
-    return Hex(id) + " " + std::string(name.empty() ? UnnamedIdMark : name);
+    return edition == TEdition::Traditional ? "（無名）" : "（无名）";
+}
+
+bool IsUnnamedIdMark(std::string_view name)
+{
+    return name == "-" || name == UnnamedIdMark(TEdition::Simplified) || name == UnnamedIdMark(TEdition::Traditional);
+}
+
+std::string IdCellText(int id, std::string_view name, TEdition edition)
+{
+    return Hex(id) + " " + std::string(name.empty() ? UnnamedIdMark(edition) : name);
 }
 
 std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names)
 {
     if (table.Names == TRowNames::None)
         return Hex(id);
-    return IdCellText(id, TableRowName(table, id, names));
+    return IdCellText(id, TableRowName(table, id, names), names.Edition);
 }
 
 std::string ExportCell(const TTableColumn& column, int value, const TNameTables& names)
 {
-    return IsIdColumn(column) ? IdCellText(value, IdName(column.Field->Rows, value, names)) : std::to_string(value);
+    return IsIdColumn(column) ? IdCellText(value, IdName(column.Field->Rows, value, names), names.Edition) : std::to_string(value);
 }
 

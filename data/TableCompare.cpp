@@ -29,6 +29,27 @@ std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData&
     return differences;
 }
 
+std::vector<TFieldDifference> PlannedChanges(const TGameData& data, const TImportPlan& plan, const TNameTables& names)
+{
+    std::vector<TFieldDifference> changes;
+    for (const TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> stored = PartUnit(&data, *w.Part, w.Id);
+        for (const TFieldDef& field : w.Part->Fields) {
+            const int was = ReadField(field, stored);
+            const int is = ReadField(field, w.Unit);
+            if (was == is)
+                continue;
+            const TTableColumn column{field.Key, &field, nullptr, {}};
+            changes.push_back({w.Table->Key, w.Id, Hex(w.Id), TableRowName(*w.Table, w.Id, names), field.Key,
+                               FormatCell(column, was), FormatCell(column, is)});
+        }
+    }
+    for (const TImportPlan::TSwitchWrite& w : plan.Switches)
+        changes.push_back({w.Table->Key, 0, Hex(0), {}, w.Switch->Key, std::to_string(w.Switch->Get(&data)),
+                           std::to_string(w.On ? 1 : 0)});
+    return changes;
+}
+
 std::string DifferencesCsv(std::span<const TFieldDifference> differences)
 {
     std::string out(Utf8Bom);

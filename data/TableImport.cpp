@@ -3,8 +3,12 @@
 // data, into a plan of unit and switch writes, and the plan written.
 #include "data/Csv.h"
 #include "data/TableCells.h"
+#include "data/TextEncoding.h"
+
+#include "data/Captions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -39,6 +43,8 @@ TIdCell ReadIdCell(std::string_view text, bool number)
     const std::string_view id = text.substr(0, space);
     if (space != std::string_view::npos)
         read.Name = Trimmed(text.substr(space + 1));
+    if (IsUnnamedIdMark(read.Name))
+        read.Name = {};
     read.Id = ParseNumber(id, true);
     // A fraction or an exponent: what a spreadsheet writes for a number
     // ("1.00E+00" for 1E0); a plain "-1" is just not an id.
@@ -90,6 +96,12 @@ struct TKnownNames {
     }
 };
 
+// A limit as the column's cells give it: ids hexadecimal, the rest decimal.
+std::string LimitText(const TTableColumn& column, int value)
+{
+    return IsIdColumn(column) ? Hex(value) : std::to_string(value);
+}
+
 // The worksheet column of a header entry (a reader's problems name worksheet
 // columns themselves).
 int ColumnOf(const TTableSheet& sheet, int entry)
@@ -102,16 +114,35 @@ int ColumnOf(const TTableSheet& sheet, int entry)
 void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet& sheet, const TKnownNames& known,
                 TImportPlan& plan, TPendingUnits& units)
 {
-    auto message = [&](TMessageKind kind, int line, int entry, std::string_view key, std::string text = {},
+    // What a user wrote is quoted in part: a cell may be megabytes long.
+    auto message = [&](TMessageKind kind, int line, int entry, std::string_view key, std::string_view text = {},
                        std::string value = {}) {
-        TMessage m{kind, sheet.Name, sheet.Workbook, line, ColumnOf(sheet, entry), table.Key, std::string(key),
-                   std::move(text), std::move(value), {}, {}};
+        TMessage m{kind, sheet.Name, sheet.Workbook, line, ColumnOf(sheet, entry), table.Key, QuotedText(key),
+                   QuotedText(text), std::move(value), {}, {}};
         return m;
     };
-    auto error = [&](int line, int entry, std::string_view key, TMessageKind kind, std::string text = {},
-                     std::string value = {}) {
-        plan.Errors.push_back(message(kind, line, entry, key, std::move(text), std::move(value)));
+    auto keep = [&](TMessage m) {
+        if (plan.Errors.size() < TImportPlan::MaxErrors)
+            plan.Errors.push_back(std::move(m));
+        else
+            ++plan.MoreErrors;
     };
+    auto error = [&](int line, int entry, std::string_view key, TMessageKind kind, std::string_view text = {},
+                     std::string value = {}) {
+        if (plan.Errors.size() < TImportPlan::MaxErrors)
+            keep(message(kind, line, entry, key, text, std::move(value)));
+        else
+            ++plan.MoreErrors;
+    };
+    auto warn = [&](TMessage m) {
+        if (plan.Warnings.size() < TImportPlan::MaxErrors)
+            plan.Warnings.push_back(std::move(m));
+        else
+            ++plan.MoreWarnings;
+    };
+    plan.MoreErrors += sheet.MoreProblems;
+    if (!sheet.Encoding.empty())
+        warn(message(TMessageKind::ReadAsEncoding, 0, -1, {}, {}, sheet.Encoding));
     std::vector<TSheetProblem> problems = sheet.Problems;
     std::stable_sort(problems.begin(), problems.end(),
                      [](const TSheetProblem& a, const TSheetProblem& b) { return a.Line < b.Line; });
@@ -119,8 +150,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     // Problems of the reader are reported in line order among the others.
     auto reportProblemsBefore = [&](int line) {
         for (; problem != problems.end() && problem->Line < line; ++problem)
-            plan.Errors.push_back({problem->Kind, sheet.Name, sheet.Workbook, problem->Line, problem->Column, table.Key,
-                                   {}, problem->Text, problem->Value, {}, {}});
+            keep({problem->Kind, sheet.Name, sheet.Workbook, problem->Line, problem->Column, table.Key, {},
+                  problem->Text, problem->Value, {}, {}});
     };
     if (sheet.HeaderLine == 0) {
         reportProblemsBefore(INT32_MAX);
@@ -134,11 +165,36 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     std::vector<const TTableColumn*> columns(sheet.Header.size(), nullptr);
     int idColumn = -1;
     bool headerOk = true;
+    // A header entry by its key, else by a caption (a spreadsheet's script
+    // may save a workbook again with the header row's texts and no notes).
+    std::map<std::string, std::string, std::less<>> keyOfCaption;
+    {
+        std::set<std::string, std::less<>> ambiguous;
+        auto addCaption = [&](const std::string& caption, const std::string& key) {
+            const auto [at, added] = keyOfCaption.emplace(caption, key);
+            if (!added && at->second != key)
+                ambiguous.insert(caption);
+        };
+        for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+            addCaption(ColumnCaption(table.Key, "id", edition), "id");
+            for (const TTableColumn& k : knownColumns)
+                addCaption(ColumnCaption(table.Key, k.Key, edition), k.Key);
+        }
+        for (const std::string& caption : ambiguous)
+            keyOfCaption.erase(caption);
+    }
+    auto isKey = [&](std::string_view key) {
+        return key == "id" || key == "name" ||
+               std::any_of(knownColumns.begin(), knownColumns.end(), [&](const TTableColumn& k) { return k.Key == key; });
+    };
     std::set<std::string> seen;
     for (size_t c = 0; c < sheet.Header.size(); ++c) {
-        const std::string& key = sheet.Header[c];
+        std::string_view key = sheet.Header[c];
+        if (!isKey(key))
+            if (const auto caption = keyOfCaption.find(Trimmed(key)); caption != keyOfCaption.end())
+                key = caption->second;
         const int column = static_cast<int>(c);
-        if (!seen.insert(key).second) {
+        if (!seen.insert(std::string(key)).second) {
             error(sheet.HeaderLine, column, key, TMessageKind::ColumnTwice);
             headerOk = false;
             continue;
@@ -189,9 +245,9 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         auto warnName = [&](int column, std::string_view key, std::string_view name, int idValue,
                             std::string_view current) {
             TMessage m = message(TMessageKind::NameMismatch, row.Line, column, key, {}, Hex(idValue));
-            m.Name = name;
+            m.Name = QuotedText(name);
             m.Current = current;
-            plan.Warnings.push_back(std::move(m));
+            warn(std::move(m));
         };
         if (const std::string_view current = known.Mismatch(rowId.Name, [&](const TNameTables& n) {
                 return NameAt(RowNameTable(table.Names, n), NameIndexOf(table.Names, *id));
@@ -233,9 +289,14 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
                     !current.empty())
                     warnName(at, column->Key, read.Name, *value, current);
             } else {
-                value = row.IsNumber(c) ? WholeNumber(text) : ParseNumber(text, false);
+                // Whole numbers however a spreadsheet or a script spelled
+                // them ("77", "77.0", "7.7E1").
+                value = WholeNumber(text);
                 if (!value) {
-                    error(row.Line, at, column->Key, TMessageKind::NotNumber, text);
+                    const std::optional<double> number = ParseFloat(text);
+                    const bool fraction = number && std::isfinite(*number);
+                    error(row.Line, at, column->Key, fraction ? TMessageKind::NotWholeNumber : TMessageKind::NotNumber,
+                          text);
                     continue;
                 }
             }
@@ -247,11 +308,11 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
             }
             if (!flag && *value != *stored.Value) {
                 if (*value > field->Max) {
-                    error(row.Line, at, column->Key, TMessageKind::AboveMax, text, FormatCell(*column, field->Max));
+                    error(row.Line, at, column->Key, TMessageKind::AboveMax, text, LimitText(*column, field->Max));
                     continue;
                 }
                 if (*value < field->Min) {
-                    error(row.Line, at, column->Key, TMessageKind::BelowMin, text, FormatCell(*column, field->Min));
+                    error(row.Line, at, column->Key, TMessageKind::BelowMin, text, LimitText(*column, field->Min));
                     continue;
                 }
             }
@@ -275,17 +336,153 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     reportProblemsBefore(INT32_MAX);
 }
 
+// A table file's text as UTF-8, or what keeps it from being read.
+struct TTableText {
+    std::string Text;      // when Encoding is not empty
+    std::string Encoding;  // empty: the file is UTF-8 as it is
+    std::optional<TMessageKind> Problem;
+    int ProblemLine = 0;
+    std::string LooksLike;
+};
+
+// The characters the names use, to tell GB18030 from Big5 when a text
+// decodes as both (it nearly always does: their byte ranges overlap).
+const std::vector<bool>& NameCharacters()
+{
+    static const std::vector<bool> characters = [] {
+        std::vector<bool> set(0x10000);
+        for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+            const TNameTables& names = NameTables(edition);
+            for (const TNameTable* table : {&names.JobNames, &names.ItemNames, &names.SkillSetNames,
+                                            &names.SkillNames, &names.EffectNames, &names.HuntNames})
+                for (const std::string& name : *table)
+                    for (size_t at = 0; at < name.size();)
+                        if (const std::optional<uint32_t> point = NextCodePoint(name, at); point && *point < 0x10000)
+                            set[*point] = *point >= 0x80;
+                        else if (!point)
+                            ++at;
+        }
+        return set;
+    }();
+    return characters;
+}
+
+size_t NameCharacterCount(std::string_view utf8)
+{
+    const std::vector<bool>& known = NameCharacters();
+    size_t count = 0;
+    for (size_t at = 0; at < utf8.size();)
+        if (const std::optional<uint32_t> point = NextCodePoint(utf8, at); point && *point < 0x10000)
+            count += known[*point] ? 1 : 0;
+        else if (!point)
+            ++at;
+    return count;
+}
+
+int LineOf(std::string_view text, size_t at)
+{
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+TTableText DecodeTableText(std::string_view bytes, TEdition edition)
+{
+    TTableText result;
+    auto decoded = [&](std::optional<std::string> text, const char* encoding) {
+        if (!text) {
+            result.Problem = TMessageKind::NotUtf8;
+            result.LooksLike = encoding;
+            return result;
+        }
+        result.Text = std::move(*text);
+        result.Encoding = encoding;
+        if (const size_t nul = result.Text.find('\0'); nul != std::string::npos) {
+            result.Problem = TMessageKind::NulByte;
+            result.ProblemLine = LineOf(result.Text, nul);
+        }
+        return result;
+    };
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return decoded(DecodeUtf16(bytes.substr(2), bytes[0] == '\xFE'), "UTF-16");
+    bool bigEndian = false;
+    if (!bytes.starts_with(Utf8Bom) && LooksLikeUtf16(bytes, &bigEndian))
+        return decoded(DecodeUtf16(bytes, bigEndian), "UTF-16");
+    if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        result.Problem = TMessageKind::NulByte;
+        result.ProblemLine = LineOf(bytes, nul);
+        return result;
+    }
+    if (IsUtf8(bytes))
+        return result;
+
+    // A Windows code page: the edition's own first, the other when only it
+    // reads the file cleanly or its text holds more of the names' characters.
+    size_t gbFailed = 0;
+    size_t big5Failed = 0;
+    std::optional<std::string> gb = DecodeGb18030(bytes, &gbFailed);
+    std::optional<std::string> big5 = DecodeBig5(bytes, &big5Failed);
+    constexpr const char* GbName = "GBK (GB18030)";
+    constexpr const char* Big5Name = "Big5";
+    if (gb && big5) {
+        const size_t gbScore = NameCharacterCount(*gb);
+        const size_t big5Score = NameCharacterCount(*big5);
+        const bool preferBig5 = edition == TEdition::Traditional ? big5Score >= gbScore : big5Score > gbScore;
+        return preferBig5 ? decoded(std::move(big5), Big5Name) : decoded(std::move(gb), GbName);
+    }
+    if (gb)
+        return decoded(std::move(gb), GbName);
+    if (big5)
+        return decoded(std::move(big5), Big5Name);
+    // None reads it cleanly: it looks most like the one that read further.
+    result.Problem = TMessageKind::NotUtf8;
+    result.LooksLike = gbFailed == big5Failed ? (edition == TEdition::Traditional ? Big5Name : GbName)
+                       : gbFailed > big5Failed ? GbName
+                                               : Big5Name;
+    return result;
+}
+
+// A tab-separated file (a spreadsheet's "text" save): tabs and no commas in
+// its first line.
+char Separator(std::string_view text)
+{
+    const std::string_view first = text.substr(0, text.find('\n'));
+    return first.find('\t') != std::string_view::npos && first.find(',') == std::string_view::npos ? '\t' : ',';
+}
+
 }  // namespace
 
-TTableSheet SheetOfCsv(const TTableFile& file)
+TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition)
 {
-    TCsvTable csv = ParseCsv(file.Text);
     TTableSheet sheet;
     sheet.Name = file.Name;
-    for (const TCsvError& e : csv.Errors)
-        sheet.Problems.push_back({e.Line, -1, e.Kind, {}, {}});
-    if (csv.Records.empty())
+    const TTableText text = DecodeTableText(file.Text, edition);
+    if (text.Problem) {
+        sheet.Problems.push_back({text.ProblemLine, -1, *text.Problem, {}, text.LooksLike});
         return sheet;
+    }
+    sheet.Encoding = text.Encoding;
+    const std::string_view utf8 = text.Encoding.empty() ? std::string_view(file.Text) : std::string_view(text.Text);
+    TCsvTable csv = ParseCsv(utf8, Separator(utf8));
+    for (const TCsvError& e : csv.Errors) {
+        const bool limit = e.Kind == TMessageKind::TooManyFields || e.Kind == TMessageKind::TooManyLines;
+        sheet.Problems.push_back({e.Line, -1, e.Kind, {},
+                                  !limit ? std::string()
+                                  : e.Kind == TMessageKind::TooManyFields ? std::to_string(MaxCsvFields)
+                                                                          : std::to_string(MaxCsvRecords)});
+    }
+    sheet.MoreProblems = csv.MoreErrors;
+    // The problems kept: the first of the reader's and of the field counts.
+    auto keepFirstProblems = [&] {
+        std::stable_sort(sheet.Problems.begin(), sheet.Problems.end(),
+                         [](const TSheetProblem& a, const TSheetProblem& b) { return a.Line < b.Line; });
+        if (sheet.Problems.size() > MaxCsvErrors) {
+            sheet.MoreProblems += static_cast<int>(sheet.Problems.size() - MaxCsvErrors);
+            sheet.Problems.resize(MaxCsvErrors);
+        }
+    };
+    if (csv.Records.empty()) {
+        keepFirstProblems();
+        return sheet;
+    }
     TCsvRecord& header = csv.Records.front();
     sheet.HeaderLine = header.Line;
     sheet.Header = std::move(header.Fields);
@@ -293,12 +490,16 @@ TTableSheet SheetOfCsv(const TTableFile& file)
     for (size_t r = 1; r < csv.Records.size(); ++r) {
         TCsvRecord& record = csv.Records[r];
         if (record.Fields.size() != sheet.Header.size()) {
-            sheet.Problems.push_back({record.Line, -1, TMessageKind::FieldCount, std::to_string(record.Fields.size()),
-                                      std::to_string(sheet.Header.size())});
+            if (sheet.Problems.size() < 2 * MaxCsvErrors)
+                sheet.Problems.push_back({record.Line, -1, TMessageKind::FieldCount,
+                                          std::to_string(record.Fields.size()), std::to_string(sheet.Header.size())});
+            else
+                ++sheet.MoreProblems;
             continue;
         }
         sheet.Rows.push_back({record.Line, std::move(record.Fields), {}});
     }
+    keepFirstProblems();
     return sheet;
 }
 

@@ -340,11 +340,14 @@ public:
             column_ = column;
             const auto type = Attribute(attributes, "t");
             type_ = type ? std::string(*type) : std::string("n");
-            cell_ = {row, column, {}, false};
+            cell_ = {row, column, {}, false, false};
+            formula_ = false;
             value_.clear();
             inCell_ = true;
         } else if (inCell_ && name == "v") {
             inValue_ = true;
+        } else if (inCell_ && name == "f") {
+            formula_ = true;
         } else if (inCell_ && name == "is") {
             inInline_ = true;
         } else if (inInline_) {
@@ -393,7 +396,8 @@ private:
             cell_.Number = type_ == "n" || type_ == "b";
         }
         value_.clear();
-        if (cell_.Text.empty())
+        cell_.FormulaWithoutValue = formula_ && cell_.Text.empty();
+        if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
             Fail("more than " + std::to_string(CellLimit) + " cells");
@@ -409,6 +413,7 @@ private:
     bool inCell_ = false;
     bool inValue_ = false;
     bool inInline_ = false;
+    bool formula_ = false;
     int row_ = 0;
     int column_ = -1;
     std::string type_;

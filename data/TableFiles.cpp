@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/TableFiles.h"
+
+#include "data/FileIO.h"
+
+#include <algorithm>
+#include <set>
+
+namespace fs = std::filesystem;
+
+TStatus ReadTableFile(const fs::path& path, std::string* bytes)
+{
+    bytes->clear();
+    TStatus status;
+    // The mode of the program's own files: a regular file, opened without
+    // waiting on a FIFO's writer.
+    TFile file = TFile::Open(path, TOpenMode::ReadOwnShared, &status);
+    if (!status && status.Code() == TReason::NotRegularFile && fs::is_symlink(path)) {
+        // A link the user made to a table file is followed once.
+        std::error_code error;
+        const fs::path target = fs::canonical(path, error);
+        if (!error)
+            file = TFile::Open(target, TOpenMode::ReadOwnShared, &status);
+    }
+    if (!status)
+        return status.Within("cannot read " + path.string());
+    int64_t size = 0;
+    if (status = file.Size(&size); !status)
+        return status.Within("cannot read " + path.string());
+    if (size > MaxTableFileSize)
+        return TStatus::Failure("cannot read " + path.string() + ": it is " + std::to_string(size >> 20) +
+                                " MB, larger than any table file (" + std::to_string(MaxTableFileSize >> 20) + " MB)");
+    bytes->resize(static_cast<size_t>(size));
+    if (status = file.ReadExactAt(0, std::span(reinterpret_cast<uint8_t*>(bytes->data()), bytes->size())); !status)
+        return status.Within("cannot read " + path.string());
+    return file.Close();
+}
+
+TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
+{
+    files->clear();
+    std::vector<fs::path> paths;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".csv")
+            paths.push_back(it->path());
+    if (error)
+        return TStatus::Failure("cannot read " + folder.string() + ": " + error.message());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+        std::string bytes;
+        if (TStatus read = ReadTableFile(path, &bytes); !read)
+            return read;
+        files->push_back({path.filename().string(), std::move(bytes)});
+    }
+    return TStatus::Success();
+}
+
+namespace {
+
+TStatus WriteNew(const fs::path& target, const std::string& text)
+{
+    fs::path fresh = target;
+    fresh += NewFileSuffix;
+    static_cast<void>(RemoveFile(fresh));
+    TStatus status;
+    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    if (status)
+        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (status)
+        status = file.Sync();
+    if (status)
+        status = file.Close();
+    if (status)
+        status = RenameOver(fresh, target);
+    if (!status) {
+        file.Close();
+        static_cast<void>(RemoveFile(fresh));
+        return status.Within("cannot write " + target.string());
+    }
+    return status;
+}
+
+}  // namespace
+
+TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> files, bool force)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return TStatus::Failure("cannot create " + folder.string() + ": " + error.message());
+    std::set<std::string> own;
+    for (const TTableFile& file : files)
+        own.insert(file.Name);
+    // Entries of the folder: ours, a killed export's leftovers, and others.
+    std::vector<fs::path> leftovers;
+    uint64_t others = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (own.contains(name))
+            continue;
+        if (name.ends_with(NewFileSuffix) && own.contains(name.substr(0, name.size() - NewFileSuffix.size())))
+            leftovers.push_back(it->path());
+        else
+            ++others;
+    }
+    if (error)
+        return TStatus::Failure("cannot read " + folder.string() + ": " + error.message());
+    if (others > 0 && !force)
+        return TStatus::Refusal(TRefusal::FolderHoldsOtherFiles,
+                                folder.string() + " holds " + std::to_string(others) + " other file" +
+                                    (others == 1 ? "" : "s") + " than the export's; nothing was written",
+                                others);
+    for (const fs::path& leftover : leftovers)
+        static_cast<void>(RemoveFile(leftover));
+    for (const TTableFile& file : files)
+        if (TStatus written = WriteNew(folder / file.Name, file.Text); !written)
+            return written;
+    return files.empty() ? TStatus::Success() : SyncDirectoryOf(folder / files.front().Name);
+}
