@@ -342,10 +342,12 @@ public:
             type_ = type ? std::string(*type) : std::string("n");
             cell_ = {row, column, {}, false, false};
             formula_ = false;
+            valueGiven_ = false;
             value_.clear();
             inCell_ = true;
         } else if (inCell_ && name == "v") {
             inValue_ = true;
+            valueGiven_ = true;
         } else if (inCell_ && name == "f") {
             formula_ = true;
         } else if (inCell_ && name == "is") {
@@ -396,7 +398,8 @@ private:
             cell_.Number = type_ == "n" || type_ == "b";
         }
         value_.clear();
-        cell_.FormulaWithoutValue = formula_ && cell_.Text.empty();
+        // An empty <v/> is a saved empty result; no <v> at all is none.
+        cell_.FormulaWithoutValue = formula_ && !valueGiven_;
         if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
@@ -414,6 +417,7 @@ private:
     bool inValue_ = false;
     bool inInline_ = false;
     bool formula_ = false;
+    bool valueGiven_ = false;
     int row_ = 0;
     int column_ = -1;
     std::string type_;

@@ -130,17 +130,25 @@ class TablesCli(unittest.TestCase):
         self.assertIn('quarnel-tables export FILE DIR', out)
         code, out, err = run('--version')
         self.assertEqual((code, err), (0, ''))
-        self.assertRegex(out, r'^quarnel-tables \d+\.\d+')
+        self.assertRegex(out, r'^quarnel-tables \(Quarnel\) \d+\.\d+')
+        self.assertIn('GPL-3.0-or-later', out)
         code, out, err = run('help', 'undo')
         self.assertEqual(code, 0)
         self.assertIn('usage: quarnel-tables undo FILE', out)
         self.assertNotIn('patch', out.split('\n\n')[1])
         self.assertEqual(run('help', 'frobnicate')[0], 2)
-        for args in [(), ('frobnicate', 'a', 'b'), ('export', self.exe), ('import', self.exe, 'd', '--csv'),
-                     ('export', self.exe, 'd', '--edition', 'en')]:
+        # A usage error is a few lines: what is wrong, the command's usage
+        # and where the rest is, never the whole help.
+        for args, usage in [((), False), (('frobnicate', 'a', 'b'), False), (('export', self.exe), True),
+                            (('import', self.exe, 'd', '--csv'), True), (('export', self.exe, 'd', '--edition', 'en'), True),
+                            (('export', self.exe, 'd', '--edition=en'), True), (('diff', self.exe, '--bogus'), True),
+                            (('diff', self.exe, self.exe, '--csv=yes'), True), (('diff', self.exe, self.exe, '--names'), True),
+                            (('history', '-x', self.exe), True)]:
             code, out, err = run(*args)
-            self.assertEqual(code, 2, args)
-            self.assertIn('usage: quarnel-tables', err, args)
+            self.assertEqual((code, out), (2, ''), args)
+            self.assertLessEqual(len(err.splitlines()), 3, err)
+            self.assertIn('--help', err.splitlines()[-1], args)
+            self.assertEqual(bool(args) and 'usage: quarnel-tables ' + args[0] in err, usage, err)
         code, out, err = run('export', self.path('missing.bin'), self.path('out'))
         self.assertEqual(code, 2)
         self.assertTrue(err.startswith('quarnel-tables export: cannot load'), err)
@@ -208,8 +216,10 @@ class TablesCli(unittest.TestCase):
 
         # Imported with the names of the edition it was exported with: the
         # warning names the id's name in effect.
-        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
-        self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
+        # A dry run lists each field it would change, as diff does.
+        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition=zh-Hant')
+        self.assertEqual((code, stdout), (0, 'items: 1 record would change\n    items %s %s price: %d -> %d\n'
+                                          % (item_id, name, old, new)), err)
         # The edition chosen gives the messages its language, the columns their captions.
         self.assertEqual(err, 'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入\n'
                          % (item_id, name))
@@ -242,14 +252,14 @@ class TablesCli(unittest.TestCase):
             'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入' % (item_id, name),
             'items.csv 第 2 行「售價」：70000 大於最大值 32767',
             'items.csv 第 3 行「售價」：cheap 不是數字',
-            'quarnel-tables import: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 errors; nothing was written'])
         # Without an edition the messages are English, the columns named by key.
         code, stdout, err = run('import', self.exe, out)
         self.assertEqual((code, stdout), (1, ''))
         self.assertEqual(err.splitlines()[1:], [
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
-            'quarnel-tables import: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 errors; nothing was written'])
         self.assertTrue(err.startswith('warning: items.csv:2:id: 改过的名字 is not the name of %s (' % item_id), err)
         self.assertEqual(snapshot(self.path('demo')), refused)
 
@@ -385,14 +395,14 @@ class TablesCli(unittest.TestCase):
         for target in (self.exe, journal, link, os.path.join(self.path('demo'), '..', 'demo', 'EBOOT.BIN')):
             with self.subTest(target=target):
                 code, stdout, err = run('patch', self.exe, target, '--force')
-                self.assertEqual(code, 1, err)
+                self.assertEqual(code, 2, err)
                 self.assertTrue(err.startswith('quarnel-tables patch: no patch written'), err)
         os.remove(link)
         self.assertEqual(snapshot(self.path('demo')), before)
         existing = self.path('existing.xdelta')
         with open(existing, 'wb') as f:
             f.write(b'mine')
-        self.assertEqual(run('patch', self.exe, existing)[0], 1)
+        self.assertEqual(run('patch', self.exe, existing)[0], 2)
         self.assertEqual(read(existing), b'mine')
         self.assertEqual(run('patch', self.exe, existing, '--force')[0], 0)
         self.assertEqual(read(existing)[:4], b'\xd6\xc3\xc4\x00')
