@@ -165,24 +165,35 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     std::vector<const TTableColumn*> columns(sheet.Header.size(), nullptr);
     int idColumn = -1;
     bool headerOk = true;
-    // A header entry by its key, else by a caption (a spreadsheet's script
-    // may save a workbook again with the header row's texts and no notes).
-    std::map<std::string, std::string, std::less<>> keyOfCaption;
-    {
-        std::set<std::string, std::less<>> ambiguous;
-        auto addCaption = [&](const std::string& caption, const std::string& key) {
-            const auto [at, added] = keyOfCaption.emplace(caption, key);
-            if (!added && at->second != key)
-                ambiguous.insert(caption);
-        };
-        for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
-            addCaption(ColumnCaption(table.Key, "id", edition), "id");
-            for (const TTableColumn& k : knownColumns)
-                addCaption(ColumnCaption(table.Key, k.Key, edition), k.Key);
-        }
-        for (const std::string& caption : ambiguous)
-            keyOfCaption.erase(caption);
+    // A header entry by its key, else by a caption (a script may save a
+    // workbook again with the header row's texts and no notes). Columns that
+    // share a caption take its keys in column order; "caption.1" is the
+    // second of them, as pandas names a header seen before.
+    std::map<std::string, std::vector<std::string>, std::less<>> keysOfCaption;
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+        std::map<std::string, std::vector<std::string>, std::less<>> ofEdition;
+        ofEdition[ColumnCaption(table.Key, "id", edition)].push_back("id");
+        for (const TTableColumn& k : knownColumns)
+            ofEdition[ColumnCaption(table.Key, k.Key, edition)].push_back(k.Key);
+        for (auto& [caption, keys] : ofEdition)
+            keysOfCaption.emplace(caption, std::move(keys));  // the editions' texts mostly differ
     }
+    std::map<std::string_view, size_t> captionUses;
+    auto keyOfCaption = [&](std::string_view text) -> std::optional<std::string_view> {
+        text = Trimmed(text);
+        if (const auto found = keysOfCaption.find(text); found != keysOfCaption.end()) {
+            const size_t use = captionUses[found->first]++;
+            return use < found->second.size() ? std::optional<std::string_view>(found->second[use]) : std::nullopt;
+        }
+        const size_t dot = text.rfind('.');
+        if (dot == std::string_view::npos || dot + 1 == text.size())
+            return std::nullopt;
+        const std::optional<int> n = ParseNumber(text.substr(dot + 1), false);
+        const auto found = keysOfCaption.find(text.substr(0, dot));
+        if (!n || *n < 1 || found == keysOfCaption.end() || static_cast<size_t>(*n) >= found->second.size())
+            return std::nullopt;
+        return found->second[static_cast<size_t>(*n)];
+    };
     auto isKey = [&](std::string_view key) {
         return key == "id" || key == "name" ||
                std::any_of(knownColumns.begin(), knownColumns.end(), [&](const TTableColumn& k) { return k.Key == key; });
@@ -191,8 +202,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     for (size_t c = 0; c < sheet.Header.size(); ++c) {
         std::string_view key = sheet.Header[c];
         if (!isKey(key))
-            if (const auto caption = keyOfCaption.find(Trimmed(key)); caption != keyOfCaption.end())
-                key = caption->second;
+            if (const std::optional<std::string_view> captioned = keyOfCaption(key))
+                key = *captioned;
         const int column = static_cast<int>(c);
         if (!seen.insert(std::string(key)).second) {
             error(sheet.HeaderLine, column, key, TMessageKind::ColumnTwice);

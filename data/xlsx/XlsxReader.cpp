@@ -398,8 +398,11 @@ private:
             cell_.Number = type_ == "n" || type_ == "b";
         }
         value_.clear();
-        // An empty <v/> is a saved empty result; no <v> at all is none.
-        cell_.FormulaWithoutValue = formula_ && !valueGiven_;
+        // No <v> at all is no result; an empty one is the empty text a
+        // formula of text gave, and no result for any other type (a script
+        // writes the formula with an empty value for a spreadsheet program to
+        // calculate).
+        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != "str"));
         if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
