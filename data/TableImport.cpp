@@ -183,7 +183,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         text = Trimmed(text);
         if (const auto found = keysOfCaption.find(text); found != keysOfCaption.end()) {
             const size_t use = captionUses[found->first]++;
-            return use < found->second.size() ? std::optional<std::string_view>(found->second[use]) : std::nullopt;
+            // One use too many is the last key again: "column appears twice".
+            return found->second[std::min(use, found->second.size() - 1)];
         }
         const size_t dot = text.rfind('.');
         if (dot == std::string_view::npos || dot + 1 == text.size())
