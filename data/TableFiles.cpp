@@ -51,7 +51,9 @@ TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
         std::string bytes;
         if (TStatus read = ReadTableFile(path, &bytes); !read)
             return read;
-        files->push_back({path.filename().string(), std::move(bytes)});
+        // UTF-8 on every system (a Windows name need not fit its ANSI code page).
+        const std::u8string name = path.filename().u8string();
+        files->push_back({std::string(name.begin(), name.end()), std::move(bytes)});
     }
     return TStatus::Success();
 }
@@ -96,7 +98,8 @@ TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> file
     std::vector<fs::path> leftovers;
     uint64_t others = 0;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        const std::u8string wide = it->path().filename().u8string();
+        const std::string name(wide.begin(), wide.end());
         if (own.contains(name))
             continue;
         if (name.ends_with(NewFileSuffix) && own.contains(name.substr(0, name.size() - NewFileSuffix.size())))
