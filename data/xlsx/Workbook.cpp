@@ -25,13 +25,17 @@ namespace {
 
 // ---- writing ----
 
-// Standard error sent to a temporary file while it lives, and back after.
+// Standard error sent to the null device while it lives, and back after.
 class TQuietStandardError {
 public:
     TQuietStandardError()
     {
         std::fflush(stderr);
-        sink_ = std::tmpfile();
+#ifdef _WIN32
+        sink_ = std::fopen("NUL", "w");
+#else
+        sink_ = std::fopen("/dev/null", "w");
+#endif
         saved_ = sink_ ? Dup(Fileno(stderr)) : -1;
         if (saved_ >= 0)
             Dup2(Fileno(sink_), Fileno(stderr));

@@ -11,6 +11,8 @@ Usage: workbook_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
 import csv
 import os
 import re
+import resource
+import signal
 import shutil
 import subprocess
 import sys
@@ -240,6 +242,19 @@ class WorkbookCli(unittest.TestCase):
         self.assertIn('cannot write ' + os.path.join(locked, 'tables.xlsx'), err)
         for foreign in ('[ERROR]', '.partial', '.quarnel-new'):
             self.assertNotIn(foreign, err)
+
+        # The writer itself failing (a file size limit stops its zip): its
+        # own "[ERROR]" lines, naming the temporary file, stay unseen.
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+        small = self.path('small.xlsx')
+        p = subprocess.run([TABLES, 'export', self.exe, small], capture_output=True, text=True, preexec_fn=limited)
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn('cannot write ' + small + ':', p.stderr)
+        for foreign in ('[ERROR]', '.partial', '.quarnel-new'):
+            self.assertNotIn(foreign, p.stderr)
+        self.assertEqual([f for f in os.listdir(self.dir) if f.startswith('small.xlsx')], [])
 
     def test_workbook_paths_and_unreadable_files(self):
         code, _, err = run('import', self.exe, self.path('missing.xlsx'))
