@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "iso/ISO9660.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "iso/ISOLayout.h"
 
 #include <algorithm>

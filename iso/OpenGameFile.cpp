@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "iso/OpenGameFile.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "iso/ExecutableSearch.h"
 #include "iso/ISO9660.h"
 

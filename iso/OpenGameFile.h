@@ -6,7 +6,8 @@
 // the window asks first). For the command line and for a second file the
 // window compares with; the window's own open asks its questions.
 
-#include "data/GameData.h"
+#include "base/Executable.h"
+#include "base/Status.h"
 
 #include <filesystem>
 

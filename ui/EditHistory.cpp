@@ -2,7 +2,7 @@
 #include "ui/EditHistory.h"
 
 #include "data/History.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ChangeTexts.h"
 #include "ui/HistoryDialog.h"
 #include "ui/LongWork.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainFrm.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Journal.h"
 #include "iso/ExecutableSearch.h"
 #include "ui/Binder.h"

@@ -4,7 +4,7 @@
 // the Write and Restore commands dispatched to the active page.
 
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "data/Names.h"
 #include "ui/PageHost.h"
 

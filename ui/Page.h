@@ -7,7 +7,7 @@
 // it (TMain's page accessors), not when the window is created: the window
 // comes up with one page built instead of eight.
 
-#include "data/Status.h"
+#include "base/Status.h"
 #include "ui/PageHost.h"
 
 #include <QWidget>

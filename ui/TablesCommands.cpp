@@ -5,7 +5,7 @@
 
 #include "data/Tables.h"
 #include "data/Workbook.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ChangeTexts.h"
 #include "ui/CompareDialog.h"
 #include "ui/LongWork.h"

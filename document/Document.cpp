@@ -2,9 +2,9 @@
 // The document: opening a game file for writing or for reading, and the
 // user's actions on it, each one transaction of the file's journal.
 
-#include "doc/Document.h"
+#include "document/Document.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Vcdiff.h"
 #include "iso/OpenGameFile.h"
 
@@ -84,6 +84,7 @@ TDocument::~TDocument()
 {
     // The store lets go of the copy first.
     store_.reset();
+    FreeGameData(data_);
 }
 
 TStatus TDocument::Begin(TChangeKind kind) { return store_->Begin(kind); }
