@@ -72,6 +72,9 @@ std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus*
     document->data_->BaseOffset = base;
     TStatus opened;
     document->store_ = TFileStore::Open(*document->data_, request.Access, &opened, request.Journalling);
+    if (!document->store_ && request.ViewWhenNotWritable && request.Access == TFileStore::TAccess::ReadWrite &&
+        (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem))
+        document->store_ = TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
     if (!document->store_)
         return fail(opened);
     document->names_ = NameTables(TEdition::Simplified);

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -68,8 +67,8 @@ void UpdateTexts(QAbstractItemModel* model, const std::vector<std::string>& text
 
 QString TMain::UserNamesFolder() const
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(base).filePath(edition_ == TEdition::Traditional ? "names/zh-Hant" : "names/zh-Hans");
+    // The folder quarnel-tables reads too: one rule for both.
+    return FromCorePath(DefaultUserNamesFolder(edition_));
 }
 
 QString TMain::NameProblemText(const TNameProblem& problem) const
