@@ -280,6 +280,15 @@ void TMain::BuildFrame()
         pages_[static_cast<size_t>(i)] = row.Make(*this);
         pagesControl_->addTab(pages_[static_cast<size_t>(i)], tr(row.Caption));
     }
+    // What a user action on one page means to another (each page is built
+    // when first needed, so the pages are taken as they are, unbuilt).
+    const auto page = [this](int index) { return pages_[static_cast<size_t>(index)]; };
+    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this, [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TItemStPage*>(page(PageItemSt)), &TItemStPage::JobListClicked, this,
+            [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this, [this] { LearnPage()->SelASkillChange(); });
+    connect(static_cast<TItemPage*>(page(PageItem)), &TItemPage::AttributeChanged, this,
+            [this] { ItemStPage()->SelAAddChange(); });
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
     connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PageSwitched);
@@ -654,11 +663,6 @@ void TMain::ShowRecordsAgain()
     UpdateTitle();
 }
 
-void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
-
-void TMain::RebuildJobsUsingSet() { LearnPage()->SelASkillChange(); }
-
-void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
 
 // ---- menu ----
 
