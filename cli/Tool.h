@@ -9,7 +9,7 @@
 // its command.
 
 #include "data/Names.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,7 +3,7 @@
 // workbook, import edited ones into it, list what differs between two
 // files; and from the file's change journal, its history, undo, redo, the
 // return to the original, and the changes as an xdelta3 patch. Everything
-// goes through the document of the core (doc/Document.h), as in the window.
+// goes through the document of the core (document/Document.h), as in the window.
 // The commands are in cli/Commands.cpp's table, one file per family.
 
 #include "cli/CommandLine.h"

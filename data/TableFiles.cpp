@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/TableFiles.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 
 #include <algorithm>
 #include <set>

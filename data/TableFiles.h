@@ -15,7 +15,7 @@
 // mix with the tables); what an export killed midway left behind under our
 // temporary names is removed.
 
-#include "data/Status.h"
+#include "base/Status.h"
 #include "data/Tables.h"
 
 #include <cstdint>
