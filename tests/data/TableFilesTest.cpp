@@ -49,8 +49,9 @@ TEST(TableFiles, ExportReplacesWhatStandsUnderItsNamesAndNothingElse)
     Put(out / "items.csv.quarnel-new", "left by a killed export");
 
     ASSERT_TRUE(WriteTableFiles(out, Export, false));
-    if (symlinks)
+    if (symlinks) {
         EXPECT_EQ(Contents(dir / "target"), "the link's target");
+    }
     EXPECT_EQ(Contents(dir / "linked"), "the hard link's other name");
     EXPECT_FALSE(fs::is_symlink(out / "items.csv"));
     EXPECT_EQ(Contents(out / "items.csv"), Export[0].Text);

@@ -447,8 +447,9 @@ TEST_F(TablesTest, NumberCellsTakeWholeNumbersInAnySpelling)
         ASSERT_TRUE(ApplyImport(data.get(), plan));
         const TTableDef& items = *FindTable("items");
         for (const TTableColumn& column : TableColumns(items))
-            if (column.Key == c.Key)
+            if (column.Key == c.Key) {
                 EXPECT_EQ(ReadCell(*data, items, column, 1), c.Value);
+            }
     }
 }
 
