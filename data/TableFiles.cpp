@@ -5,9 +5,37 @@
 
 #include <algorithm>
 #include <set>
+#ifdef _WIN32
+#include <fstream>
+#endif
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// A spreadsheet program keeps the file it has open for writing: reading
+// beside it needs every sharing mode, which the runtime's streams ask for.
+// There is no FIFO under a folder's names here (pipes live in \\.\pipe\).
+TStatus ReadTableFile(const fs::path& path, std::string* bytes)
+{
+    bytes->clear();
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return TStatus::Failure(error ? TReason::NotFound : TReason::NotRegularFile,
+                                "cannot read " + path.string() + ": " + (error ? error.message() : "it is not a regular file"));
+    const uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return TStatus::Failure("cannot read " + path.string() + ": " + error.message());
+    if (size > static_cast<uintmax_t>(MaxTableFileSize))
+        return TStatus::Failure("cannot read " + path.string() + ": it is " + std::to_string(size >> 20) +
+                                " MB, larger than any table file (" + std::to_string(MaxTableFileSize >> 20) + " MB)");
+    std::ifstream in(path, std::ios::binary);
+    bytes->resize(static_cast<size_t>(size));
+    in.read(bytes->data(), static_cast<std::streamsize>(size));
+    if (!in || in.gcount() != static_cast<std::streamsize>(size))
+        return TStatus::Failure(TReason::IoError, "cannot read " + path.string());
+    return TStatus::Success();
+}
+#else
 TStatus ReadTableFile(const fs::path& path, std::string* bytes)
 {
     bytes->clear();
@@ -35,6 +63,7 @@ TStatus ReadTableFile(const fs::path& path, std::string* bytes)
         return status.Within("cannot read " + path.string());
     return file.Close();
 }
+#endif
 
 TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
 {

@@ -6,7 +6,8 @@
 //
 // Reading takes regular files only and never waits: a FIFO or a device
 // under a table's name is refused at once, and a file larger than any
-// table file (MaxTableFileSize) is not read.
+// table file (MaxTableFileSize) is not read. On Windows it shares the file
+// every way, as a spreadsheet program may still hold it open for writing.
 //
 // Writing never opens an existing name: each file is written new beside its
 // place, made durable and renamed over it, so a symbolic or hard link named
