@@ -11,8 +11,8 @@
 // column or as a value (a skill of a learn slot), is written as the
 // hexadecimal id, a space and the name ("1E0 火焰"; "1E1 （无名）" for an id
 // without a name): a spreadsheet reads "1E0" alone as the number 1, and
-// "1E1 -" as the number -1E1, but leaves a cell with a name as text. A field no part of the row's id holds
-// (weapon columns of a shield) is empty.
+// "1E1 -" as the number -1E1, but leaves a cell with a name as text. A
+// field no part of the row's id holds (weapon columns of a shield) is empty.
 //
 // An import reads the hexadecimal id before the first space of an id cell
 // (bare ids, as earlier exports wrote them, still read); a name that is not
