@@ -28,7 +28,7 @@ std::string UsageText()
     for (const TCommand* c : AllCommands()) {
         std::string body = c->Text;
         for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 10))
-            body.replace(at, 1, "\n" + std::string(9, ' '));
+            body.insert(at + 1, 9, ' ');
         text += std::string(c->Name) + std::string(9 - std::string(c->Name).size(), ' ') + body + "\n";
     }
     return text + "\n" + CommonHelp;

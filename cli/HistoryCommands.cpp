@@ -122,8 +122,11 @@ std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUnd
         if (const std::tm* utc = std::gmtime(&seconds))
             std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", utc);
         std::string of;
-        for (uint64_t target : t.Targets)
-            of += (of.empty() ? "" : " ") + std::to_string(target);
+        for (uint64_t target : t.Targets) {
+            if (!of.empty())
+                of += ' ';
+            of += std::to_string(target);
+        }
         const std::vector<std::string> head = {std::to_string(t.Sequence), when, KindKey(t.Kind), of,
                                                IsUndone(t, model) ? "1" : "0"};
         auto row = [&](std::vector<std::string> rest) {

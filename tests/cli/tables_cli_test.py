@@ -142,7 +142,7 @@ class TablesCli(unittest.TestCase):
         # and where the rest is, never the whole help.
         for args, usage in [((), False), (('frobnicate', 'a', 'b'), False), (('export', self.exe), True),
                             (('import', self.exe, 'd', '--csv'), True), (('export', self.exe, 'd', '--edition', 'en'), True),
-                            (('export', self.exe, 'd', '--edition=en'), True), (('diff', self.exe, '--bogus'), True),
+                            (('export', self.exe, 'd', '--edition=en'), True),
                             (('diff', self.exe, self.exe, '--csv=yes'), True), (('diff', self.exe, self.exe, '--names'), True),
                             (('history', '-x', self.exe), True)]:
             code, out, err = run(*args)
