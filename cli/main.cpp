@@ -52,7 +52,8 @@ int Run(const std::vector<std::string>& args)
     options.Command = args[0];
     const TCommand* command = FindCommand(options.Command);
     if (!command)
-        return UsageError("", "unknown command " + options.Command);
+        return UsageError("", (options.Command.starts_with("-") ? "unknown option " : "unknown command ") +
+                                  options.Command);
     if (const std::optional<int> code = ParseOptions(*command, std::span(args).subspan(1), &options))
         return *code;
     if (command->UsesNames)
