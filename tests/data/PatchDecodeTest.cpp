@@ -11,6 +11,7 @@
 #include "data/Journal.h"
 #include "data/Vcdiff.h"
 #include "data/patch/PatchDecode.h"
+#include "data/patch/Secondary.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoTools.h"
@@ -43,6 +44,14 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // The first `size` bytes of a synthetic executable.
 Bytes Fixture(size_t size)
 {
@@ -52,10 +61,13 @@ Bytes Fixture(size_t size)
 
 // A modder's edit of the fixture: short texts every 997 bytes and longer
 // stretches from a small alphabet, compressible enough that xdelta3 uses
-// every secondary compressor on it.
+// every secondary compressor on it, and once every byte value (so that the
+// adaptive Huffman coder meets its last unseen byte).
 Bytes Edited(const Bytes& source, size_t grow = 0)
 {
     Bytes target = source;
+    for (size_t i = 0; i < 256 && 40000 + i < target.size(); ++i)
+        target[40000 + i] = static_cast<uint8_t>(i);
     const char* const text = "HELLO WORLD!";
     for (size_t at = 0; at + 12 <= target.size(); at += 997)
         std::memcpy(target.data() + at, text, 12);
@@ -293,6 +305,36 @@ TEST(PatchDecodeTest, TargetWindowsCopyFromWhatIsAlreadyMade)
     EXPECT_EQ(decoded.Changes[0], (TPatchRun{0, Text("ABCDEFGHZZZZZZABCDEFGH")}));
 }
 
+// xdelta3's command line codes every section with one Huffman table; its
+// library may use up to eight, chosen per sector. Two tables over "A", "B"
+// and "C" (the first with A = 0, B = 10, C = 11, the second with B = 0,
+// A = 10, C = 11), sectors of 5 bytes, the first sector with the first
+// table and the second with the second: "0" is A in one and B in the other.
+// Bits, from each byte's lowest up:
+//   001 00000 (two tables, sectors of 5)
+//   1000, then 15 code-length-code lengths 1 2 4 4 0 0 0 0 0 0 0 0 4 0 4
+//   the lengths: run of 65 zeros (0 10 0 0 0 0), 1 (1111), 2 (1110),
+//   a run of one (0), 0 (1101), a run of 187 (0 0 10 10 10 10 0); the
+//   second table, only where the first has a code: 2 (1100), 1 (1101),
+//   2 (1100)
+//   selector code lengths 001 000 001, selectors 0 1 (a run, then
+//   position 1), then ten 0 bits.
+TEST(PatchDecodeTest, StaticHuffmanWithSeveralTables)
+{
+    const Bytes stream = {0x04, 0x81, 0x24, 0x02, 0x00, 0x00, 0x00, 0x20, 0x20,
+                          0x82, 0x3F, 0x4B, 0x95, 0xD9, 0x21, 0x28, 0x00};
+    const std::unique_ptr<patchdecode::TSecondaryDecoder> djw = patchdecode::MakeDjwDecoder();
+    Bytes out;
+    TStatus status = djw->Decode(stream, 10, &out);
+    ASSERT_TRUE(status) << status.Reason();
+    EXPECT_EQ(out, Text("AAAAABBBBB"));
+    // One byte more than the bits hold, or one byte of input left over.
+    status = djw->Decode(stream, 11, &out);
+    EXPECT_NE(status.Reason().find("ends early"), std::string::npos) << status.Reason();
+    status = djw->Decode(Cat({stream, {0}}), 10, &out);
+    EXPECT_NE(status.Reason().find("left over"), std::string::npos) << status.Reason();
+}
+
 // ---- the fixture writers against bytes written out by hand ----
 
 struct THandCase {
@@ -317,14 +359,6 @@ TEST_P(HandWritten, WriterAndDecoderAgreeWithTheBytes)
     EXPECT_EQ(decoded.Format, c.Format);
     EXPECT_EQ(decoded.Changes, c.Changes);
     EXPECT_EQ(decoded.TargetSize, c.TargetSize);
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 Bytes Le32(uint32_t value) { return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}; }
