@@ -52,11 +52,14 @@ Bytes Cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-// The first `size` bytes of a synthetic executable.
+// `size` bytes of the synthetic executable's pattern (cheap enough for the
+// case tables, which every test process builds).
 Bytes Fixture(size_t size)
 {
-    const fixtures::TExeImage exe;
-    return Bytes(exe.Bytes().begin(), exe.Bytes().begin() + static_cast<std::ptrdiff_t>(size));
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = fixtures::TExeImage::PatternByte(static_cast<int64_t>(i));
+    return bytes;
 }
 
 // A modder's edit of the fixture: short texts every 997 bytes and longer
