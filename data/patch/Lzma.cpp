@@ -18,8 +18,9 @@ namespace patchdecode {
 #ifdef QUARNEL_LZMA
 namespace {
 
-// xz -9 needs 65 MiB to decode; more is a patch that wants too much.
-constexpr uint64_t LzmaMemoryLimit = uint64_t(128) << 20;
+// xz -9 (xdelta3 -9) needs 65 MiB to decode; a stream that wants more was
+// not made by xdelta3. A patch has three streams, one per kind of section.
+constexpr uint64_t LzmaMemoryLimit = uint64_t(80) << 20;
 
 class TLzmaDecoder final : public TSecondaryDecoder {
 public:
