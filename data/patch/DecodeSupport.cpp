@@ -14,9 +14,8 @@ TStatus Mismatch(const std::string& what)
 
 TStatus Broken(TPatchFormat format, int64_t offset, const std::string& what)
 {
-    return TStatus::Failure(TReason::MalformedPatch, std::string(PatchFormatName(format)) +
-                                                         " patch broken at offset " + std::to_string(offset) +
-                                                         ": " + what);
+    return TStatus::Failure(TReason::MalformedPatch, std::string(PatchFormatName(format)) + " patch broken at offset " +
+                                                         std::to_string(offset) + ": " + what);
 }
 
 uint64_t LoadLe(std::span<const uint8_t> bytes, size_t at, size_t width)
@@ -47,8 +46,8 @@ TStatus TSourceReader::Read(int64_t offset, std::span<uint8_t> out)
     // A read at least a block long goes straight to the file.
     if (count >= BlockSize / 2) {
         if (!source_.Read(offset, out))
-            return TStatus::Failure(TReason::IoError, "the source could not be read at offset " +
-                                                          std::to_string(offset));
+            return TStatus::Failure(TReason::IoError,
+                                    "the source could not be read at offset " + std::to_string(offset));
         return TStatus::Success();
     }
     size_t done = 0;
@@ -60,13 +59,14 @@ TStatus TSourceReader::Read(int64_t offset, std::span<uint8_t> out)
             if (!source_.Read(blockStart_, block_)) {
                 const int64_t failed = blockStart_;
                 blockStart_ = -1;
-                return TStatus::Failure(TReason::IoError, "the source could not be read at offset " +
-                                                              std::to_string(failed));
+                return TStatus::Failure(TReason::IoError,
+                                        "the source could not be read at offset " + std::to_string(failed));
             }
         }
         const size_t from = static_cast<size_t>(at - blockStart_);
         const size_t take = std::min(out.size() - done, block_.size() - from);
-        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(from), take, out.begin() + static_cast<std::ptrdiff_t>(done));
+        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(from), take,
+                    out.begin() + static_cast<std::ptrdiff_t>(done));
         done += take;
     }
     return TStatus::Success();
@@ -80,8 +80,8 @@ TStatus TChangeCollector::Append(int64_t offset, std::span<const uint8_t> bytes)
         return TStatus::Success();
     changed_ += static_cast<int64_t>(bytes.size());
     if (changed_ > limits_.MaxChangedBytes)
-        return TStatus::Failure(TReason::MalformedPatch, "the patch changes more than " +
-                                                             std::to_string(limits_.MaxChangedBytes) + " bytes");
+        return TStatus::Failure(TReason::MalformedPatch,
+                                "the patch changes more than " + std::to_string(limits_.MaxChangedBytes) + " bytes");
     if (!changes_->empty()) {
         TPatchRun& last = changes_->back();
         if (last.Offset + static_cast<int64_t>(last.Bytes.size()) == offset) {
@@ -211,10 +211,11 @@ TStatus CollectRecords(std::span<const TPatchRecord> records, int64_t targetSize
     std::sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) { return a.Offset < b.Offset; });
     for (const TPiece& piece : pieces) {
         const TPatchRecord& record = records[piece.Record];
-        TStatus s = record.Bytes.empty()
-                        ? collector.AddFill(piece.Offset, piece.Length, record.Fill)
-                        : collector.Add(piece.Offset, record.Bytes.subspan(static_cast<size_t>(piece.Offset - record.Offset),
-                                                                         static_cast<size_t>(piece.Length)));
+        TStatus s =
+            record.Bytes.empty()
+                ? collector.AddFill(piece.Offset, piece.Length, record.Fill)
+                : collector.Add(piece.Offset, record.Bytes.subspan(static_cast<size_t>(piece.Offset - record.Offset),
+                                                                   static_cast<size_t>(piece.Length)));
         if (!s)
             return s;
     }

@@ -29,7 +29,7 @@
 namespace patchdecode {
 namespace {
 
-constexpr int MaxCodeLength = 20;          // of a byte's code
+constexpr int MaxCodeLength = 20;                 // of a byte's code
 constexpr int LengthSymbols = MaxCodeLength + 2;  // run 0, run 1, then move-to-front positions
 constexpr int MaxLengthCodeLength = 15;
 constexpr int MaxSelectorCodeLength = 7;
@@ -38,8 +38,8 @@ constexpr int SectorUnit = 5;
 
 // The order the code-length list starts from: no code, then the lengths
 // most sections use, then the rarer ones.
-constexpr std::array<uint8_t, MaxCodeLength + 1> InitialLengthOrder = {
-    0, 4, 5, 6, 7, 8, 9, 10, 3, 11, 2, 12, 13, 1, 14, 15, 16, 17, 18, 19, 20};
+constexpr std::array<uint8_t, MaxCodeLength + 1> InitialLengthOrder = {0,  4,  5, 6,  7,  8,  9,  10, 3,  11, 2,
+                                                                       12, 13, 1, 14, 15, 16, 17, 18, 19, 20};
 
 class TBits {
 public:

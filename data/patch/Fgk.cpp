@@ -240,7 +240,7 @@ private:
             N(forward).Left = next;
         }
         int& forwardSlot = N(N(forward).Parent).RightChild == forward ? N(N(forward).Parent).RightChild
-                                                                       : N(N(forward).Parent).LeftChild;
+                                                                      : N(N(forward).Parent).LeftChild;
         int& backSlot =
             N(N(back).Parent).RightChild == back ? N(N(back).Parent).RightChild : N(N(back).Parent).LeftChild;
         std::swap(N(forward).Parent, N(back).Parent);

@@ -81,8 +81,7 @@ TStatus DecodePatch(std::span<const uint8_t> patch, const TPatchSource& source, 
         status = patchdecode::DecodeBps(patch, source, limits, out);
         break;
     case TPatchFormat::Unknown:
-        return TStatus::Failure(TReason::MalformedPatch,
-                                "not a patch of a known format (VCDIFF, PPF, IPS or BPS)");
+        return TStatus::Failure(TReason::MalformedPatch, "not a patch of a known format (VCDIFF, PPF, IPS or BPS)");
     }
     if (!status) {
         // Nothing half-decoded is handed on.

@@ -176,7 +176,8 @@ TStatus DecodePpf(std::span<const uint8_t> patch, const TPatchSource& source, co
     if (undo && !records.empty()) {
         std::vector<size_t> order(records.size());
         std::iota(order.begin(), order.end(), size_t{0});
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return records[a].Offset < records[b].Offset; });
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return records[a].Offset < records[b].Offset; });
         bool disjoint = true;
         for (size_t i = 1; i < order.size() && disjoint; ++i)
             disjoint = records[order[i - 1]].Offset + records[order[i - 1]].Length <= records[order[i]].Offset;

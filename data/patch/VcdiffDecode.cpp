@@ -182,8 +182,7 @@ public:
     TVcdiffDecoder(std::span<const uint8_t> patch, const TPatchSource& source, const TPatchLimits& limits,
                    TDecodedPatch* out)
         : patch_(patch), limits_(limits), out_(out), reader_(source), collector_(reader_, limits, &out->Changes)
-    {
-    }
+    {}
 
     TStatus Run()
     {
@@ -204,10 +203,7 @@ public:
     }
 
 private:
-    TStatus Fail(int64_t offset, const std::string& what) const
-    {
-        return Broken(TPatchFormat::Vcdiff, offset, what);
-    }
+    TStatus Fail(int64_t offset, const std::string& what) const { return Broken(TPatchFormat::Vcdiff, offset, what); }
 
     TStatus Header(TReader& in)
     {
@@ -259,14 +255,14 @@ private:
         std::span<const uint8_t> packed;
         in.Bytes(in.Left(), &packed);
         if (size == 0 || size > static_cast<uint64_t>(limits_.MaxWindowBytes))
-            return Fail(offset, std::string("the ") + SectionName(section) + " section's size " +
-                                    std::to_string(size) + " is out of range");
+            return Fail(offset, std::string("the ") + SectionName(section) + " section's size " + std::to_string(size) +
+                                    " is out of range");
         if (secondary_ != SecondaryLzma && size > packed.size() * MaxHuffmanExpansion)
             return Fail(offset, std::string("the ") + SectionName(section) + " section claims " + std::to_string(size) +
                                     " bytes from " + std::to_string(packed.size()));
         std::unique_ptr<TSecondaryDecoder>& decoder = decoders_[section];
         if (!decoder)
-            decoder = secondary_ == SecondaryDjw ? MakeDjwDecoder()
+            decoder = secondary_ == SecondaryDjw   ? MakeDjwDecoder()
                       : secondary_ == SecondaryFgk ? MakeFgkDecoder()
                                                    : MakeLzmaDecoder();
         if (TStatus s = decoder->Decode(packed, static_cast<size_t>(size), &unpacked_[section]); !s)
@@ -341,8 +337,8 @@ private:
 
         std::span<const uint8_t> sections[3];
         for (int section = 0; section < 3; ++section)
-            if (TStatus s = Section(section, stored[section], offsets[section], (delta >> section) & 1,
-                                    &sections[section]);
+            if (TStatus s =
+                    Section(section, stored[section], offsets[section], (delta >> section) & 1, &sections[section]);
                 !s)
                 return s;
 
@@ -352,20 +348,20 @@ private:
                 return s;
         }
         const int64_t windowStart = targetSize_;
-        if (TStatus s = Execute(sections, indicator, copyLength, copyOffset, targetLength, windowStart, offsets,
-                                which);
+        if (TStatus s = Execute(sections, indicator, copyLength, copyOffset, targetLength, windowStart, offsets, which);
             !s)
             return s;
         if (*hadChecksum && Adler32(target_) != checksum)
-            return Mismatch("the checksum of the target window at offset " + std::to_string(windowStart) +
-                            " differs" + which);
+            return Mismatch("the checksum of the target window at offset " + std::to_string(windowStart) + " differs" +
+                            which);
         // Only what differs from the source is kept.
         for (const TStretch& stretch : stretches_) {
             if (stretch.FromSamePlace)
                 collector_.Skip(windowStart + stretch.Begin, stretch.End - stretch.Begin);
-            else if (TStatus s = collector_.Add(windowStart + stretch.Begin,
-                                                std::span(target_).subspan(static_cast<size_t>(stretch.Begin),
-                                                                           static_cast<size_t>(stretch.End - stretch.Begin)));
+            else if (TStatus s =
+                         collector_.Add(windowStart + stretch.Begin,
+                                        std::span(target_).subspan(static_cast<size_t>(stretch.Begin),
+                                                                   static_cast<size_t>(stretch.End - stretch.Begin)));
                      !s)
                 return s;
         }
@@ -423,8 +419,9 @@ private:
                         if (indicator & VcdSource) {
                             if (TStatus s = reader_.Read(static_cast<int64_t>(copyOffset + address), into); !s)
                                 return s;
-                            Stretch(to, size, static_cast<int64_t>(copyOffset + address) ==
-                                                  windowStart + static_cast<int64_t>(to));
+                            Stretch(
+                                to, size,
+                                static_cast<int64_t>(copyOffset + address) == windowStart + static_cast<int64_t>(to));
                         } else {
                             std::copy_n(copyWindow_.begin() + static_cast<std::ptrdiff_t>(address), size, into.begin());
                             Stretch(to, size, false);

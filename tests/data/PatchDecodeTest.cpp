@@ -37,8 +37,8 @@ using Bytes = std::vector<uint8_t>;
 #ifdef _WIN32
 #define SKIP_WITHOUT_XDELTA3() GTEST_SKIP() << "xdelta3 is only run on POSIX systems"
 #else
-#define SKIP_WITHOUT_XDELTA3()                                                                             \
-    if (!FindProgram("xdelta3"))                                                                           \
+#define SKIP_WITHOUT_XDELTA3()   \
+    if (!FindProgram("xdelta3")) \
     GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3)"
 #endif
 
@@ -286,7 +286,7 @@ void PutWindow(Bytes& out, const TWindow& w)
 }
 
 // Default code table opcodes.
-constexpr uint8_t AddSize(int size) { return static_cast<uint8_t>(1 + size); }          // 1..17
+constexpr uint8_t AddSize(int size) { return static_cast<uint8_t>(1 + size); }                              // 1..17
 constexpr uint8_t CopySize(int size, int mode) { return static_cast<uint8_t>(19 + 16 * mode + size - 3); }  // 4..18
 
 TEST(PatchDecodeTest, TargetWindowsCopyFromWhatIsAlreadyMade)
@@ -374,10 +374,17 @@ std::vector<THandCase> HandCases()
     const Bytes zeros(0x300, 0);
     {
         const std::vector<TIpsRecord> records = {{0x000102, {0xAA, 0xBB}}, {0x000010, {}, 3, 0x55}};
-        cases.push_back({"ips_runs_and_cut", fixtures::WriteIps(records, 0x000200),
-                         Cat({Text("PATCH"), {0x00, 0x01, 0x02, 0x00, 0x02, 0xAA, 0xBB},
-                              {0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x03, 0x55}, Text("EOF"), {0x00, 0x02, 0x00}}),
-                         zeros, TPatchFormat::Ips, {{0x10, {0x55, 0x55, 0x55}}, {0x102, {0xAA, 0xBB}}}, 0x200});
+        cases.push_back({"ips_runs_and_cut",
+                         fixtures::WriteIps(records, 0x000200),
+                         Cat({Text("PATCH"),
+                              {0x00, 0x01, 0x02, 0x00, 0x02, 0xAA, 0xBB},
+                              {0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x03, 0x55},
+                              Text("EOF"),
+                              {0x00, 0x02, 0x00}}),
+                         zeros,
+                         TPatchFormat::Ips,
+                         {{0x10, {0x55, 0x55, 0x55}}, {0x102, {0xAA, 0xBB}}},
+                         0x200});
     }
     {
         // The description's own examples, moved to small offsets.
@@ -385,10 +392,17 @@ std::vector<THandCase> HandCases()
         options.Version = 1;
         options.Description = "hand";
         const std::vector<TPpfRecord> records = {{0x1D0, {1, 2, 3}, {}, 0, 0}, {0x2D0, {}, {}, 0x10, 0xFF}};
-        cases.push_back({"ppf1", fixtures::WritePpf(options, records),
-                         Cat({Text("PPF10"), {0x00}, Padded("hand"), {0xD0, 0x01, 0x00, 0x00, 0x03, 1, 2, 3},
+        cases.push_back({"ppf1",
+                         fixtures::WritePpf(options, records),
+                         Cat({Text("PPF10"),
+                              {0x00},
+                              Padded("hand"),
+                              {0xD0, 0x01, 0x00, 0x00, 0x03, 1, 2, 3},
                               {0xD0, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x10}}),
-                         zeros, TPatchFormat::Ppf1, {{0x1D0, {1, 2, 3}}, {0x2D0, Bytes(0x10, 0xFF)}}, 0x300});
+                         zeros,
+                         TPatchFormat::Ppf1,
+                         {{0x1D0, {1, 2, 3}}, {0x2D0, Bytes(0x10, 0xFF)}},
+                         0x300});
     }
     {
         TPpfOptions options;
@@ -397,11 +411,19 @@ std::vector<THandCase> HandCases()
         options.Undo = true;
         options.FileIdDiz = "hi";
         const std::vector<TPpfRecord> records = {{0x0102030405, {7, 8}, {0, 0}}};
-        cases.push_back({"ppf3_undo_and_file_id", fixtures::WritePpf(options, records),
-                         Cat({Text("PPF30"), {0x02}, Padded("three"), {0x00, 0x00, 0x01, 0x00},
+        cases.push_back({"ppf3_undo_and_file_id",
+                         fixtures::WritePpf(options, records),
+                         Cat({Text("PPF30"),
+                              {0x02},
+                              Padded("three"),
+                              {0x00, 0x00, 0x01, 0x00},
                               {0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x02, 7, 8, 0, 0},
-                              Text("@BEGIN_FILE_ID.DIZhi@END_FILE_ID.DIZ"), {0x02, 0x00}}),
-                         zeros, TPatchFormat::Ppf3, {{0x0102030405, {7, 8}}}, 0x0102030405 + 2});
+                              Text("@BEGIN_FILE_ID.DIZhi@END_FILE_ID.DIZ"),
+                              {0x02, 0x00}}),
+                         zeros,
+                         TPatchFormat::Ppf3,
+                         {{0x0102030405, {7, 8}}},
+                         0x0102030405 + 2});
     }
     {
         // SourceRead 2, TargetRead "xy", SourceCopy 2 from 0, TargetCopy 3
@@ -411,12 +433,23 @@ std::vector<THandCase> HandCases()
                                                  {TBpsAction::TargetRead, 2, Text("xy"), 0},
                                                  {TBpsAction::SourceCopy, 2, {}, 0},
                                                  {TBpsAction::TargetCopy, 3, {}, 4}};
-        const Bytes body = Cat({Text("BPS1"), {0x88, 0x89, 0x80}, {0x84}, {0x85, 'x', 'y'}, {0x86, 0x80}, {0x8B, 0x88},
-                                Le32(Crc32(source)), Le32(Crc32(Text("ABxyABABA")))});
+        const Bytes body = Cat({Text("BPS1"),
+                                {0x88, 0x89, 0x80},
+                                {0x84},
+                                {0x85, 'x', 'y'},
+                                {0x86, 0x80},
+                                {0x8B, 0x88},
+                                Le32(Crc32(source)),
+                                Le32(Crc32(Text("ABxyABABA")))});
         // "ABxyABABA" against "ABCDEFGH": bytes 2 to 7 differ, and byte 8
         // lies beyond the source.
-        cases.push_back({"bps_every_action", fixtures::WriteBps(source, actions), Cat({body, Le32(Crc32(body))}),
-                         source, TPatchFormat::Bps, {{2, Text("xyABABA")}}, 9});
+        cases.push_back({"bps_every_action",
+                         fixtures::WriteBps(source, actions),
+                         Cat({body, Le32(Crc32(body))}),
+                         source,
+                         TPatchFormat::Bps,
+                         {{2, Text("xyABABA")}},
+                         9});
     }
     return cases;
 }
@@ -454,7 +487,8 @@ Bytes WrittenFor(TPatchFormat format, const Bytes& source, const Bytes& target)
         size_t end = at;
         while (end < target.size() && source[end] != target[end] && end - at < 255)
             ++end;
-        runs.push_back({at, Bytes(target.begin() + at, target.begin() + end), Bytes(source.begin() + at, source.begin() + end)});
+        runs.push_back(
+            {at, Bytes(target.begin() + at, target.begin() + end), Bytes(source.begin() + at, source.begin() + end)});
         at = end;
     }
     if (format == TPatchFormat::Ips) {
@@ -508,7 +542,9 @@ INSTANTIATE_TEST_SUITE_P(PatchDecodeTest, WrittenPatch,
                                            TFormatCase{"ppf2", TPatchFormat::Ppf2, TSourceCheck::Matched},
                                            TFormatCase{"ppf3", TPatchFormat::Ppf3, TSourceCheck::Matched},
                                            TFormatCase{"bps", TPatchFormat::Bps, TSourceCheck::Matched}),
-                         [](const ::testing::TestParamInfo<TFormatCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TFormatCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // Records applied in order, the later one over the earlier; bytes a record
 // writes that equal the source are no change; records beyond the source's
@@ -517,11 +553,11 @@ TEST(PatchDecodeTest, OverlappingRecordsLaterWins)
 {
     const Bytes source(64, 0x20);
     const std::vector<std::vector<TIpsRecord>> cases = {
-        {{4, Text("aaaa")}, {6, Text("bbbb")}},                  // the later one overlaps the end
-        {{6, Text("bbbb")}, {4, Text("aaaa")}},                  // ... and the start
+        {{4, Text("aaaa")}, {6, Text("bbbb")}},                     // the later one overlaps the end
+        {{6, Text("bbbb")}, {4, Text("aaaa")}},                     // ... and the start
         {{2, Text("cccccccccc")}, {5, Text("d")}, {2, Text("e")}},  // inside, and at the same place
-        {{10, {}, 20, 0x41}, {12, Text("  ")}, {20, Text("f")}},  // a run, partly back to the source
-        {{60, Text("gggggggg")}, {62, {}, 2, 0x20}},             // beyond the end, a run of the source's byte
+        {{10, {}, 20, 0x41}, {12, Text("  ")}, {20, Text("f")}},    // a run, partly back to the source
+        {{60, Text("gggggggg")}, {62, {}, 2, 0x20}},                // beyond the end, a run of the source's byte
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         Bytes expected = source;
@@ -574,22 +610,23 @@ std::vector<TWrongSourceCase> WrongSourceCases()
     cases.push_back({"vcdiff_window_checksum", vcdiff, other, "checksum of the target window"});
     cases.push_back({"vcdiff_source_too_short", vcdiff, Bytes(source.begin(), source.end() - 1),
                      "copies from beyond the end of the source"});
-    cases.push_back({"bps_source_checksum", WrittenFor(TPatchFormat::Bps, source, target), other,
-                     "source checksum differs"});
+    cases.push_back(
+        {"bps_source_checksum", WrittenFor(TPatchFormat::Bps, source, target), other, "source checksum differs"});
     cases.push_back({"bps_source_size", WrittenFor(TPatchFormat::Bps, source, target),
                      Bytes(source.begin(), source.end() - 1), "source's size differs"});
     cases.push_back({"ppf2_block", WrittenFor(TPatchFormat::Ppf2, source, target), other, "validation block"});
-    cases.push_back({"ppf2_size", WrittenFor(TPatchFormat::Ppf2, source, target), Cat({source, {0}}),
-                     "source's size differs"});
-    cases.push_back({"ppf3_undo_data", WrittenFor(TPatchFormat::Ppf3, source, target), [&] {
+    cases.push_back(
+        {"ppf2_size", WrittenFor(TPatchFormat::Ppf2, source, target), Cat({source, {0}}), "source's size differs"});
+    cases.push_back({"ppf3_undo_data", WrittenFor(TPatchFormat::Ppf3, source, target),
+                     [&] {
                          Bytes under = source;
                          under[997] ^= 1;  // a byte the first text replaces
                          return under;
                      }(),
                      "undo data differs"});
     // The 3.0 block lies where the image type says.
-    for (const auto& [type, at] : {std::pair{uint8_t{0}, size_t{0x9320}}, {uint8_t{1}, size_t{0x80A0}},
-                                   {uint8_t{2}, size_t{0x8000}}}) {
+    for (const auto& [type, at] :
+         {std::pair{uint8_t{0}, size_t{0x9320}}, {uint8_t{1}, size_t{0x80A0}}, {uint8_t{2}, size_t{0x8000}}}) {
         TPpfOptions options;
         options.ImageType = type;
         options.Block = Block(source, at);
@@ -644,8 +681,8 @@ TEST(PatchDecodeTest, EveryPrefixFailsCleanly)
     Bytes vcdiff;
     ASSERT_TRUE(EncodeVcdiff(source, target, &vcdiff, 16384));
     patches.emplace_back("vcdiff", vcdiff);
-    for (TPatchFormat format : {TPatchFormat::Ips, TPatchFormat::Ppf1, TPatchFormat::Ppf2, TPatchFormat::Ppf3,
-                                TPatchFormat::Bps})
+    for (TPatchFormat format :
+         {TPatchFormat::Ips, TPatchFormat::Ppf1, TPatchFormat::Ppf2, TPatchFormat::Ppf3, TPatchFormat::Bps})
         patches.emplace_back(PatchFormatName(format), WrittenFor(format, source, target));
 #ifndef _WIN32
     if (FindProgram("xdelta3")) {
@@ -764,8 +801,8 @@ std::vector<THostileCase> HostileCases()
     cases.push_back({"vcdiff_add_past_window", window({0, 0, 0, 4, 0, Bytes(10, 1), {AddSize(10)}, {}}),
                      "more than the target window holds"});
     cases.push_back({"vcdiff_copy_ahead", window({0, 0, 0, 4, 0, {}, {CopySize(4, 0)}, {3}}), "not yet made"});
-    cases.push_back({"ips_record_length", Cat({Text("PATCH"), {0, 0, 1, 0xFF, 0xFF, 1, 2}, Text("EOF")}),
-                     "a record ends early"});
+    cases.push_back(
+        {"ips_record_length", Cat({Text("PATCH"), {0, 0, 1, 0xFF, 0xFF, 1, 2}, Text("EOF")}), "a record ends early"});
     cases.push_back({"ips_no_eof", Cat({Text("PATCH"), {0, 0, 1, 0, 1, 9}}), "without \"EOF\""});
     cases.push_back({"ips_cut_beyond", fixtures::WriteIps(std::vector<TIpsRecord>{{1, {1}}}, 1 << 20),
                      "larger than the patched file"});
@@ -773,7 +810,8 @@ std::vector<THostileCase> HostileCases()
                      fixtures::WritePpf(TPpfOptions{}, std::vector<TPpfRecord>{{uint64_t(1) << 63, {1}, {}, 0, 0}}),
                      "beyond any file"});
     cases.push_back({"ppf2_short", Cat({Text("PPF20"), {1}, Padded("x"), Le32(1)}), "header ends early"});
-    cases.push_back({"bps_target_size", Bps(source, {source.size(), uint64_t(1) << 60, 0}, {}), "larger than the limit"});
+    cases.push_back(
+        {"bps_target_size", Bps(source, {source.size(), uint64_t(1) << 60, 0}, {}), "larger than the limit"});
     cases.push_back({"bps_metadata_size", Bps(source, {source.size(), 10, huge}, {}), "metadata runs past"});
     cases.push_back({"bps_action_length", Bps(source, {source.size(), 10, 0}, {0x7F, 0x7F, 0x7F, 0x80}),
                      "makes more than the patched file holds"});
@@ -788,7 +826,9 @@ std::vector<THostileCase> HostileCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchDecodeTest, HostilePatch, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<THostileCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<THostileCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // The limits hold whatever the patch: more changed bytes than allowed, or
 // a file larger than allowed, fail before anything more is gathered.
