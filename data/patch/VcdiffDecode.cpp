@@ -285,15 +285,20 @@ private:
         if (indicator & (VcdSource | VcdTarget)) {
             if (!in.Integer(&copyLength) || !in.Integer(&copyOffset))
                 return Fail(in.Offset(), "the window header ends early" + which);
-            if (copyLength > static_cast<uint64_t>(limits_.MaxWindowBytes))
-                return Fail(start, "a copy window of " + std::to_string(copyLength) + " bytes" + which);
-            if (copyOffset > static_cast<uint64_t>(limits_.MaxTargetSize))
+            const uint64_t anyFile = static_cast<uint64_t>(limits_.MaxTargetSize);
+            if (copyOffset > anyFile || copyLength > anyFile)
                 return Fail(start, "the copy window lies beyond any file" + which);
             if (indicator & VcdSource) {
+                // Read from the source as the copies ask for it, never held
+                // whole: xdelta3's source window may be far larger than a
+                // target window.
                 if (copyOffset + copyLength > static_cast<uint64_t>(reader_.Size()))
                     return Mismatch("it copies from beyond the end of the source" + which);
-            } else if (copyOffset + copyLength > static_cast<uint64_t>(targetSize_)) {
-                return Fail(start, "the window copies from target bytes not yet made" + which);
+            } else {
+                if (copyLength > static_cast<uint64_t>(limits_.MaxWindowBytes))
+                    return Fail(start, "a copy window of " + std::to_string(copyLength) + " bytes" + which);
+                if (copyOffset + copyLength > static_cast<uint64_t>(targetSize_))
+                    return Fail(start, "the window copies from target bytes not yet made" + which);
             }
         }
         uint64_t encodingLength = 0, targetLength = 0, dataLength = 0, instLength = 0, addrLength = 0;

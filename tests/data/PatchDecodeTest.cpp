@@ -338,6 +338,27 @@ TEST(PatchDecodeTest, StaticHuffmanWithSeveralTables)
     EXPECT_NE(status.Reason().find("left over"), std::string::npos) << status.Reason();
 }
 
+// A window's copy window in the source may be the whole source (encoders
+// other than xdelta3 take the whole file as the segment): it is read as the
+// copies need it, so the window limit holds only for the target window.
+TEST(PatchDecodeTest, SourceCopyWindowBeyondTheWindowLimit)
+{
+    const Bytes source = Fixture(64 << 10);
+    Bytes patch = VcdiffHeader();
+    // Four bytes from near the source's end, then four added.
+    PutWindow(patch, {0x01, source.size(), 0, 8, 0, Text("WXYZ"), {CopySize(4, 0), AddSize(4)}, {0x83, 0xD4, 0x60}});
+    TPatchLimits limits;
+    limits.MaxWindowBytes = 1024;
+    TDecodedPatch decoded;
+    const TStatus status = Decode(patch, source, &decoded, limits);
+    ASSERT_TRUE(status) << status.Reason();
+    Bytes expected(source.begin() + 60000, source.begin() + 60004);
+    expected.insert(expected.end(), {'W', 'X', 'Y', 'Z'});
+    EXPECT_EQ(decoded.TargetSize, 8);  // a file of 8 bytes, made from the whole source
+    EXPECT_EQ(Applied(source, decoded), expected);
+    ExpectOnlyDifferences(source, decoded);
+}
+
 // ---- the fixture writers against bytes written out by hand ----
 
 struct THandCase {
@@ -768,7 +789,8 @@ std::vector<THostileCase> HostileCases()
         return header;
     };
     cases.push_back({"vcdiff_target_window", window({0, 0, 0, huge, 0, {}, {}, {}}), "target window of"});
-    cases.push_back({"vcdiff_copy_window", window({0x01, huge, 0, 10, 0, {}, {}, {}}), "copy window of"});
+    cases.push_back({"vcdiff_target_copy_window", window({0x02, huge, 0, 10, 0, {}, {}, {}}), "copy window of"});
+    cases.push_back({"vcdiff_source_copy_window", window({0x01, huge * 2, 0, 10, 0, {}, {}, {}}), "beyond any file"});
     {
         Bytes patch = VcdiffHeader();
         PutWindow(patch, {0, 0, 0, 10, 0, Bytes(10, 1), {AddSize(10)}, {}});
