@@ -404,10 +404,9 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         done += static_cast<int64_t>(current.size());
     }
     file.Close();
-    if (progress && !progress(size, size))
-        return Stopped();
 
-    // A new file beside the target, put in its place in one step.
+    // A new file beside the target, put in its place in one step. A stop
+    // asked for before that step leaves neither the patch nor the new file.
     fs::path fresh = out;
     fresh += ".quarnel-new";
     static_cast<void>(RemoveFile(fresh));
@@ -418,8 +417,14 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         status = target.Sync();
     if (status)
         status = target.Close();
+    if (status && progress && !progress(size, size))
+        status = Stopped();
     if (status)
         status = RenameOver(fresh, out);
+    if (status.RefusalKind() == TRefusal::Stopped) {
+        static_cast<void>(RemoveFile(fresh));
+        return status;
+    }
     if (!status) {
         target.Close();
         static_cast<void>(RemoveFile(fresh));
