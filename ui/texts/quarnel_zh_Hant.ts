@@ -673,6 +673,34 @@
             <source>导出补丁已取消。</source>
             <translation>匯出修補檔已取消。</translation>
         </message>
+        <message>
+            <source>首次打开时的密猎表转换</source>
+            <translation>首次開啟時的密獵表轉換</translation>
+        </message>
+        <message>
+            <source>全部还原</source>
+            <translation>全部還原</translation>
+        </message>
+        <message>
+            <source>撤销 %1</source>
+            <translation>撤銷 %1</translation>
+        </message>
+        <message>
+            <source>重做 %1</source>
+            <translation>重做 %1</translation>
+        </message>
+        <message>
+            <source>导入表格（%1 条记录）</source>
+            <translation>匯入表格（%1 筆記錄）</translation>
+        </message>
+        <message>
+            <source>开关 %1</source>
+            <translation>開關 %1</translation>
+        </message>
+        <message>
+            <source>其他数据</source>
+            <translation>其他資料</translation>
+        </message>
     </context>
     <context>
         <name>THistoryDialog</name>
