@@ -193,7 +193,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         // widget, where it arrives here again and writes.
         event->accept();
         if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            btnWrite_->click();  // does nothing while Write is disabled
+            WriteKey();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -301,7 +301,7 @@ void TMain::BuildFrame()
     // Ctrl+S stores, as people expect of any editor.
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setObjectName("WriteShortcut");
-    connect(save, &QShortcut::activated, btnWrite_, &QPushButton::click);
+    connect(save, &QShortcut::activated, this, &TMain::WriteKey);
     auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), this);
     rename->setObjectName("RenameShortcut");
     connect(rename, &QShortcut::activated, this, &TMain::RenameSelected);
@@ -331,9 +331,21 @@ void TMain::BuildFrame()
 
 void TMain::SetActionsEnabled(bool enabled)
 {
-    // A file open for viewing only shows its records, and Restore shows them again.
-    btnWrite_->setEnabled(enabled && document_ && document_->Writable());
-    btnRestore_->setEnabled(enabled);
+    // A file open for viewing only shows its records: nothing to write, and
+    // no edit to throw away.
+    const bool writable = enabled && document_ && document_->Writable();
+    btnWrite_->setEnabled(writable);
+    btnRestore_->setEnabled(writable);
+}
+
+void TMain::WriteKey()
+{
+    // The keys of Write say why nothing is written rather than nothing.
+    if (document_ && !viewingReason_.isEmpty()) {
+        SetStatusText(tr("只读，不能写入：%1").arg(viewingReason_));
+        return;
+    }
+    btnWrite_->click();  // does nothing while Write is disabled
 }
 
 // ---- unwritten edits ----
@@ -520,6 +532,9 @@ void TMain::OpenAsked(const QString& path)
 void TMain::ReleaseData()
 {
     document_.reset();
+    viewingReason_.clear();
+    for (TPage* page : pages_)
+        page->FollowAccess();
     history_->FileChanged();  // no dialog keeps the released file's journal
     tables_->FileChanged();
     // Nothing is loaded now: no file may be named as opened.
@@ -537,13 +552,21 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     request.Path = ToCorePath(path);
     request.BaseOffset = baseOffset;
     document_ = TDocument::Open(request, &status);
-    // A file the user may not write opens for viewing.
+    // A file the user may not write opens for viewing, and says why.
+    QString viewing;
     if (!document_ && (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem)) {
+        viewing = status.Code() == TReason::PermissionDenied ? tr("没有写入该文件的权限") : ReasonText(status);
         request.Access = TFileStore::TAccess::ReadOnly;
         document_ = TDocument::Open(request, &status);
     }
+    if (document_ && viewing.isEmpty())
+        if (const TStatus writable = document_->Writable(); !writable)
+            viewing = ReasonText(writable);  // a journal that cannot be used
+    viewingReason_ = document_ ? viewing : QString();
     if (document_)
         document_->SetNames(names_);
+    for (TPage* page : pages_)
+        page->FollowAccess();
     ShowSpecial();
     pagesControl_->setEnabled(document_ != nullptr);
     if (document_) {
@@ -561,7 +584,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         prompts_->Inform(this, text);
         return;
     }
-    SetStatusText(tr("已打开文件 ") + path + (document_->Writable() ? QString() : tr("（只读）")));
+    SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
     UpdateTitle();
     recent_->Add(path);

@@ -1364,10 +1364,6 @@
             <translation>開啟光碟映像或可執行檔</translation>
         </message>
         <message>
-            <source>（只读）</source>
-            <translation>（唯讀）</translation>
-        </message>
-        <message>
             <source>请确认您有读取该文件的权限。</source>
             <translation>請確認您有讀取該檔案的權限。</translation>
         </message>
@@ -1390,6 +1386,18 @@
         <message>
             <source>已改名为“%1”，保存在 %2</source>
             <translation>已改名為「%1」，儲存在 %2</translation>
+        </message>
+        <message>
+            <source>只读，不能写入：%1</source>
+            <translation>唯讀，不能寫入：%1</translation>
+        </message>
+        <message>
+            <source>没有写入该文件的权限</source>
+            <translation>沒有寫入該檔案的權限</translation>
+        </message>
+        <message>
+            <source>（只读：%1）</source>
+            <translation>（唯讀：%1）</translation>
         </message>
     </context>
     <context>
