@@ -27,29 +27,33 @@ QString Text(const char* source) { return QCoreApplication::translate("TEditHist
 
 QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
 {
-    const QString number = QStringLiteral("#%1 ").arg(change.Sequence);
+    return QStringLiteral("#%1 ").arg(change.Sequence) + ChangeSummary(change, changes, names);
+}
+
+QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+{
     QStringList targets;
     for (uint64_t target : change.Targets) {
         const TTransaction* reversed = FindTransaction(changes, target);
         targets << (reversed ? DescribeChange(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
     }
     switch (change.Kind) {
-    case TChangeKind::Conversion: return number + Text(ConversionText);
-    case TChangeKind::RevertAll: return number + Text(RevertAllText);
-    case TChangeKind::Undo: return number + Text(UndoText).arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Redo: return number + Text(RedoText).arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Import: return number + Text(ImportText).arg(RecordCount(change));
+    case TChangeKind::Conversion: return Text(ConversionText);
+    case TChangeKind::RevertAll: return Text(RevertAllText);
+    case TChangeKind::Undo: return Text(UndoText).arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Redo: return Text(RedoText).arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Import: return Text(ImportText).arg(RecordCount(change));
     case TChangeKind::Switch:
     case TChangeKind::Write: break;
     }
     for (const TRecordChange& record : RecordChanges(change)) {
         if (record.Switch)
-            return number + Text(SwitchText).arg(ColumnText("special", record.Switch->Key));
+            return Text(SwitchText).arg(ColumnText("special", record.Switch->Key));
         if (record.Table)
-            return number + RecordText(*record.Table, record.Id, names);
+            return RecordText(*record.Table, record.Id, names);
     }
     // Bytes that no table names: a change of this program's own data.
-    return number + Text(OtherDataText);
+    return Text(OtherDataText);
 }
 
 QString ColumnText(const std::string& table, const std::string& key)

@@ -44,6 +44,8 @@ TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, 
     patch->setObjectName("ExportPatchAction");
     connect(patch, &QAction::triggered, this, &TEditHistory::ExportPatch);
     fileMenu->insertActions(beforeInFileMenu, {history, patch});
+    history_ = history;
+    patch_ = patch;
 
     // Undo and redo head the edit menu.
     QAction* first = editMenu->actions().value(0);
@@ -62,6 +64,9 @@ TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, 
     keys_ = {undo->shortcut(), redo->shortcuts().at(0), redo->shortcuts().at(1)};
     undo_ = undo;
     redo_ = redo;
+    // The texts name the change of the moment, also when the menu opens.
+    connect(editMenu, &QMenu::aboutToShow, this, &TEditHistory::UpdateCommands);
+    UpdateCommands();
     qApp->installEventFilter(this);
 }
 
@@ -119,10 +124,39 @@ void TEditHistory::FileChanged()
 {
     if (dialog_)
         dialog_->Fill();
-    // A file open for viewing only has no undo (a file not open says so when asked).
+    UpdateCommands();
+}
+
+namespace {
+
+// A change's summary as a menu shows it: short, and an "&" of a name is no
+// mnemonic.
+QString MenuText(QString summary)
+{
+    constexpr int Longest = 40;
+    if (summary.size() > Longest)
+        summary = summary.left(Longest - 1) + u'…';
+    return summary.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+void TEditHistory::UpdateCommands()
+{
     const TDocument* document = main_.Document();
-    for (QAction* action : {undo_, redo_})
-        action->setEnabled(!document || document->Writable());
+    history_->setEnabled(document != nullptr);
+    patch_->setEnabled(document != nullptr);
+    // A file open for viewing only has nothing to undo or redo.
+    const TUndoModel model = document && document->Writable() ? document->UndoState() : TUndoModel{};
+    const auto summary = [&](uint64_t sequence) {
+        const TTransaction* change = FindTransaction(document->Transactions(), sequence);
+        return change ? MenuText(ChangeSummary(*change, document->Transactions(), &main_.Names()))
+                      : QStringLiteral("#%1").arg(sequence);
+    };
+    undo_->setEnabled(model.NextUndo() != 0);
+    undo_->setText(model.NextUndo() != 0 ? tr("撤销 %1(&U)").arg(summary(model.NextUndo())) : tr("撤销(&U)"));
+    redo_->setEnabled(model.NextRedo() != 0);
+    redo_->setText(model.NextRedo() != 0 ? tr("重做 %1(&R)").arg(summary(model.NextRedo())) : tr("重做(&R)"));
 }
 
 void TEditHistory::Opened()
@@ -186,6 +220,7 @@ void TEditHistory::Changed(const QString& statusText, const TTransaction* change
     if (change)
         OpenRecordOf(*change);
     main_.SetStatusText(statusText);
+    UpdateCommands();
     if (dialog_)
         dialog_->Fill();
 }
@@ -237,6 +272,7 @@ void TEditHistory::UndoChange(uint64_t sequence)
                  }).Status;
     }
     if (!status) {
+        UpdateCommands();
         prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
@@ -260,6 +296,7 @@ void TEditHistory::RedoLast()
     const TStatus status =
         RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
+        UpdateCommands();
         prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }

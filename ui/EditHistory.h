@@ -37,6 +37,10 @@ public:
     // The open file changed (opened, released): the history dialog lists
     // the journal of the file open now.
     void FileChanged();
+    // After any change of the open file's journal (a write, an import, undo,
+    // redo): 撤销 and 重做 are enabled exactly when there is a change for
+    // them, and name it; the history and the patch need an open file.
+    void UpdateCommands();
 
     void UndoLast();
     void RedoLast();
@@ -67,4 +71,6 @@ private:
     QList<QKeySequence> keys_;  // undo's and redo's
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* history_ = nullptr;
+    QAction* patch_ = nullptr;
 };

@@ -261,6 +261,10 @@ void TMain::BuildFrame()
     connect(about, &QAction::triggered, this, &TMain::A1Click);
     menuBar()->setObjectName("MainMenu");
     history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
+    // Closing and finding need an open file.
+    fileCommands_ = {closeFile, find};
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
 
     auto* client = new TClientArea(this);
     client->setObjectName("Client");
@@ -537,6 +541,8 @@ void TMain::ReleaseData()
         page->FollowAccess();
     history_->FileChanged();  // no dialog keeps the released file's journal
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
@@ -586,6 +592,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     }
     SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(true);
     UpdateTitle();
     recent_->Add(path);
     history_->Opened();
@@ -642,6 +650,7 @@ bool TMain::WritePage(int index)
             document_->Abandon();
     }
     const qint64 elapsed = clock.elapsed();
+    history_->UpdateCommands();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
         prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
@@ -692,6 +701,7 @@ void TMain::JumpTo(int page, int id)
 
 void TMain::ShowRecordsAgain()
 {
+    history_->UpdateCommands();  // a change that did not come from a page: 撤销 names it
     ShowSpecial();
     for (TPage* page : pages_)
         if (page && page->IsBuilt())

@@ -142,4 +142,5 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    QList<QAction*> fileCommands_;  // enabled exactly while a file is open
 };

@@ -38,15 +38,19 @@ TTablesCommands::TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* file
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
+    export_ = add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
     import_ = add(tr("导入表格(&I)…"), "ImportTables", &TTablesCommands::ImportTables);
-    add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    compare_ = add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    FileChanged();
 }
 
 void TTablesCommands::FileChanged()
 {
+    // Each needs an open file; the import one that may be written.
     const TDocument* document = main_->Document();
-    import_->setEnabled(!document || document->Writable());
+    export_->setEnabled(document != nullptr);
+    import_->setEnabled(document && document->Writable());
+    compare_->setEnabled(document != nullptr);
 }
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }

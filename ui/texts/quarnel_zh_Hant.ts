@@ -701,6 +701,14 @@
             <source>其他数据</source>
             <translation>其他資料</translation>
         </message>
+        <message>
+            <source>撤销 %1(&amp;U)</source>
+            <translation>撤銷 %1(&amp;U)</translation>
+        </message>
+        <message>
+            <source>重做 %1(&amp;R)</source>
+            <translation>重做 %1(&amp;R)</translation>
+        </message>
     </context>
     <context>
         <name>THistoryDialog</name>
