@@ -170,14 +170,14 @@ void TEditHistory::Opened()
     const TOpenFindings& found = document->Findings();
     switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Inform(main_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
+        prompts_.Warn(main_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
         return;
     case TJournalState::Damaged:
-        prompts_.Inform(main_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Warn(main_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Unreadable:
-        prompts_.Inform(main_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Warn(main_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     default: break;
     }
@@ -190,12 +190,12 @@ void TEditHistory::Opened()
     const QString what = Describe(settled, document->Transactions(), &main_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
-    case TOpenFindings::TornAppend: prompts_.Inform(main_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::TornAppend: prompts_.Warn(main_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
     case TOpenFindings::NotReached:
-        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
+        prompts_.Warn(main_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
     case TOpenFindings::RolledBack:
-        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
+        prompts_.Warn(main_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
 }
@@ -243,7 +243,7 @@ void TEditHistory::UndoChange(uint64_t sequence)
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
         // Not undone on its own: the document says why (not in effect, or the
         // first-open conversion) before it writes anything.
-        prompts_.Inform(main_.Window(), ReasonText(document->Undo(sequence)) + u'。');
+        prompts_.Warn(main_.Window(), ReasonText(document->Undo(sequence)) + u'。');
         return;
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
@@ -273,7 +273,7 @@ void TEditHistory::UndoChange(uint64_t sequence)
     }
     if (!status) {
         UpdateCommands();
-        prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Fail(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -297,7 +297,7 @@ void TEditHistory::RedoLast()
         RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
         UpdateCommands();
-        prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Fail(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -343,7 +343,7 @@ void TEditHistory::RevertAll()
     }
     const TStatus& status = reverted.Status;
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
+        prompts_.Fail(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
     }
     // The original may have the shipped poach layout, which no page reads:
@@ -389,7 +389,7 @@ void TEditHistory::ExportPatch()
     }
     const TStatus& status = exported.Status;
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
+        prompts_.Fail(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;
     }
     main_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));

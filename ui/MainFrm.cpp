@@ -233,7 +233,7 @@ void TMain::BuildFrame()
     recent_ = new TRecentFiles(
         recentMenu, [this](const QString& path) { OpenFile(path); },
         [this](const QString& path) {
-            prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
+            prompts_->Warn(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
         },
         this);
     QMenu* namesMenu = fileMenu->addMenu(tr("名称表(&N)"));
@@ -494,7 +494,7 @@ void TMain::OpenAsked(const QString& path)
             QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(status);
             if (const QString next = WhatToDo(status, path); !next.isEmpty())
                 text += "\n\n" + next;
-            prompts_->Inform(this, text);
+            prompts_->Warn(this, text);
             return;
         }
     }
@@ -507,7 +507,7 @@ void TMain::OpenAsked(const QString& path)
     }
     // The extension of the file name, as a disc image names it (from its last ".").
     if (!ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO")) {
-        prompts_->Inform(this, tr("无法识别的文件!"));
+        prompts_->Warn(this, tr("无法识别的文件!"));
         return;
     }
 
@@ -524,7 +524,7 @@ void TMain::OpenAsked(const QString& path)
         // could not be read.
         const QString why = opened ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
                                    : ReasonText(opened);
-        prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
+        prompts_->Warn(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
     if (search.FoundKind == TExecutableSearch::BootBin &&
@@ -587,7 +587,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         QString text = tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status));
         if (const QString next = WhatToDo(status, path); !next.isEmpty())
             text += "\n\n" + next;
-        prompts_->Inform(this, text);
+        prompts_->Warn(this, text);
         return;
     }
     SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
@@ -653,7 +653,7 @@ bool TMain::WritePage(int index)
     history_->UpdateCommands();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
-        prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
+        prompts_->Warn(this, tr("未写入!\n%1").arg(ReasonText(status)));
         return false;
     }
     if (!status) {
@@ -666,7 +666,7 @@ bool TMain::WritePage(int index)
                 OpenAsked(path);  // what the form held could not be written: it goes
             return false;
         }
-        prompts_->Inform(this, text);
+        prompts_->Fail(this, text);
         return false;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");

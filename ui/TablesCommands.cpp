@@ -58,7 +58,7 @@ TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 std::optional<TTableFormat> TTablesCommands::ChosenFormat(bool import)
 {
     if (!main_->Data()) {
-        prompts_->Inform(main_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(main_->Window(), tr("请先打开文件!"));
         return std::nullopt;
     }
     const std::optional<TTableFormat> format = prompts_->TableFormat(main_->Window(), import, format_);
@@ -87,7 +87,7 @@ void TTablesCommands::ExportTables()
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(file.Text.data(), static_cast<qint64>(file.Text.size())) != static_cast<qint64>(file.Text.size())) {
-            prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1").arg(path));
+            prompts_->Fail(main_->Window(), tr("无法写入文件!\n%1").arg(path));
             return;
         }
     }
@@ -106,7 +106,7 @@ void TTablesCommands::ExportWorkbookFile()
     const TStatus status = ExportWorkbook(*main_->Data(), EditionOf(main_), main_->Names(), ToCorePath(path));
     if (!status) {
         // The writer's reason is the core's English; the file's name says enough.
-        prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1").arg(path));
+        prompts_->Fail(main_->Window(), tr("无法写入文件!\n%1").arg(path));
         return;
     }
     prompts_->Inform(main_->Window(), tr("已导出到 %1").arg(path));
@@ -120,14 +120,14 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             return false;
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(path));
+            prompts_->Warn(main_->Window(), tr("无法读取文件!\n%1").arg(path));
             return false;
         }
         const QByteArray bytes = in.readAll();
         const TStatus status =
             ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
         if (!status) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
+            prompts_->Warn(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;
@@ -140,7 +140,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             continue;
         QFile in(QDir(folder).filePath(name));
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
+            prompts_->Warn(main_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
             return false;
         }
         const QByteArray text = in.readAll();
@@ -170,7 +170,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!checked.Status) {
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
+        prompts_->Fail(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
         return;
     }
     // In the edition's language; a long list is cut for the message box.
@@ -183,8 +183,8 @@ void TTablesCommands::ImportTables()
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Inform(main_->Window(),
-                         tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
+        prompts_->Warn(main_->Window(),
+                       tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
         return;
     }
     const QString warnings =
@@ -213,7 +213,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!written.Status) {
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
+        prompts_->Fail(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
         return;
     }
     int records = 0;
@@ -225,7 +225,7 @@ void TTablesCommands::ImportTables()
 void TTablesCommands::CompareWithFile()
 {
     if (!main_->Data()) {
-        prompts_->Inform(main_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(main_->Window(), tr("请先打开文件!"));
         return;
     }
     const QString path = prompts_->OpenFileName(main_->Window(), QString(), tr("选择要比较的文件"));
@@ -240,7 +240,7 @@ void TTablesCommands::CompareWithFile()
     request.AllowBootBin = true;
     const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
-        prompts_->Inform(main_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
+        prompts_->Warn(main_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
     std::vector<TFieldDifference> differences = main_->Document()->Compare(*other);

@@ -362,11 +362,12 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY2(prompts.Messages.last().count('\n') >= 17, qPrintable(prompts.Messages.last()));
     {
         // As the message box shows it, to be looked at.
-        QMessageBox box(QMessageBox::Information, window.Main->windowTitle(), prompts.Messages.last(), QMessageBox::Ok,
-                        window.Main.get());
+        QCOMPARE(prompts.Warnings, QStringList{prompts.Messages.last()});
+        QMessageBox box(QMessageBox::Warning, QString(), prompts.Messages.last(), QMessageBox::Ok, window.Main.get());
         box.show();
         QVERIFY(!SaveScreenshot(&box, QString("language-import-errors-") + QTest::currentDataTag()).isEmpty());
     }
+    prompts.Warnings.clear();
     messages("import with errors");
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 新名字,2345\r\n");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
