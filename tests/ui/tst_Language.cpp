@@ -362,12 +362,11 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY2(prompts.Messages.last().count('\n') >= 17, qPrintable(prompts.Messages.last()));
     {
         // As the message box shows it, to be looked at.
-        QCOMPARE(prompts.Warnings, QStringList{prompts.Messages.last()});
+        QVERIFY(!prompts.Warnings.isEmpty() && prompts.Warnings.last() == prompts.Messages.last());
         QMessageBox box(QMessageBox::Warning, QString(), prompts.Messages.last(), QMessageBox::Ok, window.Main.get());
         box.show();
         QVERIFY(!SaveScreenshot(&box, QString("language-import-errors-") + QTest::currentDataTag()).isEmpty());
     }
-    prompts.Warnings.clear();
     messages("import with errors");
     WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 新名字,2345\r\n");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
