@@ -13,6 +13,7 @@
 #include "ui/HistoryDialog.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -190,6 +191,11 @@ void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct()
     w.Prompts->Answers << true;
     w.Trigger("ImportTables");
     check("imported", fileCommands + QStringList{"UndoAction"}, undoImport, redoPlain);
+    if (auto* editMenu = w.Main->findChild<QMenu*>("Edit1")) {
+        emit editMenu->aboutToShow();
+        editMenu->adjustSize();
+        QVERIFY(!SaveScreenshot(editMenu, QString("edit-menu-") + QTest::currentDataTag()).isEmpty());
+    }
     w.Trigger("C1");
     check("closed", {}, undoPlain, redoPlain);
     QVERIFY2(w.Prompts->Messages.size() == 1, qPrintable(w.Prompts->Messages.join(" | ")));  // the import's question
