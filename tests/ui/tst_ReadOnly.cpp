@@ -20,7 +20,7 @@
 #include <QWheelEvent>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #else
 #include <unistd.h>
 #endif
