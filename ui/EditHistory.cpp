@@ -160,6 +160,13 @@ void TEditHistory::UpdateCommands()
     redo_->setText(model.NextRedo() != 0 ? tr("重做 %1(&R)").arg(summary(model.NextRedo())) : tr("重做(&R)"));
 }
 
+void TEditHistory::JournalChanged()
+{
+    UpdateCommands();
+    if (dialog_)
+        dialog_->Fill();
+}
+
 void TEditHistory::Opened()
 {
     FileChanged();

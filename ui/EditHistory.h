@@ -37,10 +37,12 @@ public:
     // The open file changed (opened, released): the history dialog lists
     // the journal of the file open now.
     void FileChanged();
-    // After any change of the open file's journal (a write, an import, undo,
-    // redo): 撤销 and 重做 are enabled exactly when there is a change for
-    // them, and name it; the history and the patch need an open file.
+    // 撤销 and 重做 are enabled exactly when there is a change for them, and
+    // name it; the history and the patch need an open file.
     void UpdateCommands();
+    // After any change of the open file's journal (a write, an import): the
+    // commands and an open history dialog follow it.
+    void JournalChanged();
 
     void UndoLast();
     void RedoLast();

@@ -636,7 +636,7 @@ bool TMain::WritePage(int index)
             document_->Abandon();
     }
     const qint64 elapsed = clock.elapsed();
-    history_->UpdateCommands();
+    history_->JournalChanged();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
         prompts_->Warn(this, tr("未写入!\n%1").arg(ReasonText(status)));
@@ -687,7 +687,7 @@ void TMain::JumpTo(int page, int id)
 
 void TMain::ShowRecordsAgain()
 {
-    history_->UpdateCommands();  // a change that did not come from a page: 撤销 names it
+    history_->JournalChanged();  // a change that did not come from a page: 撤销 and the history name it
     ShowSpecial();
     for (TPage* page : pages_)
         if (page && page->IsBuilt())

@@ -183,8 +183,14 @@ void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct()
     check("no file", {}, undoPlain, redoPlain);
     w.Open(file);
     check("opened", fileCommands, undoPlain, redoPlain);
+    // The history's return to the original needs a change to return from.
+    w.Trigger("HistoryAction");
+    auto* revert = w.Main->History()->Dialog()->findChild<QPushButton*>("BtnRevertAll");
+    QVERIFY(!revert->isEnabled());
     WriteMove(w, 9);
     check("written", fileCommands + QStringList{"UndoAction"}, undoWrite, redoPlain);
+    QVERIFY(revert->isEnabled());
+    w.Main->History()->Dialog()->close();
     w.Trigger("UndoAction");
     check("undone", fileCommands + QStringList{"RedoAction"}, undoPlain, redoWrite);
     w.Prompts->FoldersToChoose << Path(tables);

@@ -143,6 +143,14 @@ void ReadOnlyTest::opensForViewing()
     QVERIFY2(w.Main->StatusText().endsWith(reason), qPrintable(w.Main->StatusText()));
     QVERIFY(!SaveScreenshot(w.Main.get(), QString("read-only-") + QTest::currentDataTag()).isEmpty());
 
+    // The history is there to look at; its buttons would write.
+    w.Trigger("HistoryAction");
+    auto* history = w.Main->findChild<QWidget*>("HistoryDialog");
+    QVERIFY(history);
+    for (const char* name : {"BtnUndoSelected", "BtnRevertAll"})
+        QVERIFY2(!history->findChild<QPushButton*>(name)->isEnabled(), name);
+    history->close();
+
     // Looking works: the tables, the comparison, the patch.
     w.Prompts->FoldersToChoose << QString::fromStdString(out.string());
     w.Trigger("ExportTables");
