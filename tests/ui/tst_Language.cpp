@@ -11,6 +11,7 @@
 #include "ItemFixture.h"
 
 #include "ui/CompareDialog.h"
+#include "ui/ChangeTexts.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
 #include "ui/TablesCommands.h"
@@ -202,6 +203,8 @@ class TLanguageTest : public QObject {
 private slots:
     void theCheckSeesEnglish();
     void theCheckSeesSimplifiedCharacters();
+    void bytesNoTableNamesAreNamedInTheEditionsWords_data();
+    void bytesNoTableNamesAreNamedInTheEditionsWords();
     void everyTextOfTheWindowIsInTheEditionsLanguage_data();
     void everyTextOfTheWindowIsInTheEditionsLanguage();
 };
@@ -248,6 +251,28 @@ void TLanguageTest::theCheckSeesSimplifiedCharacters()
     };
     for (const auto& c : cases)
         QVERIFY2(SimplifiedCharacters(c.Text) == c.Simplified, qPrintable(c.Text + ": " + SimplifiedCharacters(c.Text)));
+}
+
+// Bytes of the executable no table names (no walk through the window
+// writes any) are named by the history in the edition's words.
+void TLanguageTest::bytesNoTableNamesAreNamedInTheEditionsWords_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "其他数据";
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "其他資料";
+}
+
+void TLanguageTest::bytesNoTableNamesAreNamedInTheEditionsWords()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, named);
+    TWindow window(static_cast<TEdition>(edition));
+    TTransaction change;
+    change.Sequence = 5;
+    change.Entries.push_back({"code", -1, 0x100, 1, {{0x100, {1}, {2}}}});
+    QCOMPARE(DescribeChange(change, {}, &window.Main->Names()), "#5 " + named);
+    QCOMPARE(UnitText(change.Entries[0], window.Main->Names()), named);
 }
 
 void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage_data()
