@@ -27,6 +27,12 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
     switch (change.Kind) {
     case TChangeKind::Conversion: return number + Text("首次打开时的密猎表转换");
     case TChangeKind::RevertAll: return number + Text("全部还原");
+    case TChangeKind::Apply: {
+        QStringList mods;
+        for (const std::string& mod : change.Mods)
+            mods << QString::fromStdString(mod);
+        return number + Text("应用补丁 %1").arg(mods.join(QStringLiteral("、")));
+    }
     case TChangeKind::Undo: return number + Text("撤销 %1").arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Redo: return number + Text("重做 %1").arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Import: return number + Text("导入表格（%1 条记录）").arg(RecordCount(change));
