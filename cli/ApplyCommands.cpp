@@ -140,7 +140,9 @@ void PrintPlan(const TApplyPlan& plan)
         std::string where = row.Table ? row.Table->Key + " " + row.IdText + " " + row.Name + " " + row.Key
                                       : "bytes at " + std::to_string(row.Offset) + " (" + std::to_string(row.Length) +
                                             ", " + row.Region + ")";
-        std::string line = where + ": " + row.Now + " -> " + row.After();
+        // A row not written still shows what the mod would make of it.
+        const std::string after = row.Writable || row.Offers.empty() ? row.After() : row.Offers.front().Text;
+        std::string line = where + ": " + row.Now + " -> " + after;
         if (row.Chosen >= 0)
             line += "  [" + OfferSources(plan, row.Offers[static_cast<size_t>(row.Chosen)]) + "]";
         if (row.Conflict == TApplyConflict::WithOurs)

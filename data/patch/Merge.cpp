@@ -322,7 +322,8 @@ std::string ApplyPlanCsv(const TApplyPlan& plan)
     AppendCsvRecord(out, std::vector<std::string>{"table", "id", "name", "key", "now", "after", "source", "conflict",
                                                   "ours", "theirs"});
     for (const TApplyRow& row : plan.Rows) {
-        const bool conflict = row.Conflict != TApplyConflict::None;
+        // A row the journal cannot hold shows theirs too: it is not written.
+        const bool conflict = row.Conflict != TApplyConflict::None || !row.Writable;
         std::string theirs, sources;
         for (const TApplyOffer& offer : row.Offers) {
             theirs += (theirs.empty() ? "" : " | ") + offer.Text;
