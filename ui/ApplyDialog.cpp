@@ -68,7 +68,6 @@ TApplyDialog::TApplyDialog(TPageHost& main, TPrompts& prompts, TApplyPlan plan)
     tree_->setColumnCount(ColumnCount);
     tree_->setHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("现在"), tr("应用后"), tr("来源"),
                             tr("冲突时采用")});
-    tree_->setUniformRowHeights(true);
     layout->addWidget(tree_);
 
     auto* buttons = new QHBoxLayout;
@@ -168,11 +167,14 @@ void TApplyDialog::Fill()
                                 static_cast<int>(o));
             choice->setCurrentIndex(std::max(0, choice->findData(row.Chosen)));
             tree_->setItemWidget(item, ColumnChoice, choice);
+            item->setSizeHint(ColumnChoice, choice->sizeHint());  // the row as tall as its box
             connect(choice, &QComboBox::currentIndexChanged, this, &TApplyDialog::Refresh);
         }
     }
     for (int c = 0; c < ColumnCount; ++c)
         tree_->resizeColumnToContents(c);
+    // The first column also holds the tree's lines and the check boxes.
+    tree_->setColumnWidth(ColumnPage, tree_->columnWidth(ColumnPage) + tree_->indentation());
     connect(tree_, &QTreeWidget::itemChanged, this, &TApplyDialog::Refresh, Qt::UniqueConnection);
     Refresh();
 }

@@ -31,7 +31,7 @@ QString DescribeChange(const TTransaction& change, std::span<const TTransaction>
         QStringList mods;
         for (const std::string& mod : change.Mods)
             mods << QString::fromStdString(mod);
-        return number + Text("应用补丁 %1").arg(mods.join(QStringLiteral("、")));
+        return number + QCoreApplication::translate("TEditHistory", "应用补丁 %1").arg(mods.join(QStringLiteral("、")));
     }
     case TChangeKind::Undo: return number + Text("撤销 %1").arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Redo: return number + Text("重做 %1").arg(targets.join(QStringLiteral("、")));
