@@ -106,6 +106,31 @@ class ApplyCli(unittest.TestCase):
                 self.assertEqual(run('apply', mine, patch, '--preview')[1].count('move'), 2)
                 os.remove(mine + '.quarnel-journal')
 
+    def test_an_ips_patch_carries_no_checksum_and_says_so(self):
+        # IPS from its public description: "PATCH", records of a 3-byte
+        # offset, a 2-byte size and the bytes, then "EOF".
+        a, b = read(self.original), read(self.theirs)
+        records, at = b'', 0
+        while at < len(a):
+            if a[at] == b[at]:
+                at += 1
+                continue
+            end = at
+            while end < len(a) and a[end] != b[end] and end - at < 0xFFFF:
+                end += 1
+            records += at.to_bytes(3, 'big') + (end - at).to_bytes(2, 'big') + b[at:end]
+            at = end
+        patch = self.path('theirs.ips')
+        with open(patch, 'wb') as f:
+            f.write(b'PATCH' + records + b'EOF')
+        mine = self.mine()
+        code, out, err = run('apply', mine, patch, '--preview')
+        self.assertEqual(code, 0, err)
+        self.assertIn('theirs.ips: IPS; it carries no checksum, so nothing shows that it was made for this file', err)
+        self.assertEqual(len(out.splitlines()), 2, out)
+        self.assertEqual(run('apply', mine, patch)[0], 0)
+        self.assertEqual(run('diff', mine, self.theirs)[1], 'no differences\n')
+
     def test_conflicts_stop_it_until_a_side_is_preferred(self):
         mine = self.mine()
         patch = self.xdelta()
