@@ -9,7 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "data/patch/ChangeSet.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,10 +2,10 @@
 #include "ui/ApplyDialog.h"
 
 #include "data/Captions.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/CompareDialog.h"
 #include "ui/LongWork.h"
-#include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
@@ -53,7 +53,7 @@ QString ValueText(const TApplyRow& row, int value, const std::string& text, cons
 
 }  // namespace
 
-TApplyDialog::TApplyDialog(TPageHost& main, TPrompts& prompts, TApplyPlan plan)
+TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan)
     : QDialog(main.Window()), main_(main), prompts_(prompts), plan_(std::move(plan)), mods_(new QLabel(this)),
       tree_(new QTreeWidget(this)), apply_(new QPushButton(tr("应用(&A)"), this))
 {
@@ -218,7 +218,7 @@ void TApplyDialog::Refresh()
     apply_->setToolTip(open > 0 ? tr("还有 %1 处冲突没有选择").arg(open) : QString());
 }
 
-bool ReadModFile(TPageHost& main, TPrompts& prompts, TMod* mod)
+bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
 {
     const QString path = prompts.OpenFileName(main.Window(),
                                               QCoreApplication::translate("TApplyDialog", "补丁或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有文件 (*)"),
@@ -286,7 +286,7 @@ bool TApplyDialog::ApplyChosen()
     return true;
 }
 
-void ApplyPatches(TPageHost& main, TPrompts& prompts)
+void ApplyPatches(TWindowHost& main, TPrompts& prompts)
 {
     TDocument* document = main.Document();
     if (!document) {
@@ -308,7 +308,7 @@ void ApplyPatches(TPageHost& main, TPrompts& prompts)
     dialog->show();
 }
 
-void CompareWithOriginal(TPageHost& main, TPrompts& prompts)
+void CompareWithOriginal(TWindowHost& main, TPrompts& prompts)
 {
     const TDocument* document = main.Document();
     if (!document) {
@@ -325,7 +325,7 @@ void CompareWithOriginal(TPageHost& main, TPrompts& prompts)
     dialog->show();
 }
 
-void AddApplyCommands(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before)
+void AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before)
 {
     auto* apply = new QAction(QCoreApplication::translate("TApplyDialog", "应用补丁(&L)…"), fileMenu);
     apply->setObjectName("ApplyPatches");

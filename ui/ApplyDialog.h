@@ -21,13 +21,13 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TPageHost;
+class TWindowHost;
 class TPrompts;
 
 class TApplyDialog : public QDialog {
     Q_OBJECT
 public:
-    TApplyDialog(TPageHost& main, TPrompts& prompts, TApplyPlan plan);
+    TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan);
 
     QTreeWidget* Tree() const { return tree_; }
     const TApplyPlan& Plan() const { return plan_; }
@@ -46,7 +46,7 @@ private:
     void Fill();
     void Refresh();
 
-    TPageHost& main_;
+    TWindowHost& main_;
     TPrompts& prompts_;
     TApplyPlan plan_;
     QLabel* mods_;
@@ -57,10 +57,10 @@ private:
 
 // Reads the file of a mod and makes it the document's: a change set or a
 // patch. False when the user cancelled or the mod was refused (they are told).
-bool ReadModFile(TPageHost& main, TPrompts& prompts, TMod* mod);
+bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod);
 
 // Adds 应用补丁… and 与原始文件比较… to the 文件 menu, before `before`.
-void AddApplyCommands(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before);
+void AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before);
 // The two commands, for the menu and the tests.
-void ApplyPatches(TPageHost& main, TPrompts& prompts);
-void CompareWithOriginal(TPageHost& main, TPrompts& prompts);
+void ApplyPatches(TWindowHost& main, TPrompts& prompts);
+void CompareWithOriginal(TWindowHost& main, TPrompts& prompts);

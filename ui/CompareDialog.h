@@ -11,7 +11,7 @@
 #include <vector>
 
 class QTableWidget;
-class TPageHost;
+class TWindowHost;
 
 class TCompareDialog : public QDialog {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     // Against another file, or against the original of the open one (the
     // file before this program first changed it: every field changed since).
     enum TAgainst { OtherFile, Original };
-    TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
+    TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
                    TEdition edition, TAgainst against = OtherFile);
 
     QTableWidget* Table() const { return table_; }
@@ -27,7 +27,7 @@ public:
     void OpenRow(int row);
 
 private:
-    TPageHost& main_;
+    TWindowHost& window_;
     std::vector<TFieldDifference> differences_;
     QTableWidget* table_;
 };

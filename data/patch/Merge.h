@@ -18,7 +18,7 @@
 #include "data/GameData.h"
 #include "data/Names.h"
 #include "data/Schema.h"
-#include "data/Status.h"
+#include "base/Status.h"
 #include "data/patch/PatchDecode.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 // the VCDIFF reader checks that size against the limits before asking for
 // them.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstdint>
 #include <memory>

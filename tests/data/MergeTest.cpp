@@ -29,7 +29,7 @@ TGameData Tables(const TExeImage& exe)
         std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
         return TStatus::Success();
     };
-    EXPECT_TRUE(ReadGameData(read, static_cast<int64_t>(bytes.size()), data, &unconverted));
+    EXPECT_TRUE(LoadGameData(read, static_cast<int64_t>(bytes.size()), data, &unconverted));
     if (unconverted)
         ConvertInCopy(data);
     return data;
@@ -175,7 +175,7 @@ TEST(MergeTest, TheConversionIsNoOnesChange)
     {
         bool unconverted = false;
         const auto bytes = shipped.Bytes();
-        ASSERT_TRUE(ReadGameData([&](int64_t pos, std::span<uint8_t> out) {
+        ASSERT_TRUE(LoadGameData([&](int64_t pos, std::span<uint8_t> out) {
             std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
             return TStatus::Success();
         }, static_cast<int64_t>(bytes.size()), raw, &unconverted));

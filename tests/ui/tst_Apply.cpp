@@ -8,7 +8,7 @@
 #include "ItemFixture.h"
 
 #include "data/Vcdiff.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ApplyDialog.h"
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"

@@ -3,9 +3,9 @@
 // reading a mod against it, the merge's preview and the one transaction that
 // takes the chosen rows in.
 
-#include "doc/Document.h"
+#include "document/Document.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/patch/ChangeSet.h"
 #include "iso/ISO9660.h"
 
@@ -79,7 +79,7 @@ TStatus LoadTables(const TPatchSource& source, int64_t base, TGameData* data, bo
         return source.Read(pos, out) ? TStatus::Success()
                                      : TStatus::Failure(TReason::IoError, "reading at " + std::to_string(pos) + " failed");
     };
-    return ReadGameData(read, source.Size, *data, unconverted);
+    return LoadGameData(read, source.Size, *data, unconverted);
 }
 
 // The tables in the form the merge compares them in: converted.
