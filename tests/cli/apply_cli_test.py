@@ -84,6 +84,8 @@ class ApplyCli(unittest.TestCase):
                 patch = self.xdelta(*options)
                 before = read(mine)
                 code, out, err = run('apply', mine, patch, '--preview')
+                if 'cannot read LZMA' in err:
+                    self.skipTest('this build reads no LZMA-compressed patches')
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out.splitlines(), ['jobs 01 职业 move: %d -> 3  [theirs.xdelta]' % self.moves[0],
                                                     'jobs 02 职业 move: %d -> 4  [theirs.xdelta]' % self.moves[1]])
