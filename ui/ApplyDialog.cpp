@@ -141,7 +141,10 @@ void TApplyDialog::Fill()
             item->setText(ColumnNow, ValueText(row, row.NowValue, row.Now, names));
         } else {
             item = new QTreeWidgetItem(tree_);
-            item->setText(ColumnPage, row.Region == "executable code" ? tr("可执行文件的代码") : Q(row.Region));
+            // The core names the two regions that are no file of the image in English.
+            item->setText(ColumnPage, row.Region == "executable code" ? tr("可执行文件的代码")
+                                      : row.Region == "disc image"    ? tr("光盘映像的其他数据")
+                                                                      : Q(row.Region));
             item->setText(ColumnId, QString::number(row.Offset, 16).toUpper());
             item->setText(ColumnField, tr("%1 字节").arg(row.Length));
             item->setText(ColumnNow, Q(row.Now));

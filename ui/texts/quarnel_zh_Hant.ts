@@ -1991,5 +1991,9 @@
             <source>与原始文件比较(&amp;G)…</source>
             <translation>與原始檔案比較(&amp;G)…</translation>
         </message>
+        <message>
+            <source>光盘映像的其他数据</source>
+            <translation>光碟映像檔的其他資料</translation>
+        </message>
     </context>
 </TS>
