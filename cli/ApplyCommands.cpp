@@ -7,6 +7,7 @@
 
 #include "cli/ApplyCommands.h"
 
+#include "base/FileIO.h"
 #include "cli/CommandLine.h"
 #include "data/patch/ChangeSet.h"
 #include "document/Document.h"
@@ -249,12 +250,25 @@ int Changes(const TApplyOptions& options)
             std::filesystem::equivalent(out, own, error))
             return Say(options, "the change set would be written over " + own.string() + "; nothing was written",
                        ExitRefused);
+    // A new file beside it, put in its place in one step: never written
+    // through a link, and an old one stays whole until the new one is.
     const std::string text = ChangeSetCsv(changes);
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (file.fail())
-        return Say(options, "cannot write " + options.Arguments[1]);
+    std::filesystem::path fresh = out;
+    fresh += ".quarnel-new";
+    static_cast<void>(RemoveFile(fresh));
+    TStatus status;
+    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    if (status)
+        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (status)
+        status = file.Close();
+    if (status)
+        status = RenameOver(fresh, out);
+    if (!status) {
+        file.Close();
+        static_cast<void>(RemoveFile(fresh));
+        return Say(options, "cannot write " + options.Arguments[1] + ": " + status.Reason());
+    }
     std::fprintf(stderr, "wrote %zu field(s) to %s\n", changes.size(), options.Arguments[1].c_str());
     return ExitDone;
 }

@@ -214,6 +214,10 @@ class ApplyCli(unittest.TestCase):
         self.assertIn('quarnel-tables changes FILE [OUT.csv]', out)
         self.assertEqual(run('apply', mine)[0], 2)
         self.assertEqual(run('changes', mine, mine)[0], 1)
+        # Nor through a link to it (Wine shows a Linux link as the file it names).
+        if not EMULATOR:
+            os.symlink(mine, self.path('link.csv'))
+            self.assertEqual(run('changes', mine, self.path('link.csv'))[0], 1)
         self.assertEqual(read(mine), before)
 
 
