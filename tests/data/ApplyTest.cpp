@@ -167,7 +167,7 @@ TEST_F(ApplyTest, OneChangeNamingItsModsThatOneUndoTakesBack)
     uint64_t sequence = 0;
     ASSERT_TRUE(document.Apply(plan, &sequence));
     ASSERT_EQ(document.Transactions().size(), transactions + 1);
-    const TTransaction& applied = document.Transactions().back();
+    const TTransaction applied = document.Transactions().back();  // kept past the document
     EXPECT_EQ(applied.Sequence, sequence);
     EXPECT_EQ(applied.Kind, TChangeKind::Apply);
     EXPECT_EQ(applied.Mods, (std::vector<std::string>{"balance.xdelta", "skills.csv"}));
