@@ -72,13 +72,16 @@ class ApplyCli(unittest.TestCase):
         return path
 
     def xdelta(self, *options, source=None, target=None, name='theirs.xdelta'):
+        """An xdelta3 patch; without options one every build reads (no
+        secondary compressor: a build may come without LZMA)."""
+        options = options or ('-S', 'none')
         patch = self.path(name)
         subprocess.run(['xdelta3', '-e', '-f', *options, '-s', source or self.original, target or self.theirs, patch],
                        check=True, capture_output=True)
         return patch
 
     def test_preview_then_one_change_for_every_kind_of_xdelta3_patch(self):
-        for options in [(), ('-S', 'none'), ('-S', 'djw'), ('-S', 'fgk'), ('-n',), ('-S', 'none', '-A')]:
+        for options in [('-S', 'lzma'), ('-S', 'none'), ('-S', 'djw'), ('-S', 'fgk'), ('-n',), ('-S', 'none', '-A')]:
             with self.subTest(options):
                 mine = self.mine()
                 patch = self.xdelta(*options)
