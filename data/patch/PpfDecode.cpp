@@ -126,10 +126,7 @@ TStatus DecodePpf(std::span<const uint8_t> patch, const TPatchSource& source, co
     size_t recordsEnd = patch.size();
     if (version >= 2) {
         std::string diz;
-        // 2.0 gives the text's length in four bytes, 3.0 in two; either is taken.
-        const size_t width = version == 2 ? 4 : 2, other = version == 2 ? 2 : 4;
-        if (!FindFileIdDiz(patch, recordsAt, width, &recordsEnd, &diz) ||
-            (recordsEnd == patch.size() && !FindFileIdDiz(patch, recordsAt, other, &recordsEnd, &diz)))
+        if (!FindFileIdDiz(patch, recordsAt, version == 2 ? 4 : 2, &recordsEnd, &diz))
             return fail(recordsEnd, "the file_id.diz block's markers and length disagree");
         if (!diz.empty())
             out->Description += (out->Description.empty() ? "" : "\n\n") + diz;
@@ -184,6 +181,7 @@ TStatus DecodePpf(std::span<const uint8_t> patch, const TPatchSource& source, co
         for (size_t i = 1; i < order.size() && disjoint; ++i)
             disjoint = records[order[i - 1]].Offset + records[order[i - 1]].Length <= records[order[i]].Offset;
         if (disjoint) {
+            bool compared = false;
             std::vector<uint8_t> original;
             for (size_t i = 0; i < records.size(); ++i) {
                 const TPatchRecord& record = records[i];
@@ -194,8 +192,10 @@ TStatus DecodePpf(std::span<const uint8_t> patch, const TPatchSource& source, co
                     return s;
                 if (!std::equal(original.begin(), original.end(), undoBytes[i].begin()))
                     return Mismatch("its undo data differs from the source at offset " + std::to_string(record.Offset));
+                compared = true;
             }
-            out->Check = TSourceCheck::Matched;
+            if (compared)
+                out->Check = TSourceCheck::Matched;
         }
     }
 
