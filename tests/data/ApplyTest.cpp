@@ -4,7 +4,8 @@
 // conversion, the executable's patch inside a disc image, a patch for
 // another file refused with nothing written, the apply as one change that
 // names its mods and one undo takes back, a plan with open conflicts
-// refused, and a change set written by one file and applied to a fresh copy.
+// refused, two patches that disagree, and a change set written by one file
+// and applied to a fresh copy.
 
 #include "data/Vcdiff.h"
 #include "data/patch/ChangeSet.h"
@@ -274,6 +275,37 @@ TEST_F(ApplyTest, OpenConflictsAndStaleRowsWriteNothing)
     ASSERT_TRUE(document.Apply(plan));
     EXPECT_EQ(document.Transactions().size(), now);
     EXPECT_EQ(MoveIn(document.Data()), 7);
+}
+
+TEST_F(ApplyTest, TwoPatchesThatDisagreeTakeTheSidePreferred)
+{
+    TExeImage base = Shipped();
+    SetMove(base, 4);
+    TExeImage first = base, last = base;
+    SetMove(first, 5);
+    SetMove(last, 6);
+    last.SetByte(0x40, static_cast<uint8_t>(base.Bytes()[0x40] ^ 1));  // and a code byte only the last changes
+    const fs::path path = dir_ / "EBOOT.BIN";
+    for (const bool preferLast : {false, true}) {
+        SCOPED_TRACE(preferLast ? "last" : "first");
+        fs::remove(JournalPathFor(path));
+        ASSERT_TRUE(base.WriteTo(path));
+        testsupport::TLoaded loaded = Load(path, 0);
+        ASSERT_TRUE(loaded);
+        TDocument& document = loaded.Document();
+        TMod a, b;
+        ASSERT_TRUE(document.ReadMod("a.xdelta", PatchOf(base, first), &a));
+        ASSERT_TRUE(document.ReadMod("b.xdelta", PatchOf(base, last), &b));
+        TApplyPlan plan = document.PlanApply({a, b});
+        ASSERT_EQ(plan.Rows.size(), 2u);
+        EXPECT_EQ(plan.Rows[0].Conflict, TApplyConflict::BetweenMods);
+        EXPECT_EQ(plan.Rows[1].Conflict, TApplyConflict::None);
+        EXPECT_FALSE(document.Apply(plan));
+        plan.Prefer({std::nullopt, preferLast});
+        ASSERT_TRUE(document.Apply(plan));
+        EXPECT_EQ(MoveIn(document.Data()), preferLast ? 6 : 5);
+        EXPECT_EQ(ReadWholeFile(path)[0x40], last.Bytes()[0x40]);
+    }
 }
 
 TEST_F(ApplyTest, AChangeSetRoundTripsOntoAFreshCopy)
