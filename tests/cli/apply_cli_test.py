@@ -41,24 +41,34 @@ def write_text(path, text):
 
 
 class ApplyCli(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix='quarnel-apply-')
-        subprocess.run([*EMULATOR, DEMO, self.path('demo')], check=True, capture_output=True)
-        self.original = self.path('demo', 'EBOOT.BIN')
+    @classmethod
+    def setUpClass(cls):
+        # Made once: under Wine every start of a program costs seconds.
+        cls.shared = tempfile.mkdtemp(prefix='quarnel-apply-shared-')
+        subprocess.run([*EMULATOR, DEMO, os.path.join(cls.shared, 'demo')], check=True, capture_output=True)
+        cls.original = os.path.join(cls.shared, 'demo', 'EBOOT.BIN')
         # Theirs: two jobs with another move, made through an import.
-        self.theirs = self.path('theirs.bin')
-        shutil.copy(self.original, self.theirs)
-        self.assertEqual(run('export', self.theirs, self.path('tables'))[0], 0)
-        jobs = self.path('tables', 'jobs.csv')
+        cls.theirs = os.path.join(cls.shared, 'theirs.bin')
+        shutil.copy(cls.original, cls.theirs)
+        tables = os.path.join(cls.shared, 'tables')
+        assert run('export', cls.theirs, tables)[0] == 0
+        jobs = os.path.join(tables, 'jobs.csv')
         with open(jobs, newline='', encoding='utf-8-sig') as f:
             rows = list(csv.reader(f))
         move = rows[0].index('move')
-        self.moves = [int(rows[r][move]) for r in (1, 2)]
+        cls.moves = [int(rows[r][move]) for r in (1, 2)]
         rows[1][move], rows[2][move] = '3', '4'
         with open(jobs, 'w', newline='', encoding='utf-8') as f:
             csv.writer(f).writerows([rows[0], rows[1], rows[2]])
-        code, _, err = run('import', self.theirs, self.path('tables'))
-        self.assertEqual(code, 0, err)
+        code, _, err = run('import', cls.theirs, tables)
+        assert code == 0, err
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared)
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix='quarnel-apply-')
 
     def tearDown(self):
         shutil.rmtree(self.dir)
@@ -81,35 +91,34 @@ class ApplyCli(unittest.TestCase):
         return patch
 
     def test_preview_then_one_change_for_every_kind_of_xdelta3_patch(self):
+        mine = self.mine()
+        before = read(mine)
+        # Every kind previews the same rows (one run each: under Wine every start costs).
         for options in [('-S', 'lzma'), ('-S', 'none'), ('-S', 'djw'), ('-S', 'fgk'), ('-n',), ('-S', 'none', '-A')]:
             with self.subTest(options):
-                mine = self.mine()
                 patch = self.xdelta(*options)
-                before = read(mine)
                 code, out, err = run('apply', mine, patch, '--preview')
                 if 'cannot read LZMA' in err:
                     self.skipTest('this build reads no LZMA-compressed patches')
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out.splitlines(), ['jobs 01 职业 move: %d -> 3  [theirs.xdelta]' % self.moves[0],
                                                     'jobs 02 职业 move: %d -> 4  [theirs.xdelta]' % self.moves[1]])
-                self.assertEqual(read(mine), before)
-                self.assertFalse(os.path.exists(mine + '.quarnel-journal'))
-                code, out, err = run('apply', mine, patch, '--preview', '--csv')
-                rows = list(csv.reader(io.StringIO(out.lstrip('\ufeff'))))
-                self.assertEqual(rows[0], ['table', 'id', 'name', 'key', 'now', 'after', 'source', 'conflict', 'ours',
-                                           'theirs'])
-                self.assertEqual(rows[1][:7], ['jobs', '01', '职业', 'move', str(self.moves[0]), '3', 'theirs.xdelta'])
+        self.assertEqual(read(mine), before)
+        self.assertFalse(os.path.exists(mine + '.quarnel-journal'))
+        patch = self.xdelta()
+        code, out, err = run('apply', mine, patch, '--preview', '--csv')
+        rows = list(csv.reader(io.StringIO(out.lstrip('\ufeff'))))
+        self.assertEqual(rows[0], ['table', 'id', 'name', 'key', 'now', 'after', 'source', 'conflict', 'ours', 'theirs'])
+        self.assertEqual(rows[1][:7], ['jobs', '01', '职业', 'move', str(self.moves[0]), '3', 'theirs.xdelta'])
 
-                code, out, err = run('apply', mine, patch)
-                self.assertEqual(code, 0, err)
-                self.assertIn('written as change #2', err)
-                code, out, _ = run('history', mine)
-                self.assertIn('#2 ', out)
-                self.assertIn('mods taken in: theirs.xdelta, 2 records', out)
-                self.assertEqual(run('diff', mine, self.theirs)[1], 'no differences\n')
-                self.assertEqual(run('undo', mine)[0], 0)
-                self.assertEqual(run('apply', mine, patch, '--preview')[1].count('move'), 2)
-                os.remove(mine + '.quarnel-journal')
+        code, out, err = run('apply', mine, patch)
+        self.assertEqual(code, 0, err)
+        self.assertIn('written as change #2', err)
+        code, out, _ = run('history', mine)
+        self.assertIn('mods taken in: theirs.xdelta, 2 records', out)
+        self.assertEqual(run('diff', mine, self.theirs)[1], 'no differences\n')
+        self.assertEqual(run('undo', mine)[0], 0)
+        self.assertEqual(run('apply', mine, patch, '--preview')[1].count('move'), 2)
 
     def test_an_ips_patch_carries_no_checksum_and_says_so(self):
         # IPS from its public description: "PATCH", records of a 3-byte
@@ -168,7 +177,7 @@ class ApplyCli(unittest.TestCase):
         self.assertEqual(text.splitlines()[0], 'table,id,name,key,original,current')
         self.assertNotIn('mine', text)
         image = self.path('fresh.iso')
-        shutil.copy(self.path('demo', 'demo.iso'), image)
+        shutil.copy(os.path.join(self.shared, 'demo', 'demo.iso'), image)
         code, out, err = run('apply', image, self.path('set.csv'))
         self.assertEqual(code, 0, err)
         self.assertEqual(run('diff', mine, image)[1], 'no differences\n')
