@@ -123,6 +123,9 @@ void TellMods(const TApplyOptions& options, const TApplyPlan& plan)
             note += "; it carries no checksum, so nothing shows that it was made for this file";
         note += "; " + std::to_string(mod.Cells.size()) + " field(s), " + std::to_string(mod.Bytes.size()) +
                 " stretch(es) of bytes outside the tables";
+        if (mod.UnseenBytes > 0)
+            note += "; " + std::to_string(mod.UnseenBytes) +
+                    " byte(s) of the tables changed in bits no field shows are not taken";
         Say(options, "note: " + note);
     }
 }

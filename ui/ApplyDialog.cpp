@@ -113,6 +113,8 @@ void TApplyDialog::Fill()
             note += tr("，表格以外 %1 段数据").arg(mod.Bytes.size());
         if (mod.Executable)
             note += tr("，针对光盘映像中的可执行文件");
+        if (mod.UnseenBytes > 0)
+            note += tr("；表格中有 %1 字节的改动不属于任何字段，不会应用").arg(mod.UnseenBytes);
         if (!mod.ChangeSet && !mod.Checked)
             note += tr("。此补丁不带校验和，无法确认它是为这个文件制作的");
         notes << note;

@@ -95,6 +95,27 @@ TStatus ModChanges(const TGameData& base, const TGameData& theirs, std::span<con
         }
     }
 
+    // What differs in the tables outside the fields' bits (the poach table's
+    // bytes inside the learn sets are the poach table's fields).
+    mod->UnseenBytes = 0;
+    for (const TAreaInfo& info : OffsetMap()) {
+        const std::span<const uint8_t> b = AreaBytes(base, info.Area), t = AreaBytes(theirs, info.Area);
+        for (uint32_t u = 0; u < info.Units(); ++u) {
+            const size_t at = size_t{u} * info.UnitSize;
+            if (std::equal(b.begin() + at, b.begin() + at + info.UnitSize, t.begin() + at))
+                continue;
+            const std::optional<TFieldOwner> owner = OwnerOfUnit(info.Area, static_cast<int>(u));
+            const std::vector<uint8_t> poach = owner ? PoachBits(theirs, *owner->Part, owner->Id) : std::vector<uint8_t>();
+            for (uint32_t k = 0; k < info.UnitSize; ++k) {
+                int shown = owner ? owner->Part->WritableBits[k] : 0;
+                if (!poach.empty())
+                    shown |= poach[k];
+                if ((b[at + k] ^ t[at + k]) & ~shown)
+                    ++mod->UnseenBytes;
+            }
+        }
+    }
+
     // The rest of the runs, cut where the fields' bytes lie.
     const std::vector<TInterval> fields = FieldBytes();
     const int64_t exe = base.BaseOffset;

@@ -53,6 +53,10 @@ struct TMod {
     bool ConvertedSource = false;  // made from the file as the first-open conversion left it
     std::vector<TModCell> Cells;  // in table, id, column order
     std::vector<TModBytes> Bytes; // in file order, disjoint
+    // Bytes of the tables the mod changes in bits no field shows (a record's
+    // unused bits, the words after the accessory table): never taken, only
+    // counted, so that the preview can say so.
+    int UnseenBytes = 0;
 };
 
 // The fields and outside bytes in which `theirs` differs from `base` (both

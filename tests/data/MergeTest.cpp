@@ -198,6 +198,22 @@ TEST(MergeTest, TheConversionIsNoOnesChange)
     EXPECT_EQ(onConverted.Cells[0].Current, 9);
     EXPECT_EQ(MoveOf(theirsConverted), 9);
     EXPECT_TRUE(onConverted.Bytes.empty());
+    EXPECT_EQ(onConverted.UnseenBytes, 0) << "the poach table's bytes in the learn sets are its fields";
+}
+
+TEST(MergeTest, BitsNoFieldShowsAreCountedNotTaken)
+{
+    TExeImage base;
+    TExeImage theirs = base;
+    // Bit 0 of a job's equipment word is no field's.
+    const TUnitRef unit = *FindUnit(SchemaPart("jobs", "job"), JobId);
+    const uint32_t at = AreaInfo(unit.Area).UnitOffset(unit.Index) + TJobRecord::Equipment;
+    theirs.SetByte(at, static_cast<uint8_t>(base.Bytes()[at] ^ 0x80));  // bit 0 is the byte's high bit
+    const TMod mod = ModOf(base, theirs, "odd.xdelta");
+    EXPECT_TRUE(mod.Cells.empty());
+    EXPECT_TRUE(mod.Bytes.empty());
+    EXPECT_EQ(mod.UnseenBytes, 1);
+    EXPECT_TRUE(Plan({mod}, base).Rows.empty());
 }
 
 TEST(MergeTest, TwoModsConflictAndPreferencesChooseTheirSides)

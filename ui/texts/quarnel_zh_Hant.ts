@@ -1995,5 +1995,9 @@
             <source>光盘映像的其他数据</source>
             <translation>光碟映像檔的其他資料</translation>
         </message>
+        <message>
+            <source>；表格中有 %1 字节的改动不属于任何字段，不会应用</source>
+            <translation>；表格中有 %1 位元組的改動不屬於任何欄位，不會套用</translation>
+        </message>
     </context>
 </TS>
