@@ -9,10 +9,10 @@
   apply          quarnel-tables apply COPY PATCH: the preview, then the one
                  journalled change (a fresh copy of the original every run)
 and the same on a 1 GiB disc image (the demo image grown with a sparse
-tail) with a whole-image patch: xdelta3-1g, preview-1g (skipped with
---no-large). Each program runs RUNS times, interleaved; the medians of wall
+tail) with a whole-image patch: xdelta3-1g, preview-1g, apply-1g (each
+apply undone, untimed, for the next run; skipped with --no-large). Each program runs RUNS times, interleaved; the medians of wall
 and CPU time and the ratios are printed. Targets: apply within 3x of xdelta3
-on the executable, preview-1g within 2x of xdelta3-1g.
+on the executable, preview-1g and apply-1g within 2x of xdelta3-1g.
 
 Usage: apply_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS] [--no-large]
 """
@@ -94,6 +94,11 @@ def main():
             subprocess.run(['xdelta3', '-e', '-f', '-s', big, bigTheirs, bigPatch], check=True)
             commands['xdelta3-1g'] = ['xdelta3', '-d', '-f', '-s', big, bigPatch, bigOut]
             commands['preview-1g'] = [tables, 'apply', big, bigPatch, '--preview']
+            # Written into a copy of its own, then taken back (not timed)
+            # for the next run; xdelta3 keeps its untouched source.
+            bigMine = os.path.join(work, 'big-mine.iso')
+            subprocess.run(['cp', '--sparse=always', big, bigMine], check=True)
+            commands['apply-1g'] = [tables, 'apply', bigMine, bigPatch]
         times = {name: [] for name in commands}
         fresh_copy()
         for _ in range(runs):
@@ -102,13 +107,16 @@ def main():
                 times[name].append(timed(argv))
                 if name.endswith('-1g') and os.path.exists(os.path.join(work, 'big-out.iso')):
                     os.remove(os.path.join(work, 'big-out.iso'))
+                if name == 'apply-1g':
+                    subprocess.run([tables, 'undo', bigMine], check=True, capture_output=True)
         wall = {name: statistics.median(t[0] for t in runs_) for name, runs_ in times.items()}
         cpu = {name: statistics.median(t[1] for t in runs_) for name, runs_ in times.items()}
         print('%-12s %10s %10s  (medians of %d runs; the patch changes %d cells)' % ('program', 'wall ms', 'cpu ms',
                                                                                    runs, cells))
         for name in commands:
             print('%-12s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
-        for name, base, target in [('preview', 'xdelta3', 3), ('apply', 'xdelta3', 3), ('preview-1g', 'xdelta3-1g', 2)]:
+        for name, base, target in [('preview', 'xdelta3', 3), ('apply', 'xdelta3', 3), ('preview-1g', 'xdelta3-1g', 2),
+                                   ('apply-1g', 'xdelta3-1g', 2)]:
             if name in commands:
                 ratio = wall[name] / wall[base]
                 print('%s / %s = %.2f (cpu %.2f)%s' % (name, base, ratio, cpu[name] / cpu[base],
