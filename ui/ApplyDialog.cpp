@@ -59,6 +59,9 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
 {
     setObjectName("ApplyDialog");
     setWindowTitle(tr("应用补丁"));
+    // The plan belongs to the file open now: nothing may close it or open
+    // another while the dialog is up.
+    setWindowModality(Qt::WindowModal);
     setFont(main.Window()->font());
     auto* layout = new QVBoxLayout(this);
     mods_->setObjectName("ApplyMods");
@@ -87,6 +90,7 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tree_, &QTreeWidget::itemChanged, this, &TApplyDialog::Refresh);
     // Double-clicking a field opens its record in the window.
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         const int row = item->data(0, RowRole).toInt();
@@ -102,6 +106,16 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
 }
 
 void TApplyDialog::Fill()
+{
+    {
+        // Built by code: the check boxes' handler waits for the user.
+        const QSignalBlocker blocker(tree_);
+        FillTree();
+    }
+    Refresh();
+}
+
+void TApplyDialog::FillTree()
 {
     tree_->clear();
     items_.assign(plan_.Rows.size(), nullptr);
@@ -180,8 +194,6 @@ void TApplyDialog::Fill()
         tree_->resizeColumnToContents(c);
     // The first column also holds the tree's lines and the check boxes.
     tree_->setColumnWidth(ColumnPage, tree_->columnWidth(ColumnPage) + tree_->indentation());
-    connect(tree_, &QTreeWidget::itemChanged, this, &TApplyDialog::Refresh, Qt::UniqueConnection);
-    Refresh();
 }
 
 QComboBox* TApplyDialog::ChoiceOf(QTreeWidgetItem* item) const
@@ -257,6 +269,8 @@ bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
 
 bool TApplyDialog::AddMod()
 {
+    if (!main_.Document())
+        return false;
     TMod mod;
     if (!ReadModFile(main_, prompts_, &mod))
         return false;
@@ -275,7 +289,7 @@ bool TApplyDialog::ApplyChosen()
         return false;
     }
     // The pages show the records afterwards: edits on the form go first.
-    if (!main_.MayLeaveRecord())
+    if (!main_.Document() || !main_.MayLeaveRecord())
         return false;
     uint64_t sequence = 0;
     const TStatus written = main_.Document()->Apply(chosen, &sequence);

@@ -44,6 +44,7 @@ public:
 
 private:
     void Fill();
+    void FillTree();
     void Refresh();
 
     TWindowHost& main_;

@@ -3,7 +3,8 @@
 // its conflict, a record unticked with the keyboard, a side chosen in the
 // conflict's box, and 应用 writing exactly what is ticked as one change the
 // history names and one undo takes back; then 与原始文件比较 listing every
-// field changed since the original and opening its record.
+// field changed since the original and opening its record; a second mod
+// added in the dialog, whose value for a field differs from the first's.
 
 #include "ItemFixture.h"
 
@@ -42,6 +43,7 @@ class TApplyTest : public QObject {
 private slots:
     void previewUntickChooseApply_data();
     void previewUntickChooseApply();
+    void aSecondModAddedConflictsWithTheFirst();
 };
 
 void TApplyTest::previewUntickChooseApply_data()
@@ -160,6 +162,45 @@ void TApplyTest::previewUntickChooseApply()
     // One undo takes it all back.
     QVERIFY(window.Main->Document()->Undo());
     QCOMPARE(DifferingBytes(before, file.Now()), QStringList());
+}
+
+void TApplyTest::aSecondModAddedConflictsWithTheFirst()
+{
+    TItemFile file;
+    file.Exe.SetU16(Record(Kept) + RecordPrice, 1000);
+    fixtures::TExeImage theirs = file.Exe;
+    theirs.SetU16(Record(Kept) + RecordPrice, 2000);
+    std::vector<uint8_t> patch;
+    QVERIFY(EncodeVcdiff(file.Exe.Bytes(), theirs.Bytes(), &patch));
+    WriteBytes(file.Dir.Path("a.xdelta"), patch);
+    const std::string set = "table,id,name,key,original,current\r\nitems,05,,price,1000,2500\r\n";
+    WriteBytes(file.Dir.Path("b.csv"), std::vector<uint8_t>(set.begin(), set.end()));
+
+    TWindow window;
+    QVERIFY(file.OpenIn(window));
+    window.Prompts->FilesToOpen << QString::fromStdString(file.Dir.Path("a.xdelta").string())
+                                << QString::fromStdString(file.Dir.Path("b.csv").string());
+    window.Trigger("ApplyPatches");
+    auto* dialog = window.Main->findChild<TApplyDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->Plan().Rows.at(0).Conflict, TApplyConflict::None);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ApplyAddMod"), Qt::LeftButton);
+    QCOMPARE(dialog->Plan().Mods.size(), size_t{2});
+    QCOMPARE(dialog->Plan().Rows.size(), size_t{1});
+    QCOMPARE(dialog->Plan().Rows[0].Conflict, TApplyConflict::BetweenMods);
+    QComboBox* choice = dialog->ChoiceOf(dialog->ItemOfRow(0));
+    QVERIFY(choice);
+    QCOMPARE(choice->count(), 4);  // to choose, keep mine, a.xdelta's, b.csv's
+    QVERIFY(choice->itemText(3).contains("b.csv"));
+    choice->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(choice, Qt::Key_Down);
+    QCOMPARE(dialog->ItemOfRow(0)->text(5), QString("2500"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ApplyWrite"), Qt::LeftButton);
+    QCOMPARE(window.Main->Document()->Transactions().back().Mods, (std::vector<std::string>{"a.xdelta", "b.csv"}));
+    window.Main->JumpTo(PageItem, Kept);
+    QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2500);
 }
 
 QTEST_MAIN(TApplyTest)
