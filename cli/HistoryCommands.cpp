@@ -13,12 +13,18 @@
 
 namespace {
 
-// A value as the CSV files hold it: an id with its name ("09 白魔法"),
-// an item attribute in hexadecimal, the rest decimal.
+// A value as the history lists it: an id with its name as the CSV files
+// hold it ("09 白魔法"), an item attribute in hexadecimal, the rest decimal.
 std::string ValueText(const TFieldDef& field, int value, const TNameTables& names)
 {
     const TTableColumn column{field.Key, &field, nullptr, {}};
-    return IsIdColumn(column) ? ExportCell(column, value, names) : FormatCell(column, value);
+    return IsIdColumn(column) ? ExportCell(column, value, names) : ShownCell(column, value);
+}
+
+// A value as the table files hold it, for history --csv.
+std::string CellText(const TFieldDef& field, int value, const TNameTables& names)
+{
+    return ExportCell(TTableColumn{field.Key, &field, nullptr, {}}, value, names);
 }
 
 std::string ByteCount(size_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
@@ -59,6 +65,7 @@ const char* KindName(TChangeKind kind)
     case TChangeKind::Undo: return "undo";
     case TChangeKind::Redo: return "redo";
     case TChangeKind::RevertAll: return "return to the original";
+    case TChangeKind::Apply: return "mods taken in:";
     }
     return "change";
 }
@@ -88,6 +95,7 @@ const char* KindKey(TChangeKind kind)
     case TChangeKind::Undo: return "undo";
     case TChangeKind::Redo: return "redo";
     case TChangeKind::RevertAll: return "revert";
+    case TChangeKind::Apply: return "apply";
     }
     return "change";
 }
@@ -99,6 +107,8 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
     std::string what = KindName(transaction.Kind);
     for (size_t t = 0; t < transaction.Targets.size(); ++t)
         what += std::string(t == 0 ? " of #" : ", #") + std::to_string(transaction.Targets[t]);
+    for (size_t m = 0; m < transaction.Mods.size(); ++m)
+        what += std::string(m == 0 ? " " : ", ") + transaction.Mods[m];
     const int records = RecordCount(transaction);
     const bool undone = IsUndone(transaction, model);
     std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when.c_str(),
@@ -108,14 +118,14 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
 
 // One row per field (or switch, or run of bytes no table names) a change
 // wrote: change, time (UTC, ISO 8601), kind, of (the changes it undid or
-// redid), undone (0 or 1), table, id, name, key, old, new; values as the
-// table files hold them. A run of bytes: table "executable", id its offset
+// redid), undone (0 or 1), table, id, name, key, old, new, mods (the mods
+// an apply took in, "; " between them); values as the table files hold them. A run of bytes: table "executable", id its offset
 // in hexadecimal, key "bytes", new its length.
 std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUndoModel& model, const TNameTables& names)
 {
     std::string out(Utf8Bom);
     AppendCsvRecord(out, std::vector<std::string>{"change", "time", "kind", "of", "undone", "table", "id", "name",
-                                                  "key", "old", "new"});
+                                                  "key", "old", "new", "mods"});
     for (const TTransaction& t : transactions) {
         const std::time_t seconds = static_cast<std::time_t>(t.TimeMs / 1000);
         char when[32] = "";
@@ -129,9 +139,13 @@ std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUnd
         }
         const std::vector<std::string> head = {std::to_string(t.Sequence), when, KindKey(t.Kind), of,
                                                IsUndone(t, model) ? "1" : "0"};
+        std::string mods;
+        for (const std::string& mod : t.Mods)
+            mods += (mods.empty() ? std::string() : std::string("; ")) + mod;
         auto row = [&](std::vector<std::string> rest) {
             std::vector<std::string> fields = head;
             fields.insert(fields.end(), rest.begin(), rest.end());
+            fields.push_back(mods);
             AppendCsvRecord(out, fields);
         };
         for (const TRecordChange& change : RecordChanges(t)) {
@@ -147,8 +161,8 @@ std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUnd
                 row({change.Table->Key, id, name, change.Switch->Key, std::to_string(change.SwitchOld),
                      std::to_string(change.SwitchNew)});
             for (const TFieldChange& f : change.Fields)
-                row({change.Table->Key, id, name, f.Field->Key, ValueText(*f.Field, f.Old, names),
-                     ValueText(*f.Field, f.New, names)});
+                row({change.Table->Key, id, name, f.Field->Key, CellText(*f.Field, f.Old, names),
+                     CellText(*f.Field, f.New, names)});
         }
     }
     return out;
@@ -282,23 +296,23 @@ std::span<const TCommand> HistoryCommands()
          "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
          "the records and fields it changed, values as the table files hold them; with --csv\n"
          "as a CSV table, one row per field: change, time, kind, of, undone, table, id, name,\n"
-         "key, old, new.",
-         "--csv --edition --names --boot-bin", 1, 1, "takes one file", true, History},
+         "key, old, new, mods.",
+         "--csv --edition --names --boot-bin", 1, 1, "takes one file", true, History, nullptr},
         {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
          "change in effect from the last one down to CHANGE, as one change.",
-         "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo},
+         "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo, nullptr},
         {"redo", "redo FILE [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]", "redoes the change undone last.",
-         "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo},
+         "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo, nullptr},
         {"revert", "revert FILE [--boot-bin]",
          "puts the file back as it was before this program first changed it (the first-open\n"
          "conversion too), as one change that can itself be undone.",
-         "--boot-bin", 1, 1, "takes one file", false, Revert},
+         "--boot-bin", 1, 1, "takes one file", false, Revert, nullptr},
         {"patch", "patch FILE OUT.xdelta [--executable] [--force] [--boot-bin]",
          "writes an xdelta3 patch that turns the file as it was before its first change into\n"
          "the file as it is; --executable: of the executable alone. OUT is never FILE or its\n"
          "journal, and an existing OUT is replaced only with --force (without it, exit code 2).",
-         "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch},
+         "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch, nullptr},
     };
     return commands;
 }

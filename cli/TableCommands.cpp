@@ -16,7 +16,8 @@ namespace {
 void PrintDifference(const TFieldDifference& d, const char* prefix = "")
 {
     std::printf("%s%s %s%s%s %s: %s -> %s\n", prefix, d.Table.c_str(), d.IdText.c_str(), d.Name.empty() ? "" : " ",
-                d.Name.c_str(), d.Key.c_str(), d.ValueA.c_str(), d.ValueB.c_str());
+                d.Name.c_str(), d.Key.c_str(), ShownValue(d.Table, d.Key, d.ValueA).c_str(),
+                ShownValue(d.Table, d.Key, d.ValueB).c_str());
 }
 
 int Export(const TOptions& options)
@@ -177,18 +178,18 @@ std::span<const TCommand> TableCommands()
          "for a path ending in .xlsx, one workbook with a sheet per table. FILE is only read:\n"
          "a file not yet converted is exported as the first open would convert it. A DIR that\n"
          "holds other files than the export's is refused unless --force is given.",
-         "--force --edition --names --boot-bin", 2, 2, "takes two arguments", true, Export},
+         "--force --edition --names --boot-bin", 2, 2, "takes two arguments", true, Export, nullptr},
         {"import", "import FILE DIR|IN.xlsx [--dry-run] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "reads the table files of DIR (or the sheets of IN.xlsx), checks every cell, then\n"
          "writes the records that change as one change: all of them or none. Any error in the\n"
          "files means nothing is written; warnings (a name that is not its id's) do not stop it.\n"
          "--dry-run only reports, each field it would change as diff lists it, and reads\n"
          "FILE without writing it.",
-         "--dry-run --edition --names --boot-bin", 2, 2, "takes two arguments", true, Import},
+         "--dry-run --edition --names --boot-bin", 2, 2, "takes two arguments", true, Import, nullptr},
         {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists every field that differs: table, id, name, key, value in A, value in B.\n"
          "Both files are only read.",
-         "--csv --edition --names --boot-bin", 2, 2, "takes two arguments", true, Diff},
+         "--csv --edition --names --boot-bin", 2, 2, "takes two arguments", true, Diff, nullptr},
     };
     return commands;
 }

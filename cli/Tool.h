@@ -53,12 +53,16 @@ struct TCommand {
     const char* ArgumentsMessage;  // when the count is wrong: "takes one file"
     bool UsesNames;                // the names in effect are loaded for it
     int (*Run)(const TOptions& options);
+    // A command that reads its own options instead (apply, changes): the
+    // arguments from its name on, each "--option=value" as two.
+    int (*RunArguments)(const std::vector<std::string>& args);
 };
 
 // The command families, in the order the help lists them. A family adds its
 // commands by a line in cli/Commands.cpp.
 std::span<const TCommand> TableCommands();
 std::span<const TCommand> HistoryCommands();
+std::span<const TCommand> ApplyFamilyCommands();  // cli/ApplyCommands.h's, in the table
 
 // Every command, in help order.
 std::span<const TCommand* const> AllCommands();

@@ -196,8 +196,26 @@ std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const
 
 std::string FormatCell(const TTableColumn& column, int value)
 {
+    return IsIdColumn(column) ? Hex(value) : std::to_string(value);
+}
+
+std::string ShownCell(const TTableColumn& column, int value)
+{
     const bool attribute = column.Field && column.Field->Rows == TRowSet::ItemAttrs;
-    return IsIdColumn(column) || attribute ? Hex(value) : std::to_string(value);
+    return attribute ? Hex(value) : FormatCell(column, value);
+}
+
+std::string ShownValue(std::string_view table, std::string_view key, const std::string& value)
+{
+    const TTableDef* def = FindTable(std::string(table));
+    if (!def || value.empty())
+        return value;
+    for (const TTableColumn& column : TableColumns(*def))
+        if (column.Key == key) {
+            const std::optional<int> number = IsIdColumn(column) ? std::nullopt : ParseNumber(value, false);
+            return number ? ShownCell(column, *number) : value;
+        }
+    return value;
 }
 
 std::string_view IdName(TRowSet rows, int id, const TNameTables& names) { return NameAt(IdNameTable(rows, names), id); }

@@ -83,9 +83,16 @@ struct TStoredCell {
 void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTableColumn> columns, int id,
              std::vector<TStoredCell>& cells);
 std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const TTableColumn& column, int id);
-// A value as the comparison and the history show it: ids hexadecimal, and
-// item attributes as the item_attrs table's ids; the rest decimal.
+// A value as messages and the comparison's rows (diff --csv, change sets)
+// hold it: ids hexadecimal, the rest decimal.
 std::string FormatCell(const TTableColumn& column, int value);
+// A value as a list people read shows it (the history, diff's lines, the
+// comparison's view): as FormatCell, but item attributes in hexadecimal like
+// the item_attrs table's ids.
+std::string ShownCell(const TTableColumn& column, int value);
+// A comparison's value (FormatCell's text) of the column `key` of `table`
+// as ShownCell shows it.
+std::string ShownValue(std::string_view table, std::string_view key, const std::string& value);
 
 // The name of an id of a row set (skills, items, ...); empty for an id
 // without a name and for row sets that are not named.

@@ -40,15 +40,19 @@ TTablesCommands::TTablesCommands(TWindowHost* window, TPrompts* prompts, QMenu* 
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
+    export_ = add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
     import_ = add(tr("导入表格(&I)…"), "ImportTables", &TTablesCommands::ImportTables);
-    add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    compare_ = add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    FileChanged();
 }
 
 void TTablesCommands::FileChanged()
 {
+    // Each needs an open file; the import one that may be written.
     const TDocument* document = window_->Document();
-    import_->setEnabled(!document || document->Writable());
+    export_->setEnabled(document != nullptr);
+    import_->setEnabled(document && document->Writable());
+    compare_->setEnabled(document != nullptr);
 }
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
@@ -56,7 +60,7 @@ TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 std::optional<TTableFormat> TTablesCommands::ChosenFormat(bool import)
 {
     if (!window_->Data()) {
-        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(window_->Window(), tr("请先打开文件!"));
         return std::nullopt;
     }
     const std::optional<TTableFormat> format = prompts_->TableFormat(window_->Window(), import, format_);
@@ -93,7 +97,7 @@ void TTablesCommands::ExportTables()
         status = WriteTableFiles(ToCorePath(folder), files, true);
     }
     if (!status) {
-        prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(folder + "\n" + ReasonText(status)));
+        prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(folder + "\n" + ReasonText(status)));
         return;
     }
     prompts_->Inform(window_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
@@ -111,7 +115,7 @@ void TTablesCommands::ExportWorkbookFile()
     const TStatus status = ExportWorkbook(*window_->Data(), EditionOf(window_), window_->Names(), ToCorePath(path));
     if (!status) {
         // The writer's reason is the core's English; the file's name says enough.
-        prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(path));
+        prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(path));
         return;
     }
     prompts_->Inform(window_->Window(), tr("已导出到 %1").arg(path));
@@ -125,12 +129,12 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             return false;
         std::string bytes;
         if (const TStatus read = ReadTableFile(ToCorePath(path), &bytes); !read) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
             return false;
         }
         const TStatus status = ReadWorkbook(bytes, sheets);
         if (!status) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;
@@ -146,7 +150,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
         const QString path = QDir(folder).filePath(name);
         std::string text;
         if (const TStatus read = ReadTableFile(ToCorePath(path), &text); !read) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
             return false;
         }
         sheets->push_back(SheetOfCsv({name.toStdString(), std::move(text)}, EditionOf(window_)));
@@ -175,7 +179,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!checked.Status) {
-        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
+        prompts_->Fail(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
         return;
     }
     // In the edition's language; a long list is cut for the message box.
@@ -190,7 +194,7 @@ void TTablesCommands::ImportTables()
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Inform(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
+        prompts_->Warn(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
                                               .arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
         return;
     }
@@ -220,7 +224,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!written.Status) {
-        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
+        prompts_->Fail(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
         return;
     }
     int records = 0;
@@ -232,7 +236,7 @@ void TTablesCommands::ImportTables()
 void TTablesCommands::CompareWithFile()
 {
     if (!window_->Data()) {
-        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(window_->Window(), tr("请先打开文件!"));
         return;
     }
     const QString path = prompts_->OpenFileName(window_->Window(), QString(), tr("选择要比较的文件"));
@@ -247,7 +251,7 @@ void TTablesCommands::CompareWithFile()
     request.AllowBootBin = true;
     const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
-        prompts_->Inform(window_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
+        prompts_->Warn(window_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
     std::vector<TFieldDifference> differences = window_->Document()->Compare(*other);

@@ -357,11 +357,11 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 0, err)
         history = list(csv.reader(io.StringIO(stdout.lstrip('\ufeff'))))
         self.assertEqual(history[0], ['change', 'time', 'kind', 'of', 'undone', 'table', 'id', 'name', 'key', 'old',
-                                      'new'])
+                                      'new', 'mods'])
         self.assertEqual([r[0] for r in history[1:]].count('1') > 0, True)
         self.assertEqual([r[2] for r in history[1:]][0], 'conversion')
         self.assertEqual(history[-1][:1] + history[-1][2:6] + history[-1][8:],
-                         ['2', 'import', '', '0', 'items', 'price', str(old), str(new)])
+                         ['2', 'import', '', '0', 'items', 'price', str(old), str(new), ''])
         self.assertRegex(history[-1][1], r'^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$')
 
         # An id's value is shown with its name, as the table files hold it.

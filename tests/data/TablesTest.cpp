@@ -453,6 +453,32 @@ TEST_F(TablesTest, NumberCellsTakeWholeNumbersInAnySpelling)
     }
 }
 
+// Item attributes read as the item_attrs table's ids where people read a
+// list, and stay decimal where a program reads the values again (diff --csv,
+// change sets, the table files).
+TEST_F(TablesTest, ItemAttributesShowInHexadecimalOnlyWherePeopleReadThem)
+{
+    const TTableDef& items = *FindTable("items");
+    const std::vector<TTableColumn> columns = TableColumns(items);
+    const auto column = [&](const char* key) {
+        return *std::find_if(columns.begin(), columns.end(), [&](const TTableColumn& c) { return c.Key == key; });
+    };
+    struct TCase {
+        const char* Key;
+        int Value;
+        const char* Shown;
+        const char* Stored;
+    };
+    const TCase cases[] = {{"attribute", 16, "10", "16"}, {"attribute", 255, "FF", "255"}, {"price", 16, "16", "16"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_EQ(ShownCell(column(c.Key), c.Value), c.Shown);
+        EXPECT_EQ(FormatCell(column(c.Key), c.Value), c.Stored);
+        EXPECT_EQ(ShownValue("items", c.Key, c.Stored), c.Shown);
+        EXPECT_EQ(ExportCell(column(c.Key), c.Value, Names()), c.Stored);
+    }
+}
+
 // A header row of captions, as a script saves a workbook it read without the
 // header's notes: either edition's captions name the columns; columns that
 // share a caption take its keys in order, or by pandas' "caption.1".
