@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,8 @@ std::vector<TFileEvent>* traceLog = nullptr;
 std::function<void(const TFileEvent&)> opHook;
 int lastTraceId = 0;
 bool syncsSkipped = false;
+constexpr int InUseWait = 2000;
+std::atomic<int> inUseWait = -1;  // -1: InUseWait
 
 bool FaultFires(TFileFault fault)
 {
@@ -324,3 +327,11 @@ void TraceFileOps(std::vector<TFileEvent>* log) { traceLog = log; }
 void SetFileOpHook(std::function<void(const TFileEvent&)> hook) { opHook = std::move(hook); }
 
 void SkipSyncsForTests(bool skip) { syncsSkipped = skip; }
+
+void SetInUseWaitForTests(int milliseconds) { inUseWait = milliseconds < 0 ? -1 : milliseconds; }
+
+int fileio::InUseWaitMilliseconds()
+{
+    const int wait = inUseWait;
+    return wait < 0 ? InUseWait : wait;
+}

@@ -6,8 +6,10 @@
 //   ReadShared          existing file, read only; others may read it, nobody
 //                       may hold it for writing meanwhile (POSIX: flock
 //                       LOCK_SH | LOCK_NB; Windows: FILE_SHARE_READ).
-//   ReadWriteExclusive  existing file, read and write, no sharing (POSIX:
-//                       flock LOCK_EX | LOCK_NB; Windows: share mode 0).
+//   ReadWriteExclusive  existing file, read and write; nobody else may write
+//                       or lock it meanwhile (POSIX: flock LOCK_EX | LOCK_NB;
+//                       Windows: FILE_SHARE_READ, so that a reader that
+//                       shares writing, such as a virus scan, may stay).
 // and three for the program's own files (the change journal, a patch),
 // which are never reached through a symbolic link and must be regular files
 // (a FIFO or a device in their place is refused, without waiting on it):
@@ -16,8 +18,14 @@
 //                       as ReadWriteExclusive, but an absent file is created
 //                       empty. The edited image is never created.
 //   CreateNew           a file that must not exist yet, created empty, read
-//                       and write, no sharing.
+//                       and write, shared as ReadWriteExclusive.
 // Positions are 64-bit.
+//
+// On Windows an open (or a rename over a file) that another program's handle
+// keeps out is tried again for about two seconds before it fails as in use:
+// virus scans, search indexers and cloud sync clients open a file for a
+// moment right after it changed. POSIX locks are taken by editors, which do
+// not let go by themselves, so there it fails at once.
 
 #include "data/Status.h"
 
@@ -138,3 +146,8 @@ void SetFileOpHook(std::function<void(const TFileEvent&)> hook);
 // that write thousands of times and do not test durability; the program
 // never turns it on.
 void SkipSyncsForTests(bool skip);
+
+// Test seam: how long an open that another program keeps out is tried again
+// (milliseconds; -1 for the program's own wait). The test holders of a file
+// set 0 while they hold it, since they never let go by themselves.
+void SetInUseWaitForTests(int milliseconds);

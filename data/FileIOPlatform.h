@@ -22,8 +22,19 @@ using THandle = int;
 inline constexpr THandle NoHandle = -1;
 #endif
 
+#ifdef _WIN32
+// Who holds a file on Windows, mostly, once our wait is over.
+inline constexpr const char* InUseReason =
+    "the file is in use by another program (often a virus scan, a cloud sync, or a disc image mounted as a drive: "
+    "eject it)";
+#else
 inline constexpr const char* InUseReason = "the file is in use by another program";
+#endif
 inline constexpr const char* NotRegularReason = "it is not a regular file";
+
+// How long an open (or a rename) that another program's handle keeps out is
+// tried again before it fails as in use.
+int InUseWaitMilliseconds();
 
 // Opens with the mode's access, sharing (or lock) and checks of our own files.
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle);

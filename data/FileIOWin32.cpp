@@ -87,6 +87,11 @@ OVERLAPPED At(int64_t pos)
     return at;
 }
 
+bool IsSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// How often a file another program holds is tried again.
+constexpr int InUsePause = 100;
+
 // ReadFile and WriteFile count in DWORDs; stay well below that.
 constexpr size_t MaxChunk = size_t{1} << 30;
 
@@ -104,11 +109,22 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
                                                                           : OPEN_EXISTING;
     // Our own files: the link itself is opened, never what it points to.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), write ? 0 : FILE_SHARE_READ,
-                           nullptr, disposition, flags, nullptr);
+    // Readers that share writing (a virus scan, the search indexer, a cloud
+    // sync client) may go on reading while we write; anyone else who asks to
+    // write is kept out by our handle, and we by theirs.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    for (int waited = 0;; waited += InUsePause) {
+        h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
+                        disposition, flags, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        // Those programs open a file for a moment right after it changed.
+        if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())
+            break;
+        Sleep(InUsePause);
+    }
     if (h == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        if (IsSharingError(error))
             return TStatus::Failure(TReason::InUse, InUseReason);
         // A folder cannot be opened as a file: the system says only "access
         // denied", which would send the user looking at permissions.
@@ -229,9 +245,14 @@ TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity*
 
 TStatus PlatformRename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return OsFailure(GetLastError());
-    return TStatus::Success();
+    for (int waited = 0;; waited += InUsePause) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return TStatus::Success();
+        const DWORD error = GetLastError();
+        if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())
+            return IsSharingError(error) ? TStatus::Failure(TReason::InUse, InUseReason) : OsFailure(error);
+        Sleep(InUsePause);
+    }
 }
 
 }  // namespace fileio

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,6 +98,14 @@ TEST(FileLayer, OpensAPathInChineseWithSpaces)
     EXPECT_EQ(back, (std::vector<uint8_t>{'a', 'x', 'y', 'd'}));
 }
 
+#ifdef _WIN32
+// There, the holder is mostly a program the user did not start.
+const std::string InUseText = "the file is in use by another program (often a virus scan, a cloud sync, or a disc "
+                              "image mounted as a drive: eject it)";
+#else
+const std::string InUseText = "the file is in use by another program";
+#endif
+
 // A second open of the same file, while the first is held: readers share,
 // a writer shares with nobody.
 struct TSharing {
@@ -107,6 +117,7 @@ class Sharing : public ::testing::TestWithParam<TSharing> {};
 
 TEST_P(Sharing, FollowsTheModes)
 {
+    SetInUseWaitForTests(0);  // nobody here lets go while the second open waits
     testsupport::TTempDir dir;
     const auto path = SmallFile(dir, 16);
     TFile first = TFile::Open(path, GetParam().First);
@@ -116,7 +127,7 @@ TEST_P(Sharing, FollowsTheModes)
     TFile second = TFile::Open(path, GetParam().Second, &status);
     EXPECT_EQ(second.IsOpen(), GetParam().SecondOpens);
     if (!GetParam().SecondOpens) {
-        EXPECT_EQ(status.Reason(), "the file is in use by another program");
+        EXPECT_EQ(status.Reason(), InUseText);
         EXPECT_EQ(status.Code(), TReason::InUse);
     }
 
@@ -124,6 +135,7 @@ TEST_P(Sharing, FollowsTheModes)
     EXPECT_TRUE(second.Close());
     EXPECT_TRUE(first.Close());
     EXPECT_TRUE(TFile::Open(path, TOpenMode::ReadWriteExclusive).IsOpen());
+    SetInUseWaitForTests(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +169,9 @@ TEST(FileLayer, TheCreateModeMakesAMissingFileAndKeepsAnExistingOne)
 }
 
 // The same rules against another program holding the file: a reader lets
-// others read; whoever holds it exclusively keeps everyone out.
+// others read; whoever holds it exclusively keeps everyone out; a scanner,
+// which shares everything, keeps nobody out, neither the file's writer nor
+// the journal's.
 struct TOtherHolder {
     testsupport::THold Hold;
     TOpenMode Ours;
@@ -186,11 +200,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadShared, true},
                       TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadWriteExclusive, false},
                       TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadShared, false},
-                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false}),
+                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::ReadShared, true},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::ReadWriteExclusive, true},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::CreateReadWriteExclusive, true}),
     [](const auto& info) {
-        return std::string(info.param.Hold == testsupport::THold::Shared ? "ReaderThen" : "ExclusiveThen") +
-               (info.param.Ours == TOpenMode::ReadShared ? "Read" : "Write");
+        const testsupport::THold hold = info.param.Hold;
+        const TOpenMode ours = info.param.Ours;
+        return std::string(hold == testsupport::THold::Shared    ? "ReaderThen"
+                           : hold == testsupport::THold::Scanner ? "ScannerThen"
+                                                                 : "ExclusiveThen") +
+               (ours == TOpenMode::ReadShared ? "Read" : ours == TOpenMode::ReadWriteExclusive ? "Write" : "OwnWrite");
     });
+
+// A holder that lets go within the wait is waited for; one that does not is
+// refused once the wait is over (on Windows, about two seconds; elsewhere
+// at once, since only editors lock files there).
+TEST(FileLayer, AFileInUseIsWaitedForOnWindowsOnly)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 16);
+#ifdef _WIN32
+    constexpr bool Waits = true;
+#else
+    constexpr bool Waits = false;
+#endif
+    for (const bool letsGo : {true, false}) {
+        testsupport::TLockHolder holder(path, testsupport::THold::Exclusive);
+        ASSERT_TRUE(holder.Locked());
+        SetInUseWaitForTests(-1);  // as the program waits
+        std::thread releaser;
+        if (letsGo)
+            releaser = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                holder.Release();
+            });
+        const auto start = std::chrono::steady_clock::now();
+        TStatus status;
+        TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive, &status);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_EQ(file.IsOpen(), Waits && letsGo) << "lets go: " << letsGo << ", " << status.Reason();
+        if (!file.IsOpen()) {
+            EXPECT_EQ(status.Code(), TReason::InUse);
+            EXPECT_EQ(status.Reason(), InUseText);
+            if (Waits)
+                EXPECT_GE(waited, std::chrono::milliseconds(1800));
+            else
+                EXPECT_LT(waited, std::chrono::milliseconds(250));
+        }
+    }
+}
 
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {

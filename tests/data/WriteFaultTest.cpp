@@ -75,6 +75,33 @@ INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
                          ::testing::Values(testsupport::THold::Exclusive, testsupport::THold::Shared),
                          [](const auto& info) { return info.param == testsupport::THold::Exclusive ? "Exclusive" : "Shared"; });
 
+// A program that reads the file while sharing everything (a virus scan right
+// after the last write, a search indexer, a cloud sync) keeps no write out:
+// a record's Write and an import go through, journal and all.
+TEST(HeldByAScanner, WritesAndImportsGoThrough)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = testsupport::Load(path, 0);
+    ASSERT_TRUE(data);
+    const TJobRecord old = *GetJob(data.get(), 168);
+    const TImportPlan flip = testsupport::FlipPlan(*data, {"items"});
+    ASSERT_FALSE(flip.Units.empty());
+
+    const size_t changes = data.Document().Transactions().size();
+    testsupport::TLockHolder holder(path, testsupport::THold::Scanner);
+    ASSERT_TRUE(holder.Locked());
+    TStatus status = SetJob(data.get(), 168, Inverted(old));
+    EXPECT_TRUE(status) << status.Reason();
+    EXPECT_EQ(ReadFileRange(path, Job168At, 49), BytesOf(Inverted(old)));
+    const std::vector<uint8_t> afterJob = ReadWholeFile(path);
+    status = data.Document().Import(flip);
+    EXPECT_TRUE(status) << status.Reason();
+    EXPECT_NE(Difference(afterJob, ReadWholeFile(path)), "");
+    EXPECT_EQ(data.Document().Transactions().size(), changes + 2);
+}
+
 // Faults of the disk or the system during a record write.
 enum class TOnDisk { Old, New, FirstHalfNew };
 
