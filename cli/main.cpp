@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "data/FileIO.h"
 #include "data/History.h"
 #include "data/Tables.h"
 #include "data/Workbook.h"
@@ -152,21 +153,22 @@ int Say(const TOptions& options, const std::string& message, int code = ExitErro
 
 std::optional<std::string> ReadText(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
+    // Read as the C library shares it: a spreadsheet program that still
+    // has the file open for writing does not keep it from us.
+    std::ifstream in(SystemPath(path), std::ios::binary);
+    if (!in)
         return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size))
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
         return std::nullopt;
     return text;
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!CheckDeviceNames(path))
+        return false;
+    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     return !out.fail();
@@ -310,10 +312,8 @@ int Export(const TOptions& options)
         PrintError("wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
     }
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error)
-        return Say(options, "cannot create " + dir.string() + ": " + error.message());
+    if (TStatus made = CreateFolders(dir); !made)
+        return Say(options, "cannot create " + dir.string() + ": " + made.Reason());
     const std::vector<TTableFile> files =
         ExportTables(document->Data(), options.Edition, options.Names, options.Language);
     for (const TTableFile& file : files)
@@ -326,13 +326,12 @@ int Export(const TOptions& options)
 // The CSV files of a folder, in name order.
 int ReadTableFiles(const TOptions& options, const std::filesystem::path& dir, std::vector<TTableFile>* files)
 {
-    std::vector<std::filesystem::path> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-        if (entry.path().extension() == ".csv")
-            paths.push_back(entry.path());
-    if (error)
-        return Say(options, "cannot read " + dir.string() + ": " + error.message());
+    std::vector<std::filesystem::path> names, paths;
+    if (TStatus listed = ListFiles(dir, &names); !listed)
+        return Say(options, "cannot read " + dir.string() + ": " + listed.Reason());
+    for (const std::filesystem::path& name : names)
+        if (name.extension() == ".csv")
+            paths.push_back(dir / name);
     std::sort(paths.begin(), paths.end());
     for (const std::filesystem::path& path : paths) {
         std::optional<std::string> text = ReadText(path);

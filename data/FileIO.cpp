@@ -128,6 +128,10 @@ TFile TFile::Open(const std::filesystem::path& path, TOpenMode mode, TStatus* st
         SetStatus(status, InjectedFailure(TFileFault::OpenFails));
         return file;
     }
+    if (TStatus checked = CheckDeviceNames(path); !checked) {
+        SetStatus(status, std::move(checked));
+        return file;
+    }
     THandle handle{};
     TStatus opened = PlatformOpen(path, mode, &handle);
     if (opened)
@@ -272,18 +276,17 @@ TStatus SyncDirectoryOf(const std::filesystem::path& file)
     return PlatformSyncDirectoryOf(file);
 }
 
-TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity)
+TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity, int64_t* size)
 {
     *identity = {};
-    return PlatformIdentityOfPath(path, identity);
+    if (size)
+        *size = 0;
+    return PlatformIdentityOfPath(path, identity, size);
 }
 
-bool PathIsTaken(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::none;
-}
+bool PathIsTaken(const std::filesystem::path& path) { return PlatformPathIsTaken(path); }
+
+std::filesystem::path SystemPath(const std::filesystem::path& path) { return PlatformSystemPath(path); }
 
 TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -294,16 +297,64 @@ TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::pat
         event.From = from;
         Record(std::move(event));
     }
+    if (TStatus checked = CheckDeviceNames(to); !checked)
+        return checked;
     return PlatformRename(from, to);
 }
 
 TStatus RemoveFile(const std::filesystem::path& path)
 {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    if (error)
-        return TStatus::Failure(error.message());
+    if (TStatus checked = CheckDeviceNames(path); !checked)
+        return checked;
+    return PlatformRemove(path);
+}
+
+bool IsWindowsDeviceName(const std::filesystem::path& name)
+{
+    // The system reads the name up to its first dot, without the spaces
+    // before it.
+    std::u8string text = name.u8string();
+    text = text.substr(0, text.find(u8'.'));
+    while (!text.empty() && text.back() == u8' ')
+        text.pop_back();
+    std::string upper;
+    for (char8_t c : text)
+        upper.push_back(c >= u8'a' && c <= u8'z' ? static_cast<char>(c - u8'a' + 'A') : static_cast<char>(c));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (upper == device)
+            return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+
+TStatus CheckDeviceNames(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    for (const std::filesystem::path& name : path.relative_path())
+        if (IsWindowsDeviceName(name))
+            return TStatus::Failure(TReason::NotRegularFile,
+                                    std::string("\"") + reinterpret_cast<const char*>(name.u8string().c_str()) +
+                                        "\" is a name Windows keeps for a device (as CON, NUL, COM1 or LPT1): no file "
+                                        "or folder can be called so");
+#else
+    static_cast<void>(path);
+#endif
     return TStatus::Success();
+}
+
+TStatus ListFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>* names)
+{
+    names->clear();
+    if (TStatus checked = CheckDeviceNames(folder); !checked)
+        return checked;
+    return PlatformListFiles(folder, names);
+}
+
+TStatus CreateFolders(const std::filesystem::path& folder)
+{
+    if (TStatus checked = CheckDeviceNames(folder); !checked)
+        return checked;
+    return PlatformCreateFolders(folder);
 }
 
 // ---- seams ----

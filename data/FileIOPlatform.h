@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 namespace fileio {
 
@@ -47,8 +48,13 @@ TStatus PlatformSync(THandle handle);
 TStatus PlatformTruncate(THandle handle, int64_t size);
 TStatus PlatformClose(THandle handle);
 
+std::filesystem::path PlatformSystemPath(const std::filesystem::path& path);
 TStatus PlatformSyncDirectoryOf(const std::filesystem::path& file);
-TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity);
+bool PlatformPathIsTaken(const std::filesystem::path& path);
+TStatus PlatformRemove(const std::filesystem::path& path);
+TStatus PlatformListFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>* names);
+TStatus PlatformCreateFolders(const std::filesystem::path& folder);
+TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity, int64_t* size);
 TStatus PlatformRename(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The system's error that each planned fault stands for.

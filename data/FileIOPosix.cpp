@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -209,13 +210,64 @@ TStatus PlatformSyncDirectoryOf(const std::filesystem::path& file)
     return TStatus::Success();
 }
 
-TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity)
+TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity, int64_t* size)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return OsFailure(errno);
     identity->Device = static_cast<uint64_t>(info.st_dev);
     identity->Index = static_cast<uint64_t>(info.st_ino);
+    if (size)
+        *size = static_cast<int64_t>(info.st_size);
+    return TStatus::Success();
+}
+
+std::filesystem::path PlatformSystemPath(const std::filesystem::path& path) { return path; }
+
+bool PlatformPathIsTaken(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+TStatus PlatformRemove(const std::filesystem::path& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return OsFailure(errno);
+    return TStatus::Success();
+}
+
+TStatus PlatformListFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>* names)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? TStatus::Failure(TReason::NotRegularFile, "it is not a folder") : OsFailure(errno);
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        const int error = errno;
+        ::close(fd);
+        return OsFailure(error);
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names->emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return error == 0 ? TStatus::Success() : OsFailure(error);
+}
+
+TStatus PlatformCreateFolders(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return OsFailure(error.value());
+    if (!std::filesystem::is_directory(folder, error))
+        return TStatus::Failure(TReason::NotRegularFile, "it is not a folder");
     return TStatus::Success();
 }
 

@@ -87,6 +87,31 @@ OVERLAPPED At(int64_t pos)
     return at;
 }
 
+// The path as the system gets it from us (see SystemPath).
+std::wstring LongPath(const std::filesystem::path& path)
+{
+    const std::wstring& name = path.native();
+    if (name.empty() || name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\"))
+        return name;
+    // Made absolute and normalized as the system does for a path without the
+    // prefix (separators, "." and "..", trailing dots and spaces).
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return name;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return name;
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return name;
+}
+
 bool IsSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 // How often a file another program holds is tried again.
@@ -112,10 +137,11 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
     // Readers that share writing (a virus scan, the search indexer, a cloud
     // sync client) may go on reading while we write; anyone else who asks to
     // write is kept out by our handle, and we by theirs.
+    const std::wstring name = LongPath(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_SUCCESS;
     for (int waited = 0;; waited += InUsePause) {
-        h = CreateFileW(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
+        h = CreateFileW(name.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
                         disposition, flags, nullptr);
         error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         // Those programs open a file for a moment right after it changed.
@@ -129,7 +155,7 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
         // A folder cannot be opened as a file: the system says only "access
         // denied", which would send the user looking at permissions.
         const DWORD attributes =
-            error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+            error == ERROR_ACCESS_DENIED ? GetFileAttributesW(name.c_str()) : INVALID_FILE_ATTRIBUTES;
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return TStatus::Failure(TReason::NotRegularFile, NotRegularReason);
         return OsFailure(error);
@@ -231,22 +257,88 @@ TStatus PlatformSyncDirectoryOf(const std::filesystem::path&)
     return TStatus::Success();
 }
 
-TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity)
+TStatus PlatformIdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity, int64_t* size)
 {
     // Opening with no access asks for nothing another program could hold.
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return OsFailure(GetLastError());
-    TStatus status = PlatformIdentity(h, identity, nullptr);
+    TStatus status = PlatformIdentity(h, identity, size);
     CloseHandle(h);
     return status;
+}
+
+std::filesystem::path PlatformSystemPath(const std::filesystem::path& path) { return LongPath(path); }
+
+bool PlatformPathIsTaken(const std::filesystem::path& path)
+{
+    // The attributes of a link are its own: a dangling one counts.
+    if (GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+TStatus PlatformRemove(const std::filesystem::path& path)
+{
+    if (DeleteFileW(LongPath(path).c_str()))
+        return TStatus::Success();
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TStatus::Success() : OsFailure(error);
+}
+
+TStatus PlatformListFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>* names)
+{
+    std::wstring pattern = LongPath(folder);
+    if (!pattern.ends_with(L'\\'))
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_DIRECTORY)
+            return TStatus::Failure(TReason::NotRegularFile, "it is not a folder");
+        return error == ERROR_FILE_NOT_FOUND ? TStatus::Success() : OsFailure(error);
+    }
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+            names->emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? TStatus::Success() : OsFailure(error);
+}
+
+TStatus PlatformCreateFolders(const std::filesystem::path& folder)
+{
+    const std::wstring full = LongPath(folder);
+    // Past the root: \\?\C:\ or \\?\UNC\server\share\.
+    size_t at = full.starts_with(L"\\\\?\\UNC\\") ? full.find(L'\\', full.find(L'\\', 8) + 1)
+                : full.starts_with(L"\\\\?\\")    ? full.find(L'\\', 4)
+                                                   : full.find(L'\\');
+    while (at != std::wstring::npos) {
+        const size_t end = full.find(L'\\', at + 1);
+        const std::wstring part = full.substr(0, end);
+        if (part.size() > at + 1 && !CreateDirectoryW(part.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            const DWORD attributes = GetFileAttributesW(part.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return OsFailure(error);
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return TStatus::Failure(TReason::NotRegularFile, "it is not a folder");
+        }
+        at = end;
+    }
+    return TStatus::Success();
 }
 
 TStatus PlatformRename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     for (int waited = 0;; waited += InUsePause) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return TStatus::Success();
         const DWORD error = GetLastError();
         if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())

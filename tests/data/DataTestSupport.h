@@ -38,6 +38,7 @@ public:
 
     std::filesystem::path operator/(const char* name) const { return path_ / name; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
