@@ -97,7 +97,7 @@ for note in 使用说明.txt 使用說明.txt; do
   fi
 done
 source_archive=$(ls "$build"/resources/quarnel-*-win64/quarnel-*-source.tar.gz 2>/dev/null || true)
-if [ -z "$source_archive" ] || ! tar -tzf "$source_archive" | grep -q '^quarnel-[^/]*/CMakeLists.txt$'; then
+if [ -z "$source_archive" ] || ! grep -q '^quarnel-[^/]*/CMakeLists.txt$' <<<"$(tar -tzf "$source_archive")"; then
   echo "FAIL: no source archive in the zip"; status=1
 else
   echo "notes of both editions and $(basename "$source_archive") at the top of the zip"
