@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #endif
 
 namespace {

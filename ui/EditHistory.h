@@ -19,7 +19,7 @@
 
 class QAction;
 class QMenu;
-class TPageHost;
+class TWindowHost;
 class TPrompts;
 class THistoryDialog;
 
@@ -28,7 +28,7 @@ class TEditHistory : public QObject {
 public:
     // Adds its commands to fileMenu before `beforeInFileMenu`, and the 编辑
     // menu to the menu bar before `beforeInMenuBar`.
-    TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
+    TEditHistory(TWindowHost& window, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
     ~TEditHistory() override;
 
     // After a file was loaded: tells the user about a journal that is not
@@ -37,6 +37,12 @@ public:
     // The open file changed (opened, released): the history dialog lists
     // the journal of the file open now.
     void FileChanged();
+    // 撤销 and 重做 are enabled exactly when there is a change for them, and
+    // name it; the history and the patch need an open file.
+    void UpdateCommands();
+    // After any change of the open file's journal (a write, an import): the
+    // commands and an open history dialog follow it.
+    void JournalChanged();
 
     void UndoLast();
     void RedoLast();
@@ -61,10 +67,12 @@ private:
     // After an undo or redo: the pages show what the file holds now.
     void Changed(const QString& statusText, const TTransaction* change);
 
-    TPageHost& main_;
+    TWindowHost& window_;
     TPrompts& prompts_;
     QPointer<THistoryDialog> dialog_;
     QList<QKeySequence> keys_;  // undo's and redo's
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* history_ = nullptr;
+    QAction* patch_ = nullptr;
 };

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainFrm.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Journal.h"
-#include "iso/ExecutableSearch.h"
+#include "iso/OpenGameFile.h"
 #include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
@@ -193,7 +193,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         // widget, where it arrives here again and writes.
         event->accept();
         if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            btnWrite_->click();  // does nothing while Write is disabled
+            WriteKey();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -233,7 +233,7 @@ void TMain::BuildFrame()
     recent_ = new TRecentFiles(
         recentMenu, [this](const QString& path) { OpenFile(path); },
         [this](const QString& path) {
-            prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
+            prompts_->Warn(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
         },
         this);
     QMenu* namesMenu = fileMenu->addMenu(tr("名称表(&N)"));
@@ -261,6 +261,10 @@ void TMain::BuildFrame()
     connect(about, &QAction::triggered, this, &TMain::A1Click);
     menuBar()->setObjectName("MainMenu");
     history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
+    // Closing and finding need an open file.
+    fileCommands_ = {closeFile, find};
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
 
     auto* client = new TClientArea(this);
     client->setObjectName("Client");
@@ -280,6 +284,15 @@ void TMain::BuildFrame()
         pages_[static_cast<size_t>(i)] = row.Make(*this);
         pagesControl_->addTab(pages_[static_cast<size_t>(i)], tr(row.Caption));
     }
+    // What a user action on one page means to another (each page is built
+    // when first needed, so the pages are taken as they are, unbuilt).
+    const auto page = [this](int index) { return pages_[static_cast<size_t>(index)]; };
+    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this, [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TItemStPage*>(page(PageItemSt)), &TItemStPage::JobListClicked, this,
+            [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this, [this] { LearnPage()->SelASkillChange(); });
+    connect(static_cast<TItemPage*>(page(PageItem)), &TItemPage::AttributeChanged, this,
+            [this] { ItemStPage()->SelAAddChange(); });
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
     connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PageSwitched);
@@ -301,7 +314,7 @@ void TMain::BuildFrame()
     // Ctrl+S stores, as people expect of any editor.
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setObjectName("WriteShortcut");
-    connect(save, &QShortcut::activated, btnWrite_, &QPushButton::click);
+    connect(save, &QShortcut::activated, this, &TMain::WriteKey);
     auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), this);
     rename->setObjectName("RenameShortcut");
     connect(rename, &QShortcut::activated, this, &TMain::RenameSelected);
@@ -331,9 +344,21 @@ void TMain::BuildFrame()
 
 void TMain::SetActionsEnabled(bool enabled)
 {
-    // A file open for viewing only shows its records, and Restore shows them again.
-    btnWrite_->setEnabled(enabled && document_ && document_->Writable());
-    btnRestore_->setEnabled(enabled);
+    // A file open for viewing only shows its records: nothing to write, and
+    // no edit to throw away.
+    const bool writable = enabled && document_ && document_->Writable();
+    btnWrite_->setEnabled(writable);
+    btnRestore_->setEnabled(writable);
+}
+
+void TMain::WriteKey()
+{
+    // The keys of Write say why nothing is written rather than nothing.
+    if (document_ && !viewingReason_.isEmpty()) {
+        SetStatusText(tr("只读，不能写入：%1").arg(viewingReason_));
+        return;
+    }
+    btnWrite_->click();  // does nothing while Write is disabled
 }
 
 // ---- unwritten edits ----
@@ -466,62 +491,49 @@ void TMain::OpenFile(const QString& path)
 
 void TMain::OpenAsked(const QString& path)
 {
-    const std::filesystem::path file = ToCorePath(path);
-    int64_t size = 0;
-    {
-        TStatus status;
-        TFile probe = TFile::Open(file, TOpenMode::ReadShared, &status);
-        if (status && !probe.Size(&size))
-            status = TStatus::Failure(TReason::IoError, "the size could not be read");
-        if (!status) {
-            // The file, why, and what the user can do about it.
-            QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(status);
-            if (const QString next = WhatToDo(status, path); !next.isEmpty())
-                text += "\n\n" + next;
-            prompts_->Inform(this, text);
-            return;
-        }
+    const TGameFileLocation where = LocateGameFile(ToCorePath(path));
+    if (where.Kind == TGameFileLocation::Unreadable) {
+        // The file, why, and what the user can do about it.
+        QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(where.Why);
+        if (const QString next = WhatToDo(where.Why, path); !next.isEmpty())
+            text += "\n\n" + next;
+        prompts_->Warn(this, text);
+        return;
     }
 
     ReleaseData();
 
-    if (size == ExecutableSize) {
-        LoadAndShow(path, 0);
-        return;
-    }
-    // The extension of the file name, as a disc image names it (from its last ".").
-    if (!ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO")) {
-        prompts_->Inform(this, tr("无法识别的文件!"));
-        return;
-    }
-
-    // Every file of the executable's size reaches the search's rule
-    // (TExecutableSearch::Visit): EBOOT.BIN wins, BOOT.BIN is noted.
-    TExecutableSearch search;
-    TStatus opened;
-    if (std::unique_ptr<TISOImage> image = ISOOpen(file, &opened)) {
-        search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
-        ISOClose(image);
-    }
-    if (search.FoundKind == TExecutableSearch::NotFound) {
+    switch (where.Kind) {
+    case TGameFileLocation::NotGameFile: prompts_->Warn(this, tr("无法识别的文件!")); return;
+    case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
-        const QString why = opened ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
-                                   : ReasonText(opened);
-        prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
+        const QString why = where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
+                                      : ReasonText(where.Why);
+        prompts_->Warn(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
-    if (search.FoundKind == TExecutableSearch::BootBin &&
-        !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
-        return;
-    LoadAndShow(path, search.FoundOffset);
+    case TGameFileLocation::BootBinOnly:
+        if (!prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
+            return;
+        break;
+    case TGameFileLocation::Unreadable:
+    case TGameFileLocation::Executable:
+    case TGameFileLocation::EbootBin: break;
+    }
+    LoadAndShow(path, where.BaseOffset);
 }
 
 void TMain::ReleaseData()
 {
     document_.reset();
+    viewingReason_.clear();
+    for (TPage* page : pages_)
+        page->FollowAccess();
     history_->FileChanged();  // no dialog keeps the released file's journal
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
@@ -536,14 +548,17 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     TOpenRequest request;
     request.Path = ToCorePath(path);
     request.BaseOffset = baseOffset;
+    request.ViewWhenNotWritable = true;
     document_ = TDocument::Open(request, &status);
-    // A file the user may not write opens for viewing.
-    if (!document_ && (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem)) {
-        request.Access = TFileStore::TAccess::ReadOnly;
-        document_ = TDocument::Open(request, &status);
-    }
+    // A file the user may not write opens for viewing, and says why.
+    viewingReason_.clear();
+    if (document_)
+        if (const TStatus writable = document_->Writable(); !writable)
+            viewingReason_ = writable.Code() == TReason::PermissionDenied ? tr("没有写入该文件的权限") : ReasonText(writable);
     if (document_)
         document_->SetNames(names_);
+    for (TPage* page : pages_)
+        page->FollowAccess();
     ShowSpecial();
     pagesControl_->setEnabled(document_ != nullptr);
     if (document_) {
@@ -558,11 +573,13 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         QString text = tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status));
         if (const QString next = WhatToDo(status, path); !next.isEmpty())
             text += "\n\n" + next;
-        prompts_->Inform(this, text);
+        prompts_->Warn(this, text);
         return;
     }
-    SetStatusText(tr("已打开文件 ") + path + (document_->Writable() ? QString() : tr("（只读）")));
+    SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(true);
     UpdateTitle();
     recent_->Add(path);
     history_->Opened();
@@ -619,9 +636,10 @@ bool TMain::WritePage(int index)
             document_->Abandon();
     }
     const qint64 elapsed = clock.elapsed();
+    history_->JournalChanged();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
-        prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
+        prompts_->Warn(this, tr("未写入!\n%1").arg(ReasonText(status)));
         return false;
     }
     if (!status) {
@@ -634,7 +652,7 @@ bool TMain::WritePage(int index)
                 OpenAsked(path);  // what the form held could not be written: it goes
             return false;
         }
-        prompts_->Inform(this, text);
+        prompts_->Fail(this, text);
         return false;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
@@ -669,6 +687,7 @@ void TMain::JumpTo(int page, int id)
 
 void TMain::ShowRecordsAgain()
 {
+    history_->JournalChanged();  // a change that did not come from a page: 撤销 and the history name it
     ShowSpecial();
     for (TPage* page : pages_)
         if (page && page->IsBuilt())
@@ -676,11 +695,6 @@ void TMain::ShowRecordsAgain()
     UpdateTitle();
 }
 
-void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
-
-void TMain::RebuildJobsUsingSet() { LearnPage()->SelASkillChange(); }
-
-void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
 
 // ---- menu ----
 

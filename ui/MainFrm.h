@@ -4,9 +4,10 @@
 // the Write and Restore commands dispatched to the active page.
 
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "data/Names.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 
 #include <QMainWindow>
 
@@ -32,14 +33,14 @@ class TItemStPage;
 class THuntPage;
 class TSpecialPage;
 
-class TMain : public QMainWindow, public TPageHost {
+class TMain : public QMainWindow, public TPageHost, public TWindowHost {
     Q_OBJECT
 public:
     // prompts: the dialogs to use; nullptr for the real ones.
     explicit TMain(TEdition edition, TPrompts* prompts = nullptr);
     ~TMain() override;
 
-    // What the pages use (TPageHost).
+    // What the pages use (TPageHost) and the window's features (TWindowHost).
     TGameData* Data() const override { return document_ ? &document_->Data() : nullptr; }
     TDocument* Document() const override { return document_.get(); }
     QWidget* Window() override { return this; }
@@ -52,9 +53,6 @@ public:
     bool MayLeaveRecord() override;
     void FormEdited() override;
     void JumpTo(int page, int id) override;
-    void ShowSelectedJob() override;
-    void RebuildJobsUsingSet() override;
-    void RebuildItemsWithAttr() override;
 
     TJobPage* JobPage() const;
     TLearnPage* LearnPage() const;
@@ -109,6 +107,7 @@ private:
     void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
+    void WriteKey();           // Ctrl+S and Alt+A: Write, or why a file open for viewing is not written
     void PageSwitched(int index);
     void UpdateTitle();
     QString DesignedTitle() const;
@@ -129,6 +128,7 @@ private:
     std::unique_ptr<TPrompts> ownPrompts_;
     TPrompts* prompts_;
     std::unique_ptr<TDocument> document_;
+    QString viewingReason_;  // why the open file is for viewing only; empty when it may be written
 
 
     QTabWidget* pagesControl_ = nullptr;
@@ -140,4 +140,5 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    QList<QAction*> fileCommands_;  // enabled exactly while a file is open
 };

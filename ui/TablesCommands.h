@@ -14,7 +14,7 @@
 
 class QMenu;
 class TCompareDialog;
-class TPageHost;
+class TWindowHost;
 class TPrompts;
 struct TTableSheet;
 
@@ -22,12 +22,12 @@ class TTablesCommands : public QObject {
     Q_OBJECT
 public:
     // Adds the three commands to the menu, before `before`.
-    TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
+    TTablesCommands(TWindowHost* window, TPrompts* prompts, QMenu* fileMenu, QAction* before);
 
     void ExportTables();
     void ImportTables();
     void CompareWithFile();
-    // The open file changed: an import needs one that may be written.
+    // The open file changed: every command needs one, an import one that may be written.
     void FileChanged();
     // The last comparison shown (nullptr once closed).
     TCompareDialog* Comparison() const;
@@ -39,9 +39,11 @@ private:
     static QString WorkbookFilter();
     // The tables to import from the user's choice; false when cancelled or unreadable (they are told).
     bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
-    TPageHost* main_;
+    TWindowHost* window_;
     TPrompts* prompts_;
+    QAction* export_ = nullptr;
     QAction* import_ = nullptr;
+    QAction* compare_ = nullptr;
     QPointer<TCompareDialog> comparison_;
     TTableFormat format_ = TTableFormat::CsvFolder;  // the last one chosen
 };

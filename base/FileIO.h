@@ -27,7 +27,7 @@
 // moment right after it changed. POSIX locks are taken by editors, which do
 // not let go by themselves, so there it fails at once.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstddef>
 #include <cstdint>

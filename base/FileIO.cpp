@@ -8,8 +8,8 @@
 // positioned read, one positioned write, size, sync, truncate, close); the
 // loops over short counts, the fault seam and the trace are shared, here.
 
-#include "data/FileIO.h"
-#include "data/FileIOPlatform.h"
+#include "base/FileIO.h"
+#include "base/FileIOPlatform.h"
 
 #include <algorithm>
 #include <array>

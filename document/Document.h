@@ -36,6 +36,9 @@ struct TOpenRequest {
     // the executable and a *.iso is searched for it.
     std::optional<int64_t> BaseOffset;
     bool AllowBootBin = false;  // a disc image's BOOT.BIN when it has no suitable EBOOT.BIN
+    // A file the user may not write (no permission, a read-only medium) is
+    // opened for viewing instead of refused.
+    bool ViewWhenNotWritable = false;
     TFileStore::TJournalling Journalling = TFileStore::TJournalling::On;
 };
 
@@ -59,8 +62,9 @@ public:
     // journal not used, the conversion).
     const TOpenFindings& Findings() const { return store_->Findings(); }
     const TJournal& Journal() const { return store_->Journal(); }
-    // Whether changes can be written, and why not.
-    TStatus Writable() const { return store_->Writable(); }
+    // Whether changes can be written, and why not: for a file opened for
+    // viewing because it could not be opened for writing, that failure.
+    TStatus Writable() const { return viewedBecause_ ? store_->Writable() : viewedBecause_; }
 
     const TNameTables& Names() const { return names_; }
     void SetNames(TNameTables names) { names_ = std::move(names); }
@@ -124,4 +128,5 @@ private:
     std::unique_ptr<TGameData> data_;
     std::unique_ptr<TFileStore> store_;
     TNameTables names_;
+    TStatus viewedBecause_;  // why a file asked for writing is open for viewing; success otherwise
 };

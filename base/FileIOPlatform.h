@@ -5,7 +5,7 @@
 // the loops over short counts, the fault seam and the trace. Private to the
 // file layer.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // The document: opening a game file for writing or for reading, and the
 // user's actions on it, each one transaction of the file's journal.
 
-#include "doc/Document.h"
+#include "document/Document.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Vcdiff.h"
 #include "iso/OpenGameFile.h"
 
@@ -72,6 +72,11 @@ std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus*
     document->data_->BaseOffset = base;
     TStatus opened;
     document->store_ = TFileStore::Open(*document->data_, request.Access, &opened, request.Journalling);
+    if (!document->store_ && request.ViewWhenNotWritable && request.Access == TFileStore::TAccess::ReadWrite &&
+        (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem)) {
+        document->viewedBecause_ = opened;
+        document->store_ = TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
+    }
     if (!document->store_)
         return fail(opened);
     document->names_ = NameTables(TEdition::Simplified);
@@ -84,6 +89,7 @@ TDocument::~TDocument()
 {
     // The store lets go of the copy first.
     store_.reset();
+    FreeGameData(data_);
 }
 
 TStatus TDocument::Begin(TChangeKind kind) { return store_->Begin(kind); }
@@ -404,10 +410,9 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         done += static_cast<int64_t>(current.size());
     }
     file.Close();
-    if (progress && !progress(size, size))
-        return Stopped();
 
-    // A new file beside the target, put in its place in one step.
+    // A new file beside the target, put in its place in one step. A stop
+    // asked for before that step leaves neither the patch nor the new file.
     fs::path fresh = out;
     fresh += ".quarnel-new";
     static_cast<void>(RemoveFile(fresh));
@@ -418,8 +423,14 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         status = target.Sync();
     if (status)
         status = target.Close();
+    if (status && progress && !progress(size, size))
+        status = Stopped();
     if (status)
         status = RenameOver(fresh, out);
+    if (status.RefusalKind() == TRefusal::Stopped) {
+        static_cast<void>(RemoveFile(fresh));
+        return status;
+    }
     if (!status) {
         target.Close();
         static_cast<void>(RemoveFile(fresh));

@@ -8,7 +8,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 
-#include "data/FileIOPlatform.h"
+#include "base/FileIOPlatform.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 
 #ifdef _WIN32
 
-#include "data/FileIOPlatform.h"
-#include "data/WindowsApi.h"
+#include "base/FileIOPlatform.h"
+#include "base/WindowsApi.h"
 
 #include <algorithm>
 #include <string>
