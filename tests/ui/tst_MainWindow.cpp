@@ -472,10 +472,19 @@ void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage_data()
     QTest::addColumn<QString>("reason");
     const int simplified = static_cast<int>(TEdition::Simplified), traditional = static_cast<int>(TEdition::Traditional);
     QTest::newRow("too short") << simplified << 0 << "文件太短，不含完整的可执行文件";
-    QTest::newRow("held by another program") << simplified << 1 << "文件正被其他程序使用";
+#ifdef _WIN32
+    // There the reason names who usually holds a file.
+    const QString held = "文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）";
+    const QString heldTraditional =
+        "檔案正被其他程式使用（通常是防毒軟體正在掃描、雲端同步正在上傳，或該映像已掛載為虛擬光碟機：請將它退出）";
+#else
+    const QString held = "文件正被其他程序使用";
+    const QString heldTraditional = "檔案正被其他程式使用";
+#endif
+    QTest::newRow("held by another program") << simplified << 1 << held;
     QTest::newRow("disk full") << simplified << 2 << "磁盘空间不足";
     QTest::newRow("too short, Traditional") << traditional << 0 << "檔案太短，不含完整的可執行檔";
-    QTest::newRow("held by another program, Traditional") << traditional << 1 << "檔案正被其他程式使用";
+    QTest::newRow("held by another program, Traditional") << traditional << 1 << heldTraditional;
     QTest::newRow("disk full, Traditional") << traditional << 2 << "磁碟空間不足";
 }
 

@@ -198,6 +198,10 @@
             <translation>檔案正被其他程式使用</translation>
         </message>
         <message>
+            <source>文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）</source>
+            <translation>檔案正被其他程式使用（通常是防毒軟體正在掃描、雲端同步正在上傳，或該映像已掛載為虛擬光碟機：請將它退出）</translation>
+        </message>
+        <message>
             <source>找不到该文件</source>
             <translation>找不到該檔案</translation>
         </message>
