@@ -21,6 +21,7 @@
 #include "ui/pages/LearnPage.h"
 #include "ui/pages/SkillPage.h"
 #include "ui/pages/SpecialPage.h"
+#include "ui/pages/FormGeometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,10 +41,14 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -53,10 +58,14 @@ constexpr int ClientWidth = 701;
 constexpr int ClientHeight = 401;
 constexpr int StatusBarHeight = 19;
 constexpr QPoint DesignedPosition(192, 114);
-// The Write and Restore buttons over the right end of the tab row: their
-// distance from the right edge stays as on the opening size.
+// The Write and Restore buttons over the right end of the tab row, on the
+// opening size. A wider window moves them with the right edge of the form
+// (the list beside it grows up to twice its width), not with the window's.
 constexpr QRect WriteButton(544, 0, 75, 17);
 constexpr QRect RestoreButton(624, 0, 75, 17);
+// Room a window manager takes around the client area (borders, title bar)
+// before the window is shown and its frame is known.
+constexpr QSize TypicalFrame(16, 40);
 
 QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst = 0)
 {
@@ -113,10 +122,14 @@ public:
 };
 
 // The client area: the page control fills it, and the two buttons keep to
-// the right end of the tab row whatever the width.
+// the right end of the form over the tab row. It never gets smaller than
+// the opening size (the forms need it); a smaller window scrolls it.
 class TClientArea : public QWidget {
 public:
-    explicit TClientArea(QWidget* parent) : QWidget(parent) {}
+    explicit TClientArea(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setMinimumSize(ClientWidth, ClientHeight - StatusBarHeight);
+    }
     QTabWidget* Pages = nullptr;
     QPushButton* Write = nullptr;
     QPushButton* Restore = nullptr;
@@ -126,8 +139,9 @@ protected:
     {
         QWidget::resizeEvent(event);
         Pages->setGeometry(rect());
-        Write->setGeometry(WriteButton.translated(width() - ClientWidth, 0));
-        Restore->setGeometry(RestoreButton.translated(width() - ClientWidth, 0));
+        const int formWider = std::clamp(width() - ClientWidth, 0, FormGeometry::ListWidth);
+        Write->setGeometry(WriteButton.translated(formWider, 0));
+        Restore->setGeometry(RestoreButton.translated(formWider, 0));
     }
 };
 
@@ -262,9 +276,16 @@ void TMain::BuildFrame()
     menuBar()->setObjectName("MainMenu");
     history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
 
-    auto* client = new TClientArea(this);
+    // A screen too small for the form (a laptop at twice the scale) shows it
+    // in a scroll area.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ClientScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* client = new TClientArea;
     client->setObjectName("Client");
-    setCentralWidget(client);
+    scroll->setWidget(client);
+    setCentralWidget(scroll);
 
     pagesControl_ = new QTabWidget(client);
     pagesControl_->setObjectName("Pages");
@@ -321,12 +342,64 @@ void TMain::BuildFrame()
     bar->addWidget(statusText_, 1);
 
     // Client area 701 x 401 under the menu bar, at the designed place. The
-    // window may grow (the lists take the room) but not shrink: the pages'
-    // forms need the whole opening size.
-    const QSize opening(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
-    setMinimumSize(opening);
-    resize(opening);
+    // window may grow (the lists take the room) but not shrink below that
+    // size, unless the screen is smaller (FitToScreen).
+    resize(OpeningSize());
     move(DesignedPosition);
+    FitToScreen();
+}
+
+QSize TMain::OpeningSize() const { return {ClientWidth, menuBar()->sizeHint().height() + ClientHeight}; }
+
+QSize TMain::ScreenRoom() const
+{
+    const QScreen* on = screen();
+    if (!on)
+        return OpeningSize();
+    QSize frame = TypicalFrame;
+    if (const QWindow* window = windowHandle(); window && window->isVisible()) {
+        const QMargins margins = window->frameMargins();
+        frame = frame.expandedTo(QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+    }
+    return on->availableGeometry().size() - frame;
+}
+
+void TMain::FitToScreen()
+{
+    // The whole window, frame included, fits the screen's free area; the
+    // forms scroll inside it where the opening size does not fit.
+    const QSize room = ScreenRoom();
+    const QSize minimum = OpeningSize().boundedTo(room);
+    setMinimumSize(minimum);
+    const QScreen* on = screen();
+    if (isMaximized() || isFullScreen() || !on)
+        return;
+    const QSize fitted = size().boundedTo(room).expandedTo(minimum);
+    if (fitted != size())
+        resize(fitted);
+    // The designed place, or as near to it as keeps the window on the screen.
+    const QRect free = on->availableGeometry();
+    const QSize frame = (free.size() - room).expandedTo(QSize(0, 0));
+    const QPoint place(std::clamp(x(), free.left(), std::max(free.left(), free.left() + free.width() - fitted.width() - frame.width())),
+                       std::clamp(y(), free.top(), std::max(free.top(), free.top() + free.height() - fitted.height() - frame.height())));
+    if (place != pos())
+        move(place);
+}
+
+void TMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Another screen (or a new resolution) may have room for more or less.
+    if (QWindow* window = windowHandle(); window && !screenWatched_) {
+        screenWatched_ = true;
+        connect(window, &QWindow::screenChanged, this, [this](QScreen* to) {
+            if (to)
+                connect(to, &QScreen::availableGeometryChanged, this, &TMain::FitToScreen, Qt::UniqueConnection);
+            FitToScreen();
+        });
+        if (QScreen* on = window->screen())
+            connect(on, &QScreen::availableGeometryChanged, this, &TMain::FitToScreen, Qt::UniqueConnection);
+    }
 }
 
 void TMain::SetActionsEnabled(bool enabled)

@@ -100,12 +100,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildFrame();
+    QSize OpeningSize() const;  // the designed client area under the menu bar
+    QSize ScreenRoom() const;   // what the window may take of its screen, frame excluded
+    void FitToScreen();
     void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
@@ -140,4 +144,5 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    bool screenWatched_ = false;
 };
