@@ -7,6 +7,7 @@
 #include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
+#include "ui/HelpGuide.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -270,6 +271,13 @@ void TMain::BuildFrame()
     find->setObjectName("Find1");
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &TMain::FindInList);
+    // The guide: how to open, write, undo, keep the journal and share a patch.
+    QMenu* helpMenu = menuBar()->addMenu(tr("帮助(&H)"));
+    helpMenu->setObjectName("Help1");
+    QAction* guide = helpMenu->addAction(tr("使用说明(&G)"));
+    guide->setObjectName("Guide1");
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide, &QAction::triggered, this, [this] { THelpGuide::ShowFor(this); });
     QAction* about = menuBar()->addAction(tr("关于本软件(&A)"));
     about->setObjectName("A1");
     connect(about, &QAction::triggered, this, &TMain::A1Click);
@@ -478,8 +486,20 @@ void TMain::PageSwitched(int index)
         return;
     }
     shownPage_ = index;
+    // A page seen for the first time since the open shows its first record.
+    if (TPage* page = index >= 0 ? Page(index) : nullptr; page && SelectFirstRow(*page))
+        page->ShowRecord();
     PagesChange();
     UpdateTitle();
+}
+
+bool TMain::SelectFirstRow(TPage& page)
+{
+    TListBox* list = page.List();
+    if (!document_ || !list || list->Row() >= 0 || list->RowCount() == 0)
+        return false;
+    list->SetRow(0);
+    return true;
 }
 
 QString TMain::StatusText() const { return statusText_->text(); }
@@ -621,10 +641,13 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     pagesControl_->setEnabled(document_ != nullptr);
     if (document_) {
         // Every list page shows its selected record from the new file, so no
-        // control keeps a value of the file that was released.
+        // control keeps a value of the file that was released; a page with
+        // nothing selected shows its first record rather than a grey form.
         for (TPage* page : pages_)
-            if (page->IsBuilt())  // a page not built yet has nothing selected
+            if (page->IsBuilt()) {  // a page not built yet has nothing selected
+                SelectFirstRow(*page);
                 page->ShowRecord();
+            }
     }
     PagesChange();
     if (!document_) {

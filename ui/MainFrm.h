@@ -114,6 +114,9 @@ private:
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
     void PageSwitched(int index);
+    // Selects the first row of a page's list when nothing is selected and a
+    // file is open; true when it did.
+    bool SelectFirstRow(TPage& page);
     void UpdateTitle();
     QString DesignedTitle() const;
     // What the user can do about a file that did not open; empty when nothing.
