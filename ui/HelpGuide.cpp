@@ -67,7 +67,7 @@ void THelpGuide::ShowFor(QWidget* window)
             place.setSize(place.size().boundedTo(free.size() - QSize(16, 40)));
             place.moveRight(std::min(place.right(), free.right() - 8));
             place.moveBottom(std::min(place.bottom(), free.bottom() - 8));
-            place.moveTopLeft(place.topLeft().expandedTo(free.topLeft()));
+            place.moveTopLeft(QPoint(std::max(place.left(), free.left()), std::max(place.top(), free.top())));
         }
         guide->resize(place.size());
         guide->move(place.topLeft());
