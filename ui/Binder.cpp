@@ -147,7 +147,7 @@ QString TBinder::FieldTip(const TTableDef& table, const TFieldDef& field, int va
         lines << QCoreApplication::translate("TBinder", "第九位: %1 + %2 = %3，掩码 %4")
                      .arg(Hex(baseOffset, 1), Hex(high, 6), Hex(baseOffset + high, 6), Hex(field.HighMask));
     }
-    lines << QString::fromStdString(field.Key);
+    lines << QCoreApplication::translate("TBinder", "表格列: %1").arg(QString::fromStdString(field.Key));
     return lines.join('\n');
 }
 
@@ -158,10 +158,14 @@ void TBinder::SetTip(const TBinding& b, const QString& tip)
     case TControl::CheckBox: static_cast<QCheckBox*>(b.Widget)->setToolTip(tip); break;
     case TControl::MapCombo:
     case TControl::ChoiceCombo: static_cast<TComboList*>(b.Widget)->setToolTip(tip); break;
-    case TControl::CheckRow:
-        if (QListWidgetItem* row = static_cast<TCheckList*>(b.Widget)->item(b.Row))
+    case TControl::CheckRow: {
+        // Quietly: a changed row tells the list, which would take it for the user's tick.
+        auto* list = static_cast<TCheckList*>(b.Widget);
+        const QSignalBlocker quiet(list);
+        if (QListWidgetItem* row = list->item(b.Row))
             row->setToolTip(tip);
         break;
+    }
     }
 }
 

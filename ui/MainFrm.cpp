@@ -487,8 +487,11 @@ void TMain::PageSwitched(int index)
     }
     shownPage_ = index;
     // A page seen for the first time since the open shows its first record.
-    if (TPage* page = index >= 0 ? Page(index) : nullptr; page && SelectFirstRow(*page))
-        page->ShowRecord();
+    if (TPage* page = index >= 0 ? Page(index) : nullptr; page && !seenSinceOpen_[static_cast<size_t>(index)]) {
+        seenSinceOpen_[static_cast<size_t>(index)] = document_ != nullptr;
+        if (SelectFirstRow(*page))
+            page->ShowRecord();
+    }
     PagesChange();
     UpdateTitle();
 }
@@ -643,11 +646,15 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         // Every list page shows its selected record from the new file, so no
         // control keeps a value of the file that was released; a page with
         // nothing selected shows its first record rather than a grey form.
-        for (TPage* page : pages_)
-            if (page->IsBuilt()) {  // a page not built yet has nothing selected
-                SelectFirstRow(*page);
-                page->ShowRecord();
-            }
+        seenSinceOpen_.fill(false);
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            TPage* page = pages_[i];
+            if (!page->IsBuilt())  // a page not built yet has nothing selected
+                continue;
+            SelectFirstRow(*page);
+            page->ShowRecord();
+            seenSinceOpen_[i] = page->isVisible();
+        }
     }
     PagesChange();
     if (!document_) {
@@ -759,6 +766,9 @@ void TMain::JumpTo(int page, int id)
     TPage* target = Page(page);
     target->Select(id);
     target->ShowRecord();
+    // The jump's record, even none: not the first row a page seen for the
+    // first time would show.
+    seenSinceOpen_[static_cast<size_t>(page)] = true;
     pagesControl_->setCurrentIndex(page);
     UpdateTitle();
 }

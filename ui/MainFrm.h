@@ -148,4 +148,7 @@ private:
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
     bool screenWatched_ = false;
+    // The pages shown since the file was opened; one shown the first time
+    // shows its first record.
+    std::array<bool, PageCount> seenSinceOpen_{};
 };

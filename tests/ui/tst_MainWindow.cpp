@@ -548,9 +548,10 @@ void MainWindowTest::writesFromTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     w.Open(bare);
     const auto before = LoadFileBytes(bare);
-    const QString opened = w.Main->StatusText();
-
     // No record shown: Write is disabled and the keys change nothing.
+    w.Main->Page(PageJob)->Select(-1);
+    w.Restore();
+    const QString opened = w.Main->StatusText();
     QTest::keyClick(w.Main.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(w.Main->StatusText(), opened);
     QVERIFY(w.Prompts->Messages.isEmpty());
