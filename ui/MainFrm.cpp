@@ -537,11 +537,10 @@ TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(Pag
 
 void TMain::O1Click()
 {
-    // Disc images and executables first; any file of the executable's size
-    // opens too, whatever its name.
-    const QString filter = tr("光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)") + ";;" +
-                           tr("光盘映像 (*.iso *.ISO)") + ";;" + tr("可执行文件 (EBOOT.BIN *.BIN *.bin)") + ";;" +
-                           tr("所有文件 (*)");
+    // Every file first: any file of the executable's size opens, whatever
+    // its name (a copy of EBOOT.BIN is often renamed). Then the usual kinds.
+    const QString filter = tr("所有文件 (*)") + ";;" + tr("光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)") +
+                           ";;" + tr("光盘映像 (*.iso *.ISO)") + ";;" + tr("可执行文件 (EBOOT.BIN *.BIN *.bin)");
     const QString path = prompts_->OpenFileName(this, filter, tr("打开光盘映像或可执行文件"));
     if (path.isEmpty())
         return;
@@ -586,8 +585,16 @@ void TMain::OpenAsked(const QString& path)
         return;
     }
     // The extension of the file name, as a disc image names it (from its last ".").
-    if (!ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO")) {
-        prompts_->Inform(this, tr("无法识别的文件!"));
+    const bool image = ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO");
+    if (!image || size == 0) {
+        // The second line says why: an empty file (a copy cut short, a
+        // download not finished) is neither, whatever its name.
+        const QString why =
+            size == 0 ? tr("大小为 0 字节，不是游戏主程序也不是光盘映像")
+                      : tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节）；光盘映像的扩展名应为 .iso")
+                            .arg(size)
+                            .arg(ExecutableSize);
+        prompts_->Inform(this, tr("无法识别的文件!") + "\n" + why);
         return;
     }
 

@@ -1437,6 +1437,14 @@
             <source>使用说明(&amp;G)</source>
             <translation>使用說明(&amp;G)</translation>
         </message>
+        <message>
+            <source>大小为 0 字节，不是游戏主程序也不是光盘映像</source>
+            <translation>大小為 0 位元組，不是遊戲主程式也不是光碟映像</translation>
+        </message>
+        <message>
+            <source>大小为 %1 字节，不是游戏主程序（正好 %2 字节）；光盘映像的扩展名应为 .iso</source>
+            <translation>大小為 %1 位元組，不是遊戲主程式（正好 %2 位元組）；光碟映像的副檔名應為 .iso</translation>
+        </message>
     </context>
     <context>
         <name>TPrompts</name>
