@@ -30,6 +30,15 @@ QString ScaleTag()
     return "x" + scale;
 }
 
+// The scale and the screen in device pixels ("x2-1280x720"): the runs at
+// one scale on different screens keep their pictures apart.
+QString ScreenTag()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize device = screen->geometry().size() * screen->devicePixelRatio();
+    return QString("%1-%2x%3").arg(ScaleTag()).arg(device.width()).arg(device.height());
+}
+
 const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
 
 // One panel of a page, shown with a record: the page's list, the id to
@@ -164,7 +173,7 @@ void TResizeTest::fitsTheScreen()
         return;
     }
     QVERIFY(main.width() < opening.width() || main.height() < opening.height());
-    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen").arg(ScaleTag())).isEmpty());
+    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen").arg(ScreenTag())).isEmpty());
     // Both ends of the form are reachable by scrolling.
     for (QWidget* far : {restore, lastColumn}) {
         scroll->ensureWidgetVisible(far, 0, 0);
@@ -173,7 +182,7 @@ void TResizeTest::fitsTheScreen()
                      scroll->viewport()->rect().contains(QPoint(shown.right(), shown.top())),
                  qPrintable(far->objectName() + " cannot be scrolled into view"));
     }
-    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen-scrolled").arg(ScaleTag())).isEmpty());
+    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen-scrolled").arg(ScreenTag())).isEmpty());
 }
 
 void TResizeTest::maximized_data()
@@ -239,7 +248,7 @@ void TResizeTest::maximized()
     QCOMPARE(restore->geometry().right() - formRight(), gapBefore);
     QCOMPARE(write->geometry().right(), restore->x() - 6);
     QVERIFY(write->isVisible() && restore->isVisible());
-    const QString name = QString("resize-%1-%2-%3-maximized").arg(ScaleTag(), EditionTag(static_cast<TEdition>(edition)), panel);
+    const QString name = QString("resize-%1-%2-%3-maximized").arg(ScreenTag(), EditionTag(static_cast<TEdition>(edition)), panel);
     QVERIFY(!SaveScreenshot(&main, name).isEmpty());
     const QStringList faults = LayoutFaults(shownPage);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
