@@ -591,7 +591,7 @@ void TMain::OpenAsked(const QString& path)
         // download not finished) is neither, whatever its name.
         const QString why =
             size == 0 ? tr("大小为 0 字节，不是游戏主程序也不是光盘映像")
-                      : tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节）；光盘映像的扩展名应为 .iso")
+                      : tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
                             .arg(size)
                             .arg(ExecutableSize);
         prompts_->Inform(this, tr("无法识别的文件!") + "\n" + why);
@@ -747,6 +747,8 @@ bool TMain::WritePage(int index)
         prompts_->Inform(this, text);
         return false;
     }
+    // The form shows what the file now holds (the fields' tooltips too).
+    page->ShowRecord();
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
     UpdateTitle();
     return true;

@@ -307,7 +307,7 @@ void MainWindowTest::refusesWhatItCannotUse_data()
     QTest::addColumn<int>("edition");
     const int simplified = int(TEdition::Simplified);
     // The second line says why: the size, against the executable's.
-    const QString wrongSize = "无法识别的文件!\n大小为 3662308 字节，不是游戏主程序（正好 3660260 字节）；光盘映像的扩展名应为 .iso";
+    const QString wrongSize = "无法识别的文件!\n大小为 3662308 字节，不是游戏主程序（正好 3660260 字节），也不是扩展名为 ISO 的光盘映像";
     QTest::newRow("no dot") << "readme" << 0 << wrongSize << simplified;
     QTest::newRow("further extension") << "game.iso.bak" << 0 << wrongSize << simplified;
     // An empty file is neither, whatever its name.
@@ -318,7 +318,7 @@ void MainWindowTest::refusesWhatItCannotUse_data()
         << "game.iso" << 4 << "無法識別的文件!\n大小為 0 位元組，不是遊戲主程式也不是光碟映像" << int(TEdition::Traditional);
     QTest::newRow("wrong size, Traditional")
         << "readme" << 0
-        << "無法識別的文件!\n大小為 3662308 位元組，不是遊戲主程式（正好 3660260 位元組）；光碟映像的副檔名應為 .iso"
+        << "無法識別的文件!\n大小為 3662308 位元組，不是遊戲主程式（正好 3660260 位元組），也不是副檔名為 ISO 的光碟映像"
         << int(TEdition::Traditional);
     // The second line says what was looked for.
     QTest::newRow("executable one byte too long")

@@ -1442,8 +1442,8 @@
             <translation>大小為 0 位元組，不是遊戲主程式也不是光碟映像</translation>
         </message>
         <message>
-            <source>大小为 %1 字节，不是游戏主程序（正好 %2 字节）；光盘映像的扩展名应为 .iso</source>
-            <translation>大小為 %1 位元組，不是遊戲主程式（正好 %2 位元組）；光碟映像的副檔名應為 .iso</translation>
+            <source>大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像</source>
+            <translation>大小為 %1 位元組，不是遊戲主程式（正好 %2 位元組），也不是副檔名為 ISO 的光碟映像</translation>
         </message>
     </context>
     <context>
