@@ -129,7 +129,8 @@ void TGuidanceTest::firstRecordShownAfterOpen()
 }
 
 // A row the user chose stays chosen through another open; a closed file
-// leaves nothing selected, and the next open starts at the first row again.
+// leaves nothing selected (and no tooltip of its values), and the next open
+// starts at the first row again.
 void TGuidanceTest::selectionKeptOnReopen()
 {
     TOpenedExe exe(fixtures::TExeImage{});
@@ -139,8 +140,12 @@ void TGuidanceTest::selectionKeptOnReopen()
     window.Open(exe.File());
     auto* jobs = window.Find<TListBox>("JobList");
     QCOMPARE(jobs->Row(), 4);
+    QVERIFY(!window.Find<QWidget>("UDMove")->toolTip().isEmpty());
     window.Trigger("C1");
     QCOMPARE(jobs->Row(), -1);
+    // Nothing of the closed file stays, in the tooltips neither.
+    QVERIFY(window.Find<QWidget>("UDMove")->toolTip().isEmpty());
+    QVERIFY(window.Find<TCheckList>("SelEquip")->item(0)->toolTip().isEmpty());
     QVERIFY(!window.Find<QPushButton>("BtnWrite")->isEnabled());
     window.Open(exe.File());
     QCOMPARE(jobs->Row(), 0);
