@@ -3,6 +3,7 @@
 
 #include "data/Captions.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -40,13 +41,13 @@ QString ValueText(const TFieldDifference& d, const std::string& value, const TNa
 
 }  // namespace
 
-TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
+TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
                                TEdition edition)
-    : QDialog(main.Window()), main_(main), differences_(std::move(differences)), table_(new QTableWidget(this))
+    : QDialog(window.Window()), window_(window), differences_(std::move(differences)), table_(new QTableWidget(this))
 {
     setObjectName("CompareDialog");
     setWindowTitle(tr("与另一文件比较"));
-    setFont(main.Window()->font());
+    setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
     caption->setObjectName("CompareCaption");
@@ -68,10 +69,10 @@ TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::v
     for (int row = 0; row < table_->rowCount(); ++row) {
         const TFieldDifference& d = differences_[static_cast<size_t>(row)];
         const int page = PageOfTable(d.Table);
-        const QStringList cells = {page >= 0 ? main_.PageCaption(page) : QString::fromStdString(d.Table),
+        const QStringList cells = {page >= 0 ? window_.PageCaption(page) : QString::fromStdString(d.Table),
                                    QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
                                    QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
-                                   ValueText(d, d.ValueA, main.Names()), ValueText(d, d.ValueB, main.Names())};
+                                   ValueText(d, d.ValueA, window.Names()), ValueText(d, d.ValueB, window.Names())};
         for (int column = 0; column < cells.size(); ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));
@@ -90,10 +91,10 @@ void TCompareDialog::OpenRow(int row)
     const int page = PageOfTable(d.Table);
     if (page < 0)
         return;
-    main_.JumpTo(page, d.Id);
+    window_.JumpTo(page, d.Id);
     // The record is in the window: bring it forward, and keep the list beside
     // it rather than over it.
-    QWidget* window = main_.Window();
+    QWidget* window = window_.Window();
     window->raise();
     window->activateWindow();
     MoveBeside(window);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainFrm.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Journal.h"
-#include "iso/ExecutableSearch.h"
+#include "iso/OpenGameFile.h"
 #include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
@@ -309,6 +309,15 @@ void TMain::BuildFrame()
         pages_[static_cast<size_t>(i)] = row.Make(*this);
         pagesControl_->addTab(pages_[static_cast<size_t>(i)], tr(row.Caption));
     }
+    // What a user action on one page means to another (each page is built
+    // when first needed, so the pages are taken as they are, unbuilt).
+    const auto page = [this](int index) { return pages_[static_cast<size_t>(index)]; };
+    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this, [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TItemStPage*>(page(PageItemSt)), &TItemStPage::JobListClicked, this,
+            [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this, [this] { LearnPage()->SelASkillChange(); });
+    connect(static_cast<TItemPage*>(page(PageItem)), &TItemPage::AttributeChanged, this,
+            [this] { ItemStPage()->SelAAddChange(); });
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
     connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PageSwitched);
@@ -561,63 +570,49 @@ void TMain::OpenFile(const QString& path)
 
 void TMain::OpenAsked(const QString& path)
 {
-    const std::filesystem::path file = ToCorePath(path);
-    int64_t size = 0;
-    {
-        TStatus status;
-        TFile probe = TFile::Open(file, TOpenMode::ReadShared, &status);
-        if (status && !probe.Size(&size))
-            status = TStatus::Failure(TReason::IoError, "the size could not be read");
-        if (!status) {
-            // The file, why, and what the user can do about it.
-            QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(status);
-            if (const QString next = WhatToDo(status, path); !next.isEmpty())
-                text += "\n\n" + next;
-            prompts_->Inform(this, text);
-            return;
-        }
+    const TGameFileLocation where = LocateGameFile(ToCorePath(path));
+    if (where.Kind == TGameFileLocation::Unreadable) {
+        // The file, why, and what the user can do about it.
+        QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(where.Why);
+        if (const QString next = WhatToDo(where.Why, path); !next.isEmpty())
+            text += "\n\n" + next;
+        prompts_->Inform(this, text);
+        return;
     }
 
     ReleaseData();
 
-    if (size == ExecutableSize) {
-        LoadAndShow(path, 0);
+    // An empty file (a copy cut short, a download not finished) is neither
+    // the executable nor an image, whatever its name.
+    if (where.FileSize == 0 && !where.Found()) {
+        prompts_->Inform(this, tr("无法识别的文件!") + "\n" + tr("大小为 0 字节，不是游戏主程序也不是光盘映像"));
         return;
     }
-    // The extension of the file name, as a disc image names it (from its last ".").
-    const bool image = ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO");
-    if (!image || size == 0) {
-        // The second line says why: an empty file (a copy cut short, a
-        // download not finished) is neither, whatever its name.
-        const QString why =
-            size == 0 ? tr("大小为 0 字节，不是游戏主程序也不是光盘映像")
-                      : tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
-                            .arg(size)
-                            .arg(ExecutableSize);
-        prompts_->Inform(this, tr("无法识别的文件!") + "\n" + why);
+    switch (where.Kind) {
+    case TGameFileLocation::NotGameFile:
+        // The second line says why: the size, against the executable's.
+        prompts_->Inform(this, tr("无法识别的文件!") + "\n" +
+                                   tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
+                                       .arg(where.FileSize)
+                                       .arg(ExecutableSize));
         return;
-    }
-
-    // Every file of the executable's size reaches the search's rule
-    // (TExecutableSearch::Visit): EBOOT.BIN wins, BOOT.BIN is noted.
-    TExecutableSearch search;
-    TStatus opened;
-    if (std::unique_ptr<TISOImage> image = ISOOpen(file, &opened)) {
-        search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
-        ISOClose(image);
-    }
-    if (search.FoundKind == TExecutableSearch::NotFound) {
+    case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
-        const QString why = opened ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
-                                   : ReasonText(opened);
+        const QString why = where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
+                                      : ReasonText(where.Why);
         prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
-    if (search.FoundKind == TExecutableSearch::BootBin &&
-        !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
-        return;
-    LoadAndShow(path, search.FoundOffset);
+    case TGameFileLocation::BootBinOnly:
+        if (!prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
+            return;
+        break;
+    case TGameFileLocation::Unreadable:
+    case TGameFileLocation::Executable:
+    case TGameFileLocation::EbootBin: break;
+    }
+    LoadAndShow(path, where.BaseOffset);
 }
 
 void TMain::ReleaseData()
@@ -639,12 +634,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     TOpenRequest request;
     request.Path = ToCorePath(path);
     request.BaseOffset = baseOffset;
+    request.ViewWhenNotWritable = true;
     document_ = TDocument::Open(request, &status);
-    // A file the user may not write opens for viewing.
-    if (!document_ && (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem)) {
-        request.Access = TFileStore::TAccess::ReadOnly;
-        document_ = TDocument::Open(request, &status);
-    }
     if (document_)
         document_->SetNames(names_);
     ShowSpecial();
@@ -791,11 +782,6 @@ void TMain::ShowRecordsAgain()
     UpdateTitle();
 }
 
-void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
-
-void TMain::RebuildJobsUsingSet() { LearnPage()->SelASkillChange(); }
-
-void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
 
 // ---- menu ----
 

@@ -6,7 +6,7 @@
 #include "support/UiTest.h"
 #include "ui/Page.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "ui/Controls.h"
 
