@@ -26,6 +26,8 @@
 #include <QTextBrowser>
 #include <QWindow>
 
+#include <bit>
+
 namespace {
 
 const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
