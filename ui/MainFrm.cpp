@@ -48,6 +48,7 @@
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -366,7 +367,14 @@ void TMain::BuildFrame()
     FitToScreen();
 }
 
-QSize TMain::OpeningSize() const { return {ClientWidth, menuBar()->sizeHint().height() + ClientHeight}; }
+QSize TMain::OpeningSize() const
+{
+    // Once laid out, with what the menu bar and the status bar really take
+    // (on some systems the menu bar is taller once shown than its hint said).
+    if (isVisible() && centralWidget())
+        return QSize(ClientWidth, ClientHeight - StatusBarHeight) + (size() - centralWidget()->size());
+    return {ClientWidth, menuBar()->sizeHint().height() + ClientHeight};
+}
 
 QSize TMain::ScreenRoom() const
 {
@@ -396,16 +404,22 @@ void TMain::FitToScreen()
         resize(fitted);
     // The designed place, or as near to it as keeps the window on the screen.
     const QRect free = on->availableGeometry();
-    const QSize frame = (free.size() - room).expandedTo(QSize(0, 0));
-    const QPoint place(std::clamp(x(), free.left(), std::max(free.left(), free.left() + free.width() - fitted.width() - frame.width())),
-                       std::clamp(y(), free.top(), std::max(free.top(), free.top() + free.height() - fitted.height() - frame.height())));
-    if (place != pos())
-        move(place);
+    const QSize frame = (free.size() - room).expandedTo(frameGeometry().size() - size());
+    const QRect outer(frameGeometry().topLeft(), fitted + frame);
+    if (free.contains(outer))
+        return;
+    const QPoint inside(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                        std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    move(pos() + (inside - outer.topLeft()));
 }
 
 void TMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The bars as laid out now, and once more when the system has settled
+    // the window's frame and fonts.
+    FitToScreen();
+    QTimer::singleShot(0, this, &TMain::FitToScreen);
     // Another screen (or a new resolution) may have room for more or less.
     if (QWindow* window = windowHandle(); window && !screenWatched_) {
         screenWatched_ = true;
