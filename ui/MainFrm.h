@@ -111,6 +111,7 @@ private:
     void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
+    void WriteKey();           // Ctrl+S and Alt+A: Write, or why a file open for viewing is not written
     void PageSwitched(int index);
     // Selects the first row of a page's list when nothing is selected and a
     // file is open; true when it did.
@@ -134,6 +135,7 @@ private:
     std::unique_ptr<TPrompts> ownPrompts_;
     TPrompts* prompts_;
     std::unique_ptr<TDocument> document_;
+    QString viewingReason_;  // why the open file is for viewing only; empty when it may be written
 
 
     QTabWidget* pagesControl_ = nullptr;
@@ -149,4 +151,5 @@ private:
     // The pages shown since the file was opened; one shown the first time
     // shows its first record.
     std::array<bool, PageCount> seenSinceOpen_{};
+    QList<QAction*> fileCommands_;  // enabled exactly while a file is open
 };
