@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help: the usage of every command, each command's paragraph, and the
 // options they share.
+#include "cli/Output.h"
 #include "cli/Tool.h"
 
 #include <cstdio>
@@ -37,12 +38,12 @@ std::string UsageText()
 int Help(const std::vector<std::string>& args)
 {
     if (args.size() < 2) {
-        std::fputs(UsageText().c_str(), stdout);
+        Write(TStream::Out, UsageText());
         return ExitDone;
     }
     const TCommand* command = FindCommand(args[1]);
     if (!command)
         return UsageError("help", "no command " + args[1]);
-    std::printf("usage: quarnel-tables %s\n\n%s\n\n%s", command->Usage, command->Text, CommonHelp);
+    Print("usage: quarnel-tables %s\n\n%s\n\n%s", command->Usage, command->Text, CommonHelp);
     return ExitDone;
 }

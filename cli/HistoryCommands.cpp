@@ -2,6 +2,7 @@
 // The journal's commands: the history of a file's changes, undo, redo, the
 // return to the original, and the changes as an xdelta3 patch.
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "cli/Tool.h"
 #include "data/Csv.h"
 #include "data/History.h"
@@ -35,7 +36,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
     for (const TRecordChange& change : RecordChanges(transaction)) {
         if (!change.Table) {
             for (const TJournalPiece& piece : change.Unit->Pieces)
-                std::printf("    executable %06X: %s\n", piece.ExeOffset, ByteCount(piece.New.size()).c_str());
+                Print("    executable %06X: %s\n", piece.ExeOffset, ByteCount(piece.New.size()).c_str());
             continue;
         }
         std::string line = "    " + change.Table->Key + " " + Hex(change.Id);
@@ -51,7 +52,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
                     ValueText(*change.Fields[f].Field, change.Fields[f].New, names);
         if (change.Fields.empty() && !change.Switch)
             line += " no field changed";
-        std::printf("%s\n", line.c_str());
+        Print("%s\n", line.c_str());
     }
 }
 
@@ -111,7 +112,7 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
         what += std::string(m == 0 ? " " : ", ") + transaction.Mods[m];
     const int records = RecordCount(transaction);
     const bool undone = IsUndone(transaction, model);
-    std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when.c_str(),
+    Print("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when.c_str(),
                 what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
     PrintRecords(transaction, names);
 }
@@ -179,11 +180,11 @@ int History(const TOptions& options)
     const TUndoModel model = document->UndoState();
     if (options.Csv) {
         const std::string text = HistoryCsv(transactions, model, document->Names());
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        Write(TStream::Out, text);
         return ExitDone;
     }
     if (transactions.empty())
-        std::printf("no changes recorded\n");
+        Print("no changes recorded\n");
     for (const TTransaction& transaction : transactions)
         PrintTransaction(transaction, model, document->Names());
     return ExitDone;
@@ -195,7 +196,7 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
     std::string numbers;
     for (uint64_t n : which)
         numbers += (numbers.empty() ? "#" : ", #") + std::to_string(n);
-    std::printf("%s %s\n", verb, numbers.c_str());
+    Print("%s %s\n", verb, numbers.c_str());
     if (!document.Transactions().empty())
         PrintRecords(document.Transactions().back(), document.Names());
     return ExitDone;
@@ -264,10 +265,10 @@ int Revert(const TOptions& options)
     if (TStatus s = document->RevertAll(); !s)
         return Failed(options, s);
     if (document->Transactions().size() == before) {
-        std::printf("the file is as it was before its first change\n");
+        Print("the file is as it was before its first change\n");
         return ExitDone;
     }
-    std::printf("reverted to the original as #%llu\n",
+    Print("reverted to the original as #%llu\n",
                 static_cast<unsigned long long>(document->Transactions().back().Sequence));
     return ExitDone;
 }
@@ -283,7 +284,7 @@ int Patch(const TOptions& options)
     const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
     if (TStatus s = document->ExportPatch(ArgumentPath(options.Arguments[1]), scope, options.Force, &bytes); !s)
         return Say(options, "no patch written: " + s.Reason(), ExitError);
-    std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    Print("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
     return ExitDone;
 }
 

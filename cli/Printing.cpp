@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the commands speak on standard error, and open their files with the
 // notes of what an open found.
+#include "cli/Output.h"
 #include "cli/Tool.h"
 
 #include "cli/CommandLine.h"
@@ -13,7 +14,7 @@ TNameTables NamesInEffect(const TOptions& options)
     std::vector<TNameProblem> problems;
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)
-        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+        PrintError("quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
                      (dir / p.File).string().c_str(), p.Line);
     return names;
 }
@@ -21,17 +22,17 @@ TNameTables NamesInEffect(const TOptions& options)
 int UsageError(const std::string& command, const std::string& message)
 {
     const TCommand* known = FindCommand(command);
-    std::fprintf(stderr, "quarnel-tables%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
+    PrintError("quarnel-tables%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
     if (known)
-        std::fprintf(stderr, "usage: quarnel-tables %s\n", known->Usage);
-    std::fprintf(stderr, "Try \"quarnel-tables %s--help\" for more information.\n",
+        PrintError("usage: quarnel-tables %s\n", known->Usage);
+    PrintError("Try \"quarnel-tables %s--help\" for more information.\n",
                  known ? (command + " ").c_str() : "");
     return ExitError;
 }
 
 int Say(const TOptions& options, const std::string& message, int code)
 {
-    std::fprintf(stderr, "quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
+    PrintError("quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
     return code;
 }
 

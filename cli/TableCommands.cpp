@@ -2,6 +2,7 @@
 // The table commands: export to CSV files or a workbook, import from them,
 // and the differences between two files.
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "cli/Tool.h"
 #include "data/TableFiles.h"
 #include "data/Tables.h"
@@ -15,7 +16,7 @@ namespace {
 // A difference or a change as one line: "items 05 匕首 price: 100 -> 250".
 void PrintDifference(const TFieldDifference& d, const char* prefix = "")
 {
-    std::printf("%s%s %s%s%s %s: %s -> %s\n", prefix, d.Table.c_str(), d.IdText.c_str(), d.Name.empty() ? "" : " ",
+    Print("%s%s %s%s%s %s: %s -> %s\n", prefix, d.Table.c_str(), d.IdText.c_str(), d.Name.empty() ? "" : " ",
                 d.Name.c_str(), d.Key.c_str(), ShownValue(d.Table, d.Key, d.ValueA).c_str(),
                 ShownValue(d.Table, d.Key, d.ValueB).c_str());
 }
@@ -31,7 +32,7 @@ int Export(const TOptions& options)
     if (IsWorkbookPath(dir)) {
         if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, dir, options.Language); !s)
             return Say(options, s.Reason());
-        std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
+        PrintError("wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
     }
     const std::vector<TTableFile> files =
@@ -42,7 +43,7 @@ int Export(const TOptions& options)
                                              "beside the other files");
         return Say(options, s.Reason());
     }
-    std::fprintf(stderr, "wrote %zu files into %s\n", files.size(), dir.string().c_str());
+    PrintError("wrote %zu files into %s\n", files.size(), dir.string().c_str());
     return ExitDone;
 }
 
@@ -75,14 +76,14 @@ int Import(const TOptions& options)
     };
     TImportPlan plan = planOn(*looked);
     for (const std::string& w : FormatMessages(plan.Warnings, options.Language))
-        std::fprintf(stderr, "warning: %s\n", w.c_str());
+        PrintError("warning: %s\n", w.c_str());
     if (plan.MoreWarnings > 0)
-        std::fprintf(stderr, "warning: and %d more\n", plan.MoreWarnings);
+        PrintError("warning: and %d more\n", plan.MoreWarnings);
     auto refused = [&](const TImportPlan& p) {
         for (const std::string& e : FormatMessages(p.Errors, options.Language))
-            std::fprintf(stderr, "%s\n", e.c_str());
+            PrintError("%s\n", e.c_str());
         if (p.MoreErrors > 0)
-            std::fprintf(stderr, "%s\n", FormatMoreErrors(p.MoreErrors, options.Language).c_str());
+            PrintError("%s\n", FormatMoreErrors(p.MoreErrors, options.Language).c_str());
         const size_t count = p.Errors.size() + static_cast<size_t>(p.MoreErrors);
         return Say(options, std::to_string(count) + (count == 1 ? " error" : " errors") + "; nothing was written",
                    ExitRefused);
@@ -90,12 +91,12 @@ int Import(const TOptions& options)
     if (!plan.Ok())
         return refused(plan);
     if (plan.ChangedRecords().empty()) {
-        std::printf("nothing changed\n");
+        Print("nothing changed\n");
         return ExitDone;
     }
     auto summary = [&](const TImportPlan& p, const char* verb) {
         for (const auto& [table, records] : p.ChangedRecords())
-            std::printf("%s: %d record%s %s\n", table.c_str(), records, records == 1 ? "" : "s", verb);
+            Print("%s: %d record%s %s\n", table.c_str(), records, records == 1 ? "" : "s", verb);
     };
     if (options.DryRun) {
         if (looked->Findings().ConvertedInCopy)
@@ -138,7 +139,7 @@ int Import(const TOptions& options)
                    written.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError);
     summary(plan, "changed");
     if (sequence != 0)
-        std::fprintf(stderr, "written as change #%llu; \"quarnel-tables undo\" takes it back\n",
+        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
                      static_cast<unsigned long long>(sequence));
     return ExitDone;
 }
@@ -158,13 +159,13 @@ int Diff(const TOptions& options)
     const std::vector<TFieldDifference> differences = a->Compare(*b);
     if (options.Csv) {
         const std::string text = DifferencesCsv(differences);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        Write(TStream::Out, text);
         return ExitDone;
     }
     for (const TFieldDifference& d : differences)
         PrintDifference(d);
     if (differences.empty())
-        std::printf("no differences\n");
+        Print("no differences\n");
     return ExitDone;
 }
 

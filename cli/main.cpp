@@ -7,6 +7,7 @@
 // The commands are in cli/Commands.cpp's table, one file per family.
 
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "cli/Tool.h"
 
 #include <cstdio>
@@ -40,7 +41,7 @@ int Run(const std::vector<std::string>& args)
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
         return Help(args);
     if (args[0] == "--version") {
-        std::printf("quarnel-tables (Quarnel) %s\n"
+        Print("quarnel-tables (Quarnel) %s\n"
                     "Copyright 2026 Quarnel developers\n"
                     "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
                     "This is free software: you are free to change and redistribute it.\n"
@@ -75,9 +76,9 @@ int RunTables(const std::vector<std::string>& args)
     try {
         return Run(args);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarnel-tables: unexpected error: %s\n", e.what());
+        PrintError("quarnel-tables: unexpected error: %s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "quarnel-tables: unexpected error\n");
+        PrintError("quarnel-tables: unexpected error\n");
     }
     return ExitError;
 }

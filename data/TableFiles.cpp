@@ -18,17 +18,20 @@ namespace fs = std::filesystem;
 TStatus ReadTableFile(const fs::path& path, std::string* bytes)
 {
     bytes->clear();
+    if (TStatus device = CheckDeviceNames(path); !device)
+        return device.Within("cannot read " + path.string());
+    const fs::path system = SystemPath(path);  // long paths too
     std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!fs::is_regular_file(system, error))
         return TStatus::Failure(error ? TReason::NotFound : TReason::NotRegularFile,
                                 "cannot read " + path.string() + ": " + (error ? error.message() : "it is not a regular file"));
-    const uintmax_t size = fs::file_size(path, error);
+    const uintmax_t size = fs::file_size(system, error);
     if (error)
         return TStatus::Failure("cannot read " + path.string() + ": " + error.message());
     if (size > static_cast<uintmax_t>(MaxTableFileSize))
         return TStatus::Failure("cannot read " + path.string() + ": it is " + std::to_string(size >> 20) +
                                 " MB, larger than any table file (" + std::to_string(MaxTableFileSize >> 20) + " MB)");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(system, std::ios::binary);
     bytes->resize(static_cast<size_t>(size));
     in.read(bytes->data(), static_cast<std::streamsize>(size));
     if (!in || in.gcount() != static_cast<std::streamsize>(size))
@@ -65,16 +68,36 @@ TStatus ReadTableFile(const fs::path& path, std::string* bytes)
 }
 #endif
 
+namespace {
+
+// The entries of a folder by name: on Windows its regular files, through the
+// file layer (long paths); elsewhere every entry, links to files included.
+TStatus FolderNames(const fs::path& folder, std::vector<fs::path>* names)
+{
+    names->clear();
+#ifdef _WIN32
+    return ListFiles(folder, names);
+#else
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names->push_back(it->path().filename());
+    if (error)
+        return TStatus::Failure(error.message());
+    return TStatus::Success();
+#endif
+}
+
+}  // namespace
+
 TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
 {
     files->clear();
-    std::vector<fs::path> paths;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".csv")
-            paths.push_back(it->path());
-    if (error)
-        return TStatus::Failure("cannot read " + folder.string() + ": " + error.message());
+    std::vector<fs::path> names, paths;
+    if (TStatus listed = FolderNames(folder, &names); !listed)
+        return TStatus::Failure(listed.Code(), "cannot read " + folder.string() + ": " + listed.Reason());
+    for (const fs::path& name : names)
+        if (name.extension() == ".csv")
+            paths.push_back(folder / name);
     std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {
         std::string bytes;
@@ -116,28 +139,27 @@ TStatus WriteNew(const fs::path& target, const std::string& text)
 
 TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> files, bool force)
 {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        return TStatus::Failure("cannot create " + folder.string() + ": " + error.message());
+    if (TStatus made = CreateFolders(folder); !made)
+        return TStatus::Failure(made.Code(), "cannot create " + folder.string() + ": " + made.Reason());
     std::set<std::string> own;
     for (const TTableFile& file : files)
         own.insert(file.Name);
     // Entries of the folder: ours, a killed export's leftovers, and others.
     std::vector<fs::path> leftovers;
     uint64_t others = 0;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::u8string wide = it->path().filename().u8string();
+    std::vector<fs::path> entries;
+    if (TStatus listed = FolderNames(folder, &entries); !listed)
+        return TStatus::Failure(listed.Code(), "cannot read " + folder.string() + ": " + listed.Reason());
+    for (const fs::path& entry : entries) {
+        const std::u8string wide = entry.u8string();
         const std::string name(wide.begin(), wide.end());
         if (own.contains(name))
             continue;
         if (name.ends_with(NewFileSuffix) && own.contains(name.substr(0, name.size() - NewFileSuffix.size())))
-            leftovers.push_back(it->path());
+            leftovers.push_back(folder / entry);
         else
             ++others;
     }
-    if (error)
-        return TStatus::Failure("cannot read " + folder.string() + ": " + error.message());
     if (others > 0 && !force)
         return TStatus::Refusal(TRefusal::FolderHoldsOtherFiles,
                                 folder.string() + " holds " + std::to_string(others) + " other file" +
