@@ -198,6 +198,12 @@ void TellFindings(const TOptions& options, const TDocument& document)
                          (reading ? "it is shown without it (nothing was written)"
                                   : "its old bytes were put back and it was taken out of the journal"));
         break;
+    case TOpenFindings::CommitMissing:
+        Say(options, "note: change #" + std::to_string(found.Transaction) +
+                         " reached the file, but the journal lost its end; " +
+                         (reading ? "it is shown without it (nothing was written)"
+                                  : "its old bytes were put back and it was cut off the journal"));
+        break;
     }
     if (found.JournalUpgraded)
         Say(options, "note: the journal was rewritten in the current format");

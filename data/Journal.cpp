@@ -194,15 +194,33 @@ TStatus TJournal::DropLast()
     return TStatus::Success();
 }
 
+namespace {
+
+bool HasTornTail(const TJournalScan& scan)
+{
+    return scan.State == TJournalState::TornTail || (scan.State == TJournalState::Damaged && scan.DamageInTail);
+}
+
+void EndTornTail(TJournalScan& scan)
+{
+    scan.SetAside = 0;
+    scan.TornEntries.clear();
+    scan.TornOld.clear();
+    scan.TornUnitsWhole = scan.DamageInTail = false;
+    scan.Problem.clear();
+    scan.DamagedAt = 0;
+    scan.State = TJournalState::Clean;
+}
+
+}  // namespace
+
 TStatus TJournal::CutTornTail()
 {
-    if (scan_.State != TJournalState::TornTail)
+    if (!HasTornTail(scan_))
         return TStatus::Success();
     if (TStatus cut = CutTo(scan_.GoodEnd, "cutting off an unfinished change"); !cut)
         return cut;
-    scan_.SetAside = 0;
-    scan_.TornEntries.clear();
-    scan_.State = TJournalState::Clean;
+    EndTornTail(scan_);
     return TStatus::Success();
 }
 
@@ -269,8 +287,6 @@ void TJournal::ForgetLast()
 
 void TJournal::ForgetTornTail()
 {
-    if (scan_.State != TJournalState::TornTail)
-        return;
-    scan_.TornEntries.clear();
-    scan_.State = TJournalState::Clean;
+    if (HasTornTail(scan_))
+        EndTornTail(scan_);
 }

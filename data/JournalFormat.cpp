@@ -114,6 +114,34 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction)
     return in.Left() == 0;
 }
 
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old)
+{
+    if (!StartsWith(bytes, UnitMagic) || bytes.size() < RecordHeadSize)
+        return false;
+    TReader in(bytes.subspan(RecordHeadSize));
+    uint64_t number = 0;
+    std::string key;
+    uint32_t recordId = 0, unitOffset = 0, unitLength = 0, count = 0;
+    if (!in.U64(&number) || number != transaction)
+        return false;
+    if (!ReadKey(in, &key) || !in.U32(&recordId) || !in.U32(&unitOffset) || !in.U32(&unitLength) || !in.U32(&count))
+        return true;
+    for (uint32_t p = 0; p < count; ++p) {
+        TExeRun run;
+        uint32_t length = 0;
+        if (!in.U32(&run.ExeOffset) || !in.U32(&length))
+            break;
+        const size_t known = std::min<size_t>(length, in.Left());
+        in.Bytes(known, &run.Bytes);
+        if (!run.Bytes.empty())
+            old->push_back(std::move(run));
+        std::vector<uint8_t> fresh;
+        if (known < length || !in.Bytes(length, &fresh))
+            break;
+    }
+    return true;
+}
+
 std::string Malformed(const TTransaction& transaction)
 {
     if (!IsKind(static_cast<uint8_t>(transaction.Kind)))

@@ -158,6 +158,12 @@ bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uin
 // A version 1 record: one change, read as a transaction of one unit.
 bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
 
+// What a unit record read only in part (cut short, or failing its CRC)
+// still tells: the old bytes of its pieces, as far as they are there.
+// `bytes` starts at the record. False when it is not a unit of transaction
+// `transaction`.
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old);
+
 // Why a transaction cannot be appended, or "" when it can.
 std::string Malformed(const TTransaction& transaction);
 

@@ -30,7 +30,7 @@ TRecovery ClassifyRecovery(const TTransaction& transaction, const TFileReader& r
     for (size_t r = 0; r < after.size(); ++r) {
         onDisk.assign(after[r].Bytes.size(), 0);
         if (!read(transaction.BaseOffset + after[r].ExeOffset, onDisk))
-            return TRecovery::Foreign;
+            return TRecovery::Unreadable;
         for (size_t i = 0; i < onDisk.size(); ++i) {
             const bool isNew = onDisk[i] == after[r].Bytes[i], isOld = onDisk[i] == before[r].Bytes[i];
             if (!isNew && !isOld)

@@ -83,33 +83,47 @@ bool ZerosToTheEnd(TPieces& pieces, int64_t pos, bool* readFailed)
     return true;
 }
 
-enum class THidden { None, Found, Unknown };
+enum class THidden {
+    None,     // nothing behind
+    Same,     // only the commit of transaction `next` itself
+    Later,    // a commit of a later transaction: whatever broke lies inside the history
+    Unknown,  // the search could not finish
+};
 
-// Looks behind a record cut short at `from` for a whole commit (version 1:
-// entry) of a transaction numbered `next` or later: when there is one, the
-// short record is damage inside the journal, not the end of an append.
-THidden FindHiddenRecord(TPieces& pieces, int64_t from, uint32_t version, uint64_t next)
+// Looks behind a broken record at `from` for whole commits (version 1:
+// entries) of the transaction numbered `next` or later. A later one means
+// the broken record is damage inside the journal, not the end of an append.
+// The old bytes of the whole units of `next` met on the way go to `old`.
+THidden FindHiddenRecord(TPieces& pieces, int64_t from, uint32_t version, uint64_t next, std::vector<TExeRun>* old)
 {
-    const std::array<uint8_t, 4>& magic = version == 1 ? Version1Magic : CommitMagic;
+    constexpr std::array<uint8_t, 2> Lead = {'Q', 'J'};  // every record magic begins so
     constexpr size_t Step = size_t{1} << 20;
     int64_t budget = HiddenSearchBudget;
+    THidden found = THidden::None;
+    std::vector<TExeRun> units;
     for (int64_t at = from + 1; at + static_cast<int64_t>(RecordHeadSize) <= pieces.Size();) {
-        // Search a stretch for the magic; the stretch overlaps the next by
+        // Search a stretch for the magics; the stretch overlaps the next by
         // three bytes so that no magic is missed at a border.
         const size_t count = static_cast<size_t>(std::min<int64_t>(Step, pieces.Size() - at));
         std::span<const uint8_t> view;
         if (!pieces.Get(at, count, &view))
             return THidden::Unknown;
         std::vector<int64_t> candidates;
-        for (auto hit = std::search(view.begin(), view.end(), magic.begin(), magic.end()); hit != view.end();
-             hit = std::search(hit + 1, view.end(), magic.begin(), magic.end()))
-            candidates.push_back(at + (hit - view.begin()));
+        for (auto hit = std::search(view.begin(), view.end(), Lead.begin(), Lead.end()); hit != view.end();
+             hit = std::search(hit + 1, view.end(), Lead.begin(), Lead.end())) {
+            const std::span<const uint8_t> rest(hit, view.end());
+            const bool wanted = version == 1 ? StartsWith(rest, Version1Magic)
+                                             : StartsWith(rest, CommitMagic) || StartsWith(rest, UnitMagic);
+            if (wanted)
+                candidates.push_back(at + (hit - view.begin()));
+        }
         for (int64_t candidate : candidates) {
             std::span<const uint8_t> head;
             if (candidate + static_cast<int64_t>(RecordHeadSize) > pieces.Size() ||
                 !pieces.Get(candidate, RecordHeadSize, &head))
                 continue;
             const uint32_t size = LoadU32(head, 4);
+            const bool unit = StartsWith(head, UnitMagic);
             if (size < RecordHeadSize + 12 || size > HiddenRecordMaxSize || candidate + size > pieces.Size())
                 continue;
             if ((budget -= size) < 0)
@@ -119,17 +133,27 @@ THidden FindHiddenRecord(TPieces& pieces, int64_t from, uint32_t version, uint64
                 return THidden::Unknown;
             if (!CrcHolds(record))
                 continue;
+            if (unit) {
+                uint64_t transaction = 0;
+                TJournalEntry entry;
+                if (ParseUnit(record, &transaction, &entry) && transaction == next)
+                    for (TJournalPiece& piece : entry.Pieces)
+                        units.push_back({piece.ExeOffset, std::move(piece.Old)});
+                continue;
+            }
             TReader in(Body(record));
             uint64_t sequence = 0;
-            if (in.U64(&sequence) && sequence >= next)
-                return THidden::Found;
+            if (in.U64(&sequence) && sequence > next)
+                return THidden::Later;
+            if (sequence == next)
+                found = THidden::Same;
         }
         if (at + static_cast<int64_t>(count) >= pieces.Size())
             break;
         at += static_cast<int64_t>(count) - 3;
-        // Re-reading the window from a new start: drop the views taken.
     }
-    return THidden::None;
+    old->insert(old->end(), std::make_move_iterator(units.begin()), std::make_move_iterator(units.end()));
+    return found;
 }
 
 }  // namespace
@@ -146,11 +170,21 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         return scan;
     };
 
+    // Zeros only: the journal's size reached the disk when it was begun, its
+    // first bytes did not. Nothing is recorded in it.
+    bool readFailed = false;
+    if (size > 0 && ZerosToTheEnd(pieces, 0, &readFailed)) {
+        scan.State = TJournalState::Empty;
+        scan.SetAside = size;
+        return scan;
+    }
+    if (readFailed)
+        return unreadable("a read of it failed");
     std::span<const uint8_t> header;
     if (size < static_cast<int64_t>(JournalHeaderSize)) {
         // Nothing, or a header cut short by a crash while the journal was begun.
         if (size > 0 && !pieces.Get(0, static_cast<size_t>(size), &header))
-            return unreadable("it cannot be read");
+            return unreadable("a read of it failed");
         if (!PrefixOf(header.first(std::min(header.size(), HeaderMagic.size())), HeaderMagic))
             return unreadable("it is not a journal of this program");
         scan.State = TJournalState::Empty;
@@ -158,7 +192,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         return scan;
     }
     if (!pieces.Get(0, JournalHeaderSize, &header))
-        return unreadable("it cannot be read");
+        return unreadable("a read of it failed");
     TReader fields(header.subspan(HeaderMagic.size()));
     uint32_t version = 0, headerSize = 0, crc = 0;
     uint64_t sizeField = 0, baseField = 0;
@@ -194,17 +228,71 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         scan.Problem = std::move(problem);
         return scan;
     };
-    // The journal ends in an append cut short at `pos`, unless a later
-    // transaction hides behind it.
-    auto torn = [&](int64_t at) {
-        switch (FindHiddenRecord(pieces, at, version, next)) {
-        case THidden::Found: return damaged("a record is broken and a later change follows it");
-        case THidden::Unknown: return damaged("a record is broken and what follows it cannot be told");
-        case THidden::None: break;
-        }
-        scan.State = TJournalState::TornTail;
+    auto readError = [&] { return unreadable("a read of it failed at byte " + std::to_string(pos)); };
+    // What the units of the unfinished append tell: the whole ones, and the
+    // old bytes of the record at `pos` as far as it reads. In a record that
+    // fails its CRC a zero may be a page that never reached the disk: only
+    // the other bytes tell.
+    auto keepTail = [&](bool broken) {
         scan.SetAside = size - scan.GoodEnd;
         scan.TornEntries = std::move(pending);
+        pending.clear();
+        std::span<const uint8_t> rest;
+        const int64_t length = std::min<int64_t>(size - pos, MaxJournalRecordSize);
+        std::vector<TExeRun> told;
+        if (version != 1 && pieces.Get(pos, static_cast<size_t>(length), &rest))
+            ParsePartialUnit(rest, next, &told);
+        for (TExeRun& run : told) {
+            if (!broken) {
+                scan.TornOld.push_back(std::move(run));
+                continue;
+            }
+            for (size_t i = 0; i < run.Bytes.size();) {
+                size_t end = i;
+                while (end < run.Bytes.size() && run.Bytes[end] != 0)
+                    ++end;
+                if (end > i)
+                    scan.TornOld.push_back({run.ExeOffset + static_cast<uint32_t>(i),
+                                            std::vector<uint8_t>(run.Bytes.begin() + static_cast<ptrdiff_t>(i),
+                                                                 run.Bytes.begin() + static_cast<ptrdiff_t>(end))});
+                i = end + 1;
+            }
+        }
+    };
+    // Damage at `pos`, after the last commit. With a later transaction
+    // behind it, it lies inside the history; otherwise it may be the last
+    // append's pages that never reached the disk, and the file decides.
+    auto damagedInTail = [&](std::string problem) {
+        std::vector<TExeRun> behind;
+        const THidden hidden = FindHiddenRecord(pieces, pos, version, next, &behind);
+        if (version == 1 || hidden == THidden::Later || hidden == THidden::Unknown)
+            return damaged(std::move(problem));
+        keepTail(true);
+        scan.TornOld.insert(scan.TornOld.end(), behind.begin(), behind.end());
+        scan.DamageInTail = true;
+        return damaged(std::move(problem));
+    };
+    // The journal ends in an append cut short at `pos`, unless a transaction
+    // finished behind it.
+    auto torn = [&](int64_t at) {
+        std::vector<TExeRun> behind;
+        switch (FindHiddenRecord(pieces, at, version, next, &behind)) {
+        case THidden::Later: return damaged("a record is broken and a later change follows it");
+        case THidden::Unknown: return damaged("a record is broken and what follows it cannot be told");
+        case THidden::Same:
+            if (version == 1)
+                return damaged("a record is broken and a later change follows it");
+            return damagedInTail("a record is broken and the commit of its change follows it");
+        case THidden::None: break;
+        }
+        // Units, then the start of the commit: every unit is known.
+        std::span<const uint8_t> rest;
+        constexpr std::array<uint8_t, 3> CommitLead = {'Q', 'J', 'C'};
+        scan.TornUnitsWhole = version != 1 && !pending.empty() &&
+                              pieces.Get(at, static_cast<size_t>(std::min<int64_t>(3, size - at)), &rest) &&
+                              StartsWith(rest, CommitLead);
+        keepTail(false);
+        scan.State = TJournalState::TornTail;
         return scan;
     };
 
@@ -212,28 +300,27 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         const int64_t left = size - pos;
         std::span<const uint8_t> head;
         if (!pieces.Get(pos, static_cast<size_t>(std::min<int64_t>(left, RecordHeadSize)), &head))
-            return damaged("it cannot be read here");
+            return readError();
         const bool known = version == 1 ? StartsWith(head, Version1Magic)
                                         : StartsWith(head, UnitMagic) || StartsWith(head, CommitMagic);
         if (left < static_cast<int64_t>(RecordHeadSize) || !known) {
             const std::span<const uint8_t> start = head.first(std::min(head.size(), UnitMagic.size()));
             const bool magicCut = left < 4 && (version == 1 ? PrefixOf(start, Version1Magic)
                                                             : PrefixOf(start, UnitMagic) || PrefixOf(start, CommitMagic));
-            bool readFailed = false;
             if (magicCut || (left < static_cast<int64_t>(RecordHeadSize) && known) || ZerosToTheEnd(pieces, pos, &readFailed))
                 return torn(pos);
-            return damaged(readFailed ? "it cannot be read here" : "a record of an unknown kind");
+            return readFailed ? readError() : damagedInTail("a record of an unknown kind");
         }
         const uint32_t declared = LoadU32(head, 4);
         if (declared < RecordHeadSize + 4 || declared > MaxJournalRecordSize)
-            return damaged("a record of an impossible size");
+            return damagedInTail("a record of an impossible size");
         if (declared > left)
             return torn(pos);
         std::span<const uint8_t> record;
         if (!pieces.Get(pos, declared, &record))
-            return damaged("it cannot be read here");
+            return readError();
         if (!CrcHolds(record))
-            return damaged("a record fails its checksum");
+            return damagedInTail("a record fails its checksum");
 
         if (version == 1) {
             TTransaction change;

@@ -67,8 +67,10 @@ TPrepared Prepare(const testsupport::TTempDir& dir)
 
 // The journal cut at every byte of its last transaction (an import): with
 // the file as before it, the cut part is a torn append, cut off by the next
-// open for writing; with the file holding the import, the journal lost a
-// change the file has: damage, and nothing is written.
+// open for writing. With the file holding the import, the journal lost the
+// end of a change the file has: when every unit of it is still there (the
+// cut lies in its commit), its old bytes are put back and the rest cut off;
+// otherwise it is damage, and nothing is written.
 TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
 {
     testsupport::TTempDir dir;
@@ -79,8 +81,8 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     }
     const std::vector<uint8_t> after = ReadWholeFile(p.Path);
     const std::vector<uint8_t> whole = ReadWholeFile(p.Journal);
-    int torn = 0, damaged = 0;
-    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut += (cut < p.JournalBefore.size() + 600 ? 1 : 97)) {
+    int torn = 0, damaged = 0, rolledBack = 0;
+    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut = cut < p.JournalBefore.size() + 600 || cut + 64 >= whole.size() ? cut + 1 : std::min(cut + 97, whole.size() - 64)) {
         SCOPED_TRACE("journal cut at " + std::to_string(cut));
         for (const bool fileHasIt : {false, true}) {
             const std::vector<uint8_t>& file = fileHasIt ? after : p.Before;
@@ -90,12 +92,22 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
             auto data = Load(p.Path, ImageBase, &status);
             ASSERT_TRUE(data) << status.Reason();
             const TDocument& document = data.Document();
+            // Until the cut part tells an old byte, the file cannot tell a
+            // torn append from a cut: it is taken for the end of an append.
+            const TJournalScan scan = ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase);
+            const bool told = !scan.TornEntries.empty() || !scan.TornOld.empty();
+            if (fileHasIt && scan.TornUnitsWhole) {
+                ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+                EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitMissing);
+                EXPECT_TRUE(ReadWholeFile(p.Path) == p.Before) << "the old bytes were not put back";
+                EXPECT_TRUE(ReadWholeFile(p.Journal) == p.JournalBefore);
+                EXPECT_EQ(document.Transactions().size(), 1u);
+                EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, p.Before, ImageBase), "");
+                ++rolledBack;
+                continue;
+            }
             EXPECT_TRUE(ReadWholeFile(p.Path) == file) << "the open wrote to the file";
-            // Until a whole unit of it is there, the file cannot tell a torn
-            // append from damage: it is taken for the end of an append.
-            const bool unitKnown =
-                !ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase).TornEntries.empty();
-            if (!fileHasIt || !unitKnown) {
+            if (!fileHasIt || !told) {
                 // Nothing of the import: the file as before, one change in the journal.
                 ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
                 EXPECT_EQ(document.Transactions().size(), 1u);
@@ -111,14 +123,17 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     }
     EXPECT_GT(torn, 500);
     EXPECT_GT(damaged, 500);
+    EXPECT_GT(rolledBack, 30);
 }
 
 // ---- power loss ----
 
 // The files as a power loss at a moment of a trace leaves them: every write
-// covered by a later sync of its file before that moment stays, every other
-// write is lost, and a file created since (or put in place by a rename)
-// exists only when its folder was synced after.
+// covered by a later sync of its file before that moment stays, and a file
+// created since (or put in place by a rename) exists only when its folder
+// was synced after. Of the writes not covered, a disk may have kept none,
+// all, or some of their 4 KiB pages (the size reaching the disk, a page
+// between others not: zeros where the file grew).
 class TDisk {
 public:
     struct TFileState {
@@ -171,14 +186,33 @@ public:
         default: break;
         }
     }
+    enum class TKeep {
+        None,        // every write not covered by a sync is lost
+        All,         // every write reached the disk (as after a kill)
+        SomePages,   // of the pages written since the last sync, every other one (from `salt`) reached it
+    };
     // Writes what survived to the real files.
-    void Crash() const
+    void Crash(TKeep keep = TKeep::None, size_t salt = 0) const
     {
+        constexpr size_t Page = 4096;
         for (const auto& [path, f] : files_) {
-            if (f.Durable && f.NameDurable)
-                WriteBytes(path, *f.Durable);
-            else
-                fs::remove(path);
+            if (keep == TKeep::None || !f.Current) {
+                if (f.Durable && f.NameDurable)
+                    WriteBytes(path, *f.Durable);
+                else
+                    fs::remove(path);
+                continue;
+            }
+            const std::vector<uint8_t>& current = *f.Current;
+            std::vector<uint8_t> disk = f.Durable ? *f.Durable : std::vector<uint8_t>{};
+            disk.resize(current.size());
+            for (size_t page = 0; page * Page < current.size(); ++page) {
+                const size_t from = page * Page, to = std::min(current.size(), from + Page);
+                if (keep == TKeep::All || (page + salt) % 2 == 0)
+                    std::copy(current.begin() + static_cast<ptrdiff_t>(from), current.begin() + static_cast<ptrdiff_t>(to),
+                              disk.begin() + static_cast<ptrdiff_t>(from));
+            }
+            WriteBytes(path, disk);
         }
     }
 
@@ -229,14 +263,23 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
     ASSERT_NE(after, p.Before);
 
     int sawBefore = 0, sawAfter = 0;
-    for (size_t moment = 0; moment <= trace.size(); ++moment) {
-        SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()));
+    // Every moment with every unsynced write lost, and once more with all
+    // of them kept or every other page of them.
+    for (size_t state = 0; state < 2 * (trace.size() + 1); ++state) {
+        const size_t moment = state / 2;
+        const TDisk::TKeep keep = state % 2 == 0 ? TDisk::TKeep::None
+                                  : moment % 2 == 0 ? TDisk::TKeep::All
+                                                    : TDisk::TKeep::SomePages;
+        SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()) +
+                     (keep == TDisk::TKeep::None  ? ", unsynced writes lost"
+                      : keep == TDisk::TKeep::All ? ", unsynced writes kept"
+                                                  : ", every other page of them kept"));
         TDisk disk;
         disk.Set(p.Path, p.Before);
         disk.Set(p.Journal, journalBefore);
         for (size_t i = 0; i < moment; ++i)
             disk.Apply(trace[i]);
-        disk.Crash();
+        disk.Crash(keep, moment / 2);
 
         TStatus status;
         auto data = Load(p.Path, ImageBase, &status);

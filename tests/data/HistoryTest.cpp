@@ -406,12 +406,19 @@ TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
 // ---- an unfinished last transaction ----
 
 // What the file holds of the last transaction (an import of two records)
-// when the program stopped.
-enum class TLeft { AllOld, Part, AllNew, TornAppendFileOld, TornAppendFileNew };
+// when the program stopped, and what the journal holds of it.
+enum class TLeft { AllOld, Part, AllNew };
+enum class TJournalLeft {
+    Whole,
+    CommitCut,  // its commit cut short (a crash while appending, or another program cutting it)
+    UnitCut,    // cut inside its last unit, the unit's old bytes still whole
+    PageLost,   // some of its units zeros (a page of the append that never reached the disk)
+};
 
 struct TSettleCase {
     const char* Name;
     TLeft Left;
+    TJournalLeft Journal;
     TOpenFindings::TSettled Settled;  // what an open for writing does
     bool Usable;                      // the journal afterwards
     bool FileNew;                     // the file afterwards holds the transaction
@@ -439,14 +446,27 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     const std::vector<uint8_t> wholeJournal = ReadWholeFile(journal);
     // The attribute records lie in two pieces of the file; "part" keeps the
     // first piece new and the second old.
-    std::vector<uint8_t> file = GetParam().Left == TLeft::AllOld || GetParam().Left == TLeft::TornAppendFileOld ? old : fresh;
+    std::vector<uint8_t> file = GetParam().Left == TLeft::AllOld ? old : fresh;
     if (GetParam().Left == TLeft::Part) {
         const uint32_t second = AreaInfo(TArea::ItemAttrs).Pieces[1].ExeOffset;
         std::copy_n(old.begin() + ImageBase + second, 21 * 25, file.begin() + ImageBase + second);
     }
     WriteBytes(path, file);
-    if (GetParam().Left == TLeft::TornAppendFileOld || GetParam().Left == TLeft::TornAppendFileNew)
-        WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 30));  // the commit cut short
+    constexpr size_t CommitSize = 45;
+    ASSERT_GT(wholeJournal.size() - oldJournal.size(), 400u);
+    switch (GetParam().Journal) {
+    case TJournalLeft::Whole: break;
+    case TJournalLeft::CommitCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 30)); break;
+    case TJournalLeft::UnitCut:
+        WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - CommitSize - 10));
+        break;
+    case TJournalLeft::PageLost: {
+        std::vector<uint8_t> lost = wholeJournal;
+        std::fill_n(lost.begin() + static_cast<ptrdiff_t>(oldJournal.size() + 100), 200, 0);
+        WriteBytes(journal, lost);
+        break;
+    }
+    }
     const std::vector<uint8_t> journalLeft = ReadWholeFile(journal);
     const auto mtime = fs::last_write_time(path);
     const auto journalMtime = fs::last_write_time(journal);
@@ -487,19 +507,36 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
         EXPECT_EQ(found.Transaction, 2u);
         EXPECT_EQ(found.Kind, TChangeKind::Import);
     }
+    if (found.Settled == TOpenFindings::CommitMissing) {
+        EXPECT_EQ(found.Transaction, 2u);
+        EXPECT_FALSE(found.Entries.empty());
+    }
     // And the journal goes on from there.
     ASSERT_TRUE(SetSkillItem(data.get(), 3, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Settle,
-    ::testing::Values(TSettleCase{"NeverReachedTheFile", TLeft::AllOld, TOpenFindings::NotReached, true, false},
-                      TSettleCase{"ReachedItInPart", TLeft::Part, TOpenFindings::RolledBack, true, false},
-                      TSettleCase{"ReachedItWhole", TLeft::AllNew, TOpenFindings::Nothing, true, true},
-                      TSettleCase{"AppendCutShort", TLeft::TornAppendFileOld, TOpenFindings::TornAppend, true, false},
-                      // The journal lost the commit of a change the file holds: damage.
-                      TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::TornAppendFileNew, TOpenFindings::Nothing, false,
-                                  true}),
+    ::testing::Values(
+        TSettleCase{"NeverReachedTheFile", TLeft::AllOld, TJournalLeft::Whole, TOpenFindings::NotReached, true, false},
+        TSettleCase{"ReachedItInPart", TLeft::Part, TJournalLeft::Whole, TOpenFindings::RolledBack, true, false},
+        TSettleCase{"ReachedItWhole", TLeft::AllNew, TJournalLeft::Whole, TOpenFindings::Nothing, true, true},
+        TSettleCase{"AppendCutShort", TLeft::AllOld, TJournalLeft::CommitCut, TOpenFindings::TornAppend, true, false},
+        // The journal lost the commit of a change the file holds: with every
+        // unit known, its old bytes go back.
+        TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CommitCut,
+                    TOpenFindings::CommitMissing, true, false},
+        TSettleCase{"CommitLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CommitCut,
+                    TOpenFindings::CommitMissing, true, false},
+        // Units of it lost too: what the file held before is not known; damage, never cut.
+        TSettleCase{"UnitCutButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::UnitCut, TOpenFindings::Nothing, false,
+                    true},
+        TSettleCase{"UnitCutAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::UnitCut, TOpenFindings::TornAppend,
+                    true, false},
+        TSettleCase{"PageLostBeforeTheSync", TLeft::AllOld, TJournalLeft::PageLost, TOpenFindings::TornAppend, true,
+                    false},
+        TSettleCase{"PageLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::PageLost, TOpenFindings::Nothing, false,
+                    true}),
     [](const auto& info) { return info.param.Name; });
 
 // A journal written before transactions reads on; an open for writing

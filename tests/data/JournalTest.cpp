@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRecoveryCase{"FirstUnitOnly", {0, 21, 22, 0, 0, 15, 0, 9}, false, TRecovery::Partial},
                       TRecoveryCase{"HalfAUnit", {0, 21, 12, 0, 0, 25, 0, 9}, false, TRecovery::Partial},
                       TRecoveryCase{"SomethingElse", {0, 21, 22, 0, 0, 25, 0, 8}, false, TRecovery::Foreign},
-                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Foreign}),
+                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Unreadable}),
     [](const auto& info) { return info.param.Name; });
 
 // ---- undo and redo ----
