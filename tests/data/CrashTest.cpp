@@ -349,13 +349,22 @@ TEST(Durability, AnImportOfEveryTableSyncsTwiceAndANewJournalItsFolderOnce)
 
 // ---- the file changed while the journal waits for the disk ----
 
-enum class TUnderneath { ReplacedByRename, CutShort, RecordRewritten };
+enum class TUnderneath {
+    ReplacedByRename,
+    CutShort,
+    RecordRewritten,
+    // Later: the writes go to the file renamed away; the one at the path never gets them.
+    ReplacedDuringTheWrites,
+    ReplacedDuringTheFinalSync,
+};
 
 class ChangedDuringTheJournalsSync : public ::testing::TestWithParam<TUnderneath> {};
 
 // Checked again right before the first write: nothing is written (not into
 // the old file either), the journal lets go of the transaction, and the
-// failure says so.
+// failure says so. Replaced later, while the units are written or the file
+// is synced: the file's identity is checked again after the sync, and the
+// file at the path, which never got the change, is reported as not written.
 TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
 {
 #ifdef _WIN32
@@ -368,21 +377,33 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     ASSERT_TRUE(data);
     const fs::path moved = dir / "moved-away.iso";
     bool synced = false, done = false;
-    std::set<int> journal;
+    std::set<int> journal, image;
+    const bool late = GetParam() == TUnderneath::ReplacedDuringTheWrites || GetParam() == TUnderneath::ReplacedDuringTheFinalSync;
+    auto replace = [&] {
+        fs::rename(p.Path, moved);
+        WriteBytes(p.Path, p.Before);
+    };
     SetFileOpHook([&](const TFileEvent& e) {
         if (e.Kind == TFileEvent::Open && e.Path == p.Journal)
             journal.insert(e.Handle);
-        if (!journal.count(e.Handle) || done)
+        if (e.Kind == TFileEvent::Open && e.Path == p.Path)
+            image.insert(e.Handle);
+        if (done)
+            return;
+        if (late && synced && image.count(e.Handle) &&
+            e.Kind == (GetParam() == TUnderneath::ReplacedDuringTheWrites ? TFileEvent::Write : TFileEvent::Sync)) {
+            done = true;
+            replace();
+            return;
+        }
+        if (!journal.count(e.Handle))
             return;
         if (e.Kind == TFileEvent::Sync)
             synced = true;
-        else if (e.Kind == TFileEvent::Close && synced) {
+        else if (e.Kind == TFileEvent::Close && synced && !late) {
             done = true;
             switch (GetParam()) {
-            case TUnderneath::ReplacedByRename:
-                fs::rename(p.Path, moved);
-                WriteBytes(p.Path, p.Before);
-                break;
+            case TUnderneath::ReplacedByRename: replace(); break;
             case TUnderneath::CutShort: fs::resize_file(p.Path, ImageBase + ExecutableSize - 1); break;
             case TUnderneath::RecordRewritten: {
                 std::fstream poke(p.Path, std::ios::in | std::ios::out | std::ios::binary);
@@ -390,6 +411,7 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
                 poke.put(0x5A);
                 break;
             }
+            default: break;
             }
         }
     });
@@ -402,7 +424,7 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     EXPECT_EQ(written.Code(), GetParam() == TUnderneath::CutShort ? TReason::SizeChanged : TReason::ChangedOnDisk);
     const std::vector<uint8_t> now = ReadWholeFile(GetParam() == TUnderneath::ReplacedByRename ? moved : p.Path);
     EXPECT_FALSE(std::search(now.begin(), now.end(), job.begin(), job.end()) != now.end()) << "the record was written";
-    if (GetParam() == TUnderneath::ReplacedByRename) {
+    if (GetParam() == TUnderneath::ReplacedByRename || late) {
         EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
     }
     EXPECT_EQ(Difference(p.JournalBefore, ReadWholeFile(p.Journal)), "");
@@ -411,12 +433,15 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheJournalsSync,
                          ::testing::Values(TUnderneath::ReplacedByRename, TUnderneath::CutShort,
-                                           TUnderneath::RecordRewritten),
+                                           TUnderneath::RecordRewritten, TUnderneath::ReplacedDuringTheWrites,
+                                           TUnderneath::ReplacedDuringTheFinalSync),
                          [](const auto& info) {
                              switch (info.param) {
                              case TUnderneath::ReplacedByRename: return "ReplacedByRename";
                              case TUnderneath::CutShort: return "CutShort";
                              case TUnderneath::RecordRewritten: return "RecordRewritten";
+                             case TUnderneath::ReplacedDuringTheWrites: return "ReplacedDuringTheWrites";
+                             case TUnderneath::ReplacedDuringTheFinalSync: return "ReplacedDuringTheFinalSync";
                              }
                              return "";
                          });
