@@ -296,6 +296,93 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
     EXPECT_EQ(document.Transactions().size(), count) << "a refused undo is not journalled";
 }
 
+// A redo needs the file to hold what the change found; when a later change
+// wrote those bytes since, the refusal names it.
+TEST(Redo, RefusesWhenALaterChangeWroteTheSameBytes)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    const TJobRecord job7 = *GetJob(data.get(), 7);
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));  // #1
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0x0F)));  // #2
+    ASSERT_TRUE(document.Undo());                              // #3 undoes #2
+    ASSERT_TRUE(document.Undo());                              // #4 undoes #1
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+
+    const TStatus blocked = document.Redo(2);
+    EXPECT_EQ(blocked.RefusalKind(), TRefusal::RedoOverlapped) << blocked.Reason();
+    EXPECT_EQ(blocked.FirstChange(), 2u);
+    EXPECT_EQ(blocked.SecondChange(), 4u);
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(document.Transactions().size(), 4u) << "a refused redo is not journalled";
+    // In order, both redo.
+    ASSERT_TRUE(document.Redo(1));
+    ASSERT_TRUE(document.Redo(2));
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(Flipped(job7, 0x0F)));
+}
+
+// A unit written twice in one transaction is one entry (the first old and
+// the last new bytes), unless a unit written in between shares bytes with
+// it: then every write stays, in order, and the file ends as the last left it.
+struct TStageCase {
+    const char* Name;
+    std::vector<std::pair<uint32_t, int>> Writes;  // (offset in the jobs table, fill; -1: as loaded) of 8-byte units
+    size_t Entries;
+};
+
+class StageTwice : public ::testing::TestWithParam<TStageCase> {};
+
+TEST_P(StageTwice, MergesOnlyWhatNothingCameBetween)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    std::vector<uint8_t> expected = ReadFileRange(path, JobsAt, 64);
+    const std::vector<uint8_t> before = expected;
+
+    ASSERT_TRUE(document.Begin());
+    for (const auto& [at, fill] : GetParam().Writes) {
+        TJournalEntry unit;
+        unit.Key = "Jobs";
+        unit.RecordId = static_cast<int32_t>(at);
+        unit.UnitOffset = JobsAt + at;
+        unit.UnitLength = 8;
+        const auto from = expected.begin() + at;
+        std::vector<uint8_t> bytes(8, static_cast<uint8_t>(fill));
+        if (fill < 0)
+            bytes.assign(before.begin() + at, before.begin() + at + 8);
+        unit.Pieces.push_back({JobsAt + at, std::vector<uint8_t>(from, from + 8), bytes});
+        std::copy(bytes.begin(), bytes.end(), from);
+        ASSERT_TRUE(data->Writer->Write(std::move(unit), TChangeKind::Write));
+    }
+    ASSERT_TRUE(document.Commit());
+    EXPECT_EQ(ReadFileRange(path, JobsAt, 64), expected);
+    if (GetParam().Entries == 0) {
+        EXPECT_TRUE(document.Transactions().empty());
+        return;
+    }
+    ASSERT_EQ(document.Transactions().size(), 1u);
+    EXPECT_EQ(document.Transactions()[0].Entries.size(), GetParam().Entries);
+    // Undone, the oldest bytes come back.
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(ReadFileRange(path, JobsAt, 64), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageTwice,
+    ::testing::Values(TStageCase{"SameUnitTwice", {{0, 0x11}, {0, 0x22}}, 1},
+                      TStageCase{"AcrossAnOverlappingUnit", {{0, 0x11}, {4, 0x33}, {0, 0x22}}, 3},
+                      TStageCase{"AcrossADisjointUnit", {{0, 0x11}, {16, 0x33}, {0, 0x22}}, 2},
+                      TStageCase{"BackToWhatTheFileHolds", {{8, 0x44}, {8, -1}}, 0}),
+    [](const auto& info) { return info.param.Name; });
+
 // ---- journals that cannot be used ----
 
 enum class TBadJournal { OtherSize, OtherBase, OtherBytes, DamagedRecord, Directory, CannotBeOpened };
