@@ -477,6 +477,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadJournalCase{"ThatCannotBeWritten", TBadJournal::CannotBeOpened, TReason::PermissionDenied}),
     [](const auto& info) { return info.param.Name; });
 
+// A read of the file that fails while the open checks it against the
+// journal is told as a read error, not as another file's journal (which
+// would invite the user to throw a good journal away).
+TEST(BadJournal, AReadErrorOfTheFileIsToldAsOne)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    }
+    int told = 0;
+    for (int skip = 0; skip < 6; ++skip) {
+        SCOPED_TRACE("read " + std::to_string(skip) + " fails");
+        PlanFileFault(TFileFault::ReadFails, skip);
+        TStatus status;
+        auto data = Load(path, 0, &status);
+        ClearFileFaults();
+        if (!data || data.Document().Journal().Usable())
+            continue;  // the load itself failed, or the fault missed the journal's reads
+        const std::string why = data.Document().Journal().Unusable();
+        EXPECT_EQ(why.find("another file"), std::string::npos) << why;
+        EXPECT_NE(why.find("read"), std::string::npos) << why;
+        EXPECT_EQ(data.Document().Findings().Journal, TJournalState::Unreadable);
+        ++told;
+    }
+    EXPECT_GE(told, 2) << "a read of the journal and one of the file";
+}
+
 TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
 {
     testsupport::TTempDir dir;

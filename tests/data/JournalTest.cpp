@@ -128,6 +128,33 @@ TEST(Journal, TransactionsComeBackAsAppendedAfterARestart)
     EXPECT_EQ(Reopen(image).Transactions.back(), undo);
 }
 
+// Over a journal of zeros the first transaction begins the journal afresh.
+TEST(Journal, AJournalOfZerosIsBegunAgain)
+{
+    testsupport::TTempDir dir;
+    const auto image = dir / "game.iso";
+    std::ofstream(JournalPathFor(image), std::ios::binary) << std::string(5000, '\0');
+    const std::vector<TTransaction> written = Record(image, ThreeChanges());
+    const TJournalScan scan = Reopen(image);
+    EXPECT_EQ(scan.State, TJournalState::Clean);
+    EXPECT_EQ(scan.Transactions, written);
+}
+
+// A read that fails is told as one: never taken for another file's journal.
+TEST(Journal, AReadErrorIsToldAsOne)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const auto image = dir / "game.iso";
+    Record(image, ThreeChanges());
+    PlanFileFault(TFileFault::ReadFails);
+    TJournal journal;
+    EXPECT_FALSE(TJournal::Open(image, ImageSize, Base, &journal).Ok() && journal.Usable());
+    ClearFileFaults();
+    EXPECT_EQ(journal.Scan().State, TJournalState::Unreadable);
+    EXPECT_NE(journal.Unusable().find("a read of it failed"), std::string::npos) << journal.Unusable();
+}
+
 TEST(Journal, MalformedTransactionsAreRefusedAndNothingIsWritten)
 {
     testsupport::TTempDir dir;
@@ -205,6 +232,12 @@ TEST(JournalScan, ALastTransactionCutAtAnyByteIsATornTail)
         const TJournalScan scan = ScanJournal(std::span(journal.Bytes).first(cut), ImageSize, Base);
         EXPECT_EQ(scan.State, TJournalState::Empty) << "cut at " << cut;
         EXPECT_TRUE(scan.Transactions.empty());
+    }
+    // Zeros only (a new journal's size reached the disk, its bytes did not): nothing recorded.
+    for (const size_t count : {size_t{1}, JournalHeaderSize, size_t{5000}}) {
+        const TJournalScan scan = ScanJournal(std::vector<uint8_t>(count, 0), ImageSize, Base);
+        EXPECT_EQ(scan.State, TJournalState::Empty) << count << " zeros";
+        EXPECT_EQ(scan.SetAside, static_cast<int64_t>(count));
     }
 }
 
