@@ -40,8 +40,10 @@ bool Touches(const TJournalEntry& a, const TJournalEntry& b)
     return false;
 }
 
-// One write of the file: the pieces of consecutive units that follow each
-// other without a gap go out together.
+// One write of the file. The units go out in the order they were staged
+// (the conversion's marker last); a piece that continues the write before
+// it, or ends where it begins (an undo stages its units last first), joins
+// that write.
 struct TFileWrite {
     uint32_t ExeOffset;
     std::vector<uint8_t> Bytes;
@@ -52,10 +54,15 @@ std::vector<TFileWrite> WritesOf(const std::vector<TJournalEntry>& entries)
     std::vector<TFileWrite> writes;
     for (const TJournalEntry& entry : entries)
         for (const TJournalPiece& piece : entry.Pieces) {
-            if (!writes.empty() && writes.back().ExeOffset + writes.back().Bytes.size() == piece.ExeOffset)
-                writes.back().Bytes.insert(writes.back().Bytes.end(), piece.New.begin(), piece.New.end());
-            else
+            TFileWrite* last = writes.empty() ? nullptr : &writes.back();
+            if (last && last->ExeOffset + last->Bytes.size() == piece.ExeOffset) {
+                last->Bytes.insert(last->Bytes.end(), piece.New.begin(), piece.New.end());
+            } else if (last && piece.ExeOffset + piece.New.size() == last->ExeOffset) {
+                last->Bytes.insert(last->Bytes.begin(), piece.New.begin(), piece.New.end());
+                last->ExeOffset = piece.ExeOffset;
+            } else {
                 writes.push_back({piece.ExeOffset, piece.New});
+            }
         }
     return writes;
 }

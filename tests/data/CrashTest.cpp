@@ -347,6 +347,42 @@ TEST(Durability, AnImportOfEveryTableSyncsTwiceAndANewJournalItsFolderOnce)
     }
 }
 
+// An undo writes the file as the import it undoes did: units that touch in
+// one write, although it stages them last first.
+TEST(Durability, AnUndoWritesTheFileAsTheImportDid)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    auto data = Load(p.Path, ImageBase);
+    ASSERT_TRUE(data);
+    auto writesToTheFile = [&](const std::function<bool()>& action) {
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        EXPECT_TRUE(action());
+        TraceFileOps(nullptr);
+        std::set<int> image;
+        size_t writes = 0;
+        for (const TFileEvent& e : trace) {
+            if (e.Kind == TFileEvent::Open && e.Path == p.Path)
+                image.insert(e.Handle);
+            writes += e.Kind == TFileEvent::Write && image.count(e.Handle);
+        }
+        return writes;
+    };
+    const TImportPlan plan = testsupport::FlipPlan(*data, {"jp", "skills", "items"});
+    ASSERT_GT(plan.Units.size(), 1000u);
+    const size_t imported = writesToTheFile([&] { return data.Document().Import(plan).Ok(); });
+    const std::vector<uint8_t> after = ReadWholeFile(p.Path);
+    const size_t undone = writesToTheFile([&] { return data.Document().Undo().Ok(); });
+    EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
+    const size_t redone = writesToTheFile([&] { return data.Document().Redo().Ok(); });
+    EXPECT_EQ(Difference(after, ReadWholeFile(p.Path)), "");
+    EXPECT_LT(imported, 100u) << "touching records in one write";
+    EXPECT_LE(undone, imported);
+    EXPECT_LE(redone, imported);
+}
+
 // ---- the file changed while the journal waits for the disk ----
 
 enum class TUnderneath {
