@@ -56,9 +56,9 @@ constexpr TCommandHelp Commands[] = {
     {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "lists every field that differs: table, id, name, key, value in A, value in B.\n"
      "Both files are only read."},
-    {"history", "history FILE [--edition zh-Hans|zh-Hant] [--boot-bin]",
+    {"history", "history FILE [--last N] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
-     "the records and fields it changed, as diff shows them."},
+     "the records and fields it changed, as diff shows them; --last N: only the newest N."},
     {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
      "change in effect from the last one down to CHANGE, as one change."},
@@ -118,6 +118,7 @@ struct TOptions {
     bool ExecutableOnly = false;
     bool Force = false;
     bool BackTo = false;
+    std::optional<size_t> Last;  // history: only the newest so many changes
     std::optional<std::filesystem::path> NamesDir;
     TNameTables Names;  // in effect: the user's good name files, else the built-in tables
 };
@@ -474,8 +475,9 @@ int History(const TOptions& options)
     if (transactions.empty())
         std::printf("no changes recorded\n");
     const TUndoModel model = document->UndoState();
-    for (const TTransaction& transaction : transactions)
-        PrintTransaction(transaction, model, document->Names());
+    const size_t from = options.Last ? transactions.size() - std::min(*options.Last, transactions.size()) : 0;
+    for (size_t t = from; t < transactions.size(); ++t)
+        PrintTransaction(transactions[t], model, document->Names());
     return ExitDone;
 }
 
@@ -653,6 +655,12 @@ int Run(const std::vector<std::string>& args)
             options.Force = true;
         else if (a == "--back-to" && c == "undo")
             options.BackTo = true;
+        else if (a == "--last" && c == "history") {
+            const std::string count = i + 1 < args.size() ? args[++i] : "";
+            if (count.empty() || count.size() > 9 || !std::all_of(count.begin(), count.end(), ::isdigit))
+                return UsageError(c, "--last takes a number of changes");
+            options.Last = static_cast<size_t>(std::stoul(count));
+        }
         else if (a == "--names" && i + 1 < args.size() && c != "revert" && c != "patch")
             options.NamesDir = ArgumentPath(args[++i]);
         else if (a == "--edition" && i + 1 < args.size() && c != "revert" && c != "patch") {
