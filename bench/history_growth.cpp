@@ -18,7 +18,7 @@
 #include "data/Journal.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <algorithm>

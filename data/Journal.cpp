@@ -4,7 +4,7 @@
 
 #include "data/Journal.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/JournalFormat.h"
 
 #include <chrono>
