@@ -657,6 +657,51 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return info.param.Name; });
 
+// The journal cut inside its last change, which rewrote the record the one
+// before it wrote, with the file holding it: never taken for another file's
+// journal (the change before it no longer shows in the file because the last
+// one overwrote it).
+TEST(Settle, ACutLastChangeOverTheChangeBeforeItThatTheFileHolds)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    const fs::path journal = JournalPathFor(path);
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    const TJobRecord job = *[&] {
+        auto data = Load(path, 0);
+        return GetJob(data.get(), 5);
+    }();
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job, 0x0F)));
+    }
+    const std::vector<uint8_t> first = ReadWholeFile(path), firstJournal = ReadWholeFile(journal);
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job, 0xF0)));
+    }
+    const std::vector<uint8_t> second = ReadWholeFile(path), secondJournal = ReadWholeFile(journal);
+    constexpr size_t CommitSize = 45;
+    for (const size_t cut : {size_t{20}, CommitSize + 20}) {
+        SCOPED_TRACE("the last " + std::to_string(cut) + " bytes cut off");
+        WriteBytes(path, second);
+        WriteBytes(journal, std::span(secondJournal).first(secondJournal.size() - cut));
+        auto data = Load(path, 0);
+        ASSERT_TRUE(data);
+        const TJournal& read = data.Document().Journal();
+        if (cut < CommitSize) {
+            // Every unit there: its old bytes go back.
+            ASSERT_TRUE(read.Usable()) << read.Unusable();
+            EXPECT_EQ(data.Document().Findings().Settled, TOpenFindings::CommitMissing);
+            EXPECT_EQ(Difference(first, ReadWholeFile(path)), "");
+            EXPECT_EQ(Difference(firstJournal, ReadWholeFile(journal)), "");
+        } else {
+            EXPECT_EQ(read.Scan().State, TJournalState::Damaged) << read.Unusable();
+            EXPECT_EQ(Difference(second, ReadWholeFile(path)), "");
+        }
+    }
+}
+
 // A journal written before transactions reads on; an open for writing
 // rewrites it in the current form, and its changes stay undoable.
 TEST(Version1Journal, IsReadAndRewrittenOnTheFirstOpenForWriting)
