@@ -239,6 +239,7 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
             uncommitted.emplace();
             uncommitted->Sequence = transactions.empty() ? 1 : transactions.back().Sequence + 1;
             uncommitted->BaseOffset = base;
+            uncommitted->Kind = scan.TornKind.value_or(TChangeKind::Write);
             uncommitted->Entries = scan.TornEntries;
         } else {
             journal_.SetUnusable(TJournalState::Damaged,

@@ -207,6 +207,7 @@ void EndTornTail(TJournalScan& scan)
     scan.TornEntries.clear();
     scan.TornOld.clear();
     scan.TornUnitsWhole = scan.DamageInTail = false;
+    scan.TornKind.reset();
     scan.Problem.clear();
     scan.DamagedAt = 0;
     scan.State = TJournalState::Clean;

@@ -58,6 +58,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -125,6 +126,7 @@ struct TJournalScan {
     // damage) still tell, in journal order.
     std::vector<TExeRun> TornOld;
     bool TornUnitsWhole = false;  // TornTail: the commit had begun, so TornEntries are all its units
+    std::optional<TChangeKind> TornKind;  // TornTail: the kind, when the commit got as far
     bool DamageInTail = false;    // Damaged: after the last commit, and no later transaction follows
     int64_t DamagedAt = 0;      // Damaged: position of the record that does not read
     std::string Problem;        // Damaged, Unreadable, OtherFile: what is wrong, in English

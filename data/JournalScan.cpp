@@ -291,6 +291,10 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         scan.TornUnitsWhole = version != 1 && !pending.empty() &&
                               pieces.Get(at, static_cast<size_t>(std::min<int64_t>(3, size - at)), &rest) &&
                               StartsWith(rest, CommitLead);
+        // The commit's kind follows its magic, size, number and time.
+        constexpr int64_t KindAt = 4 + 4 + 8 + 8;
+        if (scan.TornUnitsWhole && size - at > KindAt && pieces.Get(at + KindAt, 1, &rest) && IsKind(rest[0]))
+            scan.TornKind = static_cast<TChangeKind>(rest[0]);
         keepTail(false);
         scan.State = TJournalState::TornTail;
         return scan;

@@ -528,7 +528,7 @@ TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
 enum class TLeft { AllOld, Part, AllNew };
 enum class TJournalLeft {
     Whole,
-    CommitCut,  // its commit cut short (a crash while appending, or another program cutting it)
+    CommitCut,  // its commit cut short after its kind (a crash while appending, or another program cutting it)
     UnitCut,    // cut inside its last unit, the unit's old bytes still whole
     PageLost,   // some of its units zeros (a page of the append that never reached the disk)
 };
@@ -574,7 +574,7 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     ASSERT_GT(wholeJournal.size() - oldJournal.size(), 400u);
     switch (GetParam().Journal) {
     case TJournalLeft::Whole: break;
-    case TJournalLeft::CommitCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 30)); break;
+    case TJournalLeft::CommitCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 15)); break;
     case TJournalLeft::UnitCut:
         WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - CommitSize - 10));
         break;
@@ -627,6 +627,7 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     }
     if (found.Settled == TOpenFindings::CommitMissing) {
         EXPECT_EQ(found.Transaction, 2u);
+        EXPECT_EQ(found.Kind, TChangeKind::Import) << "read from what is left of its commit";
         EXPECT_FALSE(found.Entries.empty());
     }
     // And the journal goes on from there.
