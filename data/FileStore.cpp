@@ -243,8 +243,10 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
             uncommitted->Entries = scan.TornEntries;
         } else {
             journal_.SetUnusable(TJournalState::Damaged,
-                                 "it was cut inside its last change, which the file holds: what the file held "
-                                 "before that change is no longer known");
+                                 (scan.State == TJournalState::Damaged
+                                      ? scan.Problem + ", in its last change, which the file holds"
+                                      : std::string("it was cut inside its last change, which the file holds")) +
+                                     ": what the file held before that change is no longer known");
             return TStatus::Success();
         }
     }

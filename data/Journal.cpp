@@ -272,9 +272,9 @@ TStatus TJournal::Refresh()
 
 void TJournal::SetUnusable(TJournalState state, std::string problem)
 {
-    scan_.State = state;
-    if (state == TJournalState::Damaged)
+    if (state == TJournalState::Damaged && scan_.State != TJournalState::Damaged)
         scan_.DamagedAt = scan_.GoodEnd;
+    scan_.State = state;
     scan_.Problem = std::move(problem);
 }
 
