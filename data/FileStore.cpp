@@ -67,6 +67,16 @@ std::vector<TFileWrite> WritesOf(const std::vector<TJournalEntry>& entries)
     return writes;
 }
 
+// With an unfinished end in the journal, a file that does not agree with
+// it most likely holds a change whose end the journal lost (another program
+// cut it): damage, not another file's journal.
+std::string LostTail(bool tail)
+{
+    return tail ? "; the journal ends in an unfinished change, so it has most likely lost the end of a change the "
+                  "file holds"
+                : "";
+}
+
 std::string Describe(const TTransaction& transaction)
 {
     return "change " + std::to_string(transaction.Sequence) +
@@ -271,8 +281,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                 });
                 if (inLast)
                     continue;
-                journal_.SetUnusable(TJournalState::OtherFile, "the file does not hold what its changes wrote (byte " +
-                                                                   std::to_string(at) + " of the executable)");
+                journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                                     "the file does not hold what its changes wrote (byte " + std::to_string(at) +
+                                         " of the executable)" + LostTail(tail));
                 return TStatus::Success();
             }
         }
@@ -298,8 +309,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
     if (recovery == TRecovery::Applied && !uncommitted)
         return TStatus::Success();
     if (recovery == TRecovery::Foreign) {
-        journal_.SetUnusable(TJournalState::OtherFile,
-                             "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy));
+        journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                             "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) +
+                                 LostTail(tail));
         return TStatus::Success();
     }
     const bool putBack = recovery == TRecovery::Partial || (uncommitted && recovery == TRecovery::Applied);

@@ -683,7 +683,10 @@ TEST(Settle, ACutLastChangeOverTheChangeBeforeItThatTheFileHolds)
     }
     const std::vector<uint8_t> second = ReadWholeFile(path), secondJournal = ReadWholeFile(journal);
     constexpr size_t CommitSize = 45;
-    for (const size_t cut : {size_t{20}, CommitSize + 20}) {
+    // Inside the commit; inside the unit after its old bytes; inside the
+    // unit's head, where nothing of it tells what the file held.
+    const size_t head = secondJournal.size() - firstJournal.size() - 10;
+    for (const size_t cut : {size_t{20}, CommitSize + 20, head}) {
         SCOPED_TRACE("the last " + std::to_string(cut) + " bytes cut off");
         WriteBytes(path, second);
         WriteBytes(journal, std::span(secondJournal).first(secondJournal.size() - cut));
