@@ -42,7 +42,9 @@
 // off; when it holds something else, the transaction was finished and only
 // its commit record is missing (another program cut the journal): with
 // every unit known its old bytes are put back before the tail is cut,
-// otherwise the journal is damaged and never cut.
+// otherwise the journal is damaged and never cut. A tail cut before the
+// first old byte of its first unit tells nothing, and is taken for an
+// append cut short.
 // Anything else that does not read (a complete record that fails its CRC, a
 // number out of order, a commit hidden behind a broken record) is damage:
 // the journal is then not used at all. Damage after the last commit record
@@ -51,6 +53,10 @@
 // (DamageInTail), and the file decides as for a torn tail.
 // A journal of zeros only (its size reached the disk, its bytes did not) is
 // empty.
+//
+// The code: the records' layout and parsers (JournalFormat.h/.cpp), reading
+// a whole journal (JournalScan.cpp), the file operations (Journal.cpp), the
+// questions asked of the transactions (JournalModel.cpp).
 
 #include "base/Status.h"
 #include "data/JournalEntry.h"
