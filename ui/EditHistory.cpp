@@ -206,7 +206,7 @@ void TEditHistory::Opened()
         prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     case TOpenFindings::CommitMissing:
-        prompts_.Inform(window_.Window(),
+        prompts_.Warn(window_.Window(),
                         tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾，已把文件中的这些字节恢复为修改前的样子。")
                             .arg(what));
         return;
