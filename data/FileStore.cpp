@@ -314,6 +314,18 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                                  LostTail(tail));
         return TStatus::Success();
     }
+    if (uncommitted && recovery == TRecovery::Applied && scan.TornCommit) {
+        // Finished, and only the commit's CRC lost: it stands.
+        if (TStatus finished = journal_.FinishTornCommit(!readOnly_); !finished) {
+            journal_.SetUnusable(TJournalState::Unreadable, finished.Reason());
+            return TStatus::Success();
+        }
+        findings_.Settled = TOpenFindings::CommitRewritten;
+        findings_.Transaction = lastCopy.Sequence;
+        findings_.Kind = journal_.Transactions().back().Kind;
+        findings_.Entries = lastCopy.Entries;
+        return TStatus::Success();
+    }
     const bool putBack = recovery == TRecovery::Partial || (uncommitted && recovery == TRecovery::Applied);
     const std::vector<TExeRun> before = OldestBytes(lastCopy.Entries);
     if (readOnly_) {

@@ -49,8 +49,12 @@ struct TOpenFindings {
         // is missing from the journal (another program cut it): its old bytes
         // were put back, and the rest of it cut off.
         CommitMissing,
+        // The same with every field of its commit still there (only the
+        // commit's CRC lost) and the file holding all of it: the commit was
+        // written again, and the change stands.
+        CommitRewritten,
     } Settled = Nothing;
-    uint64_t Transaction = 0;            // NotReached, RolledBack, CommitMissing: its number
+    uint64_t Transaction = 0;            // NotReached, RolledBack, CommitMissing, CommitRewritten: its number
     TChangeKind Kind = TChangeKind::Write;
     std::vector<TJournalEntry> Entries;  // its units, for messages
     // The journal after the open: Usable(), or why not (Unusable()).

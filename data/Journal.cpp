@@ -208,6 +208,7 @@ void EndTornTail(TJournalScan& scan)
     scan.TornOld.clear();
     scan.TornUnitsWhole = scan.DamageInTail = false;
     scan.TornKind.reset();
+    scan.TornCommit.reset();
     scan.Problem.clear();
     scan.DamagedAt = 0;
     scan.State = TJournalState::Clean;
@@ -284,6 +285,41 @@ void TJournal::ForgetLast()
         return;
     scan_.Transactions.pop_back();
     scan_.Starts.pop_back();
+}
+
+TStatus TJournal::FinishTornCommit(bool write)
+{
+    if (scan_.State != TJournalState::TornTail || !scan_.TornCommit)
+        return TStatus::Failure("the change journal " + path_.string() + " has no change whose commit to finish");
+    TTransaction transaction = *scan_.TornCommit;
+    transaction.Entries = scan_.TornEntries;
+    const int64_t start = scan_.GoodEnd;
+    const std::vector<uint8_t> bytes = EncodeTransaction(transaction);
+    if (write) {
+        // The units are written again as they are; only the commit's CRC is
+        // new. Cut short again, the journal reads as before.
+        const std::string journalName = "the change journal " + path_.string();
+        TStatus status;
+        TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
+        int64_t now = 0;
+        if (status)
+            status = file.Size(&now);
+        if (status && now != scan_.Size)
+            return TStatus::Failure(TReason::JournalUnusable, journalName + " was changed by another program");
+        if (status)
+            status = file.WriteAt(start, bytes);
+        if (status)
+            status = file.Sync();
+        if (!status)
+            return status.Within(journalName + " cannot be finished (the commit of its last change)");
+        file.Close();
+    }
+    EndTornTail(scan_);
+    scan_.Transactions.push_back(std::move(transaction));
+    scan_.Starts.push_back(start);
+    scan_.GoodEnd = start + static_cast<int64_t>(bytes.size());
+    scan_.Size = scan_.GoodEnd;
+    return TStatus::Success();
 }
 
 void TJournal::ForgetTornTail()

@@ -133,6 +133,9 @@ struct TJournalScan {
     std::vector<TExeRun> TornOld;
     bool TornUnitsWhole = false;  // TornTail: the commit had begun, so TornEntries are all its units
     std::optional<TChangeKind> TornKind;  // TornTail: the kind, when the commit got as far
+    // TornTail: the commit, when only its CRC is cut short (every field of it
+    // read; no units in it: they are TornEntries).
+    std::optional<TTransaction> TornCommit;
     bool DamageInTail = false;    // Damaged: after the last commit, and no later transaction follows
     int64_t DamagedAt = 0;      // Damaged: position of the record that does not read
     std::string Problem;        // Damaged, Unreadable, OtherFile: what is wrong, in English
@@ -197,6 +200,12 @@ public:
     // The same for a torn tail (or damage in the tail, as for CutTornTail):
     // from now on the journal reads as Clean.
     void ForgetTornTail();
+    // A torn tail whose commit lost only its CRC, for a change the file
+    // holds whole: the transaction (Scan().TornCommit with its units) is
+    // written again in its place and made durable (`write`), or, for a
+    // read-only view, only taken as committed. From then on the journal
+    // reads as Clean with it.
+    TStatus FinishTornCommit(bool write);
 
 private:
     TStatus CutTo(int64_t size, const char* what);

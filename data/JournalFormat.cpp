@@ -142,6 +142,30 @@ bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std:
     return true;
 }
 
+bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction)
+{
+    if (!StartsWith(bytes, CommitMagic) || bytes.size() < RecordHeadSize)
+        return false;
+    const uint32_t declared = LoadU32(bytes, 4);
+    if (declared < CommitFixedSize || declared - 4 > bytes.size() || declared <= bytes.size())
+        return false;  // not a commit cut in its CRC
+    TReader in(bytes.subspan(RecordHeadSize, declared - 4 - RecordHeadSize));
+    uint8_t kind = 0;
+    uint32_t units = 0, targets = 0;
+    if (!in.U64(&transaction->Sequence) || !in.I64(&transaction->TimeMs) || !in.U8(&kind) || !IsKind(kind) ||
+        !in.I64(&transaction->BaseOffset) || !in.U32(&units) || !in.U32(&targets) || in.Left() != 8 * size_t{targets})
+        return false;
+    transaction->Kind = static_cast<TChangeKind>(kind);
+    transaction->Targets.clear();
+    for (uint32_t t = 0; t < targets; ++t) {
+        uint64_t target = 0;
+        in.U64(&target);
+        transaction->Targets.push_back(target);
+    }
+    transaction->Entries.assign(units, TJournalEntry{});
+    return true;
+}
+
 std::string Malformed(const TTransaction& transaction)
 {
     if (!IsKind(static_cast<uint8_t>(transaction.Kind)))

@@ -164,6 +164,11 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
 // `transaction`.
 bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old);
 
+// A commit record whose CRC is cut short (`bytes` from the record to the
+// journal's end): its fields, when all of them are there. Its Entries get
+// as many empty units as it counts.
+bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction);
+
 // Why a transaction cannot be appended, or "" when it can.
 std::string Malformed(const TTransaction& transaction);
 

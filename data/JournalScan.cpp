@@ -295,6 +295,13 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         constexpr int64_t KindAt = 4 + 4 + 8 + 8;
         if (scan.TornUnitsWhole && size - at > KindAt && pieces.Get(at + KindAt, 1, &rest) && IsKind(rest[0]))
             scan.TornKind = static_cast<TChangeKind>(rest[0]);
+        // Cut only in its CRC: every field is there.
+        if (scan.TornUnitsWhole && pieces.Get(at, static_cast<size_t>(size - at), &rest)) {
+            TTransaction commit;
+            if (ParseTornCommit(rest, &commit) && commit.Sequence == next &&
+                Reverses(commit.Kind) != commit.Targets.empty() && commit.Entries.size() == pending.size())
+                scan.TornCommit = std::move(commit);
+        }
         keepTail(false);
         scan.State = TJournalState::TornTail;
         return scan;

@@ -69,7 +69,8 @@ TPrepared Prepare(const testsupport::TTempDir& dir)
 // the file as before it, the cut part is a torn append, cut off by the next
 // open for writing. With the file holding the import, the journal lost the
 // end of a change the file has: when every unit of it is still there (the
-// cut lies in its commit), its old bytes are put back and the rest cut off;
+// cut lies in its commit), its old bytes are put back and the rest cut off,
+// or, when only the commit's CRC is lost, the commit is written again;
 // otherwise it is damage, and nothing is written.
 TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
 {
@@ -81,7 +82,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     }
     const std::vector<uint8_t> after = ReadWholeFile(p.Path);
     const std::vector<uint8_t> whole = ReadWholeFile(p.Journal);
-    int torn = 0, damaged = 0, rolledBack = 0;
+    int torn = 0, damaged = 0, rolledBack = 0, kept = 0;
     for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut = cut < p.JournalBefore.size() + 600 || cut + 64 >= whole.size() ? cut + 1 : std::min(cut + 97, whole.size() - 64)) {
         SCOPED_TRACE("journal cut at " + std::to_string(cut));
         for (const bool fileHasIt : {false, true}) {
@@ -96,6 +97,15 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
             // torn append from a cut: it is taken for the end of an append.
             const TJournalScan scan = ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase);
             const bool told = !scan.TornEntries.empty() || !scan.TornOld.empty();
+            if (fileHasIt && scan.TornCommit) {
+                ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+                EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitRewritten);
+                EXPECT_TRUE(ReadWholeFile(p.Path) == after);
+                EXPECT_TRUE(ReadWholeFile(p.Journal) == whole) << "the commit is not as it was written";
+                EXPECT_EQ(document.Transactions().size(), 2u);
+                ++kept;
+                continue;
+            }
             if (fileHasIt && scan.TornUnitsWhole) {
                 ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
                 EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitMissing);
@@ -124,6 +134,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     EXPECT_GT(torn, 500);
     EXPECT_GT(damaged, 500);
     EXPECT_GT(rolledBack, 30);
+    EXPECT_EQ(kept, 4) << "a cut in the commit's CRC";
 }
 
 // ---- power loss ----

@@ -566,6 +566,7 @@ enum class TLeft { AllOld, Part, AllNew };
 enum class TJournalLeft {
     Whole,
     CommitCut,  // its commit cut short after its kind (a crash while appending, or another program cutting it)
+    CrcCut,     // only its commit's CRC cut short
     UnitCut,    // cut inside its last unit, the unit's old bytes still whole
     PageLost,   // some of its units zeros (a page of the append that never reached the disk)
 };
@@ -612,6 +613,7 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     switch (GetParam().Journal) {
     case TJournalLeft::Whole: break;
     case TJournalLeft::CommitCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 15)); break;
+    case TJournalLeft::CrcCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 2)); break;
     case TJournalLeft::UnitCut:
         WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - CommitSize - 10));
         break;
@@ -662,7 +664,7 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
         EXPECT_EQ(found.Transaction, 2u);
         EXPECT_EQ(found.Kind, TChangeKind::Import);
     }
-    if (found.Settled == TOpenFindings::CommitMissing) {
+    if (found.Settled == TOpenFindings::CommitMissing || found.Settled == TOpenFindings::CommitRewritten) {
         EXPECT_EQ(found.Transaction, 2u);
         EXPECT_EQ(found.Kind, TChangeKind::Import) << "read from what is left of its commit";
         EXPECT_FALSE(found.Entries.empty());
@@ -684,6 +686,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TOpenFindings::CommitMissing, true, false},
         TSettleCase{"CommitLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CommitCut,
                     TOpenFindings::CommitMissing, true, false},
+        // Only the commit's CRC lost, the file holding all of it: it stands.
+        TSettleCase{"CrcLostAndTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CrcCut, TOpenFindings::CommitRewritten,
+                    true, true},
+        TSettleCase{"CrcLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CrcCut, TOpenFindings::CommitMissing,
+                    true, false},
+        TSettleCase{"CrcLostAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::CrcCut, TOpenFindings::TornAppend,
+                    true, false},
         // Units of it lost too: what the file held before is not known; damage, never cut.
         TSettleCase{"UnitCutButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::UnitCut, TOpenFindings::Nothing, false,
                     true},
