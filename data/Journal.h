@@ -41,8 +41,10 @@
 // transaction never reached it, and the next open for writing cuts the tail
 // off; when it holds something else, the transaction was finished and only
 // its commit record is missing (another program cut the journal): with
-// every unit known its old bytes are put back before the tail is cut,
-// otherwise the journal is damaged and never cut. A tail cut before the
+// every unit known its old bytes are put back before the tail is cut (with
+// every field of the commit there too and the file holding all of it, the
+// commit is written again instead, and the change stands), otherwise the
+// journal is damaged and never cut. A tail cut before the
 // first old byte of its first unit tells nothing, and is taken for an
 // append cut short.
 // Anything else that does not read (a complete record that fails its CRC, a
