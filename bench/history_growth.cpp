@@ -187,7 +187,8 @@ void WriteHistory(const fs::path& dir, const TTransaction& model, const std::vec
     const fs::path file = dir / "game.bin";
     {
         const std::vector<uint8_t>& bytes = count % 2 == 1 ? after : before;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::ofstream journal(JournalPathFor(file), std::ios::binary);
     const std::vector<uint8_t> header = EncodeJournalHeader(static_cast<int64_t>(before.size()), 0);
@@ -235,9 +236,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> ops = {"open", "history", "history-last", "import", "undo"};
 
     for (const bool large : {false, true}) {
-        const std::vector<int> counts = smoke ? std::vector<int>{1, large ? 10 : 100}
-                                      : large ? std::vector<int>{1, 100, 300, 1000}
-                                              : std::vector<int>{1, 100, 1000, 10000};
+        const std::vector<int> counts = smoke   ? std::vector<int>{1, large ? 10 : 100}
+                                        : large ? std::vector<int>{1, 100, 300, 1000}
+                                                : std::vector<int>{1, 100, 1000, 10000};
         const fs::path scratch = root / "template.bin";
         fixtures::TExeImage exe;
         exe.WriteTo(scratch);

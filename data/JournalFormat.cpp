@@ -179,7 +179,8 @@ std::string Malformed(const TTransaction& transaction)
     for (const TJournalEntry& entry : transaction.Entries) {
         if (entry.Key.size() > 255)
             return "the change's key is longer than 255 characters";
-        if (std::any_of(entry.Key.begin(), entry.Key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        if (std::any_of(entry.Key.begin(), entry.Key.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             return "the change's key is not ASCII";
         if (entry.Pieces.empty())
             return "a unit of the change changes no bytes";
