@@ -2,10 +2,10 @@
 // What a long history costs: journals of 1, 100, 1,000 and 10,000
 // transactions, small (one record each) and large (an import of ~1,400
 // records each), and the time and peak memory of an open for looking, the
-// history (all of it, and its newest 10), an import of ~1,400 records and an
-// undo on each, printed as ratios to the same command on a one-transaction
-// journal. Every command runs in a process of its own, so that each peak is
-// its own.
+// history (all of it, and its newest 10), an import of ~1,400 records, an
+// undo and a patch of the whole file on each, printed as ratios to the same
+// command on a one-transaction journal. Every command runs in a process of
+// its own, so that each peak is its own.
 //
 //   history_growth           the full run (a few minutes; journals up to ~200 MB)
 //   history_growth --smoke   1 and 100 small, 1 and 10 large, once each (seconds)
@@ -101,6 +101,15 @@ int RunOne(const std::string& op, const fs::path& dir)
             return 1;
         }
         seen = document->Transactions().size();
+    } else if (op == "patch") {
+        const auto document = Open(file, TFileStore::TAccess::ReadOnly);
+        int64_t bytes = 0;
+        if (TStatus written = document->ExportPatch(dir / "out.xdelta", TPatchScope::WholeFile, true, &bytes);
+            !written) {
+            std::fprintf(stderr, "patch: %s\n", written.Reason().c_str());
+            return 1;
+        }
+        seen = static_cast<size_t>(bytes);
     } else if (op == "undo") {
         const auto document = Open(file, TFileStore::TAccess::ReadWrite);
         if (TStatus undone = document->Undo(); !undone) {
@@ -233,7 +242,7 @@ int main(int argc, char** argv)
     const fs::path root = fs::temp_directory_path() / ("quarnel-history-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
     const int repeats = smoke ? 1 : 3;
-    const std::vector<std::string> ops = {"open", "history", "history-last", "import", "undo"};
+    const std::vector<std::string> ops = {"open", "history", "history-last", "import", "undo", "patch"};
 
     for (const bool large : {false, true}) {
         const std::vector<int> counts = smoke   ? std::vector<int>{1, large ? 10 : 100}
