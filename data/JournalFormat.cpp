@@ -77,21 +77,45 @@ bool ParseUnit(std::span<const uint8_t> record, uint64_t* transaction, TJournalE
     return in.Left() == 0;
 }
 
-bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uint32_t* units)
+namespace {
+
+// The fields of a commit after its magic and size, up to its CRC.
+bool ReadCommitFields(TReader& in, TTransaction* transaction, uint32_t* units)
 {
-    TReader in(Body(record));
     uint8_t kind = 0;
     uint32_t targets = 0;
     if (!in.U64(&transaction->Sequence) || !in.I64(&transaction->TimeMs) || !in.U8(&kind) || !IsKind(kind) ||
         !in.I64(&transaction->BaseOffset) || !in.U32(units) || !in.U32(&targets) || in.Left() / 8 < targets)
         return false;
     transaction->Kind = static_cast<TChangeKind>(kind);
+    transaction->Targets.clear();
     for (uint32_t t = 0; t < targets; ++t) {
         uint64_t target = 0;
         in.U64(&target);
         transaction->Targets.push_back(target);
     }
-    return in.Left() == 0;
+    transaction->Mods.clear();
+    if (transaction->Kind == TChangeKind::Apply) {
+        uint32_t names = 0;
+        if (!in.U32(&names) || in.Left() / 2 < names)
+            return false;
+        for (uint32_t n = 0; n < names; ++n) {
+            uint8_t low = 0, high = 0;
+            std::vector<uint8_t> bytes;
+            if (!in.U8(&low) || !in.U8(&high) || !in.Bytes(size_t{low} | size_t{high} << 8, &bytes))
+                return false;
+            transaction->Mods.emplace_back(bytes.begin(), bytes.end());
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uint32_t* units)
+{
+    TReader in(Body(record));
+    return ReadCommitFields(in, transaction, units) && in.Left() == 0;
 }
 
 // A version 1 record: one change, read as a transaction of one unit.
@@ -150,18 +174,9 @@ bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction)
     if (declared < CommitFixedSize || declared - 4 > bytes.size() || declared <= bytes.size())
         return false;  // not a commit cut in its CRC
     TReader in(bytes.subspan(RecordHeadSize, declared - 4 - RecordHeadSize));
-    uint8_t kind = 0;
-    uint32_t units = 0, targets = 0;
-    if (!in.U64(&transaction->Sequence) || !in.I64(&transaction->TimeMs) || !in.U8(&kind) || !IsKind(kind) ||
-        !in.I64(&transaction->BaseOffset) || !in.U32(&units) || !in.U32(&targets) || in.Left() != 8 * size_t{targets})
+    uint32_t units = 0;
+    if (!ReadCommitFields(in, transaction, &units) || in.Left() != 0)
         return false;
-    transaction->Kind = static_cast<TChangeKind>(kind);
-    transaction->Targets.clear();
-    for (uint32_t t = 0; t < targets; ++t) {
-        uint64_t target = 0;
-        in.U64(&target);
-        transaction->Targets.push_back(target);
-    }
     transaction->Entries.assign(units, TJournalEntry{});
     return true;
 }
@@ -176,6 +191,16 @@ std::string Malformed(const TTransaction& transaction)
         return "only an undo or a redo names the changes it reverses";
     if (CommitFixedSize + 8 * transaction.Targets.size() > MaxJournalRecordSize)
         return "the change reverses too many changes for the journal";
+    if (!transaction.Mods.empty() && transaction.Kind != TChangeKind::Apply)
+        return "only an apply names the patches it takes in";
+    size_t modBytes = 4;
+    for (const std::string& name : transaction.Mods) {
+        if (name.size() > 0xFFFF)
+            return "the name of a patch is longer than the journal holds";
+        modBytes += 2 + name.size();
+    }
+    if (modBytes > 1u << 20)
+        return "the change names too many patches for the journal";
     for (const TJournalEntry& entry : transaction.Entries) {
         if (entry.Key.size() > 255)
             return "the change's key is longer than 255 characters";
@@ -262,6 +287,14 @@ std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction)
     out.U32(static_cast<uint32_t>(transaction.Targets.size()));
     for (uint64_t target : transaction.Targets)
         out.U64(target);
+    if (transaction.Kind == TChangeKind::Apply) {
+        out.U32(static_cast<uint32_t>(transaction.Mods.size()));
+        for (const std::string& name : transaction.Mods) {
+            out.U8(static_cast<uint8_t>(name.size() & 0xFF));
+            out.U8(static_cast<uint8_t>(name.size() >> 8));
+            out.Bytes(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        }
+    }
     out.EndRecord(start);
     return std::move(out.Out());
 }

@@ -146,7 +146,7 @@ inline uint32_t LoadU32(std::span<const uint8_t> bytes, size_t at)
     return v;
 }
 
-inline bool IsKind(uint8_t value) { return value >= 1 && value <= 7; }
+inline bool IsKind(uint8_t value) { return value >= 1 && value <= 8; }
 inline bool Reverses(TChangeKind kind) { return kind == TChangeKind::Undo || kind == TChangeKind::Redo; }
 
 // The body of a record: after magic and size, before the CRC.
