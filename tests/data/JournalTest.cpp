@@ -241,6 +241,38 @@ TEST(JournalScan, ALastTransactionCutAtAnyByteIsATornTail)
     }
 }
 
+// A last commit cut only in its CRC still tells every field of it (an
+// undo's targets, an apply's names); cut earlier, only its kind, once the
+// kind is there.
+TEST(JournalScan, ACommitCutInItsCrcStillTellsItsFields)
+{
+    TTransaction undo = Change(TChangeKind::Undo, {Unit("Jobs", 2, {Piece(70, {2}, {1})})}, {1, 2});
+    TTransaction apply = Change(TChangeKind::Apply, {Unit("ItemRecords", 7, {Piece(100, {1}, {9})})});
+    apply.Mods = {"better-items.xdelta", "名字.ips"};
+    for (TTransaction last : {undo, apply}) {
+        SCOPED_TRACE(static_cast<int>(last.Kind));
+        std::vector<uint8_t> bytes = EncodeJournalHeader(ImageSize, Base);
+        last.Sequence = 1;
+        last.TimeMs = 1'700'000'000'000;
+        last.BaseOffset = Base;
+        const std::vector<uint8_t> encoded = EncodeTransaction(last);
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+        for (size_t lost = 1; lost <= 4; ++lost) {
+            const TJournalScan scan = ScanJournal(std::span(bytes).first(bytes.size() - lost), ImageSize, Base);
+            ASSERT_EQ(scan.State, TJournalState::TornTail);
+            ASSERT_TRUE(scan.TornCommit) << lost << " bytes of the CRC lost";
+            TTransaction told = *scan.TornCommit;
+            told.Entries = scan.TornEntries;
+            EXPECT_EQ(told, last);
+            EXPECT_EQ(scan.TornKind, last.Kind);
+        }
+        const TJournalScan shorter = ScanJournal(std::span(bytes).first(bytes.size() - 5), ImageSize, Base);
+        EXPECT_FALSE(shorter.TornCommit) << "a field of the commit is cut";
+        EXPECT_EQ(shorter.TornKind, last.Kind);
+        EXPECT_TRUE(shorter.TornUnitsWhole);
+    }
+}
+
 // A flipped byte anywhere in the records is damage: never taken for the
 // torn end of an append (which would drop a change the file may hold).
 TEST(JournalScan, AFlippedByteIsDamageWhereverItIs)
