@@ -714,9 +714,9 @@ TEST(Settle, ACutLastChangeOverTheChangeBeforeItThatTheFileHolds)
     const fs::path path = dir / "exe.bin";
     const fs::path journal = JournalPathFor(path);
     ASSERT_TRUE(TExeImage().WriteTo(path));
-    const TJobRecord job = *[&] {
+    const TJobRecord job = [&] {
         auto data = Load(path, 0);
-        return GetJob(data.get(), 5);
+        return *GetJob(data.get(), 5);
     }();
     {
         auto data = Load(path, 0);
