@@ -176,14 +176,16 @@ int History(const TOptions& options)
         return ExitError;
     if (!document->Journal().Usable())
         return JournalNotUsed(options, *document);
-    const std::vector<TTransaction>& transactions = document->Transactions();
+    const std::vector<TTransaction>& all = document->Transactions();
+    const size_t from = options.Last ? all.size() - std::min(*options.Last, all.size()) : 0;
+    const std::vector<TTransaction> transactions(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     const TUndoModel model = document->UndoState();
     if (options.Csv) {
         const std::string text = HistoryCsv(transactions, model, document->Names());
         Write(TStream::Out, text);
         return ExitDone;
     }
-    if (transactions.empty())
+    if (all.empty())
         Print("no changes recorded\n");
     for (const TTransaction& transaction : transactions)
         PrintTransaction(transaction, model, document->Names());
@@ -293,12 +295,12 @@ int Patch(const TOptions& options)
 std::span<const TCommand> HistoryCommands()
 {
     static const TCommand commands[] = {
-        {"history", "history FILE [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+        {"history", "history FILE [--last N] [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
          "the records and fields it changed, values as the table files hold them; with --csv\n"
          "as a CSV table, one row per field: change, time, kind, of, undone, table, id, name,\n"
-         "key, old, new, mods.",
-         "--csv --edition --names --boot-bin", 1, 1, "takes one file", true, History, nullptr},
+         "key, old, new, mods; --last N: only the newest N.",
+         "--last --csv --edition --names --boot-bin", 1, 1, "takes one file", true, History, nullptr},
         {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
          "change in effect from the last one down to CHANGE, as one change.",

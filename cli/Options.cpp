@@ -5,6 +5,9 @@
 #include "cli/CommandLine.h"
 #include "cli/Tool.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 bool Takes(const TCommand& command, std::string_view option)
@@ -19,7 +22,7 @@ bool Takes(const TCommand& command, std::string_view option)
     return false;
 }
 
-bool TakesValue(std::string_view option) { return option == "--names" || option == "--edition"; }
+bool TakesValue(std::string_view option) { return option == "--names" || option == "--edition" || option == "--last"; }
 
 }  // namespace
 
@@ -66,7 +69,11 @@ std::optional<int> ParseOptions(const TCommand& command, std::span<const std::st
             options->Force = true;
         else if (name == "--back-to")
             options->BackTo = true;
-        else if (name == "--names")
+        else if (name == "--last") {
+            if (value->empty() || value->size() > 9 || !std::all_of(value->begin(), value->end(), ::isdigit))
+                return UsageError(c, "--last takes a number of changes");
+            options->Last = static_cast<size_t>(std::stoul(*value));
+        } else if (name == "--names")
             options->NamesDir = ArgumentPath(*value);
         else if (name == "--edition") {
             if (*value == "zh-Hans")

@@ -65,6 +65,18 @@ void TellFindings(const TOptions& options, const TDocument& document)
                          (reading ? "it is shown without it (nothing was written)"
                                   : "its old bytes were put back and it was taken out of the journal"));
         break;
+    case TOpenFindings::CommitMissing:
+        Say(options, "note: change #" + std::to_string(found.Transaction) +
+                         " reached the file, but the journal lost its end; " +
+                         (reading ? "it is shown without it (nothing was written)"
+                                  : "its old bytes were put back and it was cut off the journal"));
+        break;
+    case TOpenFindings::CommitRewritten:
+        Say(options, "note: change #" + std::to_string(found.Transaction) +
+                         " reached the file, but the journal lost the end of its commit; " +
+                         (reading ? "it is shown as it stands (nothing was written)"
+                                  : "the commit was written again and the change stands"));
+        break;
     }
     if (found.JournalUpgraded)
         Say(options, "note: the journal was rewritten in the current format");

@@ -36,6 +36,7 @@ struct TOptions {
     bool ExecutableOnly = false;
     bool Force = false;
     bool BackTo = false;
+    std::optional<size_t> Last;  // history: only the newest so many changes
     std::optional<std::filesystem::path> NamesDir;
     TNameTables Names;  // in effect: the user's good name files, else the built-in tables
 };
