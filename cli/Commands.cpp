@@ -3,8 +3,6 @@
 // them. A new family declares its list in cli/Tool.h and adds a line here.
 #include "cli/Tool.h"
 
-#include "cli/ApplyCommands.h"
-
 namespace {
 
 using TFamily = std::span<const TCommand> (*)();
@@ -12,38 +10,10 @@ using TFamily = std::span<const TCommand> (*)();
 constexpr TFamily Families[] = {
     TableCommands,
     HistoryCommands,
-    ApplyFamilyCommands,
+    ApplyCommands,
 };
 
-// The apply family reads its own options; "--option=value" reaches it as
-// "--option value", as everywhere.
-int RunApplyFamily(const std::vector<std::string>& args)
-{
-    std::vector<std::string> split;
-    for (const std::string& a : args) {
-        const size_t equals = a.find('=');
-        if (a.starts_with("--") && equals != std::string::npos) {
-            split.push_back(a.substr(0, equals));
-            split.push_back(a.substr(equals + 1));
-        } else {
-            split.push_back(a);
-        }
-    }
-    return RunApplyCommand(split);
-}
-
 }  // namespace
-
-std::span<const TCommand> ApplyFamilyCommands()
-{
-    static const std::vector<TCommand> commands = [] {
-        std::vector<TCommand> all;
-        for (const TApplyCommandHelp& c : ApplyCommandsHelp())
-            all.push_back({c.Name, c.Usage, c.Text, {}, 0, 0, "", false, nullptr, RunApplyFamily});
-        return all;
-    }();
-    return commands;
-}
 
 std::span<const TCommand* const> AllCommands()
 {

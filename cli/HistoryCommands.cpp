@@ -300,22 +300,22 @@ std::span<const TCommand> HistoryCommands()
          "the records and fields it changed, values as the table files hold them; with --csv\n"
          "as a CSV table, one row per field: change, time, kind, of, undone, table, id, name,\n"
          "key, old, new, mods; --last N: only the newest N.",
-         "--last --csv --edition --names --boot-bin", 1, 1, "takes one file", true, History, nullptr},
+         "--last --csv --edition --names --boot-bin", 1, 1, "takes one file", true, History},
         {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
          "change in effect from the last one down to CHANGE, as one change.",
-         "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo, nullptr},
+         "--back-to --edition --names --boot-bin", 1, 2, "takes a file and, optionally, a change number", true, Undo},
         {"redo", "redo FILE [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]", "redoes the change undone last.",
-         "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo, nullptr},
+         "--edition --names --boot-bin", 1, 1, "takes one file", true, Redo},
         {"revert", "revert FILE [--boot-bin]",
          "puts the file back as it was before this program first changed it (the first-open\n"
          "conversion too), as one change that can itself be undone.",
-         "--boot-bin", 1, 1, "takes one file", false, Revert, nullptr},
+         "--boot-bin", 1, 1, "takes one file", false, Revert},
         {"patch", "patch FILE OUT.xdelta [--executable] [--force] [--boot-bin]",
          "writes an xdelta3 patch that turns the file as it was before its first change into\n"
          "the file as it is; --executable: of the executable alone. OUT is never FILE or its\n"
          "journal, and an existing OUT is replaced only with --force (without it, exit code 2).",
-         "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch, nullptr},
+         "--executable --force --boot-bin", 2, 2, "takes two arguments", false, Patch},
     };
     return commands;
 }

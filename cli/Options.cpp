@@ -22,7 +22,24 @@ bool Takes(const TCommand& command, std::string_view option)
     return false;
 }
 
-bool TakesValue(std::string_view option) { return option == "--names" || option == "--edition" || option == "--last"; }
+bool TakesValue(std::string_view option)
+{
+    return option == "--names" || option == "--edition" || option == "--last" || option == "--prefer";
+}
+
+// --prefer ours|theirs decides conflicts with the user's own edits, --prefer
+// first|last those between mods; each kind is chosen once.
+std::optional<int> ParsePrefer(const std::string& command, const std::string& side, TApplyPreferences* prefer)
+{
+    const bool withOurs = side == "ours" || side == "theirs";
+    if (!withOurs && side != "first" && side != "last")
+        return UsageError(command, "--prefer takes ours, theirs, first or last, not " + side);
+    std::optional<bool>& choice = withOurs ? prefer->Theirs : prefer->Last;
+    if (choice)
+        return UsageError(command, "--prefer " + side + ": a side for this kind of conflict is chosen already");
+    choice = side == "theirs" || side == "last";
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -59,6 +76,8 @@ std::optional<int> ParseOptions(const TCommand& command, std::span<const std::st
         }
         if (name == "--dry-run")
             options->DryRun = true;
+        else if (name == "--preview")
+            options->Preview = true;
         else if (name == "--csv")
             options->Csv = true;
         else if (name == "--boot-bin")
@@ -73,6 +92,9 @@ std::optional<int> ParseOptions(const TCommand& command, std::span<const std::st
             if (value->empty() || value->size() > 9 || !std::all_of(value->begin(), value->end(), ::isdigit))
                 return UsageError(c, "--last takes a number of changes");
             options->Last = static_cast<size_t>(std::stoul(*value));
+        } else if (name == "--prefer") {
+            if (const std::optional<int> code = ParsePrefer(c, *value, &options->Prefer))
+                return code;
         } else if (name == "--names")
             options->NamesDir = ArgumentPath(*value);
         else if (name == "--edition") {

@@ -179,18 +179,18 @@ std::span<const TCommand> TableCommands()
          "for a path ending in .xlsx, one workbook with a sheet per table. FILE is only read:\n"
          "a file not yet converted is exported as the first open would convert it. A DIR that\n"
          "holds other files than the export's is refused unless --force is given.",
-         "--force --edition --names --boot-bin", 2, 2, "takes two arguments", true, Export, nullptr},
+         "--force --edition --names --boot-bin", 2, 2, "takes two arguments", true, Export},
         {"import", "import FILE DIR|IN.xlsx [--dry-run] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "reads the table files of DIR (or the sheets of IN.xlsx), checks every cell, then\n"
          "writes the records that change as one change: all of them or none. Any error in the\n"
          "files means nothing is written; warnings (a name that is not its id's) do not stop it.\n"
          "--dry-run only reports, each field it would change as diff lists it, and reads\n"
          "FILE without writing it.",
-         "--dry-run --edition --names --boot-bin", 2, 2, "takes two arguments", true, Import, nullptr},
+         "--dry-run --edition --names --boot-bin", 2, 2, "takes two arguments", true, Import},
         {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists every field that differs: table, id, name, key, value in A, value in B.\n"
          "Both files are only read.",
-         "--csv --edition --names --boot-bin", 2, 2, "takes two arguments", true, Diff, nullptr},
+         "--csv --edition --names --boot-bin", 2, 2, "takes two arguments", true, Diff},
     };
     return commands;
 }

@@ -9,6 +9,7 @@
 // its command.
 
 #include "data/Names.h"
+#include "data/patch/Merge.h"
 #include "document/Document.h"
 
 #include <filesystem>
@@ -31,12 +32,14 @@ struct TOptions {
     // descriptions: English unless an edition is chosen.
     TLanguage Language = TLanguage::English;
     bool DryRun = false;
+    bool Preview = false;  // apply: show what it would change, write nothing
     bool Csv = false;
     bool BootBin = false;
     bool ExecutableOnly = false;
     bool Force = false;
     bool BackTo = false;
     std::optional<size_t> Last;  // history: only the newest so many changes
+    TApplyPreferences Prefer;    // apply: the side each kind of conflict takes
     std::optional<std::filesystem::path> NamesDir;
     TNameTables Names;  // in effect: the user's good name files, else the built-in tables
 };
@@ -54,16 +57,13 @@ struct TCommand {
     const char* ArgumentsMessage;  // when the count is wrong: "takes one file"
     bool UsesNames;                // the names in effect are loaded for it
     int (*Run)(const TOptions& options);
-    // A command that reads its own options instead (apply, changes): the
-    // arguments from its name on, each "--option=value" as two.
-    int (*RunArguments)(const std::vector<std::string>& args);
 };
 
 // The command families, in the order the help lists them. A family adds its
 // commands by a line in cli/Commands.cpp.
 std::span<const TCommand> TableCommands();
 std::span<const TCommand> HistoryCommands();
-std::span<const TCommand> ApplyFamilyCommands();  // cli/ApplyCommands.h's, in the table
+std::span<const TCommand> ApplyCommands();
 
 // Every command, in help order.
 std::span<const TCommand* const> AllCommands();

@@ -55,12 +55,6 @@ int Run(const std::vector<std::string>& args)
     if (!command)
         return UsageError("", (options.Command.starts_with("-") ? "unknown option " : "unknown command ") +
                                   options.Command);
-    if (command->RunArguments) {
-        for (const std::string& a : args)
-            if (a == "--help" || a == "-h")
-                return Help({"help", args[0]});
-        return command->RunArguments(args);
-    }
     if (const std::optional<int> code = ParseOptions(*command, std::span(args).subspan(1), &options))
         return *code;
     if (command->UsesNames)

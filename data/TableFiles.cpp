@@ -110,9 +110,7 @@ TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
     return TStatus::Success();
 }
 
-namespace {
-
-TStatus WriteNew(const fs::path& target, const std::string& text)
+TStatus WriteFileReplacing(const fs::path& target, std::string_view text)
 {
     fs::path fresh = target;
     fresh += NewFileSuffix;
@@ -134,8 +132,6 @@ TStatus WriteNew(const fs::path& target, const std::string& text)
     }
     return status;
 }
-
-}  // namespace
 
 TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> files, bool force)
 {
@@ -168,7 +164,7 @@ TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> file
     for (const fs::path& leftover : leftovers)
         static_cast<void>(RemoveFile(leftover));
     for (const TTableFile& file : files)
-        if (TStatus written = WriteNew(folder / file.Name, file.Text); !written)
+        if (TStatus written = WriteFileReplacing(folder / file.Name, file.Text); !written)
             return written;
     return files.empty() ? TStatus::Success() : SyncDirectoryOf(folder / files.front().Name);
 }

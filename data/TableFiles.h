@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int64_t MaxTableFileSize = int64_t{32} << 20;
@@ -37,3 +38,8 @@ TStatus ReadTableFolder(const std::filesystem::path& folder, std::vector<TTableF
 // holding other entries than the files' names is refused
 // (TRefusal::FolderHoldsOtherFiles, First: how many) and nothing is written.
 TStatus WriteTableFiles(const std::filesystem::path& folder, std::span<const TTableFile> files, bool force);
+// Writes `text` as the file `target`: a new file beside it (NewFileSuffix),
+// made durable, then renamed over it, so a link in its place keeps its
+// target and an old file stays whole until the new one is. A failure names
+// `target` and leaves it as it was.
+TStatus WriteFileReplacing(const std::filesystem::path& target, std::string_view text);
