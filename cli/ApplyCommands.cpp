@@ -28,10 +28,7 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path)
     return bytes;
 }
 
-const char* FormatName(const TMod& mod)
-{
-    return mod.ChangeSet ? "change set" : PatchFormatName(mod.Format);
-}
+const char* FormatName(const TMod& mod) { return mod.ChangeSet ? "change set" : PatchFormatName(mod.Format); }
 
 // What each mod is and how far it was checked, on standard error.
 void TellMods(const TOptions& options, const TApplyPlan& plan)
@@ -128,8 +125,9 @@ int Apply(const TOptions& options)
     if (const int open = plan.OpenConflicts(); open > 0) {
         PrintPlan(plan);
         return Say(options,
-                   std::to_string(open) + " conflict(s): choose with --prefer ours|theirs (your edits against the "
-                                          "mods) and --prefer first|last (between mods); nothing was written",
+                   std::to_string(open) +
+                       " conflict(s): choose with --prefer ours|theirs (your edits against the "
+                       "mods) and --prefer first|last (between mods); nothing was written",
                    ExitRefused);
     }
     looked.reset();
@@ -148,7 +146,7 @@ int Apply(const TOptions& options)
     PrintPlan(plan);
     if (sequence != 0)
         PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
-                     static_cast<unsigned long long>(sequence));
+                   static_cast<unsigned long long>(sequence));
     return ExitDone;
 }
 
@@ -163,7 +161,7 @@ int Changes(const TOptions& options)
     if (options.Arguments.size() < 2) {
         for (const TFieldDifference& d : changes)
             Print("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
-                        d.ValueA.c_str(), d.ValueB.c_str());
+                  d.ValueA.c_str(), d.ValueB.c_str());
         if (changes.empty())
             Print("no field changed since the original\n");
         return ExitDone;
@@ -188,7 +186,9 @@ int Changes(const TOptions& options)
 std::span<const TCommand> ApplyCommands()
 {
     static const TCommand commands[] = {
-        {"apply", "apply FILE MOD... [--preview] [--csv] [--prefer ours|theirs|first|last] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+        {"apply",
+         "apply FILE MOD... [--preview] [--csv] [--prefer ours|theirs|first|last] [--edition zh-Hans|zh-Hant] [--names "
+         "DIR] [--boot-bin]",
          "takes in other people's mods: patches (xdelta3/VCDIFF, PPF, IPS, BPS) made from the\n"
          "original file, or change sets (the CSV of changes or diff --csv). Field by field: what\n"
          "only a mod changed is taken, what only you changed stays, a field both changed to\n"

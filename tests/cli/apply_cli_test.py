@@ -7,7 +7,7 @@ undo takes back; a conflict with the user's own edit stopping it until a
 side is preferred, and two mods against each other; a change set written by
 changes and applied to a fresh disc image, after which patch still exports
 the net change from the original; bad input named by file and line, with
-nothing written.
+nothing written; their options read by the same rules as every command's.
 
 Usage: apply_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
 """
@@ -190,6 +190,38 @@ class ApplyCli(unittest.TestCase):
         subprocess.run(['xdelta3', '-d', '-f', '-s', self.original, self.path('net.xdelta'), self.path('rebuilt.bin')],
                        check=True)
         self.assertEqual(read(self.path('rebuilt.bin')), read(mine))
+
+    def test_options_are_read_as_every_command_reads_them(self):
+        mine = self.mine()
+        patch = self.xdelta()
+        before = read(mine)
+        usage_errors = [
+            (('apply', mine), 'takes a file and at least one mod'),
+            (('apply', mine, patch, '--csv'), '--csv goes with --preview'),
+            (('apply', mine, patch, '--prefer=mine'), '--prefer takes ours, theirs, first or last, not mine'),
+            (('apply', mine, patch, '--prefer', 'first', '--prefer=last'),
+             '--prefer last: a side for this kind of conflict is chosen already'),
+            (('apply', mine, patch, '--prefer'), '--prefer needs a value'),
+            (('apply', mine, patch, '--preview=yes'), '--preview takes no value'),
+            (('changes', mine, '--preview'), 'unknown option --preview'),
+            (('changes', mine, self.path('a.csv'), self.path('b.csv')),
+             'takes a file and, optionally, the change set to write'),
+        ]
+        for args, message in usage_errors:
+            with self.subTest(message):
+                code, out, err = run(*args)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(out, '')
+                self.assertIn('quarnel-tables %s: %s\n' % (args[0], message), err)
+                self.assertIn('usage: quarnel-tables %s FILE' % args[0], err)
+        self.assertEqual(read(mine), before)
+        self.assertFalse(os.path.exists(mine + '.quarnel-journal'))
+        # Values after "=" as after a space; a side of each kind, once each.
+        code, out, err = run('apply', mine, patch, '--preview', '--edition=zh-Hant', '--names=' + self.path('none'),
+                             '--prefer=theirs', '--prefer=first')
+        self.assertEqual(code, 0, err)
+        self.assertIn('jobs 01 ', out)
+        self.assertEqual(read(mine), before)
 
     def test_bad_input_is_named_and_nothing_is_written(self):
         mine = self.mine()
