@@ -5,6 +5,7 @@
 // Exit codes as for the other commands: 0 done, 1 refused (a conflict with
 // no side chosen, a patch for another file), 2 usage or file error.
 
+#include "base/FileIO.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/Tool.h"
@@ -12,20 +13,22 @@
 #include "data/patch/ChangeSet.h"
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path)
+// A mod file whole, through the file layer: a folder, a device or a missing
+// file is a refusal with its reason, never a stream's exception.
+TStatus ReadBytes(const std::filesystem::path& path, std::vector<uint8_t>* bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    TStatus status;
+    TFile file = TFile::Open(path, TOpenMode::ReadShared, &status);
+    if (!file.IsOpen())
+        return status;
+    int64_t size = 0;
+    if (status = file.Size(&size); !status)
+        return status;
+    bytes->resize(static_cast<size_t>(size));
+    return file.ReadExactAt(0, *bytes);
 }
 
 const char* FormatName(const TMod& mod) { return mod.ChangeSet ? "change set" : PatchFormatName(mod.Format); }
@@ -89,10 +92,10 @@ int Apply(const TOptions& options)
         return UsageError(options.Command, "--csv goes with --preview");
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (size_t a = 1; a < options.Arguments.size(); ++a) {
-        std::optional<std::vector<uint8_t>> bytes = ReadBytes(ArgumentPath(options.Arguments[a]));
-        if (!bytes)
-            return Say(options, "cannot read " + options.Arguments[a]);
-        files.emplace_back(options.Arguments[a], std::move(*bytes));
+        std::vector<uint8_t> bytes;
+        if (TStatus read = ReadBytes(ArgumentPath(options.Arguments[a]), &bytes); !read)
+            return Say(options, "cannot read " + options.Arguments[a] + ": " + read.Reason() + "; nothing was written");
+        files.emplace_back(options.Arguments[a], std::move(bytes));
     }
     // Every mod is read and the plan made on the file read only: a mod that
     // does not fit, or a conflict, writes nothing at all (not even the
