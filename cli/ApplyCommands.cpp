@@ -147,9 +147,7 @@ int Apply(const TOptions& options)
     if (TStatus written = document->Apply(plan, &sequence); !written)
         return Failed(options, written.Within("nothing was written"));
     PrintPlan(plan);
-    if (sequence != 0)
-        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
-                   static_cast<unsigned long long>(sequence));
+    TellWritten(sequence);
     return ExitDone;
 }
 

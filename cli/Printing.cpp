@@ -36,6 +36,13 @@ int Say(const TOptions& options, const std::string& message, int code)
     return code;
 }
 
+void TellWritten(uint64_t sequence)
+{
+    if (sequence != 0)
+        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
+                   static_cast<unsigned long long>(sequence));
+}
+
 std::string Hex(int value)
 {
     char text[16];

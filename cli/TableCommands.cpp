@@ -138,9 +138,7 @@ int Import(const TOptions& options)
         return Say(options, "the import was not written: " + written.Reason(),
                    written.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError);
     summary(plan, "changed");
-    if (sequence != 0)
-        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
-                     static_cast<unsigned long long>(sequence));
+    TellWritten(sequence);
     return ExitDone;
 }
 

@@ -12,6 +12,7 @@
 #include "data/patch/Merge.h"
 #include "document/Document.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ std::optional<int> ParseOptions(const TCommand& command, std::span<const std::st
 int UsageError(const std::string& command, const std::string& message);
 // "quarnel-tables import: ..." on standard error; returns `code`.
 int Say(const TOptions& options, const std::string& message, int code = ExitError);
+// That a change was written, under its number, and how to take it back;
+// nothing for 0 (no change was needed).
+void TellWritten(uint64_t sequence);
 // "1E0": at least two hexadecimal digits.
 std::string Hex(int value);
 
