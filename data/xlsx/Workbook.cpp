@@ -321,6 +321,18 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     return sheet;
 }
 
+// The name libxlsxwriter is given: the native bytes on POSIX; on Windows
+// UTF-8, which it turns into the UTF-16 name it opens.
+std::string WriterPath(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+#else
+    return path.string();
+#endif
+}
+
 }  // namespace
 
 bool WorkbookSupported() { return true; }
@@ -331,7 +343,7 @@ TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTable
     // Written beside the target and renamed over it once complete.
     std::filesystem::path partial = path;
     partial += ".partial";
-    TStatus status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(partial.string());
+    TStatus status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(WriterPath(partial));
     std::error_code error;
     if (status) {
         std::filesystem::rename(partial, path, error);
