@@ -276,9 +276,9 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     sheet.Name = worksheet.Name;
     sheet.Workbook = true;
     std::vector<TXlsxCell>& cells = worksheet.Cells;
-    std::stable_sort(cells.begin(), cells.end(), [](const TXlsxCell& a, const TXlsxCell& b) {
-        return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column);
-    });
+    auto before = [](const TXlsxCell& a, const TXlsxCell& b) { return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column); };
+    if (!std::is_sorted(cells.begin(), cells.end(), before))  // they are, as every program writes them
+        std::stable_sort(cells.begin(), cells.end(), before);
     if (cells.empty())
         return sheet;
 
@@ -359,10 +359,12 @@ TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets)
 {
     sheets->clear();
     std::vector<TXlsxSheet> worksheets;
-    if (TStatus s = ReadXlsx(bytes, &worksheets); !s)
+    // The columns and lists sheets are what an export adds for the reader; an
+    // import does not read them.
+    auto wanted = [](std::string_view name) { return name != ColumnsSheetName && name != ListsSheetName; };
+    if (TStatus s = ReadXlsx(bytes, &worksheets, wanted); !s)
         return s;
     for (TXlsxSheet& worksheet : worksheets)
-        if (worksheet.Name != ColumnsSheetName && worksheet.Name != ListsSheetName)
-            sheets->push_back(SheetOfWorksheet(worksheet));
+        sheets->push_back(SheetOfWorksheet(worksheet));
     return TStatus::Success();
 }

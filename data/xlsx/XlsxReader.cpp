@@ -15,21 +15,20 @@ namespace {
 constexpr size_t PartLimit = size_t{64} << 20;
 constexpr size_t CellLimit = 4'000'000;
 
-// Element and attribute names arrive as "namespace<sep>local"; only the local
-// name is compared, so prefixed (x:row) and strict-namespace files read alike.
-constexpr char NamespaceSeparator = '\x01';
-
+// Only the local name of an element or attribute is compared (the parser
+// does no namespace processing, which costs more than the rest of the
+// reading), so prefixed (x:row) and strict-namespace files read alike.
 std::string_view LocalName(const XML_Char* name)
 {
     const std::string_view full(name);
-    const size_t sep = full.rfind(NamespaceSeparator);
-    return sep == std::string_view::npos ? full : full.substr(sep + 1);
+    const size_t colon = full.rfind(':');
+    return colon == std::string_view::npos ? full : full.substr(colon + 1);
 }
 
 std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view local)
 {
     for (size_t i = 0; attributes[i]; i += 2)
-        if (LocalName(attributes[i]) == local)
+        if (LocalName(attributes[i]) == local && !std::string_view(attributes[i]).starts_with("xmlns"))
             return std::string_view(attributes[i + 1]);
     return std::nullopt;
 }
@@ -48,16 +47,23 @@ public:
             failure_ = std::move(reason);
         XML_StopParser(parser_, XML_FALSE);
     }
+    // Everything needed is read: the rest of the part is not parsed.
+    void Finish()
+    {
+        finished_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+    }
 
 private:
     friend TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler);
     XML_Parser parser_ = nullptr;
     std::string failure_;
+    bool finished_ = false;
 };
 
 TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler)
 {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, NamespaceSeparator);
+    XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return TStatus::Failure("out of memory reading " + part);
     handler.parser_ = parser;
@@ -76,7 +82,7 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     TStatus result = TStatus::Success();
     if (!handler.failure_.empty())
         result = TStatus::Failure(part + ": " + handler.failure_);
-    else if (status != XML_STATUS_OK)
+    else if (status != XML_STATUS_OK && !handler.finished_)
         result = TStatus::Failure(part + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
                                   XML_ErrorString(XML_GetErrorCode(parser)));
     handler.parser_ = nullptr;
@@ -356,6 +362,7 @@ public:
     {
         if (name == "sheetData") {
             inData_ = false;
+            Finish();  // what follows the cells (merges, validations, ...) is not read
         } else if (name == "v") {
             inValue_ = false;
         } else if (name == "is") {
@@ -466,7 +473,7 @@ TStatus ReadPart(const TZipReader& zip, const std::string& part, TXmlHandler& ha
 
 }  // namespace
 
-TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets)
+TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets, const std::function<bool(std::string_view)>& wanted)
 {
     sheets->clear();
     const TZipReader zip(bytes);
@@ -499,7 +506,7 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets)
         const auto r = relationships.find(entry.RelationshipId);
         if (r == relationships.end())
             return TStatus::Failure("sheet " + entry.Name + " has no part");
-        if (!TypeIs(r->second, "worksheet"))
+        if (!TypeIs(r->second, "worksheet") || (wanted && !wanted(entry.Name)))
             continue;
         TXlsxSheet& sheet = sheets->emplace_back();
         sheet.Name = entry.Name;
