@@ -67,9 +67,12 @@ for core in data iso; do
 done
 suite quarnel-tables '^Ran [0-9]* test' \
   python3 tests/cli/tables_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
-# Workbooks: exported, read back and edited by openpyxl, imported.
+# Workbooks: exported, read back and edited by openpyxl, imported (Debian's
+# interpreter, which has python3-openpyxl, before another one on PATH).
+workbook_python=/usr/bin/python3
+[ -x "$workbook_python" ] || workbook_python=python3
 suite tables_workbook '^Ran [0-9]* test' \
-  python3 tests/cli/workbook_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
+  "$workbook_python" tests/cli/workbook_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
 
 # The window's suites: offscreen, where Qt draws text with FreeType from the
 # files in the "fonts" folder of its libraries' folder, which a qt.conf beside
