@@ -212,6 +212,32 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     EXPECT_EQ(ReadCell(*data, table, *byKey["price"], 6), 2345);
 }
 
+// Names are compared by their local part: a sheet written with a prefix
+// reads as one without, and a namespace declaration on a cell ("xmlns:r")
+// is not its reference "r".
+TEST_F(WorkbookTest, PrefixedSheetsAndNamespaceDeclarationsReadAsPlainOnes)
+{
+    std::map<std::string, std::string> parts = ForeignWorkbook("");
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    parts["xl/worksheets/sheet1.xml"] =
+        "<s:worksheet xmlns:s=\"" + main + "\"><s:sheetData>"
+        "<s:row r=\"1\"><s:c r=\"A1\" t=\"inlineStr\"><s:is><s:t>id</s:t></s:is></s:c>"
+        "<s:c xmlns:r=\"urn:elsewhere\" r=\"C1\" t=\"inlineStr\"><s:is><s:t>price</s:t></s:is></s:c></s:row>"
+        "<s:row r=\"2\"><s:c r=\"A2\" t=\"inlineStr\"><s:is><s:t>05</s:t></s:is></s:c>"
+        "<s:c r=\"C2\" xmlns:r=\"urn:elsewhere\"><s:v>12</s:v></s:c></s:row>"
+        "</s:sheetData></s:worksheet>";
+    parts.erase("xl/worksheets/_rels/sheet1.xml.rels");
+    std::vector<TTableSheet> sheets;
+    const TStatus read = ReadWorkbook(Zip(parts), &sheets);
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].Header, (std::vector<std::string>{"id", "price"}));
+    EXPECT_EQ(sheets[0].Columns, (std::vector<int>{0, 2}));
+    ASSERT_EQ(sheets[0].Rows.size(), 1u);
+    EXPECT_EQ(sheets[0].Rows[0].Cells, (std::vector<std::string>{"05", "12"}));
+    EXPECT_TRUE(sheets[0].Rows[0].IsNumber(1));
+}
+
 TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)
 {
     struct TCase {
