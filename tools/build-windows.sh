@@ -178,8 +178,8 @@ if [ "$(stamp_of "$qt_prefix")" != "$qt_stamp" ]; then
 fi
 [ $pack_qt -eq 0 ] || pack_qt
 
-# ---- the C libraries: workbooks (libxlsxwriter, minizip, expat, zlib) and ----
-# ---- liblzma, static, in $libs_prefix (tools/windows-libs.sh)             ----
+# ---- the C libraries: workbooks (minizip, expat, zlib) and liblzma, ----
+# ---- static, in $libs_prefix (tools/windows-libs.sh)                 ----
 source tools/windows-libs.sh
 ensure_windows_libs
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The C libraries that the Windows build links besides Qt, built as static
-# libraries for MinGW-w64 from Debian's own source packages: zlib, expat,
-# minizip and libxlsxwriter (the .xlsx workbooks) and xz's liblzma.
+# libraries for MinGW-w64 from Debian's own source packages: zlib, expat and
+# minizip (the .xlsx workbooks) and xz's liblzma.
 #
 #   bash tools/windows-libs.sh          # builds them (or unpacks the archive)
 #   bash tools/windows-libs.sh --pack   # also writes third_party/mingw-libs/
@@ -12,15 +12,15 @@
 # only), lib/pkgconfig/ (relocatable .pc files), licenses/, and its stamp.
 # As with Qt, a folder in ~/.cache/quarnel with the same stamp is used as it
 # is; failing that the archive in third_party/mingw-libs/ is unpacked when its
-# stamp matches; failing that the libraries are built (about a minute).
+# stamp matches; failing that the libraries are built (about half a minute).
 
 libs_source_versions=(zlib=1:1.2.13.dfsg-1 expat=2.5.0-1+deb12u2 minizip=1.1-8+deb12u1
-  libxlsxwriter=1.1.4-2 xz-utils=5.4.1-1+deb12u2)
+  xz-utils=5.4.1-1+deb12u2)
 libs_cflags="-O2 -g0"
 libs_mingw_version=$(dpkg-query -W -f '${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)
 # A change to how the libraries are built below changes this number, and so
 # the stamp.
-libs_recipe=1
+libs_recipe=2
 libs_stamp="sources ${libs_source_versions[*]}
 mingw gcc-mingw-w64-x86-64-posix $libs_mingw_version
 cflags $libs_cflags
@@ -114,8 +114,8 @@ EOF
   cmake_lib "$work/src/expat/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=ON || fail expat
 
-  # minizip: the files of Debian's libminizip, with the Windows file API of
-  # iowin32.c, which libxlsxwriter opens its workbook through.
+  # minizip: the files of Debian's libminizip (with iowin32.c, its Windows
+  # file API).
   (cd "$work/src/minizip" &&
     for f in ioapi unzip zip mztools iowin32; do
       "$cc" $libs_cflags -I"$prefix/include" -c "$f.c" -o "$work/minizip-$f.o" || exit 1
@@ -135,15 +135,6 @@ Libs: -L\${libdir} -lminizip
 Cflags: -I\${includedir}/minizip
 EOF
 
-  # libxlsxwriter over that minizip. Upstream keeps MinGW off its Windows
-  # paths (the file names it opens would then be in the ANSI code page);
-  # here it takes them, so that a workbook's name is UTF-8 as on Linux.
-  sed -i '/^#undef _WIN32$/d' "$work/src/libxlsxwriter/src/packager.c" "$work/src/libxlsxwriter/src/utility.c"
-  grep -q '^#undef _WIN32' "$work/src/libxlsxwriter/src/packager.c" "$work/src/libxlsxwriter/src/utility.c" &&
-    { echo "libxlsxwriter: the MinGW switch was not found as expected" >&2; exit 1; }
-  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" cmake_lib "$work/src/libxlsxwriter" -DUSE_SYSTEM_MINIZIP=ON \
-    -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DMINIZIP_ROOT="$prefix" -DZLIB_ROOT="$prefix" || fail libxlsxwriter
-
   # liblzma alone, without xz's programs. A program linking it statically
   # defines LZMA_API_STATIC.
   (cd "$work/src/xz-utils" &&
@@ -155,20 +146,16 @@ EOF
   # Static libraries only, and .pc files that find their folder wherever it
   # is unpacked.
   rm -rf "$prefix/lib/"*.la "$prefix/lib/cmake" "$prefix/share" "$prefix/bin"
-  # Static libraries name the ones they need after them.
-  sed -i 's/^Libs: .*/Libs: -L${libdir} -lxlsxwriter/; /^Requires/d; /^Libs:/i Requires: minizip zlib' \
-    "$prefix/lib/pkgconfig/xlsxwriter.pc"
   local pc
   for pc in "$prefix"/lib/pkgconfig/*.pc; do
     sed -i "s|^prefix=.*|prefix=\${pcfiledir}/../..|; s|^exec_prefix=.*|exec_prefix=\${prefix}|" "$pc"
     sed -i "s|$prefix|\${prefix}|g" "$pc"
   done
-  for s in zlib expat minizip libxlsxwriter xz-utils; do
+  for s in zlib expat minizip xz-utils; do
     mkdir -p "$prefix/licenses/$s"
     cp "$work/src/$s/debian/copyright" "$prefix/licenses/$s/copyright"
   done
   cp "$work/src/expat/expat/COPYING" "$prefix/licenses/expat/COPYING"
-  cp "$work/src/libxlsxwriter/License.txt" "$prefix/licenses/libxlsxwriter/License.txt"
   cp "$work/src/xz-utils/COPYING" "$prefix/licenses/xz-utils/COPYING"
   sed -n '/Copyright notice:/,$p' "$work/src/zlib/README" >"$prefix/licenses/zlib/README"
   cp "$work/src/minizip/MiniZip64_info.txt" "$prefix/licenses/minizip/MiniZip64_info.txt"

@@ -2,9 +2,10 @@
 #include "data/Workbook.h"
 
 #include "data/Captions.h"
+#include "data/FileIO.h"
 #include "data/xlsx/XlsxReader.h"
+#include "data/xlsx/XlsxWriter.h"
 
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <map>
@@ -72,58 +73,36 @@ public:
     {
     }
 
-    TStatus Write(const std::string& path)
+    // The workbook's bytes. Rows are written top to bottom.
+    std::string Bytes()
     {
-        lxw_workbook_options options{};
-        // Rows go out as they are written, strings inline: a quarter less
-        // time than keeping every cell to the end. Rows must then be
-        // written in order, top to bottom.
-        options.constant_memory = LXW_TRUE;
-        book_ = workbook_new_opt(path.c_str(), &options);
-        if (!book_)
-            return TStatus::Failure("cannot create " + path);
-        header_ = workbook_add_format(book_);
-        format_set_bold(header_);
-        format_set_text_wrap(header_);
-        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
-        format_set_bg_color(header_, 0xE8EEF4);
-        format_set_bottom(header_, LXW_BORDER_THIN);
-        text_ = workbook_add_format(book_);
-        format_set_num_format(text_, "@");  // what is typed into an id column stays text
-
         for (const TTableDef& table : Schema())
             WriteTable(table);
         WriteColumns();
         WriteLists();
-        const lxw_error closed = workbook_close(book_);
-        book_ = nullptr;
-        if (closed != LXW_NO_ERROR)
-            return TStatus::Failure("cannot write " + path + ": " + lxw_strerror(closed));
-        return TStatus::Success();
-    }
-
-    ~TWorkbookWriter()
-    {
-        if (book_)
-            workbook_close(book_);
+        return book_.Bytes();
     }
 
 private:
+    using TStyle = TXlsxWriter::TStyle;
+
     void WriteTable(const TTableDef& table)
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, table.Key.c_str());
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(table.Key);
         const std::vector<TTableColumn> columns = TableColumns(table);
         const std::vector<int> ids = TableRowIds(table, names_);
 
         // Header: captions, keys as notes.
-        worksheet_set_row(sheet, 0, 45, nullptr);
-        WriteHeader(sheet, 0, ColumnCaption(table.Key, "id", edition_), "id", table.Names == TRowNames::None ? 8 : 18);
+        sheet.SetRowHeight(0, 45);
+        sheet.SetColumnWidth(0, table.Names == TRowNames::None ? 8 : 18);
         for (size_t c = 0; c < columns.size(); ++c) {
             const std::string caption = ColumnCaption(table.Key, columns[c].Key, edition_);
-            const double width = IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0);
-            WriteHeader(sheet, static_cast<lxw_col_t>(c + 1), caption, columns[c].Key, width);
+            sheet.SetColumnWidth(static_cast<int>(c + 1), IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0));
         }
-        worksheet_freeze_panes(sheet, 1, 1);
+        WriteHeader(sheet, 0, ColumnCaption(table.Key, "id", edition_), "id");
+        for (size_t c = 0; c < columns.size(); ++c)
+            WriteHeader(sheet, static_cast<int>(c + 1), ColumnCaption(table.Key, columns[c].Key, edition_), columns[c].Key);
+        sheet.FreezePanes(1, 1);
 
         // Rows; per column the runs of rows that share a field get one
         // validation each.
@@ -136,11 +115,11 @@ private:
         std::vector<TRun> runs(columns.size());
         std::vector<TStoredCell> cells;
         for (size_t r = 0; r < ids.size(); ++r) {
-            const auto row = static_cast<lxw_row_t>(r + 1);
-            worksheet_write_string(sheet, row, 0, RowIdCell(table, ids[r], names_).c_str(), text_);
+            const int row = static_cast<int>(r + 1);
+            sheet.WriteString(row, 0, RowIdCell(table, ids[r], names_), TStyle::Text);
             ReadRow(data_, table, columns, ids[r], cells);
             for (size_t c = 0; c < columns.size(); ++c) {
-                const auto col = static_cast<lxw_col_t>(c + 1);
+                const int col = static_cast<int>(c + 1);
                 TRun& run = runs[c];
                 if (!cells[c].Value) {
                     Validate(sheet, col, run);
@@ -148,89 +127,79 @@ private:
                     continue;
                 }
                 if (IsIdColumn(columns[c]))
-                    worksheet_write_string(sheet, row, col, ExportCell(columns[c], *cells[c].Value, names_).c_str(),
-                                           text_);
+                    sheet.WriteString(row, col, ExportCell(columns[c], *cells[c].Value, names_), TStyle::Text);
                 else
-                    worksheet_write_number(sheet, row, col, *cells[c].Value, nullptr);
+                    sheet.WriteNumber(row, col, *cells[c].Value);
                 const bool isSwitch = columns[c].Switch != nullptr;
                 if (run.Last < 0 || run.Field != cells[c].Field || run.Switch != isSwitch) {
                     Validate(sheet, col, run);
-                    run = {cells[c].Field, isSwitch, static_cast<int>(row), static_cast<int>(row)};
+                    run = {cells[c].Field, isSwitch, row, row};
                 } else {
-                    run.Last = static_cast<int>(row);
+                    run.Last = row;
                 }
             }
         }
         for (size_t c = 0; c < columns.size(); ++c)
-            Validate(sheet, static_cast<lxw_col_t>(c + 1), runs[c]);
+            Validate(sheet, static_cast<int>(c + 1), runs[c]);
     }
 
-    void WriteHeader(lxw_worksheet* sheet, lxw_col_t col, const std::string& caption, const std::string& key,
-                     double width)
+    void WriteHeader(TXlsxWriter::TSheet& sheet, int col, const std::string& caption, const std::string& key)
     {
-        worksheet_write_string(sheet, 0, col, caption.c_str(), header_);
-        worksheet_write_comment(sheet, 0, col, key.c_str());
-        worksheet_set_column(sheet, col, col, width, nullptr);
+        sheet.WriteString(0, col, caption, TStyle::Header);
+        sheet.AddNote(0, col, key);
     }
 
     template <typename TRun>
-    void Validate(lxw_worksheet* sheet, lxw_col_t col, const TRun& run)
+    void Validate(TXlsxWriter::TSheet& sheet, int col, const TRun& run)
     {
         if (run.Last < 0)
             return;
-        lxw_data_validation validation{};
-        std::string formula;
+        TXlsxWriter::TValidation validation;
         if (run.Switch || run.Field->Kind == TFieldKind::Flag) {
-            validation.validate = LXW_VALIDATION_TYPE_INTEGER;
-            validation.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
-            validation.minimum_number = 0;
-            validation.maximum_number = 1;
+            validation.Minimum = 0;
+            validation.Maximum = 1;
         } else if (run.Field->Kind == TFieldKind::Id) {
-            formula = lists_.Formula(*run.Field);
+            const std::string formula = lists_.Formula(*run.Field);
             if (formula.empty())
                 return;
-            validation.validate = LXW_VALIDATION_TYPE_LIST_FORMULA;
-            validation.value_formula = formula.data();
+            validation.Kind = TXlsxWriter::TValidation::TKind::List;
+            validation.Source = formula.substr(1);  // without its "="
         } else {
-            validation.validate = LXW_VALIDATION_TYPE_INTEGER;
-            validation.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
-            validation.minimum_number = run.Field->Min;
-            validation.maximum_number = run.Field->Max;
+            validation.Minimum = run.Field->Min;
+            validation.Maximum = run.Field->Max;
         }
-        worksheet_data_validation_range(sheet, static_cast<lxw_row_t>(run.First), col,
-                                        static_cast<lxw_row_t>(run.Last), col, &validation);
+        sheet.AddValidation(run.First, run.Last, col, validation);
     }
 
     void WriteColumns()
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, std::string(ColumnsSheetName).c_str());
-        lxw_col_t col = 0;
-        for (std::string_view title : ColumnsHeader)
-            worksheet_write_string(sheet, 0, col++, std::string(title).c_str(), header_);
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(std::string(ColumnsSheetName));
         const double widths[] = {12, 26, 30, 12, 60};
-        for (lxw_col_t c = 0; c < std::size(widths); ++c)
-            worksheet_set_column(sheet, c, c, widths[c], nullptr);
-        worksheet_freeze_panes(sheet, 1, 0);
-        lxw_row_t row = 1;
+        for (size_t c = 0; c < std::size(widths); ++c)
+            sheet.SetColumnWidth(static_cast<int>(c), widths[c]);
+        sheet.FreezePanes(1, 0);
+        int col = 0;
+        for (std::string_view title : ColumnsHeader)
+            sheet.WriteString(0, col++, title, TStyle::Header);
+        int row = 1;
         for (const std::vector<std::string>& fields : ColumnRows(edition_, values_)) {
             for (size_t c = 0; c < fields.size(); ++c)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].c_str(), nullptr);
+                sheet.WriteString(row, static_cast<int>(c), fields[c]);
             ++row;
         }
     }
 
     void WriteLists()
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, std::string(ListsSheetName).c_str());
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(std::string(ListsSheetName));
         size_t rows = 0;
         for (const std::vector<std::string>& list : lists_.Lists)
             rows = std::max(rows, list.size());
         for (size_t r = 0; r < rows; ++r)
             for (size_t c = 0; c < lists_.Lists.size(); ++c)
                 if (r < lists_.Lists[c].size())
-                    worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                           lists_.Lists[c][r].c_str(), nullptr);
-        worksheet_hide(sheet);
+                    sheet.WriteString(static_cast<int>(r), static_cast<int>(c), lists_.Lists[c][r]);
+        sheet.Hide();
     }
 
     const TGameData& data_;
@@ -238,9 +207,7 @@ private:
     TLanguage values_;
     const TNameTables& names_;
     TIdLists lists_;
-    lxw_workbook* book_ = nullptr;
-    lxw_format* header_ = nullptr;
-    lxw_format* text_ = nullptr;
+    TXlsxWriter book_;
 };
 
 // ---- reading ----
@@ -321,18 +288,6 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     return sheet;
 }
 
-// The name libxlsxwriter is given: the native bytes on POSIX; on Windows
-// UTF-8, which it turns into the UTF-16 name it opens.
-std::string WriterPath(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-#else
-    return path.string();
-#endif
-}
-
 }  // namespace
 
 bool WorkbookSupported() { return true; }
@@ -340,19 +295,25 @@ bool WorkbookSupported() { return true; }
 TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTables& names,
                        const std::filesystem::path& path, std::optional<TLanguage> values)
 {
+    const std::string bytes = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Bytes();
     // Written beside the target and renamed over it once complete.
     std::filesystem::path partial = path;
     partial += ".partial";
-    TStatus status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(WriterPath(partial));
-    std::error_code error;
-    if (status) {
-        std::filesystem::rename(partial, path, error);
-        if (error)
-            status = TStatus::Failure("cannot write " + path.string() + ": " + error.message());
+    static_cast<void>(RemoveFile(partial));
+    TStatus status;
+    TFile file = TFile::Open(partial, TOpenMode::CreateNew, &status);
+    if (status)
+        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (status)
+        status = file.Close();
+    if (status)
+        status = RenameOver(partial, path);
+    if (!status) {
+        file.Close();
+        static_cast<void>(RemoveFile(partial));
+        return status.Within("cannot write " + path.string());
     }
-    if (!status)
-        std::filesystem::remove(partial, error);
-    return status;
+    return TStatus::Success();
 }
 
 TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets)

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #if QUARNEL_XLSX
+#include "data/xlsx/XlsxReader.h"
+#include "data/xlsx/XlsxWriter.h"
+
 #include <zip.h>
 #endif
 
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -236,6 +240,48 @@ TEST_F(WorkbookTest, PrefixedSheetsAndNamespaceDeclarationsReadAsPlainOnes)
     ASSERT_EQ(sheets[0].Rows.size(), 1u);
     EXPECT_EQ(sheets[0].Rows[0].Cells, (std::vector<std::string>{"05", "12"}));
     EXPECT_TRUE(sheets[0].Rows[0].IsNumber(1));
+}
+
+// The writer's cells as a reader finds them: text that XML escapes, space
+// at either end, characters outside ASCII, numbers at the ends of their
+// range, cells across a row's gaps; an empty string without a style is no
+// cell, a hidden sheet is hidden, and a sheet without cells is one.
+TEST(XlsxWriter, CellsReadBackAsWritten)
+{
+    TXlsxWriter book;
+    TXlsxWriter::TSheet& sheet = book.AddSheet("a&b");
+    const std::string texts[] = {"a&b<c>d\"e'", " leading", "trailing ", "tab\tand\nline", "中文 繁體", "x"};
+    for (size_t i = 0; i < std::size(texts); ++i)
+        sheet.WriteString(0, static_cast<int>(2 * i), texts[i], i % 2 ? TXlsxWriter::TStyle::Text : TXlsxWriter::TStyle::Plain);
+    sheet.WriteString(1, 0, "");
+    sheet.WriteNumber(1, 1, INT64_MIN + 1);
+    sheet.WriteNumber(1, 27, INT64_MAX, TXlsxWriter::TStyle::Header);
+    sheet.AddNote(0, 0, "note & key");
+    book.AddSheet("empty").Hide();
+
+    std::vector<TXlsxSheet> sheets;
+    const std::string bytes = book.Bytes();
+    const TStatus read = ReadXlsx(bytes, &sheets);
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].Name, "a&b");
+    EXPECT_FALSE(sheets[0].Hidden);
+    std::vector<std::tuple<int, int, std::string, bool>> cells;
+    for (const TXlsxCell& cell : sheets[0].Cells)
+        cells.emplace_back(cell.Row, cell.Column, cell.Text, cell.Number);
+    std::vector<std::tuple<int, int, std::string, bool>> expected;
+    for (size_t i = 0; i < std::size(texts); ++i)
+        expected.emplace_back(1, static_cast<int>(2 * i), texts[i], false);
+    expected.emplace_back(2, 1, std::to_string(INT64_MIN + 1), true);
+    expected.emplace_back(2, 27, std::to_string(INT64_MAX), true);
+    EXPECT_EQ(cells, expected);
+    ASSERT_EQ(sheets[0].Notes.size(), 1u);
+    EXPECT_EQ(sheets[0].Notes[0].Text, "note & key");
+    EXPECT_EQ(sheets[1].Name, "empty");
+    EXPECT_TRUE(sheets[1].Hidden);
+    EXPECT_TRUE(sheets[1].Cells.empty());
+    // The same tables make the same bytes.
+    EXPECT_EQ(book.Bytes(), bytes);
 }
 
 TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)
