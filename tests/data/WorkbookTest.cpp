@@ -284,6 +284,73 @@ TEST(XlsxWriter, CellsReadBackAsWritten)
     EXPECT_EQ(book.Bytes(), bytes);
 }
 
+// A sheet's XML in every form a parser reads it the same: references,
+// comments, quotes of either kind, space inside tags, empty elements; and
+// forms that the quick reading leaves to the full parser (line ends to
+// normalise, CDATA, a document type, a byte order mark, another encoding's
+// declaration); the cells come out the same. A sheet that is not well-formed
+// is refused with the parser's reason, however it begins.
+TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string cells = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+                              "<c r=\"B1\"><v>12</v></c></row>";
+    struct TCase {
+        const char* Name;
+        std::string Xml;
+    };
+    const TCase cases[] = {
+        {"plain", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
+                      "</sheetData></worksheet>"},
+        {"comments, single quotes, space in tags",
+         "<!-- made by hand --><worksheet xmlns='" + main + "' ><sheetData ><!-- rows -->"
+         "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+         "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
+        {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
+                               "</sheetData></worksheet>"},
+        {"CDATA", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                  "<![CDATA[a<b&c 中文]]></t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+        {"document type", "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
+                              "</sheetData></worksheet>"},
+        {"byte order mark", "\xEF\xBB\xBF<worksheet xmlns=\"" + main + "\"><sheetData>" + cells + "</sheetData></worksheet>"},
+        {"another encoding declared, ASCII bytes",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main + "\"><sheetData>"
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+         "<c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::map<std::string, std::string> parts = ForeignWorkbook("");
+        parts["xl/worksheets/sheet1.xml"] = c.Xml;
+        std::vector<TXlsxSheet> sheets;
+        const TStatus read = ReadXlsx(Zip(parts), &sheets);
+        ASSERT_TRUE(read) << read.Reason();
+        ASSERT_FALSE(sheets.empty());
+        ASSERT_EQ(sheets[0].Cells.size(), 2u);
+        EXPECT_EQ(sheets[0].Cells[0].Text, "a<b&c 中文");
+        EXPECT_FALSE(sheets[0].Cells[0].Number);
+        EXPECT_EQ(sheets[0].Cells[1].Text, "12");
+        EXPECT_EQ(sheets[0].Cells[1].Column, 1);
+    }
+
+    const std::string broken[] = {
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" r=\"B1\"><v>1</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 &nbsp;</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 \xC3</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+    };
+    for (const std::string& xml : broken) {
+        SCOPED_TRACE(xml);
+        std::map<std::string, std::string> parts = ForeignWorkbook("");
+        parts["xl/worksheets/sheet1.xml"] = xml;
+        std::vector<TXlsxSheet> sheets;
+        const TStatus read = ReadXlsx(Zip(parts), &sheets);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.Reason().find("xl/worksheets/sheet1.xml:1: "), std::string::npos) << read.Reason();
+    }
+}
+
 TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)
 {
     struct TCase {
