@@ -14,7 +14,7 @@
 #include "data/GameData.h"
 #include "data/Journal.h"
 #include "data/Schema.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // workbook, import edited ones into it, list what differs between two
 // files; and from the file's change journal, its history, undo, redo, the
 // return to the original, and the changes as an xdelta3 patch. Everything
-// goes through the document of the core (doc/Document.h), as in the window.
+// goes through the document of the core (document/Document.h), as in the window.
 // Exit codes: 0 done, 1 refused input (the files hold errors, nothing to
 // undo), 2 usage or file error. Messages go to standard error, each naming
 // its command.
@@ -12,7 +12,7 @@
 #include "data/History.h"
 #include "data/Tables.h"
 #include "data/Workbook.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // layouts and bit helpers, the name tables and list maps, the file layer.
 
 #include "data/Bits.h"
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
 #include "data/Names.h"
 #include "data/Records.h"
-#include "data/Status.h"
+#include "base/Status.h"

@@ -145,7 +145,7 @@ TStatus TFileStore::OpenOn(TFile& file)
         return status;
     };
     bool unconverted = false;
-    if (TStatus s = ReadGameData(read, size_, data_, &unconverted); !s)
+    if (TStatus s = LoadGameData(read, size_, data_, &unconverted); !s)
         return s;
 
     if (unconverted && readOnly_) {

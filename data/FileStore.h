@@ -21,10 +21,10 @@
 // (one sync) before it reports success. Abandon (or a failed commit) brings
 // the copy back to what the file holds.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
 #include "data/Journal.h"
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstdint>
 #include <filesystem>

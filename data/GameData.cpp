@@ -310,7 +310,9 @@ std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
 
 // ---- load ----
 
-TStatus ReadGameData(const TImageReader& read, int64_t size, TGameData& data, bool* unconverted)
+void FreeGameData(std::unique_ptr<TGameData>& data) { data.reset(); }
+
+TStatus LoadGameData(const TImageReader& read, int64_t size, TGameData& data, bool* unconverted)
 {
     *unconverted = false;
     // Nothing is read unless the whole executable lies in the file.

@@ -16,9 +16,10 @@
 // start of WeaponData2; PoachItem2 lies inside LearnSets, slots 126 to 130):
 // a write shows in every area that holds its bytes.
 
-#include "data/Journal.h"
+#include "base/Executable.h"
+#include "data/JournalEntry.h"
 #include "data/Records.h"
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <array>
 #include <cstdint>
@@ -30,8 +31,6 @@
 #include <string_view>
 #include <vector>
 
-// The size that identifies the game executable, bare or inside an image.
-constexpr int64_t ExecutableSize = 3660260;
 
 enum class TArea {
     Jobs,
@@ -161,7 +160,10 @@ std::span<const uint8_t> UnitBytes(const TGameData& data, TArea area, int index)
 // shipped layout (PoachItem2 is then not read, and stays zero). Fails, with
 // nothing read, unless the whole executable lies in the file.
 using TImageReader = std::function<TStatus(int64_t pos, std::span<uint8_t> out)>;
-TStatus ReadGameData(const TImageReader& read, int64_t fileSize, TGameData& data, bool* unconverted);
+TStatus LoadGameData(const TImageReader& read, int64_t fileSize, TGameData& data, bool* unconverted);
+// Lets go of a copy made for a load; no file is held between operations, so
+// there is nothing else to close.
+void FreeGameData(std::unique_ptr<TGameData>& data);
 
 // The first-open conversion: the shipped executable keeps both poach items
 // of an entry in one word of PoachItem1 (first item in the low byte). The

@@ -7,7 +7,7 @@
 #include "data/Journal.h"
 
 #include "data/ByteRuns.h"
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 
 #include <algorithm>
 #include <array>

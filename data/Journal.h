@@ -41,7 +41,8 @@
 // CRC, a number out of order, a commit hidden behind a broken record) is
 // damage: the journal is then not used at all.
 
-#include "data/Status.h"
+#include "base/Status.h"
+#include "data/JournalEntry.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,33 +50,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-enum class TChangeKind : uint8_t {
-    Write = 1,       // records written by a page's Write (or by a setter alone)
-    Conversion = 2,  // the first-open conversion of the poach table
-    Switch = 3,      // a special-setting switch and its byte pattern
-    Import = 4,      // the table files of an import
-    Undo = 5,        // puts back the old bytes of the target transactions
-    Redo = 6,        // puts back the new bytes of the target transactions
-    RevertAll = 7,   // puts back the oldest recorded bytes of every changed stretch
-};
-
-// One changed stretch of the executable: what it held and what it holds now.
-struct TJournalPiece {
-    uint32_t ExeOffset = 0;
-    std::vector<uint8_t> Old, New;  // of equal length
-    bool operator==(const TJournalPiece&) const = default;
-};
-
-// The change of one unit (a record, a value, a switch's pattern) inside a
-// transaction.
-struct TJournalEntry {
-    std::string Key;        // the area or switch, in ASCII (at most 255 characters)
-    int32_t RecordId = -1;  // the unit's index in its area; -1 for none
-    uint32_t UnitOffset = 0, UnitLength = 0;  // the unit inside the executable
-    std::vector<TJournalPiece> Pieces;        // several for a change made of patches
-    bool operator==(const TJournalEntry&) const = default;
-};
 
 struct TTransaction {
     uint64_t Sequence = 0;  // 1, 2, ... in file order; given by Append

@@ -7,7 +7,7 @@
 // page). Lists show only ids that have a name, so every list keeps a map from
 // its rows to the ids and back.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <filesystem>
 #include <span>

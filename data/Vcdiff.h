@@ -11,7 +11,7 @@
 // from the same place in the original and adds the bytes that differ, with
 // the default code table's short forms and address caches.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstdint>
 #include <span>

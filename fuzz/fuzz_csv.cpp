@@ -6,10 +6,10 @@
 
 #include "FuzzSupport.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>

@@ -9,9 +9,9 @@
 
 #include "FuzzSupport.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "iso/ExecutableSearch.h"
 #include "iso/ISO9660.h"
 

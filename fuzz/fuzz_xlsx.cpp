@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "data/Workbook.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Reading an image into the tree: the descriptor, the path table, every
+// directory's blocks, within the budgets ISO9660.h states.
 #include "iso/ISO9660.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "iso/ISOLayout.h"
+#include "iso/ISOText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,29 +17,11 @@
 namespace {
 
 using namespace IsoLayout;
+using IsoText::EntryNameView;
+using IsoText::FoldedHash;
+using IsoText::SameTextView;
 
 std::string Num(uint64_t value) { return std::to_string(value); }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextView(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-// An entry's name: record byte 33 up to the first zero byte. The slot is
-// zero-filled past the record, so the name always ends inside it.
-std::string_view EntryNameView(const TISOEntry& entry)
-{
-    const char* first = reinterpret_cast<const char*>(entry.data() + Dir::Identifier);
-    const size_t room = entry.size() - Dir::Identifier;
-    return std::string_view(first, strnlen(first, room));
-}
 
 // Reads a directory's blocks in runs: one read covers the blocks left of the
 // directory being read (up to a chunk) and, after them, the first blocks of
@@ -206,13 +191,6 @@ TStatus TooManyRecords()
                             "(overlapping or repeated directory extents)");
 }
 
-uint64_t FoldedHash(std::string_view text)
-{
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lower-case letters
-    for (char c : text)
-        hash = (hash ^ static_cast<uint8_t>(LowerAscii(c))) * 1099511628211ull;
-    return hash;
-}
 
 // The first kept entry of a directory with a given name, compared without
 // regard to case; looked up once for every subdirectory.
@@ -625,93 +603,3 @@ std::unique_ptr<TISOImage> ISOOpen(const std::filesystem::path& path, TStatus* s
 }
 
 void ISOClose(std::unique_ptr<TISOImage>& image) { image.reset(); }
-
-void ISOSearch(const TISOImage& image, const TISOFilter& filter, const TISOSearchProc& proc)
-{
-    const TISODir* root = image.Root();
-    if (!root)
-        return;
-    const uint32_t userValue = image.LogicalBlockSize();
-    const bool wantsName = (filter.Flags & (ISOFilterPath | ISOFilterExt)) != 0;
-
-    // One running path for the whole walk: a directory's Path while its
-    // entries are visited.
-    std::string path;
-
-    auto passes = [&](const TISOEntry& entry) {
-        std::string_view name;
-        if (wantsName)
-            name = EntryNameView(entry);
-        if (filter.Flags & ISOFilterPath) {
-            const std::string_view want(filter.Path);
-            if (want.size() != path.size() + name.size() || !SameTextView(want.substr(0, path.size()), path) ||
-                !SameTextView(want.substr(path.size()), name))
-                return false;
-        }
-        if ((filter.Flags & ISOFilterExt) && !ISOSameText(ISOExtension(std::string(name)), filter.Ext))
-            return false;
-        const uint32_t length = ISOEntryDataLength(entry);
-        if ((filter.Flags & ISOFilterMinSize) && length < filter.MinSize)
-            return false;
-        if ((filter.Flags & ISOFilterMaxSize) && length > filter.MaxSize)
-            return false;
-        return true;
-    };
-    // Visits a directory's entries; false when the callback ended its walk.
-    auto walkEntries = [&](const TISODir& dir) {
-        for (size_t i = 0; i < dir.Entries.size(); ++i)
-            if (passes(dir.Entries[i]) && proc(path, dir.EntryPositions[i], dir.Entries[i], userValue) < 0)
-                return false;
-        return true;
-    };
-
-    // Depth first without recursion: each frame is a directory whose
-    // subdirectories are being walked, with the path length to return to.
-    struct TFrame {
-        const TISODir* Dir;
-        size_t NextChild;
-        size_t PathLength;
-    };
-    std::vector<TFrame> stack;
-    if (walkEntries(*root))
-        stack.push_back({root, 0, 0});
-    while (!stack.empty()) {
-        TFrame& top = stack.back();
-        if (top.NextChild == top.Dir->Children.size()) {
-            path.resize(top.PathLength);
-            stack.pop_back();
-            continue;
-        }
-        const TISODir* child = top.Dir->Children[top.NextChild++];
-        const size_t before = path.size();
-        path += child->Identifier;
-        path += '\\';
-        if (walkEntries(*child))
-            stack.push_back({child, 0, before});
-        else
-            path.resize(before);
-    }
-}
-
-std::string ISOEntryName(const TISOEntry& entry) { return std::string(EntryNameView(entry)); }
-
-std::string ISOEntryIdentifier(const TISOEntry& entry)
-{
-    return std::string(reinterpret_cast<const char*>(entry.data() + Dir::Identifier), entry[Dir::IdentifierLength]);
-}
-
-uint32_t ISOEntryExtent(const TISOEntry& entry) { return LoadLE32(entry.data() + Dir::ExtentLE); }
-uint32_t ISOEntryDataLength(const TISOEntry& entry) { return LoadLE32(entry.data() + Dir::DataLengthLE); }
-
-std::string ISOExtension(const std::string& name)
-{
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos)
-        return {};
-    const size_t separator = name.find_last_of("\\:");
-    if (separator != std::string::npos && separator > dot)
-        return {};
-    return name.substr(dot);
-}
-
-bool ISOSameText(const std::string& a, const std::string& b) { return SameTextView(a, b); }

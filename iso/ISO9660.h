@@ -29,7 +29,7 @@
 // An image over either budget is refused with a reason, and so is one whose
 // allocation fails anyway: no exception leaves ISOOpen.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <array>
 #include <cstdint>

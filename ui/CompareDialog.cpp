@@ -3,6 +3,7 @@
 
 #include "data/Captions.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -37,13 +38,13 @@ QString ValueText(const TFieldDifference& d, const std::string& value, const TNa
 
 }  // namespace
 
-TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
+TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
                                TEdition edition)
-    : QDialog(main.Window()), main_(main), differences_(std::move(differences)), table_(new QTableWidget(this))
+    : QDialog(window.Window()), window_(window), differences_(std::move(differences)), table_(new QTableWidget(this))
 {
     setObjectName("CompareDialog");
     setWindowTitle(tr("与另一文件比较"));
-    setFont(main.Window()->font());
+    setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
     caption->setObjectName("CompareCaption");
@@ -61,10 +62,10 @@ TCompareDialog::TCompareDialog(TPageHost& main, const QString& otherFile, std::v
     for (int row = 0; row < table_->rowCount(); ++row) {
         const TFieldDifference& d = differences_[static_cast<size_t>(row)];
         const int page = PageOfTable(d.Table);
-        const QStringList cells = {page >= 0 ? main_.PageCaption(page) : QString::fromStdString(d.Table),
+        const QStringList cells = {page >= 0 ? window_.PageCaption(page) : QString::fromStdString(d.Table),
                                    QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
                                    QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
-                                   ValueText(d, d.ValueA, main.Names()), ValueText(d, d.ValueB, main.Names())};
+                                   ValueText(d, d.ValueA, window.Names()), ValueText(d, d.ValueB, window.Names())};
         for (int column = 0; column < cells.size(); ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));
@@ -81,5 +82,5 @@ void TCompareDialog::OpenRow(int row)
         return;
     const TFieldDifference& d = differences_[static_cast<size_t>(row)];
     if (const int page = PageOfTable(d.Table); page >= 0)
-        main_.JumpTo(page, d.Id);
+        window_.JumpTo(page, d.Id);
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 class QTableWidget;
-class TPageHost;
+class TWindowHost;
 
 class TCompareDialog : public QDialog {
     Q_OBJECT
 public:
-    TCompareDialog(TPageHost& main, const QString& otherFile, std::vector<TFieldDifference> differences,
+    TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
                    TEdition edition);
 
     QTableWidget* Table() const { return table_; }
@@ -24,7 +24,7 @@ public:
     void OpenRow(int row);
 
 private:
-    TPageHost& main_;
+    TWindowHost& window_;
     std::vector<TFieldDifference> differences_;
     QTableWidget* table_;
 };

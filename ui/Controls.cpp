@@ -413,3 +413,15 @@ void TListBox::resizeEvent(QResizeEvent* event)
     if (FindOpen())
         findBox_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), findBox_->height());
 }
+
+void UpdateRowTexts(QAbstractItemModel* model, const std::vector<std::string>& texts, size_t skipFirst)
+{
+    if (!model)
+        return;
+    for (size_t i = skipFirst; i < texts.size(); ++i) {
+        const QModelIndex index = model->index(static_cast<int>(i - skipFirst), 0);
+        const QString text = QString::fromStdString(texts[i]);
+        if (index.isValid() && index.data().toString() != text)
+            model->setData(index, text);
+    }
+}

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 // An edit with an up-down: the up-down holds the value (its position). The
 // spin box carries the up-down's name ("UDMove") and its line edit the
@@ -158,3 +160,8 @@ private:
     int RowHeight() const;
     int columns_;
 };
+
+// Sets the rows of a shared model that read differently now (texts from
+// skipFirst on, row 0 onwards); the row count stays, and so do the
+// selections of the controls that show them.
+void UpdateRowTexts(QAbstractItemModel* model, const std::vector<std::string>& texts, size_t skipFirst = 0);

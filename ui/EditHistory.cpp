@@ -2,11 +2,12 @@
 #include "ui/EditHistory.h"
 
 #include "data/History.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ChangeTexts.h"
 #include "ui/HistoryDialog.h"
 #include "ui/LongWork.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
@@ -33,9 +34,9 @@ QString Describe(const TTransaction& change, std::span<const TTransaction> chang
 
 }  // namespace
 
-TEditHistory::TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
+TEditHistory::TEditHistory(TWindowHost& window, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu,
                            QMenu* editMenu)
-    : QObject(main.Window()), main_(main), prompts_(prompts)
+    : QObject(window.Window()), window_(window), prompts_(prompts)
 {
     QAction* history = new QAction(tr("修改记录(&H)…"), this);
     history->setObjectName("HistoryAction");
@@ -85,7 +86,7 @@ bool TEditHistory::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == main_.Window()) {
+        static_cast<QWidget*>(watched)->window() == window_.Window()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         const auto found = std::find(keys_.begin(), keys_.end(), pressed);
@@ -120,7 +121,7 @@ void TEditHistory::FileChanged()
     if (dialog_)
         dialog_->Fill();
     // A file open for viewing only has no undo (a file not open says so when asked).
-    const TDocument* document = main_.Document();
+    const TDocument* document = window_.Document();
     for (QAction* action : {undo_, redo_})
         action->setEnabled(!document || document->Writable());
 }
@@ -128,7 +129,7 @@ void TEditHistory::FileChanged()
 void TEditHistory::Opened()
 {
     FileChanged();
-    const TDocument* document = main_.Document();
+    const TDocument* document = window_.Document();
     if (!document)
         return;
     const QString journal = FromCorePath(document->Journal().Path());
@@ -136,14 +137,14 @@ void TEditHistory::Opened()
     const TOpenFindings& found = document->Findings();
     switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Inform(main_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
+        prompts_.Inform(window_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
         return;
     case TJournalState::Damaged:
-        prompts_.Inform(main_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(window_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Unreadable:
-        prompts_.Inform(main_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Inform(window_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     default: break;
     }
@@ -153,26 +154,26 @@ void TEditHistory::Opened()
     settled.Sequence = found.Transaction;
     settled.Kind = found.Kind;
     settled.Entries = found.Entries;
-    const QString what = Describe(settled, document->Transactions(), &main_.Names());
+    const QString what = Describe(settled, document->Transactions(), &window_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
-    case TOpenFindings::TornAppend: prompts_.Inform(main_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::TornAppend: prompts_.Inform(window_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
     case TOpenFindings::NotReached:
-        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
+        prompts_.Inform(window_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
     case TOpenFindings::RolledBack:
-        prompts_.Inform(main_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
+        prompts_.Inform(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
 }
 
 bool TEditHistory::OpenRecordOf(const TTransaction& change)
 {
-    if (!main_.Data())
+    if (!window_.Data())
         return false;
     for (const TRecordChange& record : RecordChanges(change))
         if (record.Table && !record.Switch) {
-            main_.JumpTo(PageOfTable(*record.Table), record.Id);
+            window_.JumpTo(PageOfTable(*record.Table), record.Id);
             return true;
         }
     return false;
@@ -182,10 +183,10 @@ void TEditHistory::Changed(const QString& statusText, const TTransaction* change
 {
     // The record the change wrote, on its page; every page shows what the
     // file holds now.
-    main_.ShowRecordsAgain();
+    window_.ShowRecordsAgain();
     if (change)
         OpenRecordOf(*change);
-    main_.SetStatusText(statusText);
+    window_.SetStatusText(statusText);
     if (dialog_)
         dialog_->Fill();
 }
@@ -194,26 +195,26 @@ void TEditHistory::UndoLast() { UndoChange(0); }
 
 void TEditHistory::UndoChange(uint64_t sequence)
 {
-    TDocument* document = main_.Document();
+    TDocument* document = window_.Document();
     if (!document)
         return;
     // Edits on the form are settled first: a Write among them is the last change.
-    if (!document->UndoState().Done.empty() && !main_.MayLeaveRecord())
+    if (!document->UndoState().Done.empty() && !window_.MayLeaveRecord())
         return;
     const TUndoModel model = document->UndoState();
     if (sequence == 0 && model.Done.empty()) {
-        prompts_.Inform(main_.Window(), tr("没有可撤销的修改。"));
+        prompts_.Inform(window_.Window(), tr("没有可撤销的修改。"));
         return;
     }
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
         // Not undone on its own: the document says why (not in effect, or the
         // first-open conversion) before it writes anything.
-        prompts_.Inform(main_.Window(), ReasonText(document->Undo(sequence)) + u'。');
+        prompts_.Inform(window_.Window(), ReasonText(document->Undo(sequence)) + u'。');
         return;
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
     std::vector<uint64_t> undone;
-    TStatus status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+    TStatus status = RunLongWork(window_.Window(), tr("正在撤销…"), [&](const TProgress&) {
                          return document->Undo(asked);
                      }).Status;
     if (status) {
@@ -228,98 +229,98 @@ void TEditHistory::UndoChange(uint64_t sequence)
             return;
         const QString question =
             tr("修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
-                .arg(Describe(*chosen, changes, &main_.Names()), Describe(*blocker, changes, &main_.Names()),
-                     UnitText(later->Unit, main_.Names()));
-        if (!prompts_.AskYesNo(main_.Window(), question))
+                .arg(Describe(*chosen, changes, &window_.Names()), Describe(*blocker, changes, &window_.Names()),
+                     UnitText(later->Unit, window_.Names()));
+        if (!prompts_.AskYesNo(window_.Window(), question))
             return;
-        status = RunLongWork(main_.Window(), tr("正在撤销…"), [&](const TProgress&) {
+        status = RunLongWork(window_.Window(), tr("正在撤销…"), [&](const TProgress&) {
                      return document->UndoBackTo(asked, &undone);
                  }).Status;
     }
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Inform(window_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
     const TTransaction* change = FindTransaction(changes, undone.back());
-    Changed(tr("已撤销 %1").arg(Describe(*change, changes, &main_.Names())), change);
+    Changed(tr("已撤销 %1").arg(Describe(*change, changes, &window_.Names())), change);
 }
 
 void TEditHistory::RedoLast()
 {
-    TDocument* document = main_.Document();
+    TDocument* document = window_.Document();
     if (!document)
         return;
     if (document->UndoState().Undone.empty()) {
-        prompts_.Inform(main_.Window(), tr("没有可重做的修改。"));
+        prompts_.Inform(window_.Window(), tr("没有可重做的修改。"));
         return;
     }
-    if (!main_.MayLeaveRecord())
+    if (!window_.MayLeaveRecord())
         return;
     uint64_t redone = 0;
     const TStatus status =
-        RunLongWork(main_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
+        RunLongWork(window_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        prompts_.Inform(window_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
     const TTransaction* change = FindTransaction(changes, redone);
-    Changed(tr("已重做 %1").arg(Describe(*change, changes, &main_.Names())), change);
+    Changed(tr("已重做 %1").arg(Describe(*change, changes, &window_.Names())), change);
 }
 
 void TEditHistory::ShowHistory()
 {
-    if (!main_.Document())
+    if (!window_.Document())
         return;
     delete dialog_;
     dialog_ = new THistoryDialog(
-        main_.Window(), [this]() -> const TDocument* { return main_.Document(); }, main_.Names(), main_.Edition(),
+        window_.Window(), [this]() -> const TDocument* { return window_.Document(); }, window_.Names(), window_.Edition(),
         [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
-        if (const TDocument* shown = main_.Document())
+        if (const TDocument* shown = window_.Document())
             if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
                 OpenRecordOf(*change);
     });
     connect(dialog_, &THistoryDialog::OpenRecordAt, this, [this](int page, int id) {
-        if (main_.Data())
-            main_.JumpTo(page, id);
+        if (window_.Data())
+            window_.JumpTo(page, id);
     });
     dialog_->show();
 }
 
 void TEditHistory::RevertAll()
 {
-    TDocument* document = main_.Document();
+    TDocument* document = window_.Document();
     if (!document)
         return;
-    if (!main_.MayLeaveRecord())
+    if (!window_.MayLeaveRecord())
         return;
-    if (!prompts_.AskYesNo(main_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
+    if (!prompts_.AskYesNo(window_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
     const QString path = FileOf(*document);
-    const TLongWorkResult reverted = RunLongWork(main_.Window(), tr("正在还原…"),
+    const TLongWorkResult reverted = RunLongWork(window_.Window(), tr("正在还原…"),
                                                  [&](const TProgress& progress) { return document->RevertAll(progress); });
     if (reverted.Cancelled && !reverted.Status) {
-        main_.SetStatusText(tr("还原已取消，文件没有改动。"));
+        window_.SetStatusText(tr("还原已取消，文件没有改动。"));
         return;
     }
     const TStatus& status = reverted.Status;
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
+        prompts_.Inform(window_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
     }
     // The original may have the shipped poach layout, which no page reads:
     // the file is closed; opening it again converts it as on any first open.
     if (dialog_)
         dialog_->close();
-    main_.CloseFile();
-    prompts_.Inform(main_.Window(), tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
+    window_.CloseFile();
+    prompts_.Inform(window_.Window(), tr("文件已还原为本程序第一次修改它之前的样子，并已关闭:\n%1").arg(path));
 }
 
 void TEditHistory::ExportPatch()
 {
-    const TDocument* document = main_.Document();
+    const TDocument* document = window_.Document();
     if (!document)
         return;
     // What the patch is of comes first: the name to suggest depends on it.
@@ -327,7 +328,7 @@ void TEditHistory::ExportPatch()
     TPatchScope scope = TPatchScope::WholeFile;
     QString suggested = QDir::toNativeSeparators(file.filePath() + ".xdelta");
     if (document->BaseOffset() != 0) {
-        const int chosen = prompts_.AskChoice(main_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
+        const int chosen = prompts_.AskChoice(window_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
                                               {tr("整个光盘映像"), tr("仅可执行文件")});
         if (chosen < 0)
             return;
@@ -336,24 +337,24 @@ void TEditHistory::ExportPatch()
             suggested = QDir::toNativeSeparators(file.dir().filePath("EBOOT.BIN.xdelta"));
         }
     }
-    const QString out = prompts_.SaveFileName(main_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),
+    const QString out = prompts_.SaveFileName(window_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),
                                               tr("导出补丁"));
     if (out.isEmpty())
         return;
     int64_t bytes = 0;
     // The save dialog has asked before replacing a file.
     const TLongWorkResult exported =
-        RunLongWork(main_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
+        RunLongWork(window_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
             return document->ExportPatch(ToCorePath(out), scope, true, &bytes, progress);
         });
     if (exported.Cancelled && !exported.Status) {
-        main_.SetStatusText(tr("导出补丁已取消。"));
+        window_.SetStatusText(tr("导出补丁已取消。"));
         return;
     }
     const TStatus& status = exported.Status;
     if (!status) {
-        prompts_.Inform(main_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
+        prompts_.Inform(window_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;
     }
-    main_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));
+    window_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));
 }

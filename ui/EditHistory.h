@@ -19,7 +19,7 @@
 
 class QAction;
 class QMenu;
-class TPageHost;
+class TWindowHost;
 class TPrompts;
 class THistoryDialog;
 
@@ -28,7 +28,7 @@ class TEditHistory : public QObject {
 public:
     // Adds its commands to fileMenu before `beforeInFileMenu`, and the 编辑
     // menu to the menu bar before `beforeInMenuBar`.
-    TEditHistory(TPageHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
+    TEditHistory(TWindowHost& window, TPrompts& prompts, QMenu* fileMenu, QAction* beforeInFileMenu, QMenu* editMenu);
     ~TEditHistory() override;
 
     // After a file was loaded: tells the user about a journal that is not
@@ -61,7 +61,7 @@ private:
     // After an undo or redo: the pages show what the file holds now.
     void Changed(const QString& statusText, const TTransaction* change);
 
-    TPageHost& main_;
+    TWindowHost& window_;
     TPrompts& prompts_;
     QPointer<THistoryDialog> dialog_;
     QList<QKeySequence> keys_;  // undo's and redo's

@@ -4,7 +4,7 @@
 #include "data/Captions.h"
 #include "data/History.h"
 #include "data/Tables.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ChangeTexts.h"
 
 #include <QDateTime>

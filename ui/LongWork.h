@@ -8,8 +8,8 @@
 // work runs, the user's input to every other window is held back: the
 // document belongs to the work until it ends.
 
-#include "data/Status.h"
-#include "doc/Document.h"
+#include "base/Status.h"
+#include "document/Document.h"
 
 #include <QString>
 

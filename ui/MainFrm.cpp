@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainFrm.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Journal.h"
-#include "iso/ExecutableSearch.h"
+#include "iso/OpenGameFile.h"
 #include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
@@ -280,6 +280,15 @@ void TMain::BuildFrame()
         pages_[static_cast<size_t>(i)] = row.Make(*this);
         pagesControl_->addTab(pages_[static_cast<size_t>(i)], tr(row.Caption));
     }
+    // What a user action on one page means to another (each page is built
+    // when first needed, so the pages are taken as they are, unbuilt).
+    const auto page = [this](int index) { return pages_[static_cast<size_t>(index)]; };
+    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this, [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TItemStPage*>(page(PageItemSt)), &TItemStPage::JobListClicked, this,
+            [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this, [this] { LearnPage()->SelASkillChange(); });
+    connect(static_cast<TItemPage*>(page(PageItem)), &TItemPage::AttributeChanged, this,
+            [this] { ItemStPage()->SelAAddChange(); });
     pagesControl_->setCurrentIndex(PageJob);
     pagesControl_->setEnabled(false);
     connect(pagesControl_, &QTabWidget::currentChanged, this, &TMain::PageSwitched);
@@ -466,55 +475,37 @@ void TMain::OpenFile(const QString& path)
 
 void TMain::OpenAsked(const QString& path)
 {
-    const std::filesystem::path file = ToCorePath(path);
-    int64_t size = 0;
-    {
-        TStatus status;
-        TFile probe = TFile::Open(file, TOpenMode::ReadShared, &status);
-        if (status && !probe.Size(&size))
-            status = TStatus::Failure(TReason::IoError, "the size could not be read");
-        if (!status) {
-            // The file, why, and what the user can do about it.
-            QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(status);
-            if (const QString next = WhatToDo(status, path); !next.isEmpty())
-                text += "\n\n" + next;
-            prompts_->Inform(this, text);
-            return;
-        }
+    const TGameFileLocation where = LocateGameFile(ToCorePath(path));
+    if (where.Kind == TGameFileLocation::Unreadable) {
+        // The file, why, and what the user can do about it.
+        QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(where.Why);
+        if (const QString next = WhatToDo(where.Why, path); !next.isEmpty())
+            text += "\n\n" + next;
+        prompts_->Inform(this, text);
+        return;
     }
 
     ReleaseData();
 
-    if (size == ExecutableSize) {
-        LoadAndShow(path, 0);
-        return;
-    }
-    // The extension of the file name, as a disc image names it (from its last ".").
-    if (!ISOSameText(ISOExtension(QFileInfo(path).fileName().toStdString()), ".ISO")) {
-        prompts_->Inform(this, tr("无法识别的文件!"));
-        return;
-    }
-
-    // Every file of the executable's size reaches the search's rule
-    // (TExecutableSearch::Visit): EBOOT.BIN wins, BOOT.BIN is noted.
-    TExecutableSearch search;
-    TStatus opened;
-    if (std::unique_ptr<TISOImage> image = ISOOpen(file, &opened)) {
-        search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
-        ISOClose(image);
-    }
-    if (search.FoundKind == TExecutableSearch::NotFound) {
+    switch (where.Kind) {
+    case TGameFileLocation::NotGameFile: prompts_->Inform(this, tr("无法识别的文件!")); return;
+    case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
-        const QString why = opened ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
-                                   : ReasonText(opened);
+        const QString why = where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
+                                      : ReasonText(where.Why);
         prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
-    if (search.FoundKind == TExecutableSearch::BootBin &&
-        !prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
-        return;
-    LoadAndShow(path, search.FoundOffset);
+    case TGameFileLocation::BootBinOnly:
+        if (!prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
+            return;
+        break;
+    case TGameFileLocation::Unreadable:
+    case TGameFileLocation::Executable:
+    case TGameFileLocation::EbootBin: break;
+    }
+    LoadAndShow(path, where.BaseOffset);
 }
 
 void TMain::ReleaseData()
@@ -536,12 +527,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     TOpenRequest request;
     request.Path = ToCorePath(path);
     request.BaseOffset = baseOffset;
+    request.ViewWhenNotWritable = true;
     document_ = TDocument::Open(request, &status);
-    // A file the user may not write opens for viewing.
-    if (!document_ && (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem)) {
-        request.Access = TFileStore::TAccess::ReadOnly;
-        document_ = TDocument::Open(request, &status);
-    }
     if (document_)
         document_->SetNames(names_);
     ShowSpecial();
@@ -676,11 +663,6 @@ void TMain::ShowRecordsAgain()
     UpdateTitle();
 }
 
-void TMain::ShowSelectedJob() { JobPage()->ShowRecord(); }
-
-void TMain::RebuildJobsUsingSet() { LearnPage()->SelASkillChange(); }
-
-void TMain::RebuildItemsWithAttr() { ItemStPage()->SelAAddChange(); }
 
 // ---- menu ----
 

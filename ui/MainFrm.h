@@ -4,9 +4,10 @@
 // the Write and Restore commands dispatched to the active page.
 
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "data/Names.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 
 #include <QMainWindow>
 
@@ -32,14 +33,14 @@ class TItemStPage;
 class THuntPage;
 class TSpecialPage;
 
-class TMain : public QMainWindow, public TPageHost {
+class TMain : public QMainWindow, public TPageHost, public TWindowHost {
     Q_OBJECT
 public:
     // prompts: the dialogs to use; nullptr for the real ones.
     explicit TMain(TEdition edition, TPrompts* prompts = nullptr);
     ~TMain() override;
 
-    // What the pages use (TPageHost).
+    // What the pages use (TPageHost) and the window's features (TWindowHost).
     TGameData* Data() const override { return document_ ? &document_->Data() : nullptr; }
     TDocument* Document() const override { return document_.get(); }
     QWidget* Window() override { return this; }
@@ -52,9 +53,6 @@ public:
     bool MayLeaveRecord() override;
     void FormEdited() override;
     void JumpTo(int page, int id) override;
-    void ShowSelectedJob() override;
-    void RebuildJobsUsingSet() override;
-    void RebuildItemsWithAttr() override;
 
     TJobPage* JobPage() const;
     TLearnPage* LearnPage() const;

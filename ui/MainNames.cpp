@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -50,26 +49,12 @@ const TNamedList* NamedListOf(int page)
     return nullptr;
 }
 
-// Sets the rows of a shared model that read differently now; the row count
-// stays, and so do the selections of the controls that show them.
-void UpdateTexts(QAbstractItemModel* model, const std::vector<std::string>& texts, size_t skipFirst = 0)
-{
-    if (!model)
-        return;
-    for (size_t i = skipFirst; i < texts.size(); ++i) {
-        const QModelIndex index = model->index(static_cast<int>(i - skipFirst), 0);
-        const QString text = QString::fromStdString(texts[i]);
-        if (index.isValid() && index.data().toString() != text)
-            model->setData(index, text);
-    }
-}
-
 }  // namespace
 
 QString TMain::UserNamesFolder() const
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(base).filePath(edition_ == TEdition::Traditional ? "names/zh-Hant" : "names/zh-Hans");
+    // The folder quarnel-tables reads too: one rule for both.
+    return FromCorePath(DefaultUserNamesFolder(edition_));
 }
 
 QString TMain::NameProblemText(const TNameProblem& problem) const
@@ -110,28 +95,20 @@ void TMain::RefreshNames()
     if (document_)
         document_->SetNames(names_);
     maps_ = BuildListMaps(names_, NameTables(edition_));
-    UpdateTexts(rows_.Jobs, maps_.JobList.Texts);
-    UpdateTexts(rows_.SkillSets, maps_.SkillSets.Texts);
-    UpdateTexts(rows_.Skills, maps_.Skills.Texts);
-    UpdateTexts(rows_.SkillsWithoutEmpty, maps_.Skills.Texts, 1);
-    UpdateTexts(rows_.Effects, maps_.Effects.Texts);
-    UpdateTexts(rows_.LearnSets, maps_.LearnList.Texts);
-    UpdateTexts(rows_.Items, maps_.Items.Texts);
-    UpdateTexts(rows_.ItemsWithoutNone, maps_.Items.Texts, 1);
-    // Rows that pages keep of their own: the monster types and the passive
-    // abilities (the names of the passive skills).
-    if (Page(PageHunt)->IsBuilt())
-        if (auto* hunts = findChild<TListBox*>("HuntList"))
-            UpdateTexts(hunts->model(), names_.HuntNames);
-    if (Page(PageSkill)->IsBuilt())
-        if (auto* passives = findChild<QComboBox*>("SelSkillP")) {
-            const std::vector<std::string> abilities(names_.SkillNames.end() - passives->count(), names_.SkillNames.end());
-            UpdateTexts(passives->model(), abilities);
-        }
-    if (Page(PageLearn)->IsBuilt())
-        RebuildJobsUsingSet();
-    if (Page(PageItemSt)->IsBuilt())
-        RebuildItemsWithAttr();
+    UpdateRowTexts(rows_.Jobs, maps_.JobList.Texts);
+    UpdateRowTexts(rows_.SkillSets, maps_.SkillSets.Texts);
+    UpdateRowTexts(rows_.Skills, maps_.Skills.Texts);
+    UpdateRowTexts(rows_.SkillsWithoutEmpty, maps_.Skills.Texts, 1);
+    UpdateRowTexts(rows_.Effects, maps_.Effects.Texts);
+    UpdateRowTexts(rows_.LearnSets, maps_.LearnList.Texts);
+    UpdateRowTexts(rows_.Items, maps_.Items.Texts);
+    UpdateRowTexts(rows_.ItemsWithoutNone, maps_.Items.Texts, 1);
+    // Rows that pages keep of their own (the monster types, the passive
+    // abilities) and lists made from names (the jobs of a set, the items of
+    // an attribute).
+    for (TPage* page : pages_)
+        if (page->IsBuilt())
+            page->NamesChanged();
 }
 
 void TMain::RenameSelected()

@@ -7,7 +7,7 @@
 // it (TMain's page accessors), not when the window is created: the window
 // comes up with one page built instead of eight.
 
-#include "data/Status.h"
+#include "base/Status.h"
 #include "ui/PageHost.h"
 
 #include <QWidget>
@@ -35,6 +35,10 @@ public:
     virtual void Select(int id) { (void)id; }
     // The page's record list; nullptr for a page without one.
     virtual TListBox* List() const { return nullptr; }
+    // The names in effect changed (a rename, names taken in): rows the page
+    // keeps of its own read them again. The shared row models are the
+    // window's. Runs only on a built page.
+    virtual void NamesChanged() {}
 
     // Empties the form when the file is closed: no row selected, every
     // value at its lowest, nothing ticked, then ShowRecord (no record).

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a page may use of the window that holds it: the loaded data, the name
-// tables and list maps, the shared list rows, the Write and Restore buttons,
-// and the jumps to other pages. Pages know this interface, not the window;
-// so do the window's features (history, tables, comparison), which also
-// reach the open document through it.
+// What a page may use of the window that holds it: the loaded data and the
+// document, the name tables and list maps, the shared list rows, the Write
+// and Restore buttons, and the jumps to other pages. Pages know this
+// interface, not the window; what one page's user action means to another
+// page, the page says with a signal, which the window connects. The window's
+// features use WindowHost.h.
 
 #include "data/GameData.h"
 #include "data/Names.h"
@@ -43,6 +44,7 @@ struct TRowModels {
 class TPageHost {
 public:
     virtual TGameData* Data() const = 0;
+    virtual TDocument* Document() const = 0;  // the open file; nullptr while none is open
     virtual const TNameTables& Names() const = 0;
     virtual const TListMaps& Maps() const = 0;
     virtual const TRowModels& Rows() const = 0;
@@ -59,19 +61,6 @@ public:
 
     // Selects id on a page (TPage::Select), shows it and switches to the page.
     virtual void JumpTo(int page, int id) = 0;
-    // Handlers that other pages' lists are bound to.
-    virtual void ShowSelectedJob() = 0;       // the job page's list click, from OrgJobList and ItemSrcList
-    virtual void RebuildJobsUsingSet() = 0;   // the learn page's job list, after the user changed SelASkill
-    virtual void RebuildItemsWithAttr() = 0;  // the attribute page's item list, after an attribute combo changed
-
-    // What the window's features use.
-    virtual TDocument* Document() const = 0;  // the open file; nullptr while none is open
-    virtual TEdition Edition() const = 0;
-    virtual QWidget* Window() = 0;            // the parent of their dialogs and messages
-    virtual QString PageCaption(int page) const = 0;
-    virtual void ShowRecordsAgain() = 0;      // every built page shows its record from the data again
-    virtual void SetStatusText(const QString& text) = 0;
-    virtual void CloseFile() = 0;             // nothing is open afterwards
 
 protected:
     ~TPageHost() = default;

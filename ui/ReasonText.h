@@ -3,7 +3,7 @@
 // What the window says about a failure: the reason code in the edition's
 // language, with the detail where the code alone does not say enough.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <QString>
 

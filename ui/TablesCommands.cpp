@@ -5,11 +5,12 @@
 
 #include "data/Tables.h"
 #include "data/Workbook.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/ChangeTexts.h"
 #include "ui/CompareDialog.h"
 #include "ui/LongWork.h"
 #include "ui/PageHost.h"
+#include "ui/WindowHost.h"
 #include "ui/Prompts.h"
 #include "ui/ReasonText.h"
 
@@ -21,15 +22,15 @@
 namespace {
 
 // The window shows one edition's names; its captions go with them.
-TEdition EditionOf(const TPageHost* main) { return main->Edition(); }
+TEdition EditionOf(const TWindowHost* window) { return window->Edition(); }
 
 // A long list of errors or warnings is cut for the message box.
 constexpr size_t ShownLines = 20;
 
 }  // namespace
 
-TTablesCommands::TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* fileMenu, QAction* before)
-    : QObject(main->Window()), main_(main), prompts_(prompts)
+TTablesCommands::TTablesCommands(TWindowHost* window, TPrompts* prompts, QMenu* fileMenu, QAction* before)
+    : QObject(window->Window()), window_(window), prompts_(prompts)
 {
     auto add = [&](const QString& text, const char* name, void (TTablesCommands::*handler)()) {
         auto* action = new QAction(text, fileMenu);
@@ -45,7 +46,7 @@ TTablesCommands::TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* file
 
 void TTablesCommands::FileChanged()
 {
-    const TDocument* document = main_->Document();
+    const TDocument* document = window_->Document();
     import_->setEnabled(!document || document->Writable());
 }
 
@@ -53,11 +54,11 @@ TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 
 std::optional<TTableFormat> TTablesCommands::ChosenFormat(bool import)
 {
-    if (!main_->Data()) {
-        prompts_->Inform(main_->Window(), tr("请先打开文件!"));
+    if (!window_->Data()) {
+        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
         return std::nullopt;
     }
-    const std::optional<TTableFormat> format = prompts_->TableFormat(main_->Window(), import, format_);
+    const std::optional<TTableFormat> format = prompts_->TableFormat(window_->Window(), import, format_);
     if (format)
         format_ = *format;
     return format;
@@ -74,61 +75,61 @@ void TTablesCommands::ExportTables()
         ExportWorkbookFile();
         return;
     }
-    const QString folder = prompts_->FolderName(main_->Window(), tr("导出表格到文件夹"));
+    const QString folder = prompts_->FolderName(window_->Window(), tr("导出表格到文件夹"));
     if (folder.isEmpty())
         return;
-    const std::vector<TTableFile> files = ::ExportTables(*main_->Data(), EditionOf(main_), main_->Names());
+    const std::vector<TTableFile> files = ::ExportTables(*window_->Data(), EditionOf(window_), window_->Names());
     for (const TTableFile& file : files) {
         const QString path = QDir(folder).filePath(QString::fromStdString(file.Name));
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(file.Text.data(), static_cast<qint64>(file.Text.size())) != static_cast<qint64>(file.Text.size())) {
-            prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1").arg(path));
+            prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(path));
             return;
         }
     }
-    prompts_->Inform(main_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
+    prompts_->Inform(window_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
 }
 
 void TTablesCommands::ExportWorkbookFile()
 {
-    const QFileInfo opened(FromCorePath(main_->Data()->FileName));
+    const QFileInfo opened(FromCorePath(window_->Data()->FileName));
     const QString suggested = opened.dir().filePath(opened.completeBaseName() + ".xlsx");
-    QString path = prompts_->SaveFileName(main_->Window(), suggested, WorkbookFilter(), tr("导出表格"));
+    QString path = prompts_->SaveFileName(window_->Window(), suggested, WorkbookFilter(), tr("导出表格"));
     if (path.isEmpty())
         return;
     if (!IsWorkbookPath(ToCorePath(path)))
         path += ".xlsx";
-    const TStatus status = ExportWorkbook(*main_->Data(), EditionOf(main_), main_->Names(), ToCorePath(path));
+    const TStatus status = ExportWorkbook(*window_->Data(), EditionOf(window_), window_->Names(), ToCorePath(path));
     if (!status) {
         // The writer's reason is the core's English; the file's name says enough.
-        prompts_->Inform(main_->Window(), tr("无法写入文件!\n%1").arg(path));
+        prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(path));
         return;
     }
-    prompts_->Inform(main_->Window(), tr("已导出到 %1").arg(path));
+    prompts_->Inform(window_->Window(), tr("已导出到 %1").arg(path));
 }
 
 bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets)
 {
     if (format == TTableFormat::Workbook) {
-        const QString path = prompts_->OpenFileName(main_->Window(), WorkbookFilter(), tr("导入表格"));
+        const QString path = prompts_->OpenFileName(window_->Window(), WorkbookFilter(), tr("导入表格"));
         if (path.isEmpty())
             return false;
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(path));
+            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(path));
             return false;
         }
         const QByteArray bytes = in.readAll();
         const TStatus status =
             ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
         if (!status) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
+            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;
     }
-    const QString folder = prompts_->FolderName(main_->Window(), tr("从文件夹导入表格"));
+    const QString folder = prompts_->FolderName(window_->Window(), tr("从文件夹导入表格"));
     if (folder.isEmpty())
         return false;
     for (const QString& name : QDir(folder).entryList({"*.csv"}, QDir::Files, QDir::Name)) {
@@ -136,7 +137,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             continue;
         QFile in(QDir(folder).filePath(name));
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(main_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
+            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
             return false;
         }
         const QByteArray text = in.readAll();
@@ -154,32 +155,32 @@ void TTablesCommands::ImportTables()
     if (!ReadSheets(*format, &sheets))
         return;
 
-    TDocument* document = main_->Document();
+    TDocument* document = window_->Document();
     // Reading every table takes a while: the window keeps turning.
     TImportPlan plan;
-    const TLongWorkResult checked = RunLongWork(main_->Window(), tr("正在检查表格…"), [&](const TProgress&) {
+    const TLongWorkResult checked = RunLongWork(window_->Window(), tr("正在检查表格…"), [&](const TProgress&) {
         plan = document->PlanImport(sheets);
         return TStatus::Success();
     });
     if (checked.Cancelled) {
-        main_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        window_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
         return;
     }
     if (!checked.Status) {
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
+        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
         return;
     }
     // In the edition's language; a long list is cut for the message box.
     auto listed = [this](const std::vector<TMessage>& messages, const QString& total) {
         QStringList shown;
         for (size_t i = 0; i < messages.size() && i < ShownLines; ++i)
-            shown << QString::fromStdString(FormatMessage(messages[i], LanguageOf(EditionOf(main_))));
+            shown << QString::fromStdString(FormatMessage(messages[i], LanguageOf(EditionOf(window_))));
         if (messages.size() > ShownLines)
             shown << total.arg(messages.size());
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Inform(main_->Window(),
+        prompts_->Inform(window_->Window(),
                          tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
         return;
     }
@@ -189,42 +190,42 @@ void TTablesCommands::ImportTables()
             : tr("注意 (不影响导入):\n%1\n\n").arg(listed(plan.Warnings, tr("……共 %1 处注意")));
     const std::map<std::string, int> changed = plan.ChangedRecords();
     if (changed.empty()) {
-        prompts_->Inform(main_->Window(), warnings + tr("没有需要修改的数据。"));
+        prompts_->Inform(window_->Window(), warnings + tr("没有需要修改的数据。"));
         return;
     }
     QStringList summary;
     for (const auto& [table, records] : changed)
         summary << tr("%1: %2 条记录").arg(PageTitle(PageOfTable(*FindTable(table)))).arg(records);
     // The pages show the imported records afterwards: edits on the form go first.
-    if (!main_->MayLeaveRecord())
+    if (!window_->MayLeaveRecord())
         return;
-    if (!prompts_->AskYesNo(main_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
+    if (!prompts_->AskYesNo(window_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
     // One change: every record or none; a cancel stops it before anything is written.
-    const TLongWorkResult written = RunLongWork(main_->Window(), tr("正在导入表格…"),
+    const TLongWorkResult written = RunLongWork(window_->Window(), tr("正在导入表格…"),
                                                 [&](const TProgress& progress) { return document->Import(plan, progress); });
-    main_->ShowRecordsAgain();
+    window_->ShowRecordsAgain();
     if (written.Cancelled && !written.Status) {
-        main_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        window_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
         return;
     }
     if (!written.Status) {
-        prompts_->Inform(main_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
+        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
         return;
     }
     int records = 0;
     for (const auto& [table, count] : changed)
         records += count;
-    main_->SetStatusText(tr("导入完毕: 已写入 %1 条记录").arg(records));
+    window_->SetStatusText(tr("导入完毕: 已写入 %1 条记录").arg(records));
 }
 
 void TTablesCommands::CompareWithFile()
 {
-    if (!main_->Data()) {
-        prompts_->Inform(main_->Window(), tr("请先打开文件!"));
+    if (!window_->Data()) {
+        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
         return;
     }
-    const QString path = prompts_->OpenFileName(main_->Window(), QString(), tr("选择要比较的文件"));
+    const QString path = prompts_->OpenFileName(window_->Window(), QString(), tr("选择要比较的文件"));
     if (path.isEmpty())
         return;
     TStatus status;
@@ -236,17 +237,17 @@ void TTablesCommands::CompareWithFile()
     request.AllowBootBin = true;
     const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
-        prompts_->Inform(main_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
+        prompts_->Inform(window_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
-    std::vector<TFieldDifference> differences = main_->Document()->Compare(*other);
+    std::vector<TFieldDifference> differences = window_->Document()->Compare(*other);
     if (differences.empty()) {
-        prompts_->Inform(main_->Window(), tr("两个文件的表格没有差别。"));
+        prompts_->Inform(window_->Window(), tr("两个文件的表格没有差别。"));
         return;
     }
     if (comparison_)
         comparison_->close();
-    comparison_ = new TCompareDialog(*main_, path, std::move(differences), EditionOf(main_));
+    comparison_ = new TCompareDialog(*window_, path, std::move(differences), EditionOf(window_));
     comparison_->setAttribute(Qt::WA_DeleteOnClose);
     comparison_->show();
 }

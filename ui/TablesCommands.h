@@ -14,7 +14,7 @@
 
 class QMenu;
 class TCompareDialog;
-class TPageHost;
+class TWindowHost;
 class TPrompts;
 struct TTableSheet;
 
@@ -22,7 +22,7 @@ class TTablesCommands : public QObject {
     Q_OBJECT
 public:
     // Adds the three commands to the menu, before `before`.
-    TTablesCommands(TPageHost* main, TPrompts* prompts, QMenu* fileMenu, QAction* before);
+    TTablesCommands(TWindowHost* window, TPrompts* prompts, QMenu* fileMenu, QAction* before);
 
     void ExportTables();
     void ImportTables();
@@ -39,7 +39,7 @@ private:
     static QString WorkbookFilter();
     // The tables to import from the user's choice; false when cancelled or unreadable (they are told).
     bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
-    TPageHost* main_;
+    TWindowHost* window_;
     TPrompts* prompts_;
     QAction* import_ = nullptr;
     QPointer<TCompareDialog> comparison_;

@@ -12,7 +12,7 @@
 // hostile patch fails with the offset where it broke, and never makes the
 // decoder read or allocate past those limits.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 #include "data/Workbook.h"
 
 #include "data/Captions.h"
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/xlsx/XlsxReader.h"
 #include "data/xlsx/XlsxWriter.h"
 

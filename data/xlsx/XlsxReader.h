@@ -11,7 +11,7 @@
 // references are checked against the sheet's bounds, and the number of cells
 // kept is limited; a workbook past a limit is refused with a reason.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <functional>
 #include <string>

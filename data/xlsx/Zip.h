@@ -4,7 +4,7 @@
 // minizip. Reading is bounded: a part that unpacks to more than the limit is
 // refused rather than unpacked, whatever size its header claims.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <memory>
 #include <string>

@@ -6,9 +6,9 @@
 // disk. After the next open for writing the file is as before the
 // transaction or as after it, never a mix, and the journal says which.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 

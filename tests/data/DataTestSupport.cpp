@@ -4,7 +4,7 @@
 #include <random>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

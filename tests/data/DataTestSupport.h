@@ -4,11 +4,11 @@
 // that holds a file open, a guard for the file layer's seams, and a
 // compact description of how two byte vectors differ.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // failed writes are reported, and planned faults fire on the call they were
 // planned for.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/SparseFile.h"

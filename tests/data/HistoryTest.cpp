@@ -6,9 +6,9 @@
 // writes nothing; a journal that is another file's or damaged stops every
 // write and is left as it is.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 

@@ -3,7 +3,7 @@
 // file kept here: afterwards the file must equal the model byte for byte, and
 // a fresh load must equal the copy in memory.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
 #include "data/Schema.h"
 #include "tests/data/DataTestSupport.h"

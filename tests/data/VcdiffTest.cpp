@@ -9,7 +9,7 @@
 
 #include "data/Vcdiff.h"
 
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoTools.h"

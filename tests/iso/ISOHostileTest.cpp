@@ -8,7 +8,7 @@
 
 #include "IsoTestSupport.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "tests/fixtures/HostileIso.h"
 
 #include <chrono>

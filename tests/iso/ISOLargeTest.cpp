@@ -4,6 +4,8 @@
 // overlap so a naive reader would do quadratic work.
 
 #include "IsoTestSupport.h"
+#include "iso/ExecutableSearch.h"
+#include "iso/OpenGameFile.h"
 
 #include <chrono>
 
@@ -37,6 +39,37 @@ TEST_F(TLargeImage, DirectoriesBeyondTwoAndFourGiBAreReadAtTheirFullPosition)
         EXPECT_EQ(found[0].Position, map.Nodes[exe].RecordPosition);
         EXPECT_EQ(found[0].Position, uint64_t(block) * 2048 + 68);
         std::filesystem::remove(Scratch("large.iso"));
+    }
+}
+
+TEST_F(TLargeImage, AnExecutableBeyond128MiBAnd4GiBIsFoundAtItsFullPosition)
+{
+    // Its data past block 65,535 (a position that needs more than 16 bits of
+    // blocks, 27 of bytes) and past 4 GiB (33 bits of bytes): a position cut
+    // to a narrower type anywhere between the record and the caller shows.
+    for (uint32_t block : {70001u, 2200001u}) {
+        SCOPED_TRACE(block);
+        TIsoBuilder iso;
+        const int dir = iso.AddDir(TIsoBuilder::Root, "PSP_GAME");
+        iso.AddFile(dir, "ICON0.PNG", 100);
+        const int exe = iso.AddFile(dir, "EBOOT.BIN", ExecutableSize);
+        iso.Node(exe).FixedBlock = block;
+        TIsoMap map;
+        auto image = WriteAndOpen(iso, &map, "far.iso");
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(map.Nodes[exe].Extent, block);
+        const int64_t expected = int64_t(block) * 2048;
+
+        const TExecutableSearch search = FindExecutable(*image, static_cast<uint32_t>(ExecutableSize));
+        EXPECT_EQ(search.FoundKind, TExecutableSearch::EbootBin);
+        EXPECT_EQ(search.FoundOffset, expected);
+        ISOClose(image);
+
+        int64_t base = -1;
+        const TStatus located = LocateExecutable(Scratch("far.iso"), false, &base);
+        ASSERT_TRUE(located.Ok()) << located.Reason();
+        EXPECT_EQ(base, expected);
+        std::filesystem::remove(Scratch("far.iso"));
     }
 }
 

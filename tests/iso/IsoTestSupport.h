@@ -3,6 +3,7 @@
 // Shared helpers of the disc reader tests: a scratch directory per test, and
 // the search results as plain values.
 
+#include "base/Executable.h"
 #include "iso/ISO9660.h"
 #include "iso/ISOLayout.h"
 #include "tests/fixtures/IsoBuilder.h"
@@ -14,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-constexpr uint32_t ExecutableSize = 3660260;
 
 // Gives each test its own empty directory, removed afterwards.
 class TIsoTest : public ::testing::Test {

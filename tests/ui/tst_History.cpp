@@ -6,7 +6,7 @@
 #include "support/UiTest.h"
 
 #include "data/History.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"

@@ -4,7 +4,7 @@
 
 #include "ItemFixture.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/GameData.h"
 #include "ui/Controls.h"
 #include "ui/pages/ItemStPage.h"

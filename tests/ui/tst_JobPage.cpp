@@ -6,7 +6,7 @@
 
 #include "support/PageFixture.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "ui/Controls.h"
 #include "ui/pages/JobPage.h"
 #include "ui/pages/LearnPage.h"

@@ -7,7 +7,7 @@
 
 #include "data/Csv.h"
 #include "data/Tables.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "ui/EditHistory.h"

@@ -4,7 +4,7 @@
 
 #include "support/PageFixture.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/IsoTools.h"

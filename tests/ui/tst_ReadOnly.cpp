@@ -19,7 +19,7 @@
 #include <QPushButton>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #else
 #include <unistd.h>
 #endif

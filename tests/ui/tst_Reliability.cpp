@@ -7,8 +7,8 @@
 #include "support/PageFixture.h"
 #include "support/UiTest.h"
 
-#include "data/FileIO.h"
-#include "doc/Document.h"
+#include "base/FileIO.h"
+#include "document/Document.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "ui/Controls.h"

@@ -4,7 +4,7 @@
 
 #include "support/UiTest.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "ui/Controls.h"
 

@@ -14,7 +14,7 @@
 #include "ui/TablesCommands.h"
 
 #include "data/Workbook.h"
-#include "doc/Document.h"
+#include "document/Document.h"
 
 #include <QAction>
 #include <QRadioButton>

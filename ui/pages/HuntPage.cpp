@@ -99,3 +99,5 @@ TStatus THuntPage::WriteRecord()
     }
     return TStatus::Success();
 }
+
+void THuntPage::NamesChanged() { UpdateRowTexts(huntList_->model(), host_.Names().HuntNames); }

@@ -25,6 +25,7 @@ public:
     TStatus WriteRecord() override;
     bool ShowsRecord() const override;
 
+    void NamesChanged() override;  // the monster types
 protected:
     void Build() override;
 

@@ -91,7 +91,7 @@ TItemPage::TCommonControls& TItemPage::BuildPanel(TPanel which, const char* pane
     // A user change lists again the items that carry the attribute shown on
     // the attribute page (the list reads the records in memory, so it does
     // not follow this combo until the item is written).
-    connect(common.Attribute, &QComboBox::activated, this, [this] { host_.RebuildItemsWithAttr(); });
+    connect(common.Attribute, &QComboBox::activated, this, &TItemPage::AttributeChanged);
 
     common.ToAttribute = new QPushButton(tr("->物品附加数据"), panel);
     common.ToAttribute->setObjectName(button);

@@ -32,6 +32,11 @@ public:
     // Selects the row of an item id in ItemList (quietly); no row when it has none.
     void Select(int itemId) override;
 
+
+signals:
+    // The user chose another attribute: the attribute page lists again the
+    // items that carry the attribute it shows.
+    void AttributeChanged();
 protected:
     void Build() override;
 

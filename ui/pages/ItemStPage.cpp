@@ -100,7 +100,7 @@ void TItemStPage::Build()
     // Its height follows the page's (resizeEvent).
     itemSrcList_->setGeometry(Margin, sourceCaptionY + ControlHeight, SourceListWidth, 4 * ControlHeight);
     // A click here runs the job page's list handler, as the form has it.
-    connect(itemSrcList_, &TListBox::Clicked, this, [this] { host_.ShowSelectedJob(); });
+    connect(itemSrcList_, &TListBox::Clicked, this, &TItemStPage::JobListClicked);
 
     btnToItem_ = new QPushButton(tr("->物品数据"), panel_);
     btnToItem_->setObjectName("BtnToItem");
@@ -184,3 +184,5 @@ void TItemStPage::BtnToItemClick()
     // A placeholder item has no row on the item page, which then shows none.
     host_.JumpTo(PageItem, itemSrcListIds_[static_cast<size_t>(row)]);
 }
+
+void TItemStPage::NamesChanged() { SelAAddChange(); }

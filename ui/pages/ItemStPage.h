@@ -31,6 +31,11 @@ public:
     // Rebuilds ItemSrcList: the named items that carry the selected attribute.
     void SelAAddChange();
 
+    void NamesChanged() override;  // the items of the attribute read their names again
+
+signals:
+    // A click in ItemSrcList: the form binds it to the job page's list handler.
+    void JobListClicked();
 protected:
     void Build() override;
     void resizeEvent(QResizeEvent* event) override;

@@ -189,7 +189,7 @@ TStatus TJobPage::WriteRecord()
 
 void TJobPage::SelMResClickCheck(int row) { selMRes_->KeepOneElementKind(row, 4, 4); }
 
-void TJobPage::SelASkillChange() { host_.RebuildJobsUsingSet(); }
+void TJobPage::SelASkillChange() { emit SkillSetChanged(); }
 
 void TJobPage::BtnToLearnClick()
 {

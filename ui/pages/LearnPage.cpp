@@ -41,7 +41,7 @@ void TLearnPage::Build()
     connect(learnList_, &TListBox::Clicked, this, &TLearnPage::LearnListClick);
     connect(btnToJob_, &QToolButton::clicked, this, &TLearnPage::BtnToJobClick);
     // A click in OrgJobList re-shows the job page's own selection.
-    connect(orgJobList_, &TListBox::Clicked, this, [this] { host_.ShowSelectedJob(); });
+    connect(orgJobList_, &TListBox::Clicked, this, &TLearnPage::JobListClicked);
     for (int slot = 0; slot < SlotCombos; ++slot)
         connect(btnJp_[static_cast<size_t>(slot)], &QToolButton::clicked, this, [this, slot] { BtnJPClick(slot); });
 }
@@ -211,3 +211,5 @@ void TLearnPage::BtnJPClick(int slot)
         return;
     host_.JumpTo(PageJp, host_.Maps().Skills.Map.IdOf(row));
 }
+
+void TLearnPage::NamesChanged() { SelASkillChange(); }

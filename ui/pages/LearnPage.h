@@ -36,6 +36,11 @@ public:
     void BtnToJobClick();
     void BtnJPClick(int slot);  // BtnJP1Click .. BtnJP22Click: slot 0 .. 21
 
+    void NamesChanged() override;  // the jobs of the set read their names again
+
+signals:
+    // A click in OrgJobList: the form binds it to the job page's list handler.
+    void JobListClicked();
 protected:
     void Build() override;
     void resizeEvent(QResizeEvent* event) override;

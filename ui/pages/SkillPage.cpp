@@ -252,3 +252,10 @@ TStatus TSkillPage::WriteItemUse(int id)
     TGameData* data = host_.Data();
     return WritePart(data, binder.Part(), id, binder.Changed(PartUnit(data, binder.Part(), id)));
 }
+
+void TSkillPage::NamesChanged()
+{
+    const TNameTable& skills = host_.Names().SkillNames;
+    const std::vector<std::string> abilities(skills.end() - selSkillP_->count(), skills.end());
+    UpdateRowTexts(selSkillP_->model(), abilities);
+}

@@ -27,6 +27,7 @@ public:
     bool ShowsRecord() const override;
     void Select(int skillId) override;
 
+    void NamesChanged() override;  // the passive abilities (the passive skills' names)
 protected:
     void Build() override;
 

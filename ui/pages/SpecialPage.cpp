@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/SpecialPage.h"
 
-#include "doc/Document.h"
+#include "document/Document.h"
 #include "ui/Controls.h"
 
 #include <QCheckBox>

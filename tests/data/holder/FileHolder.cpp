@@ -5,7 +5,7 @@
 // Writes "1" to standard output once the file is held ("0" when it could not
 // be opened), then keeps it until standard input is closed.
 
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #include <shellapi.h>
 
 #include <cwchar>

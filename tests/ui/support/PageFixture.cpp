@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/PageFixture.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -126,6 +127,9 @@ TWindow::TWindow(TEdition edition) : Prompts(new TScriptedPrompts)
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
         // The user's data folder (name files) is a test folder too.
         QStandardPaths::setTestModeEnabled(true);
+        static QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        qputenv("APPDATA", QDir::toNativeSeparators(data.path()).toLocal8Bit());
         return true;
     }();
     (void)isolated;

@@ -2,7 +2,7 @@
 #pragma once
 // Helpers of the window tests.
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Names.h"
 #include "ui/MainFrm.h"
 #include "ui/Prompts.h"

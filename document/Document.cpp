@@ -2,9 +2,9 @@
 // The document: opening a game file for writing or for reading, and the
 // user's actions on it, each one transaction of the file's journal.
 
-#include "doc/Document.h"
+#include "document/Document.h"
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 #include "data/Vcdiff.h"
 #include "iso/OpenGameFile.h"
 
@@ -75,6 +75,9 @@ std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus*
     document->data_->BaseOffset = base;
     TStatus opened;
     document->store_ = TFileStore::Open(*document->data_, request.Access, &opened, request.Journalling);
+    if (!document->store_ && request.ViewWhenNotWritable && request.Access == TFileStore::TAccess::ReadWrite &&
+        (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem))
+        document->store_ = TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
     if (!document->store_)
         return fail(opened);
     document->names_ = NameTables(TEdition::Simplified);
@@ -87,6 +90,7 @@ TDocument::~TDocument()
 {
     // The store lets go of the copy first.
     store_.reset();
+    FreeGameData(data_);
 }
 
 TStatus TDocument::Begin(TChangeKind kind) { return store_->Begin(kind); }

@@ -19,7 +19,7 @@
 //                       and write, no sharing.
 // Positions are 64-bit.
 
-#include "data/Status.h"
+#include "base/Status.h"
 
 #include <cstddef>
 #include <cstdint>

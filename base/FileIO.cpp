@@ -12,7 +12,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 
-#include "data/FileIO.h"
+#include "base/FileIO.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@
 #include <utility>
 
 #ifdef _WIN32
-#include "data/WindowsApi.h"
+#include "base/WindowsApi.h"
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L  // missing from MinGW-w64's headers
 #endif

@@ -36,6 +36,9 @@ struct TOpenRequest {
     // the executable and a *.iso is searched for it.
     std::optional<int64_t> BaseOffset;
     bool AllowBootBin = false;  // a disc image's BOOT.BIN when it has no suitable EBOOT.BIN
+    // A file the user may not write (no permission, a read-only medium) is
+    // opened for viewing instead of refused.
+    bool ViewWhenNotWritable = false;
     TFileStore::TJournalling Journalling = TFileStore::TJournalling::On;
 };
 
