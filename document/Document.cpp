@@ -392,10 +392,15 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     // thread of its own while the reading goes on; one at a time, so that at
     // most two windows are held.
     std::vector<std::vector<uint8_t>> windows;  // each window's bytes, in file order
+    struct TJob {
+        int64_t Start = 0;
+        std::vector<uint8_t> Original, Current;
+        std::vector<TVcdiffRange> Changed;
+    } job;  // the window the worker plans
     std::thread worker;
     TStatus workerStatus = TStatus::Success();
     std::vector<uint8_t> workerWindow;
-    std::optional<size_t> workerSlot;  // the window the worker plans
+    std::optional<size_t> workerSlot;  // where its bytes go in `windows`
     auto finishWorker = [&]() -> TStatus {
         if (!workerSlot)
             return TStatus::Success();
@@ -481,12 +486,10 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         workerSlot = windows.size();
         windows.emplace_back();
         workerWindow.clear();
-        auto plan = [&workerStatus, &workerWindow, done, original = std::move(original), current = std::move(current),
-                     changed = std::move(changed)] {
-            workerStatus = EncodeVcdiffWindow(done, original, current, changed, &workerWindow);
-        };
+        job = {done, std::move(original), std::move(current), std::move(changed)};
+        auto plan = [&] { workerStatus = EncodeVcdiffWindow(job.Start, job.Original, job.Current, job.Changed, &workerWindow); };
         try {
-            worker = std::thread(std::move(plan));
+            worker = std::thread(plan);
         } catch (const std::system_error&) {
             plan();  // no thread to be had: planned here
         }
