@@ -262,9 +262,10 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     for (const TXlsxNote& note : worksheet.Notes)
         if (note.Row == sheet.HeaderLine)
             header[note.Column].second = note.Text;
-    std::map<int, size_t> entryOfColumn;
+    // The header entry of each column (-1: none), by column.
+    std::vector<int> entryOfColumn(header.empty() ? 0 : static_cast<size_t>(header.rbegin()->first) + 1, -1);
     for (const auto& [column, texts] : header) {
-        entryOfColumn[column] = sheet.Header.size();
+        entryOfColumn[static_cast<size_t>(column)] = static_cast<int>(sheet.Header.size());
         sheet.Header.push_back(HeaderKey(keys, texts.second, texts.first));
         sheet.Columns.push_back(column);
     }
@@ -276,13 +277,15 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
         row.Numbers.resize(sheet.Header.size());
         for (; next < cells.size() && cells[next].Row == row.Line; ++next) {
             TXlsxCell& cell = cells[next];
-            const auto entry = entryOfColumn.find(cell.Column);
-            if (entry == entryOfColumn.end()) {
+            const int entry = static_cast<size_t>(cell.Column) < entryOfColumn.size()
+                                  ? entryOfColumn[static_cast<size_t>(cell.Column)]
+                                  : -1;
+            if (entry < 0) {
                 sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::ValueWithoutHeader, {}, {}});
                 continue;
             }
-            row.Cells[entry->second] = std::move(cell.Text);
-            row.Numbers[entry->second] = cell.Number;
+            row.Cells[static_cast<size_t>(entry)] = std::move(cell.Text);
+            row.Numbers[static_cast<size_t>(entry)] = cell.Number;
         }
     }
     return sheet;

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -112,6 +113,17 @@ bool PlainCharacters(std::string_view text)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Eight bytes at a time while they are printable ASCII (most of the
+        // XML): none has its top bit set, none is below 0x20.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            constexpr uint64_t High = 0x8080808080808080u, Spaces = 0x2020202020202020u;
+            if (((word | ((word - Spaces) & ~word)) & High) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             if (c < 0x20 && c != '\t' && c != '\n')
@@ -268,9 +280,10 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
                 if (chunk.find_first_not_of(" \t\n") != std::string_view::npos)
                     return std::nullopt;
             } else {
-                if (chunk.find("]]>") != std::string_view::npos)
+                const size_t special = chunk.find_first_of("&]");
+                if (special != std::string_view::npos && chunk.find("]]>", special) != std::string_view::npos)
                     return std::nullopt;
-                if (chunk.find('&') == std::string_view::npos) {
+                if (special == std::string_view::npos || chunk.find('&', special) == std::string_view::npos) {
                     handler.Text(chunk);
                 } else {
                     decoded.clear();
@@ -829,6 +842,9 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets, const 
         if (TStatus s = zip.Read(r->second.Target, PartLimit, &text); !s)
             return s;
         const size_t cellsBefore = cellCount;
+        // About one cell in every 24 bytes of a sheet's XML, as spreadsheet
+        // programs write it: room for them from the start.
+        sheet.Cells.reserve(std::min(text.size() / 24, CellLimit));
         std::optional<TStatus> read;
         {
             TWorksheetHandler cells(strings.Strings, sheet.Cells, cellCount);
