@@ -76,8 +76,10 @@ std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus*
     TStatus opened;
     document->store_ = TFileStore::Open(*document->data_, request.Access, &opened, request.Journalling);
     if (!document->store_ && request.ViewWhenNotWritable && request.Access == TFileStore::TAccess::ReadWrite &&
-        (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem))
+        (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem)) {
+        document->viewedBecause_ = opened;
         document->store_ = TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
+    }
     if (!document->store_)
         return fail(opened);
     document->names_ = NameTables(TEdition::Simplified);
@@ -501,10 +503,9 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     for (const std::vector<uint8_t>& window : windows)
         encoder.Append(window);
     file.Close();
-    if (progress && !progress(size, size))
-        return Stopped();
 
-    // A new file beside the target, put in its place in one step.
+    // A new file beside the target, put in its place in one step. A stop
+    // asked for before that step leaves neither the patch nor the new file.
     fs::path fresh = out;
     fresh += ".quarnel-new";
     static_cast<void>(RemoveFile(fresh));
@@ -515,8 +516,14 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         status = target.Sync();
     if (status)
         status = target.Close();
+    if (status && progress && !progress(size, size))
+        status = Stopped();
     if (status)
         status = RenameOver(fresh, out);
+    if (status.RefusalKind() == TRefusal::Stopped) {
+        static_cast<void>(RemoveFile(fresh));
+        return status;
+    }
     if (!status) {
         target.Close();
         static_cast<void>(RemoveFile(fresh));

@@ -62,8 +62,9 @@ public:
     // journal not used, the conversion).
     const TOpenFindings& Findings() const { return store_->Findings(); }
     const TJournal& Journal() const { return store_->Journal(); }
-    // Whether changes can be written, and why not.
-    TStatus Writable() const { return store_->Writable(); }
+    // Whether changes can be written, and why not: for a file opened for
+    // viewing because it could not be opened for writing, that failure.
+    TStatus Writable() const { return viewedBecause_ ? store_->Writable() : viewedBecause_; }
 
     const TNameTables& Names() const { return names_; }
     void SetNames(TNameTables names) { names_ = std::move(names); }
@@ -127,4 +128,5 @@ private:
     std::unique_ptr<TGameData> data_;
     std::unique_ptr<TFileStore> store_;
     TNameTables names_;
+    TStatus viewedBecause_;  // why a file asked for writing is open for viewing; success otherwise
 };

@@ -11,36 +11,49 @@
 
 namespace {
 
-// The texts are the history's own.
+// The texts are the history's own, built away from its widgets: marked here
+// for the translation and translated in the history's context when used.
+constexpr const char* ConversionText = QT_TRANSLATE_NOOP("TEditHistory", "首次打开时的密猎表转换");
+constexpr const char* RevertAllText = QT_TRANSLATE_NOOP("TEditHistory", "全部还原");
+constexpr const char* UndoText = QT_TRANSLATE_NOOP("TEditHistory", "撤销 %1");
+constexpr const char* RedoText = QT_TRANSLATE_NOOP("TEditHistory", "重做 %1");
+constexpr const char* ImportText = QT_TRANSLATE_NOOP("TEditHistory", "导入表格（%1 条记录）");
+constexpr const char* SwitchText = QT_TRANSLATE_NOOP("TEditHistory", "开关 %1");
+constexpr const char* OtherDataText = QT_TRANSLATE_NOOP("TEditHistory", "其他数据");
+
 QString Text(const char* source) { return QCoreApplication::translate("TEditHistory", source); }
 
 }  // namespace
 
 QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
 {
-    const QString number = QStringLiteral("#%1 ").arg(change.Sequence);
+    return QStringLiteral("#%1 ").arg(change.Sequence) + ChangeSummary(change, changes, names);
+}
+
+QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+{
     QStringList targets;
     for (uint64_t target : change.Targets) {
         const TTransaction* reversed = FindTransaction(changes, target);
         targets << (reversed ? DescribeChange(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
     }
     switch (change.Kind) {
-    case TChangeKind::Conversion: return number + Text("首次打开时的密猎表转换");
-    case TChangeKind::RevertAll: return number + Text("全部还原");
-    case TChangeKind::Undo: return number + Text("撤销 %1").arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Redo: return number + Text("重做 %1").arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Import: return number + Text("导入表格（%1 条记录）").arg(RecordCount(change));
+    case TChangeKind::Conversion: return Text(ConversionText);
+    case TChangeKind::RevertAll: return Text(RevertAllText);
+    case TChangeKind::Undo: return Text(UndoText).arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Redo: return Text(RedoText).arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Import: return Text(ImportText).arg(RecordCount(change));
     case TChangeKind::Switch:
     case TChangeKind::Write: break;
     }
     for (const TRecordChange& record : RecordChanges(change)) {
         if (record.Switch)
-            return number + Text("开关 %1").arg(ColumnText("special", record.Switch->Key));
+            return Text(SwitchText).arg(ColumnText("special", record.Switch->Key));
         if (record.Table)
-            return number + RecordText(*record.Table, record.Id, names);
+            return RecordText(*record.Table, record.Id, names);
     }
     // Bytes that no table names: a change of this program's own data.
-    return number + Text("其他数据");
+    return Text(OtherDataText);
 }
 
 QString ColumnText(const std::string& table, const std::string& key)
@@ -78,5 +91,5 @@ QString UnitText(const TJournalEntry& unit, const TNameTables& names)
     const std::vector<TRecordChange> records = RecordChanges(alone);
     if (!records.empty() && records.front().Table)
         return RecordText(*records.front().Table, records.front().Id, &names);
-    return Text("其他数据");
+    return Text(OtherDataText);
 }

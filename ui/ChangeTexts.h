@@ -15,6 +15,10 @@
 // in a few words; with names, a record also by name.
 QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes,
                        const TNameTables* names = nullptr);
+// "职业能力 05 职业", "撤销 #12 职业能力 05 职业": the same without its own
+// number, as the 编辑 menu names what 撤销 and 重做 would act on.
+QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> changes,
+                      const TNameTables* names = nullptr);
 // "职业能力 05 name": the table by its page's caption, the id in hexadecimal
 // as the lists show it and its name in effect (none without names).
 QString RecordText(const TTableDef& table, int id, const TNameTables* names);

@@ -3,13 +3,16 @@
 
 #include "data/Names.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -98,6 +101,40 @@ void TComboList::showEvent(QShowEvent* event)
 {
     AttachRows();
     QComboBox::showEvent(event);
+}
+
+void TComboList::showPopup()
+{
+    if (!readOnly_)
+        QComboBox::showPopup();
+}
+
+void TComboList::mousePressEvent(QMouseEvent* event)
+{
+    if (readOnly_) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QComboBox::mousePressEvent(event);
+}
+
+void TComboList::wheelEvent(QWheelEvent* event)
+{
+    if (readOnly_) {
+        event->ignore();  // the form around it may scroll
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+void TComboList::keyPressEvent(QKeyEvent* event)
+{
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void TComboList::SetRow(int row)
@@ -278,6 +315,71 @@ void TCheckList::KeepOneElementKind(int r, int kinds, int exclusiveKinds)
     for (int k = 0; k < exclusiveKinds; ++k)
         if (first + k != r)
             SetChecked(first + k, false);
+}
+
+void TCheckList::SetReadOnly(bool readOnly)
+{
+    if (readOnly == readOnly_)
+        return;
+    readOnly_ = readOnly;
+    // A change of flags is no toggle of the user's.
+    const QSignalBlocker quiet(this);
+    for (int r = 0; r < count(); ++r)
+        item(r)->setFlags(readOnly ? item(r)->flags() & ~Qt::ItemIsUserCheckable
+                                   : item(r)->flags() | Qt::ItemIsUserCheckable);
+}
+
+namespace {
+
+// Keeps a check box as it is: the clicks, the space bar and its mnemonic do
+// not reach it; the focus does.
+class TKeepChecked : public QObject {
+public:
+    explicit TKeepChecked(QObject* parent) : QObject(parent) { setObjectName("KeepChecked"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                widget->setFocus(Qt::MouseFocusReason);
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::Shortcut: return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        default: return false;
+        }
+    }
+};
+
+}  // namespace
+
+void SetValuesReadOnly(QWidget* form, bool readOnly)
+{
+    for (QAbstractSpinBox* spinner : form->findChildren<QAbstractSpinBox*>())
+        spinner->setReadOnly(readOnly);
+    for (TComboList* combo : form->findChildren<TComboList*>())
+        combo->SetReadOnly(readOnly);
+    for (TCheckList* list : form->findChildren<TCheckList*>())
+        list->SetReadOnly(readOnly);
+    auto* keep = form->findChild<TKeepChecked*>("KeepChecked", Qt::FindDirectChildrenOnly);
+    if (readOnly && !keep)
+        keep = new TKeepChecked(form);
+    if (!keep)
+        return;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
+        if (button->isCheckable()) {
+            if (readOnly)
+                button->installEventFilter(keep);
+            else
+                button->removeEventFilter(keep);
+        }
 }
 
 void TCheckList::resizeEvent(QResizeEvent* event)

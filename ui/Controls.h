@@ -71,12 +71,21 @@ public:
     void SetRow(int row);  // -1 or a row outside the list: no selection
     // Takes the shared rows now if it has not yet.
     void AttachRows();
+    // Read-only, the combo shows its row and takes the focus, but neither
+    // the mouse, the wheel nor a key changes the row or opens the list.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool IsReadOnly() const { return readOnly_; }
+    void showPopup() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QAbstractItemModel* pendingRows_ = nullptr;
+    bool readOnly_ = false;
 };
 
 // A list box. Clicked() is raised when the user clicks a row or moves the
@@ -148,6 +157,10 @@ public:
     // the first `exclusiveKinds` kinds. Does nothing for a cleared row or a
     // row of a kind outside them.
     void KeepOneElementKind(int row, int kinds, int exclusiveKinds);
+    // Read-only, the rows show their ticks and may be selected and scrolled,
+    // but the user cannot tick or clear them.
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return readOnly_; }
 
 signals:
     void UserToggled(int row);
@@ -159,7 +172,15 @@ private:
     void UpdateGrid();
     int RowHeight() const;
     int columns_;
+    bool readOnly_ = false;
 };
+
+// Makes every control of a form that holds a value (spinners, combos, check
+// lists, check boxes) read-only or editable again: read-only, each shows its
+// value, takes the focus and lets its text be selected, but the user cannot
+// change it. Lists of records and buttons that only move elsewhere stay as
+// they are.
+void SetValuesReadOnly(QWidget* form, bool readOnly);
 
 // Sets the rows of a shared model that read differently now (texts from
 // skipFirst on, row 0 onwards); the row count stays, and so do the

@@ -45,6 +45,8 @@ TEditHistory::TEditHistory(TWindowHost& window, TPrompts& prompts, QMenu* fileMe
     patch->setObjectName("ExportPatchAction");
     connect(patch, &QAction::triggered, this, &TEditHistory::ExportPatch);
     fileMenu->insertActions(beforeInFileMenu, {history, patch});
+    history_ = history;
+    patch_ = patch;
 
     // Undo and redo head the edit menu.
     QAction* first = editMenu->actions().value(0);
@@ -63,6 +65,9 @@ TEditHistory::TEditHistory(TWindowHost& window, TPrompts& prompts, QMenu* fileMe
     keys_ = {undo->shortcut(), redo->shortcuts().at(0), redo->shortcuts().at(1)};
     undo_ = undo;
     redo_ = redo;
+    // The texts name the change of the moment, also when the menu opens.
+    connect(editMenu, &QMenu::aboutToShow, this, &TEditHistory::UpdateCommands);
+    UpdateCommands();
     qApp->installEventFilter(this);
 }
 
@@ -120,10 +125,46 @@ void TEditHistory::FileChanged()
 {
     if (dialog_)
         dialog_->Fill();
-    // A file open for viewing only has no undo (a file not open says so when asked).
+    UpdateCommands();
+}
+
+namespace {
+
+// A change's summary as a menu shows it: short, and an "&" of a name is no
+// mnemonic.
+QString MenuText(QString summary)
+{
+    constexpr int Longest = 40;
+    if (summary.size() > Longest)
+        summary = summary.left(Longest - 1) + u'…';
+    return summary.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+void TEditHistory::UpdateCommands()
+{
     const TDocument* document = window_.Document();
-    for (QAction* action : {undo_, redo_})
-        action->setEnabled(!document || document->Writable());
+    history_->setEnabled(document != nullptr);
+    patch_->setEnabled(document != nullptr);
+    // A file open for viewing only has nothing to undo or redo.
+    const TUndoModel model = document && document->Writable() ? document->UndoState() : TUndoModel{};
+    const auto summary = [&](uint64_t sequence) {
+        const TTransaction* change = FindTransaction(document->Transactions(), sequence);
+        return change ? MenuText(ChangeSummary(*change, document->Transactions(), &window_.Names()))
+                      : QStringLiteral("#%1").arg(sequence);
+    };
+    undo_->setEnabled(model.NextUndo() != 0);
+    undo_->setText(model.NextUndo() != 0 ? tr("撤销 %1(&U)").arg(summary(model.NextUndo())) : tr("撤销(&U)"));
+    redo_->setEnabled(model.NextRedo() != 0);
+    redo_->setText(model.NextRedo() != 0 ? tr("重做 %1(&R)").arg(summary(model.NextRedo())) : tr("重做(&R)"));
+}
+
+void TEditHistory::JournalChanged()
+{
+    UpdateCommands();
+    if (dialog_)
+        dialog_->Fill();
 }
 
 void TEditHistory::Opened()
@@ -137,14 +178,14 @@ void TEditHistory::Opened()
     const TOpenFindings& found = document->Findings();
     switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Inform(window_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
+        prompts_.Warn(window_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
                                     "\n" + notUsed);
         return;
     case TJournalState::Damaged:
-        prompts_.Inform(window_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Warn(window_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Unreadable:
-        prompts_.Inform(window_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
+        prompts_.Warn(window_.Window(), tr("无法读取修改记录 %1，不会使用。").arg(journal) + "\n" + notUsed);
         return;
     default: break;
     }
@@ -157,12 +198,12 @@ void TEditHistory::Opened()
     const QString what = Describe(settled, document->Transactions(), &window_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
-    case TOpenFindings::TornAppend: prompts_.Inform(window_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::TornAppend: prompts_.Warn(window_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
     case TOpenFindings::NotReached:
-        prompts_.Inform(window_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
+        prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
     case TOpenFindings::RolledBack:
-        prompts_.Inform(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
+        prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     }
 }
@@ -187,6 +228,7 @@ void TEditHistory::Changed(const QString& statusText, const TTransaction* change
     if (change)
         OpenRecordOf(*change);
     window_.SetStatusText(statusText);
+    UpdateCommands();
     if (dialog_)
         dialog_->Fill();
 }
@@ -209,7 +251,7 @@ void TEditHistory::UndoChange(uint64_t sequence)
     if (sequence != 0 && std::find(model.Done.begin(), model.Done.end(), sequence) == model.Done.end()) {
         // Not undone on its own: the document says why (not in effect, or the
         // first-open conversion) before it writes anything.
-        prompts_.Inform(window_.Window(), ReasonText(document->Undo(sequence)) + u'。');
+        prompts_.Warn(window_.Window(), ReasonText(document->Undo(sequence)) + u'。');
         return;
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
@@ -238,7 +280,8 @@ void TEditHistory::UndoChange(uint64_t sequence)
                  }).Status;
     }
     if (!status) {
-        prompts_.Inform(window_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        UpdateCommands();
+        prompts_.Fail(window_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -261,7 +304,8 @@ void TEditHistory::RedoLast()
     const TStatus status =
         RunLongWork(window_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
     if (!status) {
-        prompts_.Inform(window_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
+        UpdateCommands();
+        prompts_.Fail(window_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
     const auto& changes = document->Transactions();
@@ -307,7 +351,7 @@ void TEditHistory::RevertAll()
     }
     const TStatus& status = reverted.Status;
     if (!status) {
-        prompts_.Inform(window_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
+        prompts_.Fail(window_.Window(), tr("还原失败!\n文件: %1\n原因: %2").arg(path, ReasonText(status)));
         return;
     }
     // The original may have the shipped poach layout, which no page reads:
@@ -353,7 +397,7 @@ void TEditHistory::ExportPatch()
     }
     const TStatus& status = exported.Status;
     if (!status) {
-        prompts_.Inform(window_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
+        prompts_.Fail(window_.Window(), tr("导出补丁失败!\n文件: %1\n原因: %2").arg(out, ReasonText(status)));
         return;
     }
     window_.SetStatusText(tr("补丁已导出: %1（%2 字节）").arg(out).arg(bytes));

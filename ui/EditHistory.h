@@ -37,6 +37,12 @@ public:
     // The open file changed (opened, released): the history dialog lists
     // the journal of the file open now.
     void FileChanged();
+    // 撤销 and 重做 are enabled exactly when there is a change for them, and
+    // name it; the history and the patch need an open file.
+    void UpdateCommands();
+    // After any change of the open file's journal (a write, an import): the
+    // commands and an open history dialog follow it.
+    void JournalChanged();
 
     void UndoLast();
     void RedoLast();
@@ -67,4 +73,6 @@ private:
     QList<QKeySequence> keys_;  // undo's and redo's
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* history_ = nullptr;
+    QAction* patch_ = nullptr;
 };

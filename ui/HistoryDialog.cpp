@@ -189,8 +189,11 @@ void THistoryDialog::Fill()
     for (int column : {ColumnTime, ColumnRecords})
         tree_->resizeColumnToContents(column);
     tree_->setColumnWidth(ColumnWhat, std::max(tree_->columnWidth(ColumnWhat), 220));
-    undoSelected_->setEnabled(!changes.empty());
-    revertAll_->setEnabled(document != nullptr);
+    // Both write: a file open for viewing has neither, nor has a file
+    // without changes.
+    const bool writable = document && document->Writable();
+    undoSelected_->setEnabled(writable && !changes.empty());
+    revertAll_->setEnabled(writable && !changes.empty());
 }
 
 uint64_t THistoryDialog::SelectedChange() const

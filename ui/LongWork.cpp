@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <exception>
@@ -14,7 +15,11 @@
 
 namespace {
 
-// Holds back the user's input to everything but the progress dialog.
+// Holds back the user's input to everything but the progress dialog. Input
+// from the system reaches a window object first (the dialog's own, or the
+// main window's), which hands it on to the widget under the pointer or with
+// the focus, and a key may go to a shortcut instead: the dialog's window,
+// its widgets and its shortcut (Esc) are let through.
 class TInputHold : public QObject {
 public:
     explicit TInputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
@@ -36,9 +41,12 @@ protected:
             break;
         default: return false;
         }
-        const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (widget && (widget == allowed_ || allowed_->isAncestorOf(widget)))
+        if (watched == allowed_->windowHandle())
             return false;
+        // The dialog, its widgets and its own objects (the shortcut of Esc).
+        for (const QObject* object = watched; object; object = object->parent())
+            if (object == allowed_)
+                return false;
         event->ignore();
         return true;
     }

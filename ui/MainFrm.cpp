@@ -193,7 +193,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         // widget, where it arrives here again and writes.
         event->accept();
         if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            btnWrite_->click();  // does nothing while Write is disabled
+            WriteKey();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -233,7 +233,7 @@ void TMain::BuildFrame()
     recent_ = new TRecentFiles(
         recentMenu, [this](const QString& path) { OpenFile(path); },
         [this](const QString& path) {
-            prompts_->Inform(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
+            prompts_->Warn(this, tr("文件已不存在，已从最近打开的列表中删除:\n%1").arg(QDir::toNativeSeparators(path)));
         },
         this);
     QMenu* namesMenu = fileMenu->addMenu(tr("名称表(&N)"));
@@ -261,6 +261,10 @@ void TMain::BuildFrame()
     connect(about, &QAction::triggered, this, &TMain::A1Click);
     menuBar()->setObjectName("MainMenu");
     history_ = new TEditHistory(*this, *prompts_, fileMenu, separator, editMenu);
+    // Closing and finding need an open file.
+    fileCommands_ = {closeFile, find};
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
 
     auto* client = new TClientArea(this);
     client->setObjectName("Client");
@@ -310,7 +314,7 @@ void TMain::BuildFrame()
     // Ctrl+S stores, as people expect of any editor.
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setObjectName("WriteShortcut");
-    connect(save, &QShortcut::activated, btnWrite_, &QPushButton::click);
+    connect(save, &QShortcut::activated, this, &TMain::WriteKey);
     auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), this);
     rename->setObjectName("RenameShortcut");
     connect(rename, &QShortcut::activated, this, &TMain::RenameSelected);
@@ -340,9 +344,21 @@ void TMain::BuildFrame()
 
 void TMain::SetActionsEnabled(bool enabled)
 {
-    // A file open for viewing only shows its records, and Restore shows them again.
-    btnWrite_->setEnabled(enabled && document_ && document_->Writable());
-    btnRestore_->setEnabled(enabled);
+    // A file open for viewing only shows its records: nothing to write, and
+    // no edit to throw away.
+    const bool writable = enabled && document_ && document_->Writable();
+    btnWrite_->setEnabled(writable);
+    btnRestore_->setEnabled(writable);
+}
+
+void TMain::WriteKey()
+{
+    // The keys of Write say why nothing is written rather than nothing.
+    if (document_ && !viewingReason_.isEmpty()) {
+        SetStatusText(tr("只读，不能写入：%1").arg(viewingReason_));
+        return;
+    }
+    btnWrite_->click();  // does nothing while Write is disabled
 }
 
 // ---- unwritten edits ----
@@ -481,20 +497,20 @@ void TMain::OpenAsked(const QString& path)
         QString text = tr("无法打开文件!") + "\n" + path + "\n" + ReasonText(where.Why);
         if (const QString next = WhatToDo(where.Why, path); !next.isEmpty())
             text += "\n\n" + next;
-        prompts_->Inform(this, text);
+        prompts_->Warn(this, text);
         return;
     }
 
     ReleaseData();
 
     switch (where.Kind) {
-    case TGameFileLocation::NotGameFile: prompts_->Inform(this, tr("无法识别的文件!")); return;
+    case TGameFileLocation::NotGameFile: prompts_->Warn(this, tr("无法识别的文件!")); return;
     case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
         const QString why = where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
                                       : ReasonText(where.Why);
-        prompts_->Inform(this, tr("无法定位ISO数据!") + "\n" + why);
+        prompts_->Warn(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
     case TGameFileLocation::BootBinOnly:
@@ -511,8 +527,13 @@ void TMain::OpenAsked(const QString& path)
 void TMain::ReleaseData()
 {
     document_.reset();
+    viewingReason_.clear();
+    for (TPage* page : pages_)
+        page->FollowAccess();
     history_->FileChanged();  // no dialog keeps the released file's journal
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(false);
     // Nothing is loaded now: no file may be named as opened.
     SetStatusText(QString());
     pagesControl_->setEnabled(false);
@@ -529,8 +550,15 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     request.BaseOffset = baseOffset;
     request.ViewWhenNotWritable = true;
     document_ = TDocument::Open(request, &status);
+    // A file the user may not write opens for viewing, and says why.
+    viewingReason_.clear();
+    if (document_)
+        if (const TStatus writable = document_->Writable(); !writable)
+            viewingReason_ = writable.Code() == TReason::PermissionDenied ? tr("没有写入该文件的权限") : ReasonText(writable);
     if (document_)
         document_->SetNames(names_);
+    for (TPage* page : pages_)
+        page->FollowAccess();
     ShowSpecial();
     pagesControl_->setEnabled(document_ != nullptr);
     if (document_) {
@@ -545,11 +573,13 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         QString text = tr("无法载入文件!\n%1\n%2").arg(path, ReasonText(status));
         if (const QString next = WhatToDo(status, path); !next.isEmpty())
             text += "\n\n" + next;
-        prompts_->Inform(this, text);
+        prompts_->Warn(this, text);
         return;
     }
-    SetStatusText(tr("已打开文件 ") + path + (document_->Writable() ? QString() : tr("（只读）")));
+    SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
+    for (QAction* action : fileCommands_)
+        action->setEnabled(true);
     UpdateTitle();
     recent_->Add(path);
     history_->Opened();
@@ -606,9 +636,10 @@ bool TMain::WritePage(int index)
             document_->Abandon();
     }
     const qint64 elapsed = clock.elapsed();
+    history_->JournalChanged();
     if (status.Refused()) {
         // The page would not store a value: the file was not touched.
-        prompts_->Inform(this, tr("未写入!\n%1").arg(ReasonText(status)));
+        prompts_->Warn(this, tr("未写入!\n%1").arg(ReasonText(status)));
         return false;
     }
     if (!status) {
@@ -621,7 +652,7 @@ bool TMain::WritePage(int index)
                 OpenAsked(path);  // what the form held could not be written: it goes
             return false;
         }
-        prompts_->Inform(this, text);
+        prompts_->Fail(this, text);
         return false;
     }
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
@@ -656,6 +687,7 @@ void TMain::JumpTo(int page, int id)
 
 void TMain::ShowRecordsAgain()
 {
+    history_->JournalChanged();  // a change that did not come from a page: 撤销 and the history name it
     ShowSpecial();
     for (TPage* page : pages_)
         if (page && page->IsBuilt())

@@ -107,6 +107,7 @@ private:
     void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
+    void WriteKey();           // Ctrl+S and Alt+A: Write, or why a file open for viewing is not written
     void PageSwitched(int index);
     void UpdateTitle();
     QString DesignedTitle() const;
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<TPrompts> ownPrompts_;
     TPrompts* prompts_;
     std::unique_ptr<TDocument> document_;
+    QString viewingReason_;  // why the open file is for viewing only; empty when it may be written
 
 
     QTabWidget* pagesControl_ = nullptr;
@@ -138,4 +140,5 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    QList<QAction*> fileCommands_;  // enabled exactly while a file is open
 };

@@ -87,7 +87,7 @@ void TMain::ReportNameProblems(const std::vector<TNameProblem>& problems, const 
     QStringList lines;
     for (const TNameProblem& problem : problems)
         lines.append(NameProblemText(problem));
-    prompts_->Inform(this, tr("以下名称表文件有误，改用内置的名称:\n%1\n%2").arg(QDir::toNativeSeparators(folder), lines.join('\n')));
+    prompts_->Warn(this, tr("以下名称表文件有误，改用内置的名称:\n%1\n%2").arg(QDir::toNativeSeparators(folder), lines.join('\n')));
 }
 
 void TMain::RefreshNames()
@@ -163,13 +163,13 @@ void TMain::RenameSelected()
             for (int n = 1; keptAs.isEmpty() || QFileInfo::exists(keptAs); ++n)
                 keptAs = path + (n == 1 ? QString(".bak") : QString(".bak%1").arg(n));
             if (!QFile::rename(path, keptAs)) {
-                prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), tr("无法改名保留原有的文件")));
+                prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), tr("无法改名保留原有的文件")));
                 return;
             }
         }
     }
     if (TStatus saved = SaveNameTable(ToCorePath(path), renamed); !saved) {
-        prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
+        prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
         return;
     }
     table = std::move(renamed);
@@ -188,7 +188,7 @@ void TMain::ExportNames()
     for (const TNameFile& file : NameFiles()) {
         const QString path = QDir(folder).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
         if (TStatus saved = SaveNameTable(ToCorePath(path), names_.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
+            prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             return;
         }
     }
@@ -212,7 +212,7 @@ void TMain::ImportNames()
             continue;
         const QString path = QDir(UserNamesFolder()).filePath(name);
         if (TStatus saved = SaveNameTable(ToCorePath(path), found.*file.Table); !saved) {
-            prompts_->Inform(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
+            prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             break;
         }
         names_.*file.Table = found.*file.Table;
@@ -222,5 +222,9 @@ void TMain::ImportNames()
     QString text = tr("已导入 %1 个名称表。").arg(imported);
     for (const TNameProblem& problem : problems)
         text += "\n" + NameProblemText(problem);
-    prompts_->Inform(this, text);
+    // Files that were not taken are an error of the user's to set right.
+    if (problems.empty())
+        prompts_->Inform(this, text);
+    else
+        prompts_->Warn(this, text);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Page.h"
 
+#include "document/Document.h"
 #include "ui/Controls.h"
 #include "ui/pages/FormGeometry.h"
 
@@ -23,6 +24,7 @@ void TPage::EnsureBuilt()
     built_ = true;
     Build();
     WatchEdits();
+    FollowAccess();
     // Built while already on screen: show what a page built beforehand would
     // show, that is every control not hidden on purpose.
     if (isVisible()) {
@@ -36,6 +38,12 @@ void TPage::EnsureBuilt()
         own->activate();
     QResizeEvent resized(size(), size());
     QCoreApplication::sendEvent(this, &resized);
+}
+
+void TPage::FollowAccess()
+{
+    if (built_)
+        SetValuesReadOnly(this, host_.Document() && !host_.Document()->Writable());
 }
 
 void TPage::Clear()

@@ -46,6 +46,10 @@ public:
 
     bool IsBuilt() const { return built_; }
     void EnsureBuilt();
+    // The controls take the user's changes exactly while the open file may
+    // be written: for a file open for viewing they are read-only. Runs when
+    // the page is built and whenever a file is opened or closed.
+    void FollowAccess();
 
 protected:
     // Creates the page's controls, once.

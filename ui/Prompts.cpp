@@ -65,6 +65,15 @@ void TDialogPrompts::Inform(QWidget* parent, const QString& text)
     box.exec();
 }
 
+void TDialogPrompts::ShowError(QWidget* parent, const QString& text, TErrorKind kind)
+{
+    QMessageBox box(kind == TErrorKind::Critical ? QMessageBox::Critical : QMessageBox::Warning, QString(), text,
+                    QMessageBox::Ok, parent);
+    box.setObjectName("ErrorMessage");
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 bool TDialogPrompts::AskYesNo(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No, parent);

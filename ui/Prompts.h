@@ -11,6 +11,12 @@
 
 class QWidget;
 
+// How grave an error is, which its message box shows by its icon: a warning
+// for what the user can set right (a file of no known kind, a file another
+// program holds, errors in a table, a journal that is not used), critical
+// for a failure to read or write what the program was asked to.
+enum class TErrorKind { Warning, Critical };
+
 // The answers to "the form holds edits that are not written": write them and
 // go on, drop them and go on, or stay.
 enum class TUnwrittenAnswer { Write, Discard, Cancel };
@@ -32,8 +38,12 @@ public:
     // The format of a table export or import (TTableFormatDialog), starting
     // at `current`; nothing when cancelled.
     virtual std::optional<TTableFormat> TableFormat(QWidget* parent, bool import, TTableFormat current) = 0;
-    // A message box with an empty title and an OK button.
+    // A message box with an empty title and an OK button, for information.
     virtual void Inform(QWidget* parent, const QString& text) = 0;
+    // The same for an error, with the icon of its kind.
+    virtual void ShowError(QWidget* parent, const QString& text, TErrorKind kind) = 0;
+    void Warn(QWidget* parent, const QString& text) { ShowError(parent, text, TErrorKind::Warning); }
+    void Fail(QWidget* parent, const QString& text) { ShowError(parent, text, TErrorKind::Critical); }
     // A message box with an empty title and Yes/No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
     // A question with a button for each choice and 取消: the index of the
@@ -58,6 +68,7 @@ public:
     int AskChoice(QWidget* parent, const QString& text, const QStringList& choices) override;
     std::optional<TTableFormat> TableFormat(QWidget* parent, bool import, TTableFormat current) override;
     void Inform(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text, TErrorKind kind) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
     TUnwrittenAnswer AskUnwritten(QWidget* parent, const QString& text) override;

@@ -39,15 +39,19 @@ TTablesCommands::TTablesCommands(TWindowHost* window, TPrompts* prompts, QMenu* 
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
+    export_ = add(tr("导出表格(&T)…"), "ExportTables", &TTablesCommands::ExportTables);
     import_ = add(tr("导入表格(&I)…"), "ImportTables", &TTablesCommands::ImportTables);
-    add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    compare_ = add(tr("与另一文件比较(&M)…"), "CompareFiles", &TTablesCommands::CompareWithFile);
+    FileChanged();
 }
 
 void TTablesCommands::FileChanged()
 {
+    // Each needs an open file; the import one that may be written.
     const TDocument* document = window_->Document();
-    import_->setEnabled(!document || document->Writable());
+    export_->setEnabled(document != nullptr);
+    import_->setEnabled(document && document->Writable());
+    compare_->setEnabled(document != nullptr);
 }
 
 TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
@@ -55,7 +59,7 @@ TCompareDialog* TTablesCommands::Comparison() const { return comparison_; }
 std::optional<TTableFormat> TTablesCommands::ChosenFormat(bool import)
 {
     if (!window_->Data()) {
-        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(window_->Window(), tr("请先打开文件!"));
         return std::nullopt;
     }
     const std::optional<TTableFormat> format = prompts_->TableFormat(window_->Window(), import, format_);
@@ -84,7 +88,7 @@ void TTablesCommands::ExportTables()
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(file.Text.data(), static_cast<qint64>(file.Text.size())) != static_cast<qint64>(file.Text.size())) {
-            prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(path));
+            prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(path));
             return;
         }
     }
@@ -103,7 +107,7 @@ void TTablesCommands::ExportWorkbookFile()
     const TStatus status = ExportWorkbook(*window_->Data(), EditionOf(window_), window_->Names(), ToCorePath(path));
     if (!status) {
         // The writer's reason is the core's English; the file's name says enough.
-        prompts_->Inform(window_->Window(), tr("无法写入文件!\n%1").arg(path));
+        prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(path));
         return;
     }
     prompts_->Inform(window_->Window(), tr("已导出到 %1").arg(path));
@@ -117,14 +121,14 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             return false;
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(path));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path));
             return false;
         }
         const QByteArray bytes = in.readAll();
         const TStatus status =
             ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
         if (!status) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;
@@ -137,7 +141,7 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
             continue;
         QFile in(QDir(folder).filePath(name));
         if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Inform(window_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
             return false;
         }
         const QByteArray text = in.readAll();
@@ -167,7 +171,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!checked.Status) {
-        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
+        prompts_->Fail(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(checked.Status)));
         return;
     }
     // In the edition's language; a long list is cut for the message box.
@@ -180,8 +184,8 @@ void TTablesCommands::ImportTables()
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Inform(window_->Window(),
-                         tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
+        prompts_->Warn(window_->Window(),
+                       tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
         return;
     }
     const QString warnings =
@@ -210,7 +214,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!written.Status) {
-        prompts_->Inform(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
+        prompts_->Fail(window_->Window(), tr("写入失败!\n%1").arg(ReasonText(written.Status)));
         return;
     }
     int records = 0;
@@ -222,7 +226,7 @@ void TTablesCommands::ImportTables()
 void TTablesCommands::CompareWithFile()
 {
     if (!window_->Data()) {
-        prompts_->Inform(window_->Window(), tr("请先打开文件!"));
+        prompts_->Warn(window_->Window(), tr("请先打开文件!"));
         return;
     }
     const QString path = prompts_->OpenFileName(window_->Window(), QString(), tr("选择要比较的文件"));
@@ -237,7 +241,7 @@ void TTablesCommands::CompareWithFile()
     request.AllowBootBin = true;
     const std::unique_ptr<TDocument> other = TDocument::Open(request, &status);
     if (!other) {
-        prompts_->Inform(window_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
+        prompts_->Warn(window_->Window(), tr("无法载入要比较的文件!\n%1\n%2").arg(path, ReasonText(status)));
         return;
     }
     std::vector<TFieldDifference> differences = window_->Document()->Compare(*other);

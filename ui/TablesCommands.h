@@ -27,7 +27,7 @@ public:
     void ExportTables();
     void ImportTables();
     void CompareWithFile();
-    // The open file changed: an import needs one that may be written.
+    // The open file changed: every command needs one, an import one that may be written.
     void FileChanged();
     // The last comparison shown (nullptr once closed).
     TCompareDialog* Comparison() const;
@@ -41,7 +41,9 @@ private:
     bool ReadSheets(TTableFormat format, std::vector<TTableSheet>* sheets);
     TWindowHost* window_;
     TPrompts* prompts_;
+    QAction* export_ = nullptr;
     QAction* import_ = nullptr;
+    QAction* compare_ = nullptr;
     QPointer<TCompareDialog> comparison_;
     TTableFormat format_ = TTableFormat::CsvFolder;  // the last one chosen
 };

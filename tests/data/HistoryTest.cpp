@@ -246,6 +246,43 @@ TEST(Progress, StoppedBeforeWritingLeavesEverythingAsItWas)
     EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, 0), "");
 }
 
+// A patch export asked to stop at any of its reports, the last one (once
+// the new file is written) too, leaves no file behind; one never asked to
+// stop writes the patch.
+TEST(Progress, StoppedPatchExportLeavesNoFile)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir / "."))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    const fs::path out = dir / "out.xdelta";
+    int reports = 0;
+    const TProgress count = [&](int64_t, int64_t) { return ++reports, true; };
+    ASSERT_TRUE(document.ExportPatch(out, TPatchScope::WholeFile, false, nullptr, count));
+    ASSERT_TRUE(fs::exists(out));
+    ASSERT_TRUE(fs::remove(out));
+    ASSERT_GE(reports, 2);  // each window read, then the patch written
+    for (int stopAt = 0; stopAt < reports; ++stopAt) {
+        SCOPED_TRACE("stopped at report " + std::to_string(stopAt));
+        int seen = 0;
+        const TProgress stop = [&](int64_t, int64_t) { return seen++ < stopAt; };
+        EXPECT_EQ(document.ExportPatch(out, TPatchScope::WholeFile, false, nullptr, stop).RefusalKind(),
+                  TRefusal::Stopped);
+        EXPECT_EQ(names(), before);
+    }
+}
+
 // An undo whose bytes another program changed since is refused and names
 // the record; one whose bytes a later change of ours wrote names that
 // change, and undoing back to it takes both.

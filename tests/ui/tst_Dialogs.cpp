@@ -20,6 +20,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <fstream>
+#include <functional>
+
 namespace {
 
 constexpr int64_t JobMoveAt = 2561388 + 49 * 1 + 24;  // job 1 (JobList row 0), its Move
@@ -64,6 +67,7 @@ private slots:
     void questionsInTheEditionsWords();
     void messageBoxesShowPathsAsTheyAre();
     void fileDialogsStartInTheFolderUsedLast();
+    void errorsShowTheWarningOrCriticalIcon();
 };
 
 void DialogsTest::patchExportAsksWhatItCoversFirst_data()
@@ -311,6 +315,101 @@ void DialogsTest::fileDialogsStartInTheFolderUsedLast()
     });
     prompts.OpenFileName(nullptr, QString(), "t");
     QCOMPARE(startedIn, QDir(Path(dir.Path(""))).absolutePath());
+}
+
+// An error shows the warning icon (what the user can set right) or the
+// critical one (a failure to write), information its own; the title stays
+// empty. The real boxes first, then which kind the window gives each
+// message.
+void DialogsTest::errorsShowTheWarningOrCriticalIcon()
+{
+    TDialogPrompts prompts;
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+        QMessageBox::Icon Icon;
+    } boxes[] = {
+        {"information", [&] { prompts.Inform(nullptr, "已导出"); }, QMessageBox::Information},
+        {"warning", [&] { prompts.Warn(nullptr, "无法识别的文件!"); }, QMessageBox::Warning},
+        {"critical", [&] { prompts.Fail(nullptr, "写入失败!"); }, QMessageBox::Critical},
+    };
+    for (const auto& box : boxes) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title = "not seen";
+        OnNextDialog([&](QWidget* dialog) {
+            if (auto* shown = qobject_cast<QMessageBox*>(dialog)) {
+                icon = shown->icon();
+                title = shown->windowTitle();
+            }
+        });
+        box.Show();
+        QVERIFY2(icon == box.Icon, box.Name);
+        QVERIFY2(title.isEmpty(), box.Name);
+    }
+
+    enum TKind { Information, Warning, Critical };
+    const struct {
+        const char* Name;
+        std::function<void(TOpenedExe&)> Do;
+        TKind Kind;
+    } cases[] = {
+        {"a file of no known kind",
+         [](TOpenedExe& f) {
+             std::ofstream(f.Dir.Path("notes.txt")) << "notes";
+             f.Window.Open(f.Dir.Path("notes.txt"));
+         },
+         Warning},
+        {"a file another program holds",
+         [](TOpenedExe& f) {
+             const std::filesystem::path other = f.Dir.Path("other.bin");
+             QVERIFY(fixtures::TExeImage().WriteTo(other));
+             TFailingWrites held(other, TFailingWrites::LockedByAnotherProgram);
+             QVERIFY(held.Armed());
+             f.Window.Open(other);
+         },
+         Warning},
+        {"errors in a table",
+         [](TOpenedExe& f) {
+             std::filesystem::create_directories(f.Dir.Path("bad"));
+             std::ofstream(f.Dir.Path("bad") / "items.csv", std::ios::binary) << "id,price\r\n05,70000\r\n";
+             f.Window.Prompts->FoldersToChoose << Path(f.Dir.Path("bad"));
+             f.Window.Trigger("ImportTables");
+         },
+         Warning},
+        {"a journal that is not used",
+         [](TOpenedExe& f) {
+             f.Window.Trigger("C1");
+             std::ofstream(f.Dir.Path("EBOOT.BIN.quarnel-journal"), std::ios::binary) << std::string(64, 'x');
+             f.Window.Open(f.File());
+         },
+         Warning},
+        {"a write that fails",
+         [](TOpenedExe& f) {
+             f.Window.ClickRow("JobList", 0);
+             f.Window.TypeValue("UDMove", 9);
+             TFailingWrites failing(f.File(), int(TFileFault::WriteFails));
+             QVERIFY(failing.Armed());
+             f.Window.Write();
+         },
+         Critical},
+        {"the export's count",
+         [](TOpenedExe& f) {
+             std::filesystem::create_directories(f.Dir.Path("out"));
+             f.Window.Prompts->FoldersToChoose << Path(f.Dir.Path("out"));
+             f.Window.Trigger("ExportTables");
+         },
+         Information},
+        {"the about box", [](TOpenedExe& f) { f.Window.Trigger("A1"); }, Information},
+    };
+    for (const auto& c : cases) {
+        TOpenedExe f(fixtures::TExeImage{});
+        QVERIFY(f.Opened());
+        c.Do(f);
+        const TScriptedPrompts& shown = *f.Window.Prompts;
+        QVERIFY2(shown.Messages.size() == 1, qPrintable(QString(c.Name) + ": " + shown.Messages.join(" | ")));
+        QVERIFY2(shown.Warnings == (c.Kind == Warning ? shown.Messages : QStringList()), c.Name);
+        QVERIFY2(shown.Criticals == (c.Kind == Critical ? shown.Messages : QStringList()), c.Name);
+    }
 }
 
 QTEST_MAIN(DialogsTest)

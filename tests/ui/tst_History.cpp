@@ -13,6 +13,7 @@
 #include "ui/HistoryDialog.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -61,6 +62,8 @@ class HistoryTest : public QObject {
 private slots:
     void undoAndRedoFromTheKeyboardAcrossARestart_data();
     void undoAndRedoFromTheKeyboardAcrossARestart();
+    void commandsAreEnabledOnlyWhenTheyCanAct_data();
+    void commandsAreEnabledOnlyWhenTheyCanAct();
     void ctrlZUndoesAnImportWhole();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll_data();
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
@@ -126,8 +129,82 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
     Key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
     QVERIFY(w.Prompts->Messages.isEmpty());
-    Key(w, Qt::Key_Y, Qt::ControlModifier);  // nothing left to redo
-    QCOMPARE(w.Prompts->Messages.size(), 1);
+    // Nothing left to redo: 重做 is disabled, and its key does nothing.
+    QVERIFY(!w.Main->findChild<QAction*>("RedoAction")->isEnabled());
+    Key(w, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+    QVERIFY(w.Prompts->Messages.isEmpty());
+}
+
+// Each command of the file and the history is enabled exactly when it can
+// act, and 撤销 and 重做 name the change they would act on: without a file,
+// opened, after a write, its undo, an import and the close.
+void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("undoWrite");
+    QTest::addColumn<QString>("redoWrite");
+    QTest::addColumn<QString>("undoImport");
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "撤销 职业能力 01 职业(&U)" << "重做 职业能力 01 职业(&R)"
+                                << "撤销 导入表格（2 条记录）(&U)";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "撤銷 職業能力 01 職業(&U)" << "重做 職業能力 01 職業(&R)"
+                                 << "撤銷 匯入表格（2 筆記錄）(&U)";
+}
+
+void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, undoWrite);
+    QFETCH(QString, redoWrite);
+    QFETCH(QString, undoImport);
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::filesystem::path tables = dir.Path("tables");
+    std::filesystem::create_directories(tables);
+    std::ofstream(tables / "jobs.csv", std::ios::binary) << "id,move\r\n01,5\r\n02,6\r\n";
+    TWindow w(static_cast<TEdition>(edition));
+    const QString undoPlain = w.Main->findChild<QAction*>("UndoAction")->text();
+    const QString redoPlain = w.Main->findChild<QAction*>("RedoAction")->text();
+    const QStringList fileCommands = {"ExportTables", "ImportTables", "CompareFiles", "HistoryAction",
+                                      "ExportPatchAction", "C1", "Find1"};
+    // The commands enabled in each state, and what 撤销 and 重做 say.
+    auto check = [&](const char* state, const QStringList& enabled, const QString& undo, const QString& redo) {
+        for (const QString& name : fileCommands + QStringList{"UndoAction", "RedoAction"}) {
+            const auto* action = w.Main->findChild<QAction*>(name);
+            QVERIFY2(action && action->isEnabled() == enabled.contains(name), qPrintable(QString(state) + ": " + name));
+        }
+        for (const char* always : {"O1", "X1", "ImportNames", "ExportNames"})
+            QVERIFY2(w.Main->findChild<QAction*>(always)->isEnabled(), always);
+        QCOMPARE(w.Main->findChild<QAction*>("UndoAction")->text(), undo);
+        QCOMPARE(w.Main->findChild<QAction*>("RedoAction")->text(), redo);
+    };
+
+    check("no file", {}, undoPlain, redoPlain);
+    w.Open(file);
+    check("opened", fileCommands, undoPlain, redoPlain);
+    // The history's return to the original needs a change to return from.
+    w.Trigger("HistoryAction");
+    auto* revert = w.Main->History()->Dialog()->findChild<QPushButton*>("BtnRevertAll");
+    QVERIFY(!revert->isEnabled());
+    WriteMove(w, 9);
+    check("written", fileCommands + QStringList{"UndoAction"}, undoWrite, redoPlain);
+    QVERIFY(revert->isEnabled());
+    w.Main->History()->Dialog()->close();
+    w.Trigger("UndoAction");
+    check("undone", fileCommands + QStringList{"RedoAction"}, undoPlain, redoWrite);
+    w.Prompts->FoldersToChoose << Path(tables);
+    w.Prompts->Answers << true;
+    w.Trigger("ImportTables");
+    check("imported", fileCommands + QStringList{"UndoAction"}, undoImport, redoPlain);
+    if (auto* editMenu = w.Main->findChild<QMenu*>("Edit1")) {
+        emit editMenu->aboutToShow();
+        editMenu->adjustSize();
+        QVERIFY(!SaveScreenshot(editMenu, QString("edit-menu-") + QTest::currentDataTag()).isEmpty());
+    }
+    w.Trigger("C1");
+    check("closed", {}, undoPlain, redoPlain);
+    QVERIFY2(w.Prompts->Messages.size() == 1, qPrintable(w.Prompts->Messages.join(" | ")));  // the import's question
 }
 
 // Ctrl+Z undoes the user's last action whole: after a page Write that

@@ -571,6 +571,7 @@ void JobPageTest::failedWriteKeepsTheLoadedRecord()
     const QString message = w.Prompts->Messages.first();
     QVERIFY2(message.startsWith("写入失败!") && message.contains(QString::fromStdString(f.File().string())),
              qPrintable(message));
+    QCOMPARE(w.Prompts->Criticals, QStringList{message});  // an error, shown as one
     QCOMPARE(w.Main->StatusText(), statusBefore);
     // The loaded record is as it was; the controls keep the user's value.
     QCOMPARE(w.Main->Data()->Jobs[static_cast<size_t>(id)], job);

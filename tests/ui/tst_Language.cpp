@@ -5,12 +5,15 @@
 // and redo, the history, the comparison, imports with errors and with
 // warnings, an unreadable workbook, export, the name tables, a refused
 // rename, the patch, the find box, the about box and the failures to open —
-// and fails on any English word outside a short list.
+// and fails on any English word outside a short list, and in the Traditional
+// edition on any character that only Simplified writing uses.
 
 #include "ItemFixture.h"
 
 #include "ui/CompareDialog.h"
+#include "ui/ChangeTexts.h"
 #include "ui/Controls.h"
+#include "ui/EditHistory.h"
 #include "ui/TablesCommands.h"
 
 #include "data/Workbook.h"
@@ -35,6 +38,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <array>
 #include <functional>
 
 using namespace ItemOffsets;
@@ -135,8 +139,48 @@ void WriteFile(const std::filesystem::path& path, const QByteArray& text)
     out.write(text);
 }
 
+// The characters that only Simplified writing uses: those of OpenCC's table
+// of Simplified characters whose Traditional forms do not include
+// themselves (开 → 開, but 后 → 後 后). Empty when the test was built without
+// the table.
+const QSet<char32_t>& SimplifiedOnly()
+{
+    static const QSet<char32_t> set = [] {
+        QSet<char32_t> found;
+        QFile table(":/opencc/STCharacters.txt");
+        if (!table.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() != 2)
+                continue;
+            const QList<uint> simplified = QString::fromUtf8(parts[0]).toUcs4();
+            if (simplified.size() != 1)
+                continue;
+            bool kept = false;
+            for (const QByteArray& form : parts[1].split(' '))
+                kept = kept || QString::fromUtf8(form).toUcs4() == simplified;
+            if (!kept)
+                found.insert(simplified[0]);
+        }
+        return found;
+    }();
+    return set;
+}
+
+// The characters of a text that only Simplified writing uses, in order.
+QString SimplifiedCharacters(const QString& text)
+{
+    QString found;
+    for (char32_t c : text.toUcs4())
+        if (SimplifiedOnly().contains(c))
+            found += QString::fromUcs4(&c, 1);
+    return found;
+}
+
 // The texts gathered on the walk, each with where it was seen.
 struct TSeen {
+    bool Traditional = false;
     QStringList Faults;
     int Texts = 0;
 
@@ -146,6 +190,8 @@ struct TSeen {
             ++Texts;
             if (const QStringList words = EnglishWords(text); !words.isEmpty())
                 Faults << QString("%1: %2 in \"%3\"").arg(where, words.join(", "), text);
+            if (const QString simplified = Traditional ? SimplifiedCharacters(text) : QString(); !simplified.isEmpty())
+                Faults << QString("%1: Simplified %2 in \"%3\"").arg(where, simplified, text);
         }
     }
 };
@@ -156,6 +202,9 @@ class TLanguageTest : public QObject {
     Q_OBJECT
 private slots:
     void theCheckSeesEnglish();
+    void theCheckSeesSimplifiedCharacters();
+    void bytesNoTableNamesAreNamedInTheEditionsWords_data();
+    void bytesNoTableNamesAreNamedInTheEditionsWords();
     void everyTextOfTheWindowIsInTheEditionsLanguage_data();
     void everyTextOfTheWindowIsInTheEditionsLanguage();
 };
@@ -181,6 +230,51 @@ void TLanguageTest::theCheckSeesEnglish()
         QVERIFY2(EnglishWords(c.Text) == c.Words, qPrintable(c.Text + ": " + EnglishWords(c.Text).join(",")));
 }
 
+// The check of the Traditional texts: characters only Simplified writing
+// uses are caught, characters both writings share pass.
+void TLanguageTest::theCheckSeesSimplifiedCharacters()
+{
+#ifndef QUARNEL_ST_CHARACTERS
+    QSKIP("built without OpenCC's STCharacters table: the Traditional walk checks no characters");
+#endif
+    QVERIFY2(SimplifiedOnly().size() > 2000, qPrintable(QString::number(SimplifiedOnly().size())));
+    const struct {
+        QString Text;
+        QString Simplified;
+    } cases[] = {
+        {"#1 首次打开时的密猎表转换", "开时猎转换"},
+        {"#1 首次開啟時的密獵表轉換", ""},
+        {"撤销 #12 职业能力 05", "销职业"},
+        {"復原 #12 職業能力 05 皇后 台 只 里面", ""},
+        {"导出补丁已取消。", "导补"},
+        {"匯出修補檔已取消。", ""},
+    };
+    for (const auto& c : cases)
+        QVERIFY2(SimplifiedCharacters(c.Text) == c.Simplified, qPrintable(c.Text + ": " + SimplifiedCharacters(c.Text)));
+}
+
+// Bytes of the executable no table names (no walk through the window
+// writes any) are named by the history in the edition's words.
+void TLanguageTest::bytesNoTableNamesAreNamedInTheEditionsWords_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "其他数据";
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "其他資料";
+}
+
+void TLanguageTest::bytesNoTableNamesAreNamedInTheEditionsWords()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, named);
+    TWindow window(static_cast<TEdition>(edition));
+    TTransaction change;
+    change.Sequence = 5;
+    change.Entries.push_back({"code", -1, 0x100, 1, {{0x100, {1}, {2}}}});
+    QCOMPARE(DescribeChange(change, {}, &window.Main->Names()), "#5 " + named);
+    QCOMPARE(UnitText(change.Entries[0], window.Main->Names()), named);
+}
+
 void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage_data()
 {
     QTest::addColumn<int>("edition");
@@ -196,6 +290,7 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     TWindow window(static_cast<TEdition>(edition));
     TScriptedPrompts& prompts = *window.Prompts;
     TSeen seen;
+    seen.Traditional = static_cast<TEdition>(edition) == TEdition::Traditional;
     auto status = [&](const QString& when) { seen.Add("status bar " + when, {window.Main->StatusText()}); };
     auto messages = [&](const QString& when) {
         seen.Add(when, prompts.Messages);
@@ -213,6 +308,9 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     }
     messages("open failures");
 
+    // The file as the game ships it: the open converts it, the history's
+    // first change.
+    file.Exe.MakeUnconverted(std::array<uint16_t, 48>{});
     QVERIFY(file.OpenIn(window));
     const std::filesystem::path original = file.Dir.Path("original.bin");
     std::filesystem::copy_file(file.Path, original);
@@ -289,18 +387,28 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY2(prompts.Messages.last().count('\n') >= 17, qPrintable(prompts.Messages.last()));
     {
         // As the message box shows it, to be looked at.
-        QMessageBox box(QMessageBox::Information, window.Main->windowTitle(), prompts.Messages.last(), QMessageBox::Ok,
-                        window.Main.get());
+        QVERIFY(!prompts.Warnings.isEmpty() && prompts.Warnings.last() == prompts.Messages.last());
+        QMessageBox box(QMessageBox::Warning, QString(), prompts.Messages.last(), QMessageBox::Ok, window.Main.get());
         box.show();
         QVERIFY(!SaveScreenshot(&box, QString("language-import-errors-") + QTest::currentDataTag()).isEmpty());
     }
     messages("import with errors");
-    WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 改过的名字,2345\r\n");
+    WriteFile(file.Dir.Path("renamed") / "items.csv", "id,price\r\n05 新名字,2345\r\n");
     prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
     prompts.Answers << false;
     window.Trigger("ImportTables");
     QCOMPARE(prompts.Questions, 1);
     messages("import with a warning");
+    // The same import written: the status bar, the menus and the history
+    // name it.
+    prompts.FoldersToChoose << QString::fromStdString(file.Dir.Path("renamed").string());
+    prompts.Answers << true;
+    window.Trigger("ImportTables");
+    QCOMPARE(prompts.Questions, 2);
+    messages("import written");
+    status("after an import");
+    for (QMenu* menu : window.Main->findChildren<QMenu*>())
+        seen.Add("menu after an import", ShownTexts(menu));
 
     // A workbook that is none.
     if (WorkbookSupported()) {
@@ -339,10 +447,25 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     window.Trigger("A1");
     messages("about");
 
+    // Back to the original, which closes the file; opened again, its history
+    // names every kind of change.
+    prompts.Answers << true;
+    window.Main->History()->RevertAll();
+    QVERIFY(!window.Main->Document());
+    messages("return to the original");
+    window.Open(file.Path);
+    QVERIFY(window.Main->Document());
+    window.Trigger("HistoryAction");
+    QVERIFY(changes = window.Main->findChild<QTreeWidget*>("HistoryTree"));
+    QVERIFY(changes->topLevelItemCount() >= 7);
+    changes->expandAll();
+    seen.Add("history after the return", ShownTexts(window.Main->findChild<QWidget*>("HistoryDialog")));
+    messages("opened again");
+
     QVERIFY(seen.Texts > 1000);
     for (const QString& fault : seen.Faults)
         qWarning("%s", qPrintable(fault));
-    QVERIFY2(seen.Faults.isEmpty(), qPrintable(QString("%1 texts with English words").arg(seen.Faults.size())));
+    QVERIFY2(seen.Faults.isEmpty(), qPrintable(QString("%1 texts in another language or writing").arg(seen.Faults.size())));
 }
 
 QTEST_MAIN(TLanguageTest)

@@ -11,15 +11,20 @@
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IsoBuilder.h"
 #include "ui/EditHistory.h"
+#include "ui/LongWork.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -159,6 +164,61 @@ private:
 
 constexpr uint64_t ImageBytes = uint64_t{256} << 20;
 
+// Input as a person gives it: the event reaches the dialog's window first,
+// through the platform, and the window hands it to the widget under it.
+enum class TRealInput { ClickCancel, PressEscape };
+
+// Once the progress dialog is on screen, gives it `input` through its
+// window, then clicks a button of `other`'s window, which must stay held.
+class TInputWhenShown {
+public:
+    TInputWhenShown(TRealInput input, QWidget* other) : other_(other)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, input] {
+            QProgressDialog* dialog = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "ProgressDialog" && top->isVisible())
+                    dialog = qobject_cast<QProgressDialog*>(top);
+            if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() || given_)
+                return;
+            given_ = true;
+            QVERIFY(!SaveScreenshot(dialog, "progress-dialog").isEmpty());
+            if (other_)
+                QTest::mouseClick(other_->window()->windowHandle(), Qt::LeftButton, {},
+                                  other_->mapTo(other_->window(), other_->rect().center()));
+            if (input == TRealInput::ClickCancel) {
+                const auto* cancel = dialog->findChild<QPushButton*>();
+                QVERIFY(cancel);
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                                  cancel->mapTo(dialog, cancel->rect().center()));
+            } else {
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        timer_.start();
+    }
+    bool Given() const { return given_; }
+
+private:
+    QTimer timer_;
+    QWidget* other_;
+    bool given_ = false;
+};
+
+// A progress report that holds the work until it is asked to stop (or
+// `until` has passed, when it lets the work go on).
+bool HoldUntilStopped(const TProgress& progress, int64_t done, int64_t total,
+                      std::chrono::steady_clock::time_point until)
+{
+    while (progress(done, total)) {
+        if (std::chrono::steady_clock::now() > until)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 }  // namespace
 
 class LongWorkTest : public QObject {
@@ -168,6 +228,8 @@ private slots:
     void importAndPatchLeaveTheWindowResponsive();
     void cancelledBeforeWritingLeavesEverythingAsItWas_data();
     void cancelledBeforeWritingLeavesEverythingAsItWas();
+    void realInputCancelsAndLeavesNoPatch_data();
+    void realInputCancelsAndLeavesNoPatch();
 };
 
 void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
@@ -262,6 +324,60 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     QVERIFY(!std::filesystem::exists(patch));
     QVERIFY(!std::filesystem::exists(dir.Path("game.xdelta.quarnel-new")));
     QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));
+}
+
+// 取消 clicked and Esc pressed as a person does, through the dialog's
+// window, stop a patch export on its way: the work returns, no patch and no
+// temporary file remain, and a click on the main window meanwhile is held.
+void LongWorkTest::realInputCancelsAndLeavesNoPatch_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::newRow("click 取消") << static_cast<int>(TRealInput::ClickCancel);
+    QTest::newRow("Esc") << static_cast<int>(TRealInput::PressEscape);
+}
+
+void LongWorkTest::realInputCancelsAndLeavesNoPatch()
+{
+    QFETCH(int, input);
+    TTempDir dir;
+    const std::filesystem::path image = dir.Path("game.iso");
+    WriteLargeImage(image, uint64_t{8} << 20);
+    TWindow w;
+    w.Open(image);
+    QVERIFY(w.Main->Document());
+    w.Main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.Main.get()));
+    QPushButton other(w.Main.get());
+    other.setGeometry(10, 60, 80, 30);
+    other.show();
+    int otherClicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+
+    const auto names = [&] {
+        QStringList found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+            found << QString::fromStdString(entry.path().filename().string());
+        found.sort();
+        return found;
+    };
+    const QStringList before = names();
+    const std::filesystem::path patch = dir.Path("game.xdelta");
+    TInputWhenShown give(static_cast<TRealInput>(input), &other);
+    QElapsedTimer clock;
+    clock.start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    const TLongWorkResult result = RunLongWork(w.Main.get(), "正在导出补丁…", [&](const TProgress& progress) {
+        return w.Main->Document()->ExportPatch(patch, TPatchScope::WholeFile, false, nullptr,
+                                               [&](int64_t done, int64_t total) {
+                                                   return HoldUntilStopped(progress, done, total, until);
+                                               });
+    });
+    QVERIFY(give.Given());
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(result.Cancelled);
+    QCOMPARE(result.Status.RefusalKind(), TRefusal::Stopped);
+    QCOMPARE(otherClicks, 0);
+    QCOMPARE(names(), before);  // neither the patch nor a file on its way to it
 }
 
 QTEST_MAIN(LongWorkTest)

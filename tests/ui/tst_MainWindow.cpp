@@ -448,7 +448,7 @@ void MainWindowTest::reportsALoadThatFails()
     ClearFileFaults();
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY(w.Main->Document() && w.Main->Document()->ReadOnly());
-    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(bare) + "（只读）");
+    QCOMPARE(w.Main->StatusText(), "已打开文件 " + Path(bare) + "（只读：没有写入该文件的权限）");
     QVERIFY(w.Main->windowTitle().startsWith("EBOOT.BIN [只读] - "));
 }
 

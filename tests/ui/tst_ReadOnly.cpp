@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #ifdef _WIN32
 #include "base/WindowsApi.h"
@@ -37,8 +38,11 @@ void ReadOnlyTest::opensForViewing_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("marker");     // in the title
     QTest::addColumn<QString>("statusMark");  // at the end of the status text
-    QTest::addRow("Simplified") << int(TEdition::Simplified) << QString("[只读]") << QString("（只读）");
-    QTest::addRow("Traditional") << int(TEdition::Traditional) << QString("[唯讀]") << QString("（唯讀）");
+    QTest::addColumn<QString>("reason");      // why, in the status bar
+    QTest::addRow("Simplified") << int(TEdition::Simplified) << QString("[只读]") << QString("（只读：没有写入该文件的权限）")
+                                << QString("没有写入该文件的权限");
+    QTest::addRow("Traditional") << int(TEdition::Traditional) << QString("[唯讀]")
+                                 << QString("（唯讀：沒有寫入該檔案的權限）") << QString("沒有寫入該檔案的權限");
 }
 
 void ReadOnlyTest::opensForViewing()
@@ -46,6 +50,7 @@ void ReadOnlyTest::opensForViewing()
     QFETCH(int, edition);
     QFETCH(QString, marker);
     QFETCH(QString, statusMark);
+    QFETCH(QString, reason);
 #ifndef _WIN32
     if (geteuid() == 0) {
         // Root may write any file: the same test, as a user who may not.
@@ -95,15 +100,56 @@ void ReadOnlyTest::opensForViewing()
     w.ClickRow("JobList", 0);
     QVERIFY(w.Find<TSpinner>("UDMove")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
-    QVERIFY(w.Find<QPushButton>("BtnRestore")->isEnabled());
+    QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());
     for (const char* name : {"UndoAction", "RedoAction", "ImportTables"})
         QVERIFY2(!w.Main->findChild<QAction*>(name)->isEnabled(), name);
     QVERIFY(!w.Find<QCheckBox>("CheckBF")->isEnabled());
-    // What cannot be written is no unwritten edit: leaving asks nothing.
+    // The controls show the record and take the focus, but no typing, key,
+    // click or wheel changes them.
+    auto* move = w.Find<TSpinner>("UDMove");
+    const int moveShown = move->value();
+    QVERIFY(move->isReadOnly());
     w.TypeValue("UDMove", 77);
+    move->setFocus();
+    QTest::keyClick(move, Qt::Key_Up);
+    QCOMPARE(move->value(), moveShown);
+    auto* skillSet = w.Find<TComboList>("SelASkill");
+    const int setShown = skillSet->Row();
+    QTest::mouseClick(skillSet, Qt::LeftButton);
+    QVERIFY(!skillSet->view()->isVisible());  // the list did not open
+    QVERIFY(skillSet->hasFocus());
+    QTest::keyClick(skillSet, Qt::Key_Down);
+    QTest::keyClick(skillSet, Qt::Key_End);
+    QWheelEvent wheel(QPointF(5, 5), skillSet->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(skillSet, &wheel);
+    QCOMPARE(skillSet->Row(), setShown);
+    auto* equip = w.Find<TCheckList>("SelEquip");
+    const bool equipShown = equip->Checked(2);
+    w.ToggleRow("SelEquip", 2);
+    QCOMPARE(equip->Checked(2), equipShown);
+    QCOMPARE(equip->currentRow(), 2);  // rows may still be selected
+    auto* ride = w.Find<QCheckBox>("CheckRide");
+    const bool rideShown = ride->isChecked();
+    QTest::mouseClick(ride, Qt::LeftButton);
+    QTest::keyClick(ride, Qt::Key_Space);
+    QCOMPARE(ride->isChecked(), rideShown);
+    // Nothing was edited: no "*", leaving asks nothing, and the keys of
+    // Write say why they do not write.
     QVERIFY(!w.Main->windowTitle().startsWith('*'));
     w.ClickRow("JobList", 1);
     QCOMPARE(w.Prompts->UnwrittenQuestions.size(), 0);
+    QTest::keyClick(w.Main.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(w.Main->StatusText().endsWith(reason), qPrintable(w.Main->StatusText()));
+    QVERIFY(!SaveScreenshot(w.Main.get(), QString("read-only-") + QTest::currentDataTag()).isEmpty());
+
+    // The history is there to look at; its buttons would write.
+    w.Trigger("HistoryAction");
+    auto* history = w.Main->findChild<QWidget*>("HistoryDialog");
+    QVERIFY(history);
+    for (const char* name : {"BtnUndoSelected", "BtnRevertAll"})
+        QVERIFY2(!history->findChild<QPushButton*>(name)->isEnabled(), name);
+    history->close();
 
     // Looking works: the tables, the comparison, the patch.
     w.Prompts->FoldersToChoose << QString::fromStdString(out.string());

@@ -673,6 +673,42 @@
             <source>导出补丁已取消。</source>
             <translation>匯出修補檔已取消。</translation>
         </message>
+        <message>
+            <source>首次打开时的密猎表转换</source>
+            <translation>首次開啟時的密獵表轉換</translation>
+        </message>
+        <message>
+            <source>全部还原</source>
+            <translation>全部還原</translation>
+        </message>
+        <message>
+            <source>撤销 %1</source>
+            <translation>撤銷 %1</translation>
+        </message>
+        <message>
+            <source>重做 %1</source>
+            <translation>重做 %1</translation>
+        </message>
+        <message>
+            <source>导入表格（%1 条记录）</source>
+            <translation>匯入表格（%1 筆記錄）</translation>
+        </message>
+        <message>
+            <source>开关 %1</source>
+            <translation>開關 %1</translation>
+        </message>
+        <message>
+            <source>其他数据</source>
+            <translation>其他資料</translation>
+        </message>
+        <message>
+            <source>撤销 %1(&amp;U)</source>
+            <translation>撤銷 %1(&amp;U)</translation>
+        </message>
+        <message>
+            <source>重做 %1(&amp;R)</source>
+            <translation>重做 %1(&amp;R)</translation>
+        </message>
     </context>
     <context>
         <name>THistoryDialog</name>
@@ -1336,10 +1372,6 @@
             <translation>開啟光碟映像或可執行檔</translation>
         </message>
         <message>
-            <source>（只读）</source>
-            <translation>（唯讀）</translation>
-        </message>
-        <message>
             <source>请确认您有读取该文件的权限。</source>
             <translation>請確認您有讀取該檔案的權限。</translation>
         </message>
@@ -1362,6 +1394,18 @@
         <message>
             <source>已改名为“%1”，保存在 %2</source>
             <translation>已改名為「%1」，儲存在 %2</translation>
+        </message>
+        <message>
+            <source>只读，不能写入：%1</source>
+            <translation>唯讀，不能寫入：%1</translation>
+        </message>
+        <message>
+            <source>没有写入该文件的权限</source>
+            <translation>沒有寫入該檔案的權限</translation>
+        </message>
+        <message>
+            <source>（只读：%1）</source>
+            <translation>（唯讀：%1）</translation>
         </message>
     </context>
     <context>

@@ -79,6 +79,12 @@ std::optional<TTableFormat> TScriptedPrompts::TableFormat(QWidget*, bool, TTable
 
 void TScriptedPrompts::Inform(QWidget*, const QString& text) { Messages.append(text); }
 
+void TScriptedPrompts::ShowError(QWidget*, const QString& text, TErrorKind kind)
+{
+    Messages.append(text);
+    (kind == TErrorKind::Critical ? Criticals : Warnings).append(text);
+}
+
 bool TScriptedPrompts::AskYesNo(QWidget*, const QString& text)
 {
     Messages.append(text);

@@ -25,7 +25,9 @@ public:
     QStringList FilesToSave;  // each save dialog takes the next (an empty one cancels)
     QStringList SaveSuggestions;  // what each save dialog suggested
     QList<bool> Answers;
-    QStringList Messages;   // every Inform and AskYesNo text, in order
+    QStringList Messages;   // every Inform, ShowError and AskYesNo text, in order
+    QStringList Warnings;   // the texts of ShowError with a warning, in order
+    QStringList Criticals;  // and with the critical icon
     int Questions = 0;      // how many Yes/No questions were asked
 
     QStringList TextsToEnter;    // each AskText takes the next; a null string cancels
@@ -48,6 +50,7 @@ public:
     int AskChoice(QWidget* parent, const QString& text, const QStringList& choices) override;
     std::optional<TTableFormat> TableFormat(QWidget* parent, bool import, TTableFormat current) override;
     void Inform(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text, TErrorKind kind) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString AskText(QWidget* parent, const QString& label, const QString& current) override;
     TUnwrittenAnswer AskUnwritten(QWidget* parent, const QString& text) override;
