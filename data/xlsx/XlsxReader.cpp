@@ -95,8 +95,9 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
 
 // ---- the plain XML of spreadsheet programs ----
 //
-// The large parts of a workbook (its worksheets and shared strings) are, as
-// Excel, LibreOffice Calc and this program write them, XML of a plain form:
+// The large parts of a workbook (its worksheets, shared strings and notes)
+// are, as Excel, LibreOffice Calc and this program write them, XML of a
+// plain form:
 // UTF-8 without a byte order mark, elements whose attributes are quoted,
 // text with the five entities and character references, perhaps comments.
 // That form is read here directly, some times faster than through expat. A
@@ -863,9 +864,16 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets, const 
             return s;
         for (const auto& [id, related] : sheetRelationships)
             if (TypeIs(related, "comments")) {
-                TCommentsHandler notes;
-                if (TStatus s = ReadPart(zip, related.Target, notes); !s)
+                if (TStatus s = zip.Read(related.Target, PartLimit, &text); !s)
                     return s;
+                TCommentsHandler notes;
+                std::optional<TStatus> read = ParsePlainXml(related.Target, text, notes);
+                if (!read) {
+                    notes = TCommentsHandler();
+                    read = ParseXml(related.Target, text, notes);
+                }
+                if (!*read)
+                    return *read;
                 sheet.Notes = std::move(notes.Notes);
             }
     }
