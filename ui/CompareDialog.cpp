@@ -7,8 +7,11 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,21 +42,29 @@ QString ValueText(const TFieldDifference& d, const std::string& value, const TNa
 }  // namespace
 
 TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
-                               TEdition edition)
+                               TEdition edition, TAgainst against)
     : QDialog(window.Window()), window_(window), differences_(std::move(differences)), table_(new QTableWidget(this))
 {
     setObjectName("CompareDialog");
-    setWindowTitle(tr("与另一文件比较"));
+    const bool original = against == Original;
+    setWindowTitle(original ? tr("与原始文件比较") : tr("与另一文件比较"));
     setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
+    auto* caption = new QLabel(original ? tr("自原始文件以来修改的字段: %1 处 (双击打开记录)").arg(differences_.size())
+                                        : tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()),
+                               this);
     caption->setObjectName("CompareCaption");
+    // A path is plain text (no markup, no mnemonic), and the form's 12-pixel
+    // face draws "_" below its one-pixel descent: room under the line keeps it.
+    caption->setTextFormat(Qt::PlainText);
+    caption->setContentsMargins(0, 0, 0, 2);
     layout->addWidget(caption);
     layout->addWidget(table_);
 
     table_->setObjectName("CompareTable");
     table_->setColumnCount(6);
-    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("本文件"), tr("另一文件")});
+    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), original ? tr("原始文件") : tr("本文件"),
+                                       original ? tr("本文件") : tr("另一文件")});
     table_->setRowCount(static_cast<int>(differences_.size()));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -81,6 +92,37 @@ void TCompareDialog::OpenRow(int row)
     if (row < 0 || static_cast<size_t>(row) >= differences_.size())
         return;
     const TFieldDifference& d = differences_[static_cast<size_t>(row)];
-    if (const int page = PageOfTable(d.Table); page >= 0)
-        window_.JumpTo(page, d.Id);
+    const int page = PageOfTable(d.Table);
+    if (page < 0)
+        return;
+    window_.JumpTo(page, d.Id);
+    // The record is in the window: bring it forward, and keep the list beside
+    // it rather than over it.
+    QWidget* window = window_.Window();
+    window->raise();
+    window->activateWindow();
+    MoveBeside(window);
+}
+
+void TCompareDialog::MoveBeside(const QWidget* window)
+{
+    const QRect main = window->frameGeometry();
+    QRect own = frameGeometry();
+    if (!own.intersects(main))
+        return;
+    const QScreen* screen = window->screen();
+    const QRect free = screen ? screen->availableGeometry() : main.united(own);
+    // Right of the window, else left of it, else below it; on the screen.
+    const int gap = 8;
+    QPoint place;
+    if (main.right() + gap + own.width() <= free.right())
+        place = QPoint(main.right() + gap, main.top());
+    else if (main.left() - gap - own.width() >= free.left())
+        place = QPoint(main.left() - gap - own.width(), main.top());
+    else if (main.bottom() + gap + own.height() <= free.bottom())
+        place = QPoint(main.left(), main.bottom() + gap);
+    else
+        return;  // no room beside it: stay where the user put it
+    place.setY(std::clamp(place.y(), free.top(), std::max(free.top(), free.bottom() - own.height())));
+    move(place + (pos() - own.topLeft()));
 }
