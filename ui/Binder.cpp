@@ -2,9 +2,11 @@
 #include "ui/Binder.h"
 
 #include "ui/Controls.h"
+#include "ui/Edition.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
+#include <QString>
 
 #include <cstdlib>
 
@@ -16,6 +18,11 @@ const TFieldDef& TBinder::Field(std::string_view key) const
     if (!field)
         std::abort();  // a bind names a field the schema does not declare
     return *field;
+}
+
+QString TBinder::Caption(std::string_view key) const
+{
+    return QString::fromStdString(Field(key).Caption.In(WindowEdition()));
 }
 
 void TBinder::Bind(TSpinner* spinner, std::string_view key)
