@@ -8,6 +8,7 @@
 // undo), 2 usage or file error. Messages go to standard error, each naming
 // its command.
 
+#include "cli/ApplyCommands.h"
 #include "cli/CommandLine.h"
 #include "data/History.h"
 #include "data/Tables.h"
@@ -85,10 +86,13 @@ constexpr const char* CommonHelp =
 std::string UsageText()
 {
     std::string text;
-    for (const TCommandHelp& c : Commands)
+    std::vector<TCommandHelp> all(std::begin(Commands), std::end(Commands));
+    for (const TApplyCommandHelp& c : ApplyCommandsHelp())
+        all.push_back({c.Name, c.Usage, c.Text});
+    for (const TCommandHelp& c : all)
         text += std::string(text.empty() ? "usage: " : "       ") + "quarnel-tables " + c.Usage + "\n";
     text += "       quarnel-tables help [COMMAND] | --help | --version\n\n";
-    for (const TCommandHelp& c : Commands) {
+    for (const TCommandHelp& c : all) {
         std::string body = c.Text;
         for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 10))
             body.replace(at, 1, "\n" + std::string(9, ' '));
@@ -100,6 +104,13 @@ std::string UsageText()
 const TCommandHelp* FindCommand(const std::string& name)
 {
     for (const TCommandHelp& c : Commands)
+        if (name == c.Name)
+            return &c;
+    static std::vector<TCommandHelp> more;
+    if (more.empty())
+        for (const TApplyCommandHelp& c : ApplyCommandsHelp())
+            more.push_back({c.Name, c.Usage, c.Text});
+    for (const TCommandHelp& c : more)
         if (name == c.Name)
             return &c;
     return nullptr;
@@ -273,6 +284,7 @@ const char* KindName(TChangeKind kind)
     case TChangeKind::Undo: return "undo";
     case TChangeKind::Redo: return "redo";
     case TChangeKind::RevertAll: return "return to the original";
+    case TChangeKind::Apply: return "mods taken in:";
     }
     return "change";
 }
@@ -287,6 +299,8 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
     std::string what = KindName(transaction.Kind);
     for (size_t t = 0; t < transaction.Targets.size(); ++t)
         what += std::string(t == 0 ? " of #" : ", #") + std::to_string(transaction.Targets[t]);
+    for (size_t m = 0; m < transaction.Mods.size(); ++m)
+        what += (m == 0 ? " " : ", ") + transaction.Mods[m];
     const int records = RecordCount(transaction);
     const bool undone = std::find(model.Undone.begin(), model.Undone.end(), transaction.Sequence) != model.Undone.end();
     std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when,
@@ -624,6 +638,11 @@ int Run(const std::vector<std::string>& args)
     if (args[0] == "--version") {
         std::printf("quarnel-tables %s\n", QUARNEL_VERSION);
         return ExitDone;
+    }
+    if (IsApplyCommand(args[0])) {
+        if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end())
+            return Help({"help", args[0]});
+        return RunApplyCommand(args);
     }
     TOptions options;
     options.Command = args[0];

@@ -303,6 +303,7 @@ TStatus TFileStore::Begin(TChangeKind kind, std::vector<uint64_t> targets)
     open_ = true;
     kind_ = kind;
     targets_ = std::move(targets);
+    mods_.clear();
     return TStatus::Success();
 }
 
@@ -459,6 +460,7 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         }
         transaction.Kind = kind_;
         transaction.Targets = targets_;
+        transaction.Mods = mods_;
         transaction.Entries = staged_;
         if (journalled)
             journalled = journal_.Append(transaction);

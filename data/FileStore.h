@@ -85,6 +85,8 @@ public:
     TStatus Begin(TChangeKind kind, std::vector<uint64_t> targets = {});
     bool InTransaction() const { return open_; }
     TChangeKind Kind() const { return kind_; }
+    // An apply under way: the patches and change sets it takes in.
+    void NameMods(std::vector<std::string> names) { mods_ = std::move(names); }
     const std::vector<TJournalEntry>& Staged() const { return staged_; }
     // Stages a change whose pieces' Old bytes the file must hold when the
     // transaction commits (an undo, a redo, a revert); as Write otherwise.
@@ -125,5 +127,6 @@ private:
     bool open_ = false;
     TChangeKind kind_ = TChangeKind::Write;
     std::vector<uint64_t> targets_;
+    std::vector<std::string> mods_;
     std::vector<TJournalEntry> staged_;
 };

@@ -377,6 +377,25 @@ std::vector<TJournalEntry> PoachConversion(const TGameData& data)
             unit(ConversionKey, AreaInfo(PoachItem2).Pieces[0].ExeOffset, std::move(second)), std::move(code)};
 }
 
+std::vector<uint32_t> SwitchPatternOffsets()
+{
+    std::vector<uint32_t> offsets;
+    for (const TSwitch* sw : {&BraveFaithSwitch, &ExpFlag1Switch, &ExpFlag2Switch})
+        for (const std::span<const TPatchByte> pattern : {sw->On, sw->Off})
+            for (const TPatchByte& byte : pattern)
+                offsets.push_back(byte.ExeOffset);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return offsets;
+}
+
+std::vector<uint32_t> ConversionCodeOffsets()
+{
+    std::vector<uint32_t> offsets = {ConversionPatch1, ConversionPatch2, ConversionPatch3, ExeOffsets::ConversionMarker};
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
 void ConvertInCopy(TGameData& data)
 {
     std::vector<uint8_t> first, second;

@@ -263,6 +263,12 @@ TStatus SetExpFlag1(TGameData* data, bool on);
 int GetExpFlag2(const TGameData* data);
 TStatus SetExpFlag2(TGameData* data, bool on);
 
+// The bytes of the code the switches' patterns write, and those the
+// first-open conversion writes outside the tables (its marker included): in
+// order, without repeats. Bytes that belong to a setting, not to the code.
+std::vector<uint32_t> SwitchPatternOffsets();
+std::vector<uint32_t> ConversionCodeOffsets();
+
 // Executable offsets outside the tables.
 namespace ExeOffsets {
 constexpr uint32_t ConversionMarker = 726001;  // 0x8B: poach table not converted yet

@@ -153,7 +153,7 @@ uint32_t LoadU32(std::span<const uint8_t> bytes, size_t at)
     return v;
 }
 
-bool IsKind(uint8_t value) { return value >= 1 && value <= 7; }
+bool IsKind(uint8_t value) { return value >= 1 && value <= 8; }
 bool Reverses(TChangeKind kind) { return kind == TChangeKind::Undo || kind == TChangeKind::Redo; }
 
 void PutKey(TWriter& out, const std::string& key)
@@ -234,6 +234,18 @@ bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uin
         in.U64(&target);
         transaction->Targets.push_back(target);
     }
+    if (transaction->Kind == TChangeKind::Apply) {
+        uint32_t names = 0;
+        if (!in.U32(&names) || in.Left() / 2 < names)
+            return false;
+        for (uint32_t n = 0; n < names; ++n) {
+            uint8_t low = 0, high = 0;
+            std::vector<uint8_t> bytes;
+            if (!in.U8(&low) || !in.U8(&high) || !in.Bytes(size_t{low} | size_t{high} << 8, &bytes))
+                return false;
+            transaction->Mods.emplace_back(bytes.begin(), bytes.end());
+        }
+    }
     return in.Left() == 0;
 }
 
@@ -276,6 +288,16 @@ std::string Malformed(const TTransaction& transaction)
         return "only an undo or a redo names the changes it reverses";
     if (CommitFixedSize + 8 * transaction.Targets.size() > MaxJournalRecordSize)
         return "the change reverses too many changes for the journal";
+    if (!transaction.Mods.empty() && transaction.Kind != TChangeKind::Apply)
+        return "only an apply names the patches it takes in";
+    size_t modBytes = 4;
+    for (const std::string& name : transaction.Mods) {
+        if (name.size() > 0xFFFF)
+            return "the name of a patch is longer than the journal holds";
+        modBytes += 2 + name.size();
+    }
+    if (modBytes > 1u << 20)
+        return "the change names too many patches for the journal";
     for (const TJournalEntry& entry : transaction.Entries) {
         if (entry.Key.size() > 255)
             return "the change's key is longer than 255 characters";
@@ -495,6 +517,14 @@ std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction)
     out.U32(static_cast<uint32_t>(transaction.Targets.size()));
     for (uint64_t target : transaction.Targets)
         out.U64(target);
+    if (transaction.Kind == TChangeKind::Apply) {
+        out.U32(static_cast<uint32_t>(transaction.Mods.size()));
+        for (const std::string& name : transaction.Mods) {
+            out.U8(static_cast<uint8_t>(name.size() & 0xFF));
+            out.U8(static_cast<uint8_t>(name.size() >> 8));
+            out.Bytes(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        }
+    }
     out.EndRecord(start);
     return std::move(out.Out());
 }

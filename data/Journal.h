@@ -25,7 +25,8 @@
 //   commit   "QJCM", size, u64 transaction, i64 time (ms since 1970), u8
 //            kind, i64 executable position, u32 unit count, u32 target
 //            count, the targets (u64 each: the transactions an undo or redo
-//            reverses); CRC
+//            reverses); for an apply (kind 8) then u32 name count and per
+//            name u16 length n and n bytes of UTF-8; CRC
 // A transaction's units precede its commit; transactions are numbered 1,
 // 2, ... with no gap.
 //
@@ -58,6 +59,9 @@ struct TTransaction {
     std::vector<uint64_t> Targets;  // Undo, Redo: the transactions reversed, in the order reversed
     int64_t BaseOffset = 0;         // position of the executable in the file; given by Append
     std::vector<TJournalEntry> Entries;  // in the order they are written
+    // Apply: the names of the patches and change sets taken in (UTF-8, no
+    // folder), so that the history can name them.
+    std::vector<std::string> Mods;
     bool operator==(const TTransaction&) const = default;
 };
 

@@ -16,6 +16,7 @@ enum class TChangeKind : uint8_t {
     Undo = 5,        // puts back the old bytes of the target transactions
     Redo = 6,        // puts back the new bytes of the target transactions
     RevertAll = 7,   // puts back the oldest recorded bytes of every changed stretch
+    Apply = 8,       // the changes taken from other people's patches and change sets
 };
 
 // One changed stretch of the executable: what it held and what it holds now.

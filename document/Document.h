@@ -19,6 +19,7 @@
 #include "data/History.h"
 #include "data/Names.h"
 #include "data/Tables.h"
+#include "data/patch/Merge.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -120,6 +121,30 @@ public:
     // `replace` is set. Written to a new file first and put in place at once.
     TStatus ExportPatch(const std::filesystem::path& out, TPatchScope scope, bool replace, int64_t* bytes = nullptr,
                         const TProgress& progress = {}) const;
+
+    // ---- other people's mods ----
+    // The file as it was before this program first changed it (the file with
+    // the journal's oldest bytes put back), and as it is; both read from the
+    // file by position, nothing held in memory but the journal's bytes.
+    TPatchSource OriginalSource() const;
+    TPatchSource CurrentSource() const;
+    // Every field changed since the original, as the comparison shows them
+    // (value in the original, value now).
+    std::vector<TFieldDifference> NetChanges() const;
+    // A mod read against the original: a change set, or a patch of any
+    // format the decoder knows, made from the original as it is or as the
+    // first-open conversion leaves it. A patch of the executable's size
+    // applies to the executable inside a disc image; any other only to a
+    // file of its size. A patch that does not fit fails with
+    // TReason::PatchMismatch saying what did not match, a malformed one with
+    // TReason::MalformedPatch; nothing is written either way.
+    TStatus ReadMod(const std::string& name, std::span<const uint8_t> bytes, TMod* mod) const;
+    // The preview of taking the mods in, row by row (writes nothing).
+    TApplyPlan PlanApply(std::vector<TMod> mods) const;
+    // Writes the rows taken, as one transaction naming the mods: all of them
+    // or none. Refused while a conflict taken has no side chosen, or when a
+    // value is no longer what the preview showed.
+    TStatus Apply(const TApplyPlan& plan, uint64_t* sequence = nullptr);
 
 private:
     TDocument() = default;

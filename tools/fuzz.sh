@@ -10,16 +10,16 @@ cd "$(dirname "$0")/.."
 source tools/deps.sh
 seconds=${1:-60}
 
-need_packages clang libclang-rt-14-dev cmake ninja-build ccache pkg-config libxlsxwriter-dev libminizip-dev libexpat1-dev
+need_packages clang libclang-rt-14-dev cmake ninja-build ccache pkg-config libxlsxwriter-dev libminizip-dev libexpat1-dev liblzma-dev
 CC=clang CXX=clang++ cmake -G Ninja -S . -B build-fuzz -DQUARNEL_FUZZ=ON -DQUARNEL_UI=OFF -DQUARNEL_TESTS=OFF \
   -DQUARNEL_DEMO=OFF -DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build-fuzz -j"$(nproc)" fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx
+ninja -C build-fuzz -j"$(nproc)" fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx fuzz_vcdiff fuzz_ppf fuzz_ips fuzz_bps fuzz_changeset
 
 mkdir -p build-fuzz/artifacts
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx; do
+for target in fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx fuzz_vcdiff fuzz_ppf fuzz_ips fuzz_bps fuzz_changeset; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "== $target: ${seconds}s"

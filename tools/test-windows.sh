@@ -67,6 +67,8 @@ for core in data iso; do
 done
 suite quarnel-tables '^Ran [0-9]* test' \
   python3 tests/cli/tables_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
+suite quarnel-tables-apply '^Ran [0-9]* test' \
+  python3 tests/cli/apply_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
 
 # The window's suites: offscreen, where Qt draws text with FreeType from the
 # files in the "fonts" folder of its libraries' folder, which a qt.conf beside

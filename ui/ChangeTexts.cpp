@@ -18,6 +18,7 @@ constexpr const char* RevertAllText = QT_TRANSLATE_NOOP("TEditHistory", "全部�
 constexpr const char* UndoText = QT_TRANSLATE_NOOP("TEditHistory", "撤销 %1");
 constexpr const char* RedoText = QT_TRANSLATE_NOOP("TEditHistory", "重做 %1");
 constexpr const char* ImportText = QT_TRANSLATE_NOOP("TEditHistory", "导入表格（%1 条记录）");
+constexpr const char* ApplyText = QT_TRANSLATE_NOOP("TEditHistory", "应用补丁 %1");
 constexpr const char* SwitchText = QT_TRANSLATE_NOOP("TEditHistory", "开关 %1");
 constexpr const char* OtherDataText = QT_TRANSLATE_NOOP("TEditHistory", "其他数据");
 
@@ -40,6 +41,12 @@ QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> 
     switch (change.Kind) {
     case TChangeKind::Conversion: return Text(ConversionText);
     case TChangeKind::RevertAll: return Text(RevertAllText);
+    case TChangeKind::Apply: {
+        QStringList mods;
+        for (const std::string& mod : change.Mods)
+            mods << QString::fromStdString(mod);
+        return Text(ApplyText).arg(mods.join(QStringLiteral("、")));
+    }
     case TChangeKind::Undo: return Text(UndoText).arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Redo: return Text(RedoText).arg(targets.join(QStringLiteral("、")));
     case TChangeKind::Import: return Text(ImportText).arg(RecordCount(change));

@@ -39,21 +39,25 @@ QString ValueText(const TFieldDifference& d, const std::string& value, const TNa
 }  // namespace
 
 TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
-                               TEdition edition)
+                               TEdition edition, TAgainst against)
     : QDialog(window.Window()), window_(window), differences_(std::move(differences)), table_(new QTableWidget(this))
 {
     setObjectName("CompareDialog");
-    setWindowTitle(tr("与另一文件比较"));
+    const bool original = against == Original;
+    setWindowTitle(original ? tr("与原始文件比较") : tr("与另一文件比较"));
     setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()), this);
+    auto* caption = new QLabel(original ? tr("自原始文件以来修改的字段: %1 处 (双击打开记录)").arg(differences_.size())
+                                        : tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()),
+                               this);
     caption->setObjectName("CompareCaption");
     layout->addWidget(caption);
     layout->addWidget(table_);
 
     table_->setObjectName("CompareTable");
     table_->setColumnCount(6);
-    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("本文件"), tr("另一文件")});
+    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), original ? tr("原始文件") : tr("本文件"),
+                                       original ? tr("本文件") : tr("另一文件")});
     table_->setRowCount(static_cast<int>(differences_.size()));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

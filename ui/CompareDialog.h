@@ -16,8 +16,11 @@ class TWindowHost;
 class TCompareDialog : public QDialog {
     Q_OBJECT
 public:
+    // Against another file, or against the original of the open one (the
+    // file before this program first changed it: every field changed since).
+    enum TAgainst { OtherFile, Original };
     TCompareDialog(TWindowHost& window, const QString& otherFile, std::vector<TFieldDifference> differences,
-                   TEdition edition);
+                   TEdition edition, TAgainst against = OtherFile);
 
     QTableWidget* Table() const { return table_; }
     // Opens the page and record of a row (the double-click).

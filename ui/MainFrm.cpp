@@ -6,6 +6,7 @@
 #include "iso/OpenGameFile.h"
 #include "ui/Binder.h"
 #include "ui/Controls.h"
+#include "ui/ApplyDialog.h"
 #include "ui/EditHistory.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
@@ -247,6 +248,7 @@ void TMain::BuildFrame()
     QAction* separator = fileMenu->addSeparator();
     separator->setObjectName("N1");
     tables_ = new TTablesCommands(this, prompts_, fileMenu, separator);
+    AddApplyCommands(*this, *prompts_, fileMenu, separator);
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);

@@ -27,6 +27,8 @@ QString RefusalText(const TStatus& status)
     case TRefusal::PatchOverFile: return QCoreApplication::translate("ReasonText", "补丁不能写在生成它的文件上，请换一个文件名");
     case TRefusal::PatchOverJournal: return QCoreApplication::translate("ReasonText", "补丁不能写在该文件的修改记录上，请换一个文件名");
     case TRefusal::PatchExists: return QCoreApplication::translate("ReasonText", "该位置已有同名文件，没有覆盖它");
+    case TRefusal::ConflictsOpen:
+        return QCoreApplication::translate("ReasonText", "还有 %1 处冲突没有选择采用哪一方，没有写入任何数据").arg(first);
     }
     // A page's own check: its reason is already the window's text.
     return QString::fromStdString(status.Reason());
@@ -58,6 +60,11 @@ QString ReasonText(const TStatus& status)
     case TReason::NameTooLong: return QCoreApplication::translate("ReasonText", "路径或文件名太长");
     case TReason::NotVerified:
         return QCoreApplication::translate("ReasonText", "写入后读回的数据与写入的不同，磁盘可能有故障");
+    // What did not match (a checksum, a size) is the core's detail, shown with it.
+    case TReason::PatchMismatch:
+        return QCoreApplication::translate("ReasonText", "这个补丁是为另一个文件制作的（%1）").arg(detail);
+    case TReason::MalformedPatch:
+        return QCoreApplication::translate("ReasonText", "补丁文件已损坏或格式有误（%1）").arg(detail);
     case TReason::Other: break;
     }
     // A fault no code names: the detail is the system's own words (or the

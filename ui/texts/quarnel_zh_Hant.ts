@@ -301,6 +301,18 @@
             <source>写入后读回的数据与写入的不同，磁盘可能有故障</source>
             <translation>寫入後讀回的資料與寫入的不同，磁碟可能有故障</translation>
         </message>
+        <message>
+            <source>还有 %1 处冲突没有选择采用哪一方，没有写入任何数据</source>
+            <translation>還有 %1 處衝突沒有選擇採用哪一方，沒有寫入任何資料</translation>
+        </message>
+        <message>
+            <source>这个补丁是为另一个文件制作的（%1）</source>
+            <translation>這個修補檔是為另一個檔案製作的（%1）</translation>
+        </message>
+        <message>
+            <source>补丁文件已损坏或格式有误（%1）</source>
+            <translation>修補檔已損壞或格式有誤（%1）</translation>
+        </message>
     </context>
     <context>
         <name>Status</name>
@@ -512,6 +524,18 @@
             <source>另一文件</source>
             <translation>另一檔案</translation>
         </message>
+        <message>
+            <source>与原始文件比较</source>
+            <translation>與原始檔案比較</translation>
+        </message>
+        <message>
+            <source>自原始文件以来修改的字段: %1 处 (双击打开记录)</source>
+            <translation>自原始檔案以來修改的欄位: %1 處 (雙擊開啟記錄)</translation>
+        </message>
+        <message>
+            <source>原始文件</source>
+            <translation>原始檔案</translation>
+        </message>
     </context>
     <context>
         <name>TEditHistory</name>
@@ -672,6 +696,10 @@
         <message>
             <source>导出补丁已取消。</source>
             <translation>匯出修補檔已取消。</translation>
+        </message>
+        <message>
+            <source>应用补丁 %1</source>
+            <translation>套用修補檔 %1</translation>
         </message>
         <message>
             <source>首次打开时的密猎表转换</source>
@@ -1679,6 +1707,169 @@
         <message>
             <source>正在导入表格…</source>
             <translation>正在匯入表格…</translation>
+        </message>
+    </context>
+    <context>
+        <name>TApplyDialog</name>
+        <message>
+            <source>应用(&amp;A)</source>
+            <translation>套用(&amp;A)</translation>
+        </message>
+        <message>
+            <source>应用补丁</source>
+            <translation>套用修補檔</translation>
+        </message>
+        <message>
+            <source>页面</source>
+            <translation>頁面</translation>
+        </message>
+        <message>
+            <source>编号</source>
+            <translation>編號</translation>
+        </message>
+        <message>
+            <source>名称</source>
+            <translation>名稱</translation>
+        </message>
+        <message>
+            <source>字段</source>
+            <translation>欄位</translation>
+        </message>
+        <message>
+            <source>现在</source>
+            <translation>目前</translation>
+        </message>
+        <message>
+            <source>应用后</source>
+            <translation>套用後</translation>
+        </message>
+        <message>
+            <source>来源</source>
+            <translation>來源</translation>
+        </message>
+        <message>
+            <source>冲突时采用</source>
+            <translation>衝突時採用</translation>
+        </message>
+        <message>
+            <source>添加补丁(&amp;P)…</source>
+            <translation>加入修補檔(&amp;P)…</translation>
+        </message>
+        <message>
+            <source>取消</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>修改集</source>
+            <translation>修改集</translation>
+        </message>
+        <message>
+            <source>%1 (%2): %3 个字段</source>
+            <translation>%1 (%2): %3 個欄位</translation>
+        </message>
+        <message>
+            <source>，表格以外 %1 段数据</source>
+            <translation>，表格以外 %1 段資料</translation>
+        </message>
+        <message>
+            <source>，针对光盘映像中的可执行文件</source>
+            <translation>，針對光碟映像檔中的執行檔</translation>
+        </message>
+        <message>
+            <source>。此补丁不带校验和，无法确认它是为这个文件制作的</source>
+            <translation>。此修補檔不含檢查碼，無法確認它是為這個檔案製作的</translation>
+        </message>
+        <message>
+            <source>可执行文件的代码</source>
+            <translation>執行檔的程式碼</translation>
+        </message>
+        <message>
+            <source>%1 字节</source>
+            <translation>%1 位元組</translation>
+        </message>
+        <message>
+            <source>不能应用：修改记录只记录可执行文件的数据</source>
+            <translation>無法套用：修改記錄只記錄執行檔的資料</translation>
+        </message>
+        <message>
+            <source>请选择</source>
+            <translation>請選擇</translation>
+        </message>
+        <message>
+            <source>保留我的：%1</source>
+            <translation>保留我的：%1</translation>
+        </message>
+        <message>
+            <source>采用 %1：%2</source>
+            <translation>採用 %1：%2</translation>
+        </message>
+        <message>
+            <source>还有 %1 处冲突没有选择</source>
+            <translation>還有 %1 處衝突沒有選擇</translation>
+        </message>
+        <message>
+            <source>补丁或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有文件 (*)</source>
+            <translation>修補檔或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>选择补丁</source>
+            <translation>選擇修補檔</translation>
+        </message>
+        <message>
+            <source>无法读取文件!
+%1</source>
+            <translation>無法讀取檔案!
+%1</translation>
+        </message>
+        <message>
+            <source>正在读取补丁…</source>
+            <translation>正在讀取修補檔…</translation>
+        </message>
+        <message>
+            <source>无法应用这个补丁，没有写入任何数据。
+%1
+%2</source>
+            <translation>無法套用這個修補檔，沒有寫入任何資料。
+%1
+%2</translation>
+        </message>
+        <message>
+            <source>还有 %1 处冲突没有选择。</source>
+            <translation>還有 %1 處衝突沒有選擇。</translation>
+        </message>
+        <message>
+            <source>写入失败!
+%1</source>
+            <translation>寫入失敗!
+%1</translation>
+        </message>
+        <message>
+            <source>已应用补丁: 修改 #%1, %2 处</source>
+            <translation>已套用修補檔: 修改 #%1, %2 處</translation>
+        </message>
+        <message>
+            <source>请先打开文件!</source>
+            <translation>請先開啟檔案!</translation>
+        </message>
+        <message>
+            <source>自原始文件以来没有修改任何字段。</source>
+            <translation>自原始檔案以來沒有修改任何欄位。</translation>
+        </message>
+        <message>
+            <source>应用补丁(&amp;L)…</source>
+            <translation>套用修補檔(&amp;L)…</translation>
+        </message>
+        <message>
+            <source>与原始文件比较(&amp;G)…</source>
+            <translation>與原始檔案比較(&amp;G)…</translation>
+        </message>
+        <message>
+            <source>光盘映像的其他数据</source>
+            <translation>光碟映像檔的其他資料</translation>
+        </message>
+        <message>
+            <source>；表格中有 %1 字节的改动不属于任何字段，不会应用</source>
+            <translation>；表格中有 %1 位元組的改動不屬於任何欄位，不會套用</translation>
         </message>
     </context>
 </TS>
