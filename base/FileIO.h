@@ -6,8 +6,10 @@
 //   ReadShared          existing file, read only; others may read it, nobody
 //                       may hold it for writing meanwhile (POSIX: flock
 //                       LOCK_SH | LOCK_NB; Windows: FILE_SHARE_READ).
-//   ReadWriteExclusive  existing file, read and write, no sharing (POSIX:
-//                       flock LOCK_EX | LOCK_NB; Windows: share mode 0).
+//   ReadWriteExclusive  existing file, read and write; nobody else may write
+//                       or lock it meanwhile (POSIX: flock LOCK_EX | LOCK_NB;
+//                       Windows: FILE_SHARE_READ, so that a reader that
+//                       shares writing, such as a virus scan, may stay).
 // and three for the program's own files (the change journal, a patch),
 // which are never reached through a symbolic link and must be regular files
 // (a FIFO or a device in their place is refused, without waiting on it):
@@ -16,8 +18,14 @@
 //                       as ReadWriteExclusive, but an absent file is created
 //                       empty. The edited image is never created.
 //   CreateNew           a file that must not exist yet, created empty, read
-//                       and write, no sharing.
+//                       and write, shared as ReadWriteExclusive.
 // Positions are 64-bit.
+//
+// On Windows an open (or a rename over a file) that another program's handle
+// keeps out is tried again for about two seconds before it fails as in use:
+// virus scans, search indexers and cloud sync clients open a file for a
+// moment right after it changed. POSIX locks are taken by editors, which do
+// not let go by themselves, so there it fails at once.
 
 #include "base/Status.h"
 
@@ -82,8 +90,9 @@ private:
 // first Sync.
 TStatus SyncDirectoryOf(const std::filesystem::path& file);
 
-// The identity of the file a path names now (symbolic links followed).
-TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity);
+// The identity of the file a path names now (symbolic links followed), and
+// its size when asked.
+TStatus IdentityOfPath(const std::filesystem::path& path, TFileIdentity* identity, int64_t* size = nullptr);
 // Whether a path names anything (a dangling symbolic link counts).
 bool PathIsTaken(const std::filesystem::path& path);
 // Puts `from` in the place of `to` in one step (rename; an existing `to` is
@@ -92,6 +101,31 @@ bool PathIsTaken(const std::filesystem::path& path);
 TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file; a missing one is success.
 TStatus RemoveFile(const std::filesystem::path& path);
+
+// Paths on Windows. Every function of this layer hands the system an
+// absolute path with the \\?\ prefix, which lifts the old limit of 260
+// characters (MAX_PATH) in the system and in the C runtime: the path is made
+// absolute and normalized first (as the system would without the prefix),
+// and \\server\share\... becomes \\?\UNC\server\share\.... Under the prefix
+// the system no longer turns the names it keeps for devices (CON, NUL, ...)
+// into those devices, but makes files of those names that other programs
+// then cannot open; such a name is refused by every function here instead.
+// Elsewhere a path is handed on as it is.
+std::filesystem::path SystemPath(const std::filesystem::path& path);
+// Whether Windows keeps a name for a device: CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, also with an extension
+// ("nul.txt", "Con .csv") and with trailing dots or spaces.
+bool IsWindowsDeviceName(const std::filesystem::path& name);
+// Windows: fails (NotRegularFile, naming it) when a name of the path is a
+// device's; elsewhere, and for every other path, success.
+TStatus CheckDeviceNames(const std::filesystem::path& path);
+
+// The names of the regular files in a folder (no links followed, no
+// folders), in no particular order.
+TStatus ListFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>* names);
+// Makes a folder and the folders above it that are missing; an existing
+// folder is success, anything else in its place a failure.
+TStatus CreateFolders(const std::filesystem::path& folder);
 
 // Test seam: makes the file layer fail the way a disk or the operating
 // system can. A planned fault fires once, on the (skip + 1)-th call after it
@@ -138,3 +172,8 @@ void SetFileOpHook(std::function<void(const TFileEvent&)> hook);
 // that write thousands of times and do not test durability; the program
 // never turns it on.
 void SkipSyncsForTests(bool skip);
+
+// Test seam: how long an open that another program keeps out is tried again
+// (milliseconds; -1 for the program's own wait). The test holders of a file
+// set 0 while they hold it, since they never let go by themselves.
+void SetInUseWaitForTests(int milliseconds);

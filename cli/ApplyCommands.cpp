@@ -9,6 +9,7 @@
 
 #include "base/FileIO.h"
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "data/patch/ChangeSet.h"
 #include "document/Document.h"
 
@@ -52,7 +53,7 @@ struct TApplyOptions {
 
 int Say(const TApplyOptions& options, const std::string& message, int code = ExitError)
 {
-    std::fprintf(stderr, "quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
+    PrintError("quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
     return code;
 }
 
@@ -62,7 +63,7 @@ int Usage(const TApplyOptions& options, const std::string& message)
     for (const TApplyCommandHelp& c : Help)
         if (options.Command == c.Name)
             usage = c.Usage;
-    std::fprintf(stderr, "quarnel-tables %s: %s\nusage: quarnel-tables %s\n", options.Command.c_str(), message.c_str(),
+    PrintError("quarnel-tables %s: %s\nusage: quarnel-tables %s\n", options.Command.c_str(), message.c_str(),
                  usage.c_str());
     return ExitError;
 }
@@ -84,7 +85,7 @@ TNameTables NamesInEffect(const TApplyOptions& options)
     std::vector<TNameProblem> problems;
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)
-        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+        PrintError("quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
                      (dir / p.File).string().c_str(), p.Line);
     return names;
 }
@@ -157,10 +158,10 @@ void PrintPlan(const TApplyPlan& plan)
             line += "  (yours kept)";
         if (!row.Writable)
             line += "  (not applied: outside the executable, which is all the journal holds)";
-        std::printf("%s\n", line.c_str());
+        Print("%s\n", line.c_str());
     }
     if (plan.Rows.empty())
-        std::printf("nothing to change\n");
+        Print("nothing to change\n");
 }
 
 int Apply(const TApplyOptions& options)
@@ -195,7 +196,7 @@ int Apply(const TApplyOptions& options)
     if (options.Preview) {
         if (options.Csv) {
             const std::string text = ApplyPlanCsv(plan);
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            Write(TStream::Out, text);
         } else {
             PrintPlan(plan);
         }
@@ -224,7 +225,7 @@ int Apply(const TApplyOptions& options)
                    written.Refused() || written.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError);
     PrintPlan(plan);
     if (sequence != 0)
-        std::fprintf(stderr, "written as change #%llu; \"quarnel-tables undo\" takes it back\n",
+        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
                      static_cast<unsigned long long>(sequence));
     return ExitDone;
 }
@@ -240,10 +241,10 @@ int Changes(const TApplyOptions& options)
     const std::vector<TFieldDifference> changes = document->NetChanges();
     if (options.Arguments.size() < 2) {
         for (const TFieldDifference& d : changes)
-            std::printf("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
+            Print("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
                         d.ValueA.c_str(), d.ValueB.c_str());
         if (changes.empty())
-            std::printf("no field changed since the original\n");
+            Print("no field changed since the original\n");
         return ExitDone;
     }
     const std::filesystem::path out = ArgumentPath(options.Arguments[1]);
@@ -272,7 +273,7 @@ int Changes(const TApplyOptions& options)
         static_cast<void>(RemoveFile(fresh));
         return Say(options, "cannot write " + options.Arguments[1] + ": " + status.Reason());
     }
-    std::fprintf(stderr, "wrote %zu field(s) to %s\n", changes.size(), options.Arguments[1].c_str());
+    PrintError("wrote %zu field(s) to %s\n", changes.size(), options.Arguments[1].c_str());
     return ExitDone;
 }
 

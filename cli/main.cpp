@@ -10,6 +10,8 @@
 
 #include "cli/ApplyCommands.h"
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
+#include "base/FileIO.h"
 #include "data/History.h"
 #include "data/Tables.h"
 #include "data/Workbook.h"
@@ -141,14 +143,14 @@ TNameTables NamesInEffect(const TOptions& options)
     std::vector<TNameProblem> problems;
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)
-        std::fprintf(stderr, "quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
+        PrintError("quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
                      (dir / p.File).string().c_str(), p.Line);
     return names;
 }
 
 int UsageError(const std::string& command, const std::string& message)
 {
-    std::fprintf(stderr, "quarnel-tables%s: %s\n%s", command.empty() ? "" : (" " + command).c_str(), message.c_str(),
+    PrintError("quarnel-tables%s: %s\n%s", command.empty() ? "" : (" " + command).c_str(), message.c_str(),
                  UsageText().c_str());
     return ExitError;
 }
@@ -156,27 +158,28 @@ int UsageError(const std::string& command, const std::string& message)
 // "quarnel-tables import: ..." on standard error; returns `code`.
 int Say(const TOptions& options, const std::string& message, int code = ExitError)
 {
-    std::fprintf(stderr, "quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
+    PrintError("quarnel-tables %s: %s\n", options.Command.c_str(), message.c_str());
     return code;
 }
 
 std::optional<std::string> ReadText(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
+    // Read as the C library shares it: a spreadsheet program that still
+    // has the file open for writing does not keep it from us.
+    std::ifstream in(SystemPath(path), std::ios::binary);
+    if (!in)
         return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size))
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
         return std::nullopt;
     return text;
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!CheckDeviceNames(path))
+        return false;
+    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     return !out.fail();
@@ -254,7 +257,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
     for (const TRecordChange& change : RecordChanges(transaction)) {
         if (!change.Table) {
             for (const TJournalPiece& piece : change.Unit->Pieces)
-                std::printf("    executable %06X: %zu bytes\n", piece.ExeOffset, piece.New.size());
+                Print("    executable %06X: %zu bytes\n", piece.ExeOffset, piece.New.size());
             continue;
         }
         std::string line = "    " + change.Table->Key + " " + Hex(change.Id);
@@ -270,7 +273,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
                     ValueText(*change.Fields[f].Field, change.Fields[f].New);
         if (change.Fields.empty() && !change.Switch)
             line += " no field changed";
-        std::printf("%s\n", line.c_str());
+        Print("%s\n", line.c_str());
     }
 }
 
@@ -303,7 +306,7 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
         what += (m == 0 ? " " : ", ") + transaction.Mods[m];
     const int records = RecordCount(transaction);
     const bool undone = std::find(model.Undone.begin(), model.Undone.end(), transaction.Sequence) != model.Undone.end();
-    std::printf("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when,
+    Print("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when,
                 what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
     PrintRecords(transaction, names);
 }
@@ -320,32 +323,29 @@ int Export(const TOptions& options)
         if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, dir,
                                     options.Language); !s)
             return Say(options, s.Reason());
-        std::fprintf(stderr, "wrote %s\n", options.Arguments[1].c_str());
+        PrintError("wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
     }
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error)
-        return Say(options, "cannot create " + dir.string() + ": " + error.message());
+    if (TStatus made = CreateFolders(dir); !made)
+        return Say(options, "cannot create " + dir.string() + ": " + made.Reason());
     const std::vector<TTableFile> files =
         ExportTables(document->Data(), options.Edition, options.Names, options.Language);
     for (const TTableFile& file : files)
         if (!WriteText(dir / file.Name, file.Text))
             return Say(options, "cannot write " + (dir / file.Name).string());
-    std::fprintf(stderr, "wrote %zu files into %s\n", files.size(), dir.string().c_str());
+    PrintError("wrote %zu files into %s\n", files.size(), dir.string().c_str());
     return ExitDone;
 }
 
 // The CSV files of a folder, in name order.
 int ReadTableFiles(const TOptions& options, const std::filesystem::path& dir, std::vector<TTableFile>* files)
 {
-    std::vector<std::filesystem::path> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-        if (entry.path().extension() == ".csv")
-            paths.push_back(entry.path());
-    if (error)
-        return Say(options, "cannot read " + dir.string() + ": " + error.message());
+    std::vector<std::filesystem::path> names, paths;
+    if (TStatus listed = ListFiles(dir, &names); !listed)
+        return Say(options, "cannot read " + dir.string() + ": " + listed.Reason());
+    for (const std::filesystem::path& name : names)
+        if (name.extension() == ".csv")
+            paths.push_back(dir / name);
     std::sort(paths.begin(), paths.end());
     for (const std::filesystem::path& path : paths) {
         std::optional<std::string> text = ReadText(path);
@@ -385,21 +385,21 @@ int Import(const TOptions& options)
     };
     TImportPlan plan = planOn(*looked);
     for (const std::string& w : FormatMessages(plan.Warnings, options.Language))
-        std::fprintf(stderr, "warning: %s\n", w.c_str());
+        PrintError("warning: %s\n", w.c_str());
     auto refused = [&](const TImportPlan& p) {
         for (const std::string& e : FormatMessages(p.Errors, options.Language))
-            std::fprintf(stderr, "%s\n", e.c_str());
+            PrintError("%s\n", e.c_str());
         return Say(options, std::to_string(p.Errors.size()) + " error(s); nothing was written", ExitRefused);
     };
     if (!plan.Ok())
         return refused(plan);
     if (plan.ChangedRecords().empty()) {
-        std::printf("nothing changed\n");
+        Print("nothing changed\n");
         return ExitDone;
     }
     auto summary = [&](const TImportPlan& p, const char* verb) {
         for (const auto& [table, records] : p.ChangedRecords())
-            std::printf("%s: %d record%s %s\n", table.c_str(), records, records == 1 ? "" : "s", verb);
+            Print("%s: %d record%s %s\n", table.c_str(), records, records == 1 ? "" : "s", verb);
     };
     if (options.DryRun) {
         if (looked->Findings().ConvertedInCopy)
@@ -440,7 +440,7 @@ int Import(const TOptions& options)
                    written.Code() == TReason::ChangedOnDisk ? ExitRefused : ExitError);
     summary(plan, "changed");
     if (sequence != 0)
-        std::fprintf(stderr, "written as change #%llu; \"quarnel-tables undo\" takes it back\n",
+        PrintError("written as change #%llu; \"quarnel-tables undo\" takes it back\n",
                      static_cast<unsigned long long>(sequence));
     return ExitDone;
 }
@@ -460,14 +460,14 @@ int Diff(const TOptions& options)
     const std::vector<TFieldDifference> differences = a->Compare(*b);
     if (options.Csv) {
         const std::string text = DifferencesCsv(differences);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        Write(TStream::Out, text);
         return ExitDone;
     }
     for (const TFieldDifference& d : differences)
-        std::printf("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
+        Print("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
                     d.ValueA.c_str(), d.ValueB.c_str());
     if (differences.empty())
-        std::printf("no differences\n");
+        Print("no differences\n");
     return ExitDone;
 }
 
@@ -480,7 +480,7 @@ int History(const TOptions& options)
         return JournalNotUsed(options, *document);
     const std::vector<TTransaction>& transactions = document->Transactions();
     if (transactions.empty())
-        std::printf("no changes recorded\n");
+        Print("no changes recorded\n");
     const TUndoModel model = document->UndoState();
     for (const TTransaction& transaction : transactions)
         PrintTransaction(transaction, model, document->Names());
@@ -493,7 +493,7 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
     std::string numbers;
     for (uint64_t n : which)
         numbers += (numbers.empty() ? "#" : ", #") + std::to_string(n);
-    std::printf("%s %s\n", verb, numbers.c_str());
+    Print("%s %s\n", verb, numbers.c_str());
     if (!document.Transactions().empty())
         PrintRecords(document.Transactions().back(), document.Names());
     return ExitDone;
@@ -585,10 +585,10 @@ int Revert(const TOptions& options)
     if (TStatus s = document->RevertAll(); !s)
         return Failed(options, s);
     if (document->Transactions().size() == before) {
-        std::printf("the file is as it was before its first change\n");
+        Print("the file is as it was before its first change\n");
         return ExitDone;
     }
-    std::printf("reverted to the original as #%llu\n",
+    Print("reverted to the original as #%llu\n",
                 static_cast<unsigned long long>(document->Transactions().back().Sequence));
     return ExitDone;
 }
@@ -604,20 +604,20 @@ int Patch(const TOptions& options)
     const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
     if (TStatus s = document->ExportPatch(ArgumentPath(options.Arguments[1]), scope, options.Force, &bytes); !s)
         return Say(options, "no patch written: " + s.Reason(), s.Refused() ? ExitRefused : ExitError);
-    std::printf("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    Print("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
     return ExitDone;
 }
 
 int Help(const std::vector<std::string>& args)
 {
     if (args.size() < 2) {
-        std::fputs(UsageText().c_str(), stdout);
+        Write(TStream::Out, UsageText());
         return ExitDone;
     }
     const TCommandHelp* command = FindCommand(args[1]);
     if (!command)
         return UsageError("help", "no command " + args[1]);
-    std::printf("usage: quarnel-tables %s\n\n%s\n\n%s", command->Usage, command->Text, CommonHelp);
+    Print("usage: quarnel-tables %s\n\n%s\n\n%s", command->Usage, command->Text, CommonHelp);
     return ExitDone;
 }
 
@@ -636,7 +636,7 @@ int Run(const std::vector<std::string>& args)
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
         return Help(args);
     if (args[0] == "--version") {
-        std::printf("quarnel-tables %s\n", QUARNEL_VERSION);
+        Print("quarnel-tables %s\n", QUARNEL_VERSION);
         return ExitDone;
     }
     if (IsApplyCommand(args[0])) {
@@ -718,9 +718,9 @@ int RunTables(const std::vector<std::string>& args)
     try {
         return Run(args);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarnel-tables: unexpected error: %s\n", e.what());
+        PrintError("quarnel-tables: unexpected error: %s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "quarnel-tables: unexpected error\n");
+        PrintError("quarnel-tables: unexpected error\n");
     }
     return ExitError;
 }

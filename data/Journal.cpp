@@ -922,9 +922,10 @@ TStatus TJournal::Refresh()
 {
     if (!Usable())
         return TStatus::Success();  // nobody appends to it; Append says why
-    std::error_code error;
-    const int64_t size = PathIsTaken(path_) ? static_cast<int64_t>(std::filesystem::file_size(path_, error)) : 0;
-    if (!error && size == scan_.Size)
+    TFileIdentity identity;
+    int64_t size = 0;
+    const bool sized = !PathIsTaken(path_) || IdentityOfPath(path_, &identity, &size).Ok();
+    if (sized && size == scan_.Size)
         return TStatus::Success();
     return Open(std::filesystem::path(file_), fileSize_, baseOffset_, this);
 }

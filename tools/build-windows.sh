@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds both editions and quarnel-tables for 64-bit Windows with MinGW-w64,
-# statically linked against a static Qt, and packs them with the texts and
-# the licences into build-windows/quarnel-<version>-win64.zip.
+# statically linked against a static Qt, and packs them with the users'
+# notes of each edition, the licences and the source of the same commit into
+# build-windows/quarnel-<version>-win64.zip.
 #
 #   bash tools/build-windows.sh            # the zip
 #   bash tools/build-windows.sh --tests    # the zip, and the test suites too
@@ -207,7 +208,23 @@ done
 # qt.conf beside the programs.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qtbase_zh_TW.qm "$stage/translations/"
 printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
-cp README.md "$stage/README.md"
+# What a user reads first, in each edition's language: UTF-8 with a byte
+# order mark and CRLF line ends, which Notepad shows as they are (the SPDX
+# line of the source file stays behind).
+for readme in dist/windows/使用说明.txt dist/windows/使用說明.txt; do
+  { printf '\xef\xbb\xbf'; tail -n +2 "$readme" | sed "s/@VERSION@/$version/g"; } >"$stage/$(basename "$readme")"
+done
+# The source of the same commit, for the GPL's offer of the source; the
+# prebuilt Qt stays out (the script builds it from Debian's sources).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git diff --quiet HEAD 2>/dev/null ||
+    echo "warning: the working tree differs from HEAD; the zip's source archive holds HEAD" >&2
+  git archive --format=tar.gz --prefix="quarnel-$version/" -o "$stage/quarnel-$version-source.tar.gz" HEAD \
+    -- . ':(exclude)third_party/qt-mingw'
+else
+  echo "error: not a git checkout, so the zip would lack the source archive it offers" >&2
+  exit 1
+fi
 cp LICENSE "$stage/LICENSE.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/COPYING.txt"
 cp -r "$qt_prefix/licenses/." "$stage/licenses/Qt/"

@@ -32,4 +32,4 @@ TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desk
 WINDOWS_PACKAGES=(cmake ninja-build ccache googletest g++-mingw-w64-x86-64-posix
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   python3 wine wine64)
-WINDOWS_TEST_PACKAGES=(xorriso xdelta3 fonts-arphic-uming xvfb xdotool x11-apps)
+WINDOWS_TEST_PACKAGES=(xorriso xdelta3 fonts-arphic-uming xvfb xdotool x11-apps icoutils)

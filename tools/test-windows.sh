@@ -30,10 +30,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot --init >/dev/null 2>&1
   wineserver --wait
 fi
-# The window asks for SimSun (宋体), which Windows has; here a Ming face of
-# the same size stands in for it, found by Wine among the system's fonts.
-if ! grep -q '^"SimSun"="AR PL UMing CN"' "$WINEPREFIX/user.reg"; then
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"SimSun"="AR PL UMing CN"\r\n"宋体"="AR PL UMing CN"\r\n' |
+# The window asks for SimSun (宋体), and the Traditional edition first for
+# MingLiU and PMingLiU (細明體, 新細明體), which Windows has; here Ming faces
+# of the same size stand in for them, found by Wine among the system's fonts.
+if ! grep -q '^"MingLiU"="AR PL UMing TW"' "$WINEPREFIX/user.reg"; then
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"SimSun"="AR PL UMing CN"\r\n"宋体"="AR PL UMing CN"\r\n"MingLiU"="AR PL UMing TW"\r\n"細明體"="AR PL UMing TW"\r\n"PMingLiU"="AR PL UMing TW"\r\n"新細明體"="AR PL UMing TW"\r\n' |
     iconv -f UTF-8 -t UTF-16 >"$build/fonts.reg"
   wine regedit /S "$(winepath -w "$build/fonts.reg")" >/dev/null 2>&1
   wineserver --wait
@@ -62,7 +63,47 @@ suite() {
   fi
 }
 
-for core in data iso; do
+# What Explorer shows of each program and what Windows reads from it before
+# it runs: icon, version information (the edition's description) and the
+# manifest with long paths and the supported systems.
+echo "== resources of the zip's programs"
+(cd "$build" && rm -rf resources && mkdir resources && cd resources && cmake -E tar xf "../$(basename "$zip")")
+while read -r program description; do
+  exe=$(ls "$build"/resources/quarnel-*-win64/"$program")
+  listing=$(wrestool -l "$exe")
+  version=$(wrestool -x --raw -t 16 "$exe" | iconv -f UTF-16LE -t UTF-8 | tr -d '\000')
+  manifest=$(wrestool -x --raw -t 24 "$exe")
+  problems=""
+  for type in 'type=icon ' 'type=group_icon' 'type=version' '--type=24 '; do
+    grep -q -- "$type" <<<"$listing" || problems+=" no ${type}"
+  done
+  [ "$(grep -c -- 'type=icon ' <<<"$listing")" -ge 6 ] || problems+=" fewer than six icon sizes"
+  grep -qF "$description" <<<"$version" || problems+=" no description '$description'"
+  grep -q '<longPathAware[^>]*>true</longPathAware>' <<<"$manifest" || problems+=" no longPathAware"
+  grep -q 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' <<<"$manifest" || problems+=" no Windows 10 entry"
+  grep -q 'PerMonitorV2' <<<"$manifest" || problems+=" no per-monitor DPI awareness"
+  if [ -n "$problems" ]; then echo "FAIL: $program:$problems"; status=1; else echo "$program: icon, version, manifest"; fi
+done <<'PROGRAMS'
+quarnel.exe 静态修改器（简体中文版）
+quarnel-zh-Hant.exe 靜態修改器（繁體中文版）
+quarnel-tables.exe the game's tables as CSV files
+PROGRAMS
+# The notes at the top of the zip: each edition's, with the byte order mark
+# Notepad needs; and the source of the same commit.
+for note in 使用说明.txt 使用說明.txt; do
+  file=$(ls "$build"/resources/quarnel-*-win64/"$note" 2>/dev/null || true)
+  if [ -z "$file" ] || [ "$(head -c3 "$file" | od -An -tx1 | tr -d ' ')" != efbbbf ] || grep -q '@VERSION@\|SPDX' "$file"; then
+    echo "FAIL: $note missing, without its byte order mark, or not filled in"; status=1
+  fi
+done
+source_archive=$(ls "$build"/resources/quarnel-*-win64/quarnel-*-source.tar.gz 2>/dev/null || true)
+if [ -z "$source_archive" ] || ! grep -q '^quarnel-[^/]*/CMakeLists.txt$' <<<"$(tar -tzf "$source_archive")"; then
+  echo "FAIL: no source archive in the zip"; status=1
+else
+  echo "notes of both editions and $(basename "$source_archive") at the top of the zip"
+fi
+
+for core in data iso cli; do
   suite "${core}_tests" '^\[==========\] .* ran\.' wine "$build/tests/$core/${core}_tests.exe"
 done
 suite quarnel-tables '^Ran [0-9]* test' \

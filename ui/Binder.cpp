@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Binder.h"
 
+#include "data/Captions.h"
 #include "ui/Controls.h"
 #include "ui/Edition.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QString>
+
+#include <bit>
 
 #include <cstdlib>
 
@@ -84,6 +88,89 @@ void TBinder::Show(std::span<const uint8_t> unit) const
         }
         b.Shown = StateOf(b);
         b.ShownValue = value;
+    }
+}
+
+namespace {
+
+// The table a part belongs to.
+const TTableDef* TableOfPart(const TPartDef& part)
+{
+    for (const TTableDef& table : Schema())
+        for (const TPartDef& own : table.Parts)
+            if (&own == &part)
+                return &table;
+    return nullptr;
+}
+
+QString Hex(int64_t value, int digits = 2)
+{
+    return "0x" + QString::number(value, 16).toUpper().rightJustified(digits, '0');
+}
+
+}  // namespace
+
+std::span<const uint8_t> TBinder::Show(const TGameData* data, int id) const
+{
+    const std::span<const uint8_t> unit = PartUnit(data, part_, id);
+    const std::optional<TUnitRef> ref = FindUnit(part_, id);
+    const TTableDef* table = TableOfPart(part_);
+    if (unit.empty() || !ref || !table)
+        return {};
+    Show(unit);
+    const uint32_t unitOffset = AreaInfo(ref->Area).UnitOffset(ref->Index);
+    for (const TBinding& b : bindings_)
+        SetTip(b, FieldTip(*table, *b.Field, b.ShownValue, data->BaseOffset,
+                           unitOffset + static_cast<uint32_t>(b.Field->Offset)));
+    return unit;
+}
+
+QString TBinder::FieldTip(const TTableDef& table, const TFieldDef& field, int value, int64_t baseOffset,
+                          uint32_t exeOffset)
+{
+    // Ids read as the lists show them, in hexadecimal; amounts in decimal.
+    const bool hexRange = field.Kind == TFieldKind::Id || field.Kind == TFieldKind::Choice;
+    const auto bound = [hexRange](int v) { return hexRange ? Hex(v) : QString::number(v); };
+    // The stored bits as a modder reads them in a dump: a negative number
+    // as its two's complement in the field's bits.
+    const int bits = std::popcount(static_cast<unsigned>(field.Mask)) + (field.HighOffset >= 0 ? 1 : 0);
+    const int64_t raw = value & ((int64_t(1) << bits) - 1);
+    QStringList lines;
+    lines << QString::fromStdString(ColumnCaption(table.Key, field.Key, WindowEdition()));
+    lines << QCoreApplication::translate("TBinder", "范围: %1 – %2").arg(bound(field.Min), bound(field.Max));
+    lines << QCoreApplication::translate("TBinder", "文件中的值: %1（%2）").arg(Hex(raw, field.Width * 2)).arg(value);
+    QString where = QCoreApplication::translate("TBinder", "位置: %1 + %2 = %3")
+                        .arg(Hex(baseOffset, 1), Hex(exeOffset, 6), Hex(baseOffset + exeOffset, 6));
+    const int wholeMask = field.Width == 2 ? 0xFFFF : 0xFF;
+    if (field.Mask != wholeMask)
+        where += QCoreApplication::translate("TBinder", "，掩码 %1").arg(Hex(field.Mask, field.Width * 2));
+    else if (field.Width == 2)
+        where += QCoreApplication::translate("TBinder", "，2 字节（低字节在前）");
+    lines << where;
+    if (field.HighOffset >= 0) {
+        const uint32_t high = exeOffset - static_cast<uint32_t>(field.Offset) + static_cast<uint32_t>(field.HighOffset);
+        lines << QCoreApplication::translate("TBinder", "第九位: %1 + %2 = %3，掩码 %4")
+                     .arg(Hex(baseOffset, 1), Hex(high, 6), Hex(baseOffset + high, 6), Hex(field.HighMask));
+    }
+    lines << QCoreApplication::translate("TBinder", "表格列: %1").arg(QString::fromStdString(field.Key));
+    return lines.join('\n');
+}
+
+void TBinder::SetTip(const TBinding& b, const QString& tip)
+{
+    switch (b.Control) {
+    case TControl::Spinner: static_cast<TSpinner*>(b.Widget)->setToolTip(tip); break;
+    case TControl::CheckBox: static_cast<QCheckBox*>(b.Widget)->setToolTip(tip); break;
+    case TControl::MapCombo:
+    case TControl::ChoiceCombo: static_cast<TComboList*>(b.Widget)->setToolTip(tip); break;
+    case TControl::CheckRow: {
+        // Quietly: a changed row tells the list, which would take it for the user's tick.
+        auto* list = static_cast<TCheckList*>(b.Widget);
+        const QSignalBlocker quiet(list);
+        if (QListWidgetItem* row = list->item(b.Row))
+            row->setToolTip(tip);
+        break;
+    }
     }
 }
 

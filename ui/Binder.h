@@ -67,6 +67,16 @@ public:
     void BindChoice(TComboList* combo, std::string_view key);
 
     void Show(std::span<const uint8_t> unit) const;
+    // Shows the unit of id in data, as above, and gives every bound control
+    // a tooltip: the field's caption, its range, the value the file holds
+    // (in hexadecimal) and where it lies in the file, as the executable's
+    // position in the file plus the field's offset in the executable. The
+    // unit shown; empty (and nothing shown) when the part does not serve id.
+    std::span<const uint8_t> Show(const TGameData* data, int id) const;
+    // The tooltip of a field at exeOffset in an executable at baseOffset,
+    // holding value.
+    static QString FieldTip(const TTableDef& table, const TFieldDef& field, int value, int64_t baseOffset,
+                            uint32_t exeOffset);
     // out starts as a copy of stored; the bits a write clears are cleared and
     // every bound field stored from its control, or with its stored value when
     // neither the control nor the field changed since Show.
@@ -93,6 +103,7 @@ private:
     static int StateOf(const TBinding& b);
     // The value the control holds; nothing when the stored value is kept.
     std::optional<int> ValueOf(const TBinding& b) const;
+    static void SetTip(const TBinding& b, const QString& tip);
 
     const TPartDef& part_;
     std::vector<TBinding> bindings_;

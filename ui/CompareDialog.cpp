@@ -7,8 +7,11 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,10 @@ TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, st
                                         : tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()),
                                this);
     caption->setObjectName("CompareCaption");
+    // A path is plain text (no markup, no mnemonic), and the form's 12-pixel
+    // face draws "_" below its one-pixel descent: room under the line keeps it.
+    caption->setTextFormat(Qt::PlainText);
+    caption->setContentsMargins(0, 0, 0, 2);
     layout->addWidget(caption);
     layout->addWidget(table_);
 
@@ -85,6 +92,37 @@ void TCompareDialog::OpenRow(int row)
     if (row < 0 || static_cast<size_t>(row) >= differences_.size())
         return;
     const TFieldDifference& d = differences_[static_cast<size_t>(row)];
-    if (const int page = PageOfTable(d.Table); page >= 0)
-        window_.JumpTo(page, d.Id);
+    const int page = PageOfTable(d.Table);
+    if (page < 0)
+        return;
+    window_.JumpTo(page, d.Id);
+    // The record is in the window: bring it forward, and keep the list beside
+    // it rather than over it.
+    QWidget* window = window_.Window();
+    window->raise();
+    window->activateWindow();
+    MoveBeside(window);
+}
+
+void TCompareDialog::MoveBeside(const QWidget* window)
+{
+    const QRect main = window->frameGeometry();
+    QRect own = frameGeometry();
+    if (!own.intersects(main))
+        return;
+    const QScreen* screen = window->screen();
+    const QRect free = screen ? screen->availableGeometry() : main.united(own);
+    // Right of the window, else left of it, else below it; on the screen.
+    const int gap = 8;
+    QPoint place;
+    if (main.right() + gap + own.width() <= free.right())
+        place = QPoint(main.right() + gap, main.top());
+    else if (main.left() - gap - own.width() >= free.left())
+        place = QPoint(main.left() - gap - own.width(), main.top());
+    else if (main.bottom() + gap + own.height() <= free.bottom())
+        place = QPoint(main.left(), main.bottom() + gap);
+    else
+        return;  // no room beside it: stay where the user put it
+    place.setY(std::clamp(place.y(), free.top(), std::max(free.top(), free.bottom() - own.height())));
+    move(place + (pos() - own.topLeft()));
 }

@@ -27,6 +27,9 @@ public:
     void OpenRow(int row);
 
 private:
+    // Moves the dialog next to the window when it covers it and the screen has room.
+    void MoveBeside(const QWidget* window);
+
     TWindowHost& window_;
     std::vector<TFieldDifference> differences_;
     QTableWidget* table_;

@@ -62,20 +62,31 @@ QFont EditionFont(TEdition edition)
 {
     // SimSun where the system has it; else AR PL UMing, a Ming face whose
     // 12-pixel lines are as tall as the form assumes; the others only as
-    // fallbacks, since their taller lines do not fit the dense pages.
-    const QStringList preferred = {
-        "SimSun", QString::fromUtf8("宋体"),
-        edition == TEdition::Traditional ? "AR PL UMing TW" : "AR PL UMing CN",
-        edition == TEdition::Traditional ? "AR PL UMing CN" : "AR PL UMing TW",
-        "WenQuanYi Micro Hei",
-        edition == TEdition::Traditional ? "Noto Sans CJK TC" : "Noto Sans CJK SC",
-    };
+    // fallbacks, since their taller lines do not fit the dense pages. The
+    // Traditional edition asks first for the Ming faces every Traditional
+    // Windows has (MingLiU and PMingLiU, whose 12-pixel lines are as tall as
+    // SimSun's), for the glyph shapes its readers learnt.
+    QStringList preferred;
+    if (edition == TEdition::Traditional)
+        preferred << "MingLiU" << QString::fromUtf8("細明體") << "PMingLiU" << QString::fromUtf8("新細明體");
+    preferred << "SimSun" << QString::fromUtf8("宋体")
+              << (edition == TEdition::Traditional ? "AR PL UMing TW" : "AR PL UMing CN")
+              << (edition == TEdition::Traditional ? "AR PL UMing CN" : "AR PL UMing TW") << "WenQuanYi Micro Hei"
+              << (edition == TEdition::Traditional ? "Noto Sans CJK TC" : "Noto Sans CJK SC");
     // Qt takes the first of these that the system has; no need to list every
     // installed family first, which costs more than the rest of start-up.
     QFont font;
     font.setFamilies(preferred);
     font.setPixelSize(12);
     return font;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 20, 24, 32, 40, 48, 64, 256})
+        icon.addFile(QString(":/icons/quarnel-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 namespace {

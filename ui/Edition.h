@@ -6,6 +6,7 @@
 #include "data/Names.h"
 
 #include <QFont>
+#include <QIcon>
 
 class QApplication;
 
@@ -13,6 +14,8 @@ class QApplication;
 QFont EditionFont(TEdition edition);
 // Installs the edition's translations and font on the application.
 void InstallEdition(QApplication& app, TEdition edition);
+// The program's icon, at every size it is drawn in (read when first drawn).
+QIcon ProgramIcon();
 // The edition installed last (Simplified before any): the language of the
 // core's texts the window shows (captions, messages).
 TEdition WindowEdition();

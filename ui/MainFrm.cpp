@@ -8,6 +8,7 @@
 #include "ui/Controls.h"
 #include "ui/ApplyDialog.h"
 #include "ui/EditHistory.h"
+#include "ui/HelpGuide.h"
 #include "ui/Page.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
@@ -22,6 +23,7 @@
 #include "ui/pages/LearnPage.h"
 #include "ui/pages/SkillPage.h"
 #include "ui/pages/SpecialPage.h"
+#include "ui/pages/FormGeometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,10 +43,15 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -54,10 +61,14 @@ constexpr int ClientWidth = 701;
 constexpr int ClientHeight = 401;
 constexpr int StatusBarHeight = 19;
 constexpr QPoint DesignedPosition(192, 114);
-// The Write and Restore buttons over the right end of the tab row: their
-// distance from the right edge stays as on the opening size.
+// The Write and Restore buttons over the right end of the tab row, on the
+// opening size. A wider window moves them with the right edge of the form
+// (the list beside it grows up to twice its width), not with the window's.
 constexpr QRect WriteButton(544, 0, 75, 17);
 constexpr QRect RestoreButton(624, 0, 75, 17);
+// Room a window manager takes around the client area (borders, title bar)
+// before the window is shown and its frame is known.
+constexpr QSize TypicalFrame(16, 40);
 
 QStringList ToStringList(const std::vector<std::string>& texts, size_t skipFirst = 0)
 {
@@ -114,10 +125,14 @@ public:
 };
 
 // The client area: the page control fills it, and the two buttons keep to
-// the right end of the tab row whatever the width.
+// the right end of the form over the tab row. It never gets smaller than
+// the opening size (the forms need it); a smaller window scrolls it.
 class TClientArea : public QWidget {
 public:
-    explicit TClientArea(QWidget* parent) : QWidget(parent) {}
+    explicit TClientArea(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setMinimumSize(ClientWidth, ClientHeight - StatusBarHeight);
+    }
     QTabWidget* Pages = nullptr;
     QPushButton* Write = nullptr;
     QPushButton* Restore = nullptr;
@@ -127,8 +142,9 @@ protected:
     {
         QWidget::resizeEvent(event);
         Pages->setGeometry(rect());
-        Write->setGeometry(WriteButton.translated(width() - ClientWidth, 0));
-        Restore->setGeometry(RestoreButton.translated(width() - ClientWidth, 0));
+        const int formWider = std::clamp(width() - ClientWidth, 0, FormGeometry::ListWidth);
+        Write->setGeometry(WriteButton.translated(formWider, 0));
+        Restore->setGeometry(RestoreButton.translated(formWider, 0));
     }
 };
 
@@ -258,6 +274,13 @@ void TMain::BuildFrame()
     find->setObjectName("Find1");
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &TMain::FindInList);
+    // The guide: how to open, write, undo, keep the journal and share a patch.
+    QMenu* helpMenu = menuBar()->addMenu(tr("帮助(&H)"));
+    helpMenu->setObjectName("Help1");
+    QAction* guide = helpMenu->addAction(tr("使用说明(&G)"));
+    guide->setObjectName("Guide1");
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide, &QAction::triggered, this, [this] { THelpGuide::ShowFor(this); });
     QAction* about = menuBar()->addAction(tr("关于本软件(&A)"));
     about->setObjectName("A1");
     connect(about, &QAction::triggered, this, &TMain::A1Click);
@@ -268,9 +291,16 @@ void TMain::BuildFrame()
     for (QAction* action : fileCommands_)
         action->setEnabled(false);
 
-    auto* client = new TClientArea(this);
+    // A screen too small for the form (a laptop at twice the scale) shows it
+    // in a scroll area.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ClientScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* client = new TClientArea;
     client->setObjectName("Client");
-    setCentralWidget(client);
+    scroll->setWidget(client);
+    setCentralWidget(scroll);
 
     pagesControl_ = new QTabWidget(client);
     pagesControl_->setObjectName("Pages");
@@ -336,12 +366,77 @@ void TMain::BuildFrame()
     bar->addWidget(statusText_, 1);
 
     // Client area 701 x 401 under the menu bar, at the designed place. The
-    // window may grow (the lists take the room) but not shrink: the pages'
-    // forms need the whole opening size.
-    const QSize opening(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
-    setMinimumSize(opening);
-    resize(opening);
+    // window may grow (the lists take the room) but not shrink below that
+    // size, unless the screen is smaller (FitToScreen).
+    resize(OpeningSize());
     move(DesignedPosition);
+    FitToScreen();
+}
+
+QSize TMain::OpeningSize() const
+{
+    // Once laid out, with what the menu bar and the status bar really take
+    // (on some systems the menu bar is taller once shown than its hint said).
+    if (isVisible() && centralWidget())
+        return QSize(ClientWidth, ClientHeight - StatusBarHeight) + (size() - centralWidget()->size());
+    return {ClientWidth, menuBar()->sizeHint().height() + ClientHeight};
+}
+
+QSize TMain::ScreenRoom() const
+{
+    const QScreen* on = screen();
+    if (!on)
+        return OpeningSize();
+    QSize frame = TypicalFrame;
+    if (const QWindow* window = windowHandle(); window && window->isVisible()) {
+        const QMargins margins = window->frameMargins();
+        frame = frame.expandedTo(QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+    }
+    return on->availableGeometry().size() - frame;
+}
+
+void TMain::FitToScreen()
+{
+    // The whole window, frame included, fits the screen's free area; the
+    // forms scroll inside it where the opening size does not fit.
+    const QSize room = ScreenRoom();
+    const QSize minimum = OpeningSize().boundedTo(room);
+    setMinimumSize(minimum);
+    const QScreen* on = screen();
+    if (isMaximized() || isFullScreen() || !on)
+        return;
+    const QSize fitted = size().boundedTo(room).expandedTo(minimum);
+    if (fitted != size())
+        resize(fitted);
+    // The designed place, or as near to it as keeps the window on the screen.
+    const QRect free = on->availableGeometry();
+    const QSize frame = (free.size() - room).expandedTo(frameGeometry().size() - size());
+    const QRect outer(frameGeometry().topLeft(), fitted + frame);
+    if (free.contains(outer))
+        return;
+    const QPoint inside(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                        std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    move(pos() + (inside - outer.topLeft()));
+}
+
+void TMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The bars as laid out now, and once more when the system has settled
+    // the window's frame and fonts.
+    FitToScreen();
+    QTimer::singleShot(0, this, &TMain::FitToScreen);
+    // Another screen (or a new resolution) may have room for more or less.
+    if (QWindow* window = windowHandle(); window && !screenWatched_) {
+        screenWatched_ = true;
+        connect(window, &QWindow::screenChanged, this, [this](QScreen* to) {
+            if (to)
+                connect(to, &QScreen::availableGeometryChanged, this, &TMain::FitToScreen, Qt::UniqueConnection);
+            FitToScreen();
+        });
+        if (QScreen* on = window->screen())
+            connect(on, &QScreen::availableGeometryChanged, this, &TMain::FitToScreen, Qt::UniqueConnection);
+    }
 }
 
 void TMain::SetActionsEnabled(bool enabled)
@@ -432,8 +527,23 @@ void TMain::PageSwitched(int index)
         return;
     }
     shownPage_ = index;
+    // A page seen for the first time since the open shows its first record.
+    if (TPage* page = index >= 0 ? Page(index) : nullptr; page && !seenSinceOpen_[static_cast<size_t>(index)]) {
+        seenSinceOpen_[static_cast<size_t>(index)] = document_ != nullptr;
+        if (SelectFirstRow(*page))
+            page->ShowRecord();
+    }
     PagesChange();
     UpdateTitle();
+}
+
+bool TMain::SelectFirstRow(TPage& page)
+{
+    TListBox* list = page.List();
+    if (!document_ || !list || list->Row() >= 0 || list->RowCount() == 0)
+        return false;
+    list->SetRow(0);
+    return true;
 }
 
 QString TMain::StatusText() const { return statusText_->text(); }
@@ -468,11 +578,10 @@ TSpecialPage* TMain::SpecialPage() const { return static_cast<TSpecialPage*>(Pag
 
 void TMain::O1Click()
 {
-    // Disc images and executables first; any file of the executable's size
-    // opens too, whatever its name.
-    const QString filter = tr("光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)") + ";;" +
-                           tr("光盘映像 (*.iso *.ISO)") + ";;" + tr("可执行文件 (EBOOT.BIN *.BIN *.bin)") + ";;" +
-                           tr("所有文件 (*)");
+    // Every file first: any file of the executable's size opens, whatever
+    // its name (a copy of EBOOT.BIN is often renamed). Then the usual kinds.
+    const QString filter = tr("所有文件 (*)") + ";;" + tr("光盘映像或可执行文件 (*.iso *.ISO EBOOT.BIN *.BIN *.bin)") +
+                           ";;" + tr("光盘映像 (*.iso *.ISO)") + ";;" + tr("可执行文件 (EBOOT.BIN *.BIN *.bin)");
     const QString path = prompts_->OpenFileName(this, filter, tr("打开光盘映像或可执行文件"));
     if (path.isEmpty())
         return;
@@ -505,8 +614,20 @@ void TMain::OpenAsked(const QString& path)
 
     ReleaseData();
 
+    // An empty file (a copy cut short, a download not finished) is neither
+    // the executable nor an image, whatever its name.
+    if (where.FileSize == 0 && !where.Found()) {
+        prompts_->Warn(this, tr("无法识别的文件!") + "\n" + tr("大小为 0 字节，不是游戏主程序也不是光盘映像"));
+        return;
+    }
     switch (where.Kind) {
-    case TGameFileLocation::NotGameFile: prompts_->Warn(this, tr("无法识别的文件!")); return;
+    case TGameFileLocation::NotGameFile:
+        // The second line says why: the size, against the executable's.
+        prompts_->Warn(this, tr("无法识别的文件!") + "\n" +
+                                   tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
+                                       .arg(where.FileSize)
+                                       .arg(ExecutableSize));
+        return;
     case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
@@ -565,10 +686,17 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     pagesControl_->setEnabled(document_ != nullptr);
     if (document_) {
         // Every list page shows its selected record from the new file, so no
-        // control keeps a value of the file that was released.
-        for (TPage* page : pages_)
-            if (page->IsBuilt())  // a page not built yet has nothing selected
-                page->ShowRecord();
+        // control keeps a value of the file that was released; a page with
+        // nothing selected shows its first record rather than a grey form.
+        seenSinceOpen_.fill(false);
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            TPage* page = pages_[i];
+            if (!page->IsBuilt())  // a page not built yet has nothing selected
+                continue;
+            SelectFirstRow(*page);
+            page->ShowRecord();
+            seenSinceOpen_[i] = page->isVisible();
+        }
     }
     PagesChange();
     if (!document_) {
@@ -657,6 +785,8 @@ bool TMain::WritePage(int index)
         prompts_->Fail(this, text);
         return false;
     }
+    // The form shows what the file now holds (the fields' tooltips too).
+    page->ShowRecord();
     SetStatusText(tr("写入完毕! 用时 ") + QString::number(elapsed + 5) + "ms");
     UpdateTitle();
     return true;
@@ -683,6 +813,9 @@ void TMain::JumpTo(int page, int id)
     TPage* target = Page(page);
     target->Select(id);
     target->ShowRecord();
+    // The jump's record, even none: not the first row a page seen for the
+    // first time would show.
+    seenSinceOpen_[static_cast<size_t>(page)] = true;
     pagesControl_->setCurrentIndex(page);
     UpdateTitle();
 }

@@ -98,17 +98,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildFrame();
+    QSize OpeningSize() const;  // the designed client area under the menu bar
+    QSize ScreenRoom() const;   // what the window may take of its screen, frame excluded
+    void FitToScreen();
     void OpenAsked(const QString& path);  // OpenFile once unwritten edits were settled
     bool MayLeave(int page);
     bool WritePage(int page);  // the Write command on a page; true when it wrote
     void WriteKey();           // Ctrl+S and Alt+A: Write, or why a file open for viewing is not written
     void PageSwitched(int index);
+    // Selects the first row of a page's list when nothing is selected and a
+    // file is open; true when it did.
+    bool SelectFirstRow(TPage& page);
     void UpdateTitle();
     QString DesignedTitle() const;
     // What the user can do about a file that did not open; empty when nothing.
@@ -140,5 +147,9 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    bool screenWatched_ = false;
+    // The pages shown since the file was opened; one shown the first time
+    // shows its first record.
+    std::array<bool, PageCount> seenSinceOpen_{};
     QList<QAction*> fileCommands_;  // enabled exactly while a file is open
 };

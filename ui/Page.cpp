@@ -63,9 +63,16 @@ void TPage::Clear()
         if (button->isCheckable())
             button->setChecked(false);
     }
-    for (TCheckList* list : findChildren<TCheckList*>())
-        for (int row = 0; row < list->count(); ++row)
+    for (TCheckList* list : findChildren<TCheckList*>()) {
+        const QSignalBlocker quiet(list);
+        for (int row = 0; row < list->count(); ++row) {
             list->SetChecked(row, false);
+            list->item(row)->setToolTip(QString());
+        }
+    }
+    // The fields' tooltips told about the closed file.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setToolTip(QString());
     ShowRecord();
 }
 

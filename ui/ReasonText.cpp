@@ -43,7 +43,15 @@ QString ReasonText(const TStatus& status)
     const QString detail = QString::fromStdString(status.Reason());
     switch (status.Code()) {
     case TReason::PermissionDenied: return QCoreApplication::translate("ReasonText", "没有访问该文件的权限");
+#ifdef _WIN32
+    // There the holder is mostly a program the user did not start, which the
+    // file layer has already waited for.
+    case TReason::InUse:
+        return QCoreApplication::translate(
+            "ReasonText", "文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）");
+#else
     case TReason::InUse: return QCoreApplication::translate("ReasonText", "文件正被其他程序使用");
+#endif
     case TReason::NotFound: return QCoreApplication::translate("ReasonText", "找不到该文件");
     case TReason::ReadOnlyFileSystem: return QCoreApplication::translate("ReasonText", "文件位于只读的磁盘或文件系统上");
     case TReason::NoSpace: return QCoreApplication::translate("ReasonText", "磁盘空间不足");

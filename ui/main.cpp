@@ -25,6 +25,9 @@ int main(int argc, char* argv[])
     // window to it.
     QGuiApplication::setDesktopFileName(edition == TEdition::Traditional ? "io.github.quarnel.Quarnel.zhHant"
                                                                          : "io.github.quarnel.Quarnel");
+    // The window's and every dialog's, on each system (Windows takes the
+    // taskbar's from the .exe).
+    QApplication::setWindowIcon(ProgramIcon());
     TMain window(edition);
     window.show();
     window.OpenArguments(QApplication::arguments());

@@ -286,6 +286,34 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn('cannot load ' + missing, err)
 
+    def test_paths_past_the_old_windows_limit(self):
+        # 300 characters and more, the journal's name 16 longer still; Windows
+        # took 260 (MAX_PATH) before long paths.
+        folder = self.path(*(['长路径 ' + 'd' * 40] * 7))
+        os.makedirs(folder)
+        exe = shutil.copy(self.exe, os.path.join(folder, 'EBOOT.BIN'))
+        self.assertGreater(len(exe), 300)
+        out = os.path.join(folder, '表格')
+        code, _, err = run('export', exe, out)
+        self.assertEqual(code, 0, err)
+        rows, price, old, new = self.change_first_price(out)
+        code, stdout, err = run('import', exe, out)
+        self.assertEqual((code, stdout), (0, 'items: 1 record changed\n'), err)
+        self.assertTrue(os.path.exists(exe + '.quarnel-journal'))
+        code, stdout, err = run('history', exe)
+        self.assertEqual(code, 0, err)
+        changes = [line.split(' ')[0] for line in stdout.splitlines() if line.startswith('#')]
+        self.assertEqual(changes, ['#1', '#2'], stdout)  # the first-open conversion, and the import
+        self.assertIn('price %d -> %d' % (old, new), stdout)
+
+    def test_names_windows_keeps_for_devices(self):
+        if not EMULATOR:
+            raise unittest.SkipTest('only Windows keeps names for devices')
+        for name in ('CON', 'nul', 'COM1', 'lpt9.csv', 'aux.d'):
+            code, _, err = run('export', self.exe, name)
+            self.assertEqual(code, 2, err)
+            self.assertIn('"%s" is a name Windows keeps for a device' % name, err)
+
     def test_history_undo_redo_revert_and_patch(self):
         # The demo executable has the shipped poach layout: export leaves it
         # so; the import's first open for writing converts it, and that is

@@ -33,6 +33,7 @@ TTempDir::TTempDir()
 
 TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
 {
+    SetInUseWaitForTests(0);
     std::wstring self(MAX_PATH, L'\0');
     DWORD length = 0;
     while ((length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()))) == self.size())
@@ -58,8 +59,8 @@ TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
     startup.hStdInput = releaseRead;
     startup.hStdOutput = readyWrite;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring command = L"\"" + holder.wstring() + L"\" " + (hold == THold::Shared ? L"shared" : L"exclusive") +
-                           L" \"" + path.wstring() + L"\"";
+    const wchar_t* how = hold == THold::Shared ? L"shared" : hold == THold::Scanner ? L"scanner" : L"exclusive";
+    std::wstring command = L"\"" + holder.wstring() + L"\" " + how + L" \"" + path.wstring() + L"\"";
     PROCESS_INFORMATION child{};
     const BOOL started = CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &child);
@@ -84,6 +85,7 @@ TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
 
 void TLockHolder::Release()
 {
+    SetInUseWaitForTests(-1);
     if (release_)
         CloseHandle(release_);
     release_ = nullptr;
@@ -98,6 +100,7 @@ void TLockHolder::Release()
 
 TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
 {
+    SetInUseWaitForTests(0);
     const int operation = hold == THold::Shared ? LOCK_SH : LOCK_EX;
     int ready[2], release[2];
     if (pipe(ready) != 0 || pipe(release) != 0) {
@@ -109,7 +112,7 @@ TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
         close(ready[0]);
         close(release[1]);
         int fd = open(path.c_str(), O_RDONLY);
-        char ok = (fd >= 0 && flock(fd, operation | LOCK_NB) == 0) ? '1' : '0';
+        char ok = (fd >= 0 && (hold == THold::Scanner || flock(fd, operation | LOCK_NB) == 0)) ? '1' : '0';
         (void)!write(ready[1], &ok, 1);
         char ignored;
         (void)!read(release[0], &ignored, 1);  // returns when the parent closes its end
@@ -125,6 +128,7 @@ TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
 
 void TLockHolder::Release()
 {
+    SetInUseWaitForTests(-1);
     if (releaseFd_ >= 0)
         close(releaseFd_);
     releaseFd_ = -1;

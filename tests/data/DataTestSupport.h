@@ -38,6 +38,7 @@ public:
 
     std::filesystem::path operator/(const char* name) const { return path_ / name; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -47,13 +48,17 @@ private:
 enum class THold {
     Exclusive,  // nobody else may open it (an editor holding it)
     Shared,     // others may read it, nobody may write (a reader)
+    Scanner,    // reading, while sharing reading, writing and deletion with
+                // everyone (a virus scan, a search indexer, a cloud sync)
 };
 
 // Another process that opens `path` and holds it until this object is
 // destroyed or released, as another program holding the file open would.
-// POSIX: a forked child holding flock(LOCK_EX or LOCK_SH). Windows: the
-// program file_holder beside the test program, holding the file with share
-// mode 0 or FILE_SHARE_READ. A handle of this same process would conflict
+// POSIX: a forked child holding flock(LOCK_EX or LOCK_SH), or no lock at
+// all for a scanner. Windows: the program file_holder beside the test
+// program, holding the file with share mode 0, FILE_SHARE_READ, or all three
+// sharing flags. While it holds the file, the file layer does not wait for it
+// to let go (it never does by itself); a test of that wait sets it again. A handle of this same process would conflict
 // with ours just as well (share modes are checked per handle), but only a
 // second process tests what a user meets.
 class TLockHolder {

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,6 +99,14 @@ TEST(FileLayer, OpensAPathInChineseWithSpaces)
     EXPECT_EQ(back, (std::vector<uint8_t>{'a', 'x', 'y', 'd'}));
 }
 
+#ifdef _WIN32
+// There, the holder is mostly a program the user did not start.
+const std::string InUseText = "the file is in use by another program (often a virus scan, a cloud sync, or a disc "
+                              "image mounted as a drive: eject it)";
+#else
+const std::string InUseText = "the file is in use by another program";
+#endif
+
 // A second open of the same file, while the first is held: readers share,
 // a writer shares with nobody.
 struct TSharing {
@@ -107,6 +118,7 @@ class Sharing : public ::testing::TestWithParam<TSharing> {};
 
 TEST_P(Sharing, FollowsTheModes)
 {
+    SetInUseWaitForTests(0);  // nobody here lets go while the second open waits
     testsupport::TTempDir dir;
     const auto path = SmallFile(dir, 16);
     TFile first = TFile::Open(path, GetParam().First);
@@ -116,7 +128,7 @@ TEST_P(Sharing, FollowsTheModes)
     TFile second = TFile::Open(path, GetParam().Second, &status);
     EXPECT_EQ(second.IsOpen(), GetParam().SecondOpens);
     if (!GetParam().SecondOpens) {
-        EXPECT_EQ(status.Reason(), "the file is in use by another program");
+        EXPECT_EQ(status.Reason(), InUseText);
         EXPECT_EQ(status.Code(), TReason::InUse);
     }
 
@@ -124,6 +136,7 @@ TEST_P(Sharing, FollowsTheModes)
     EXPECT_TRUE(second.Close());
     EXPECT_TRUE(first.Close());
     EXPECT_TRUE(TFile::Open(path, TOpenMode::ReadWriteExclusive).IsOpen());
+    SetInUseWaitForTests(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +170,9 @@ TEST(FileLayer, TheCreateModeMakesAMissingFileAndKeepsAnExistingOne)
 }
 
 // The same rules against another program holding the file: a reader lets
-// others read; whoever holds it exclusively keeps everyone out.
+// others read; whoever holds it exclusively keeps everyone out; a scanner,
+// which shares everything, keeps nobody out, neither the file's writer nor
+// the journal's.
 struct TOtherHolder {
     testsupport::THold Hold;
     TOpenMode Ours;
@@ -186,11 +201,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadShared, true},
                       TOtherHolder{testsupport::THold::Shared, TOpenMode::ReadWriteExclusive, false},
                       TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadShared, false},
-                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false}),
+                      TOtherHolder{testsupport::THold::Exclusive, TOpenMode::ReadWriteExclusive, false},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::ReadShared, true},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::ReadWriteExclusive, true},
+                      TOtherHolder{testsupport::THold::Scanner, TOpenMode::CreateReadWriteExclusive, true}),
     [](const auto& info) {
-        return std::string(info.param.Hold == testsupport::THold::Shared ? "ReaderThen" : "ExclusiveThen") +
-               (info.param.Ours == TOpenMode::ReadShared ? "Read" : "Write");
+        const testsupport::THold hold = info.param.Hold;
+        const TOpenMode ours = info.param.Ours;
+        return std::string(hold == testsupport::THold::Shared    ? "ReaderThen"
+                           : hold == testsupport::THold::Scanner ? "ScannerThen"
+                                                                 : "ExclusiveThen") +
+               (ours == TOpenMode::ReadShared ? "Read" : ours == TOpenMode::ReadWriteExclusive ? "Write" : "OwnWrite");
     });
+
+// A holder that lets go within the wait is waited for; one that does not is
+// refused once the wait is over (on Windows, about two seconds; elsewhere
+// at once, since only editors lock files there).
+TEST(FileLayer, AFileInUseIsWaitedForOnWindowsOnly)
+{
+    testsupport::TTempDir dir;
+    const auto path = SmallFile(dir, 16);
+#ifdef _WIN32
+    constexpr bool Waits = true;
+#else
+    constexpr bool Waits = false;
+#endif
+    for (const bool letsGo : {true, false}) {
+        testsupport::TLockHolder holder(path, testsupport::THold::Exclusive);
+        ASSERT_TRUE(holder.Locked());
+        SetInUseWaitForTests(-1);  // as the program waits
+        std::thread releaser;
+        if (letsGo)
+            releaser = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                holder.Release();
+            });
+        const auto start = std::chrono::steady_clock::now();
+        TStatus status;
+        TFile file = TFile::Open(path, TOpenMode::ReadWriteExclusive, &status);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_EQ(file.IsOpen(), Waits && letsGo) << "lets go: " << letsGo << ", " << status.Reason();
+        if (!file.IsOpen()) {
+            EXPECT_EQ(status.Code(), TReason::InUse);
+            EXPECT_EQ(status.Reason(), InUseText);
+            if (Waits)
+                EXPECT_GE(waited, std::chrono::milliseconds(1800));
+            else
+                EXPECT_LT(waited, std::chrono::milliseconds(250));
+        }
+    }
+}
 
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {
@@ -314,6 +376,121 @@ TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
     EXPECT_EQ(trace[2].Kind, TFileEvent::Truncate);
     EXPECT_EQ(trace[2].Pos, 4);
     EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+// Paths past the 260 characters (MAX_PATH) that Windows took before long
+// paths, in folders made by the file layer: every operation of the layer
+// reaches the file, and the folder listing finds it.
+TEST(FileLayer, PathsOfThreeHundredCharactersWork)
+{
+    testsupport::TTempDir dir;
+    std::filesystem::path folder = dir.Path();
+    for (int i = 0; i < 7; ++i)
+        folder /= std::filesystem::path(u8"长路径 " + std::u8string(40, u8'd'));
+    ASSERT_TRUE(CreateFolders(folder));
+    EXPECT_TRUE(CreateFolders(folder));  // there already
+    const auto path = folder / "EBOOT.BIN";
+    const auto renamed = folder / "EBOOT.BIN.new";
+    ASSERT_GT(path.native().size(), 300u);
+
+    TStatus status;
+    TFile file = TFile::Open(path, TOpenMode::CreateNew, &status);
+    ASSERT_TRUE(file.IsOpen()) << status.Reason();
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    EXPECT_TRUE(file.WriteAt(0, bytes));
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(SyncDirectoryOf(path));
+    EXPECT_TRUE(PathIsTaken(path));
+
+    file = TFile::Open(path, TOpenMode::ReadWriteExclusive, &status);
+    ASSERT_TRUE(file.IsOpen()) << status.Reason();
+    std::vector<uint8_t> back(4);
+    EXPECT_TRUE(file.ReadExactAt(0, back));
+    EXPECT_EQ(back, std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
+    TFileIdentity held, named;
+    int64_t size = 0;
+    EXPECT_TRUE(file.Identity(&held));
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(IdentityOfPath(path, &named, &size));
+    EXPECT_EQ(named, held);
+    EXPECT_EQ(size, 4);
+
+    std::vector<std::filesystem::path> names;
+    ASSERT_TRUE(ListFiles(folder, &names));
+    EXPECT_EQ(names, std::vector<std::filesystem::path>{"EBOOT.BIN"});
+    EXPECT_TRUE(RenameOver(path, renamed));
+    EXPECT_FALSE(PathIsTaken(path));
+    EXPECT_TRUE(RemoveFile(renamed));
+    EXPECT_FALSE(PathIsTaken(renamed));
+    ASSERT_TRUE(ListFiles(folder, &names));
+    EXPECT_TRUE(names.empty());
+}
+
+// The listing names regular files only: neither folders nor links.
+TEST(FileLayer, AListingNamesTheRegularFilesOnly)
+{
+    testsupport::TTempDir dir;
+    SmallFile(dir, 4);
+    std::filesystem::create_directory(dir / "folder.csv");
+    std::ofstream(dir / std::filesystem::path(u8"表格.csv")) << "a";
+    std::error_code noLinks;  // Windows lets only some users make them
+    std::filesystem::create_symlink(dir / "small.bin", dir / "link.csv", noLinks);
+    std::vector<std::filesystem::path> names;
+    ASSERT_TRUE(ListFiles(dir.Path(), &names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::filesystem::path>{"small.bin", std::filesystem::path(u8"表格.csv")}));
+
+    TStatus status = ListFiles(dir / "small.bin", &names);
+    EXPECT_FALSE(status);
+    EXPECT_TRUE(names.empty());
+    status = ListFiles(dir / "missing", &names);
+    EXPECT_EQ(status.Code(), TReason::NotFound) << status.Reason();
+}
+
+TEST(FileLayer, WindowsDeviceNamesAreKnownInEveryForm)
+{
+    const std::pair<const char8_t*, bool> cases[] = {
+        {u8"CON", true},      {u8"con", true},        {u8"Nul", true},       {u8"PRN", true},
+        {u8"AUX", true},      {u8"COM1", true},       {u8"com9", true},      {u8"LPT1", true},
+        {u8"lpt9", true},     {u8"CONIN$", true},     {u8"conout$", true},   {u8"nul.txt", true},
+        {u8"CON.tar.gz", true}, {u8"Con .csv", true}, {u8"aux.", true},
+        {u8"COM0", false},    {u8"COM10", false},     {u8"LPT", false},      {u8"CONSOLE", false},
+        {u8"NULL", false},    {u8"xcon", false},      {u8"表格", false},      {u8".con", false},
+        {u8"EBOOT.BIN", false},
+    };
+    for (const auto& [name, device] : cases)
+        EXPECT_EQ(IsWindowsDeviceName(std::filesystem::path(name)), device)
+            << reinterpret_cast<const char*>(name);
+}
+
+// Windows refuses such a name in any place of a path, for every operation
+// (under the long-path prefix the system would make a file of that name
+// that other programs cannot open); elsewhere it is a name like others.
+TEST(FileLayer, ADeviceNameIsRefusedOnWindowsOnly)
+{
+    testsupport::TTempDir dir;
+#ifdef _WIN32
+    constexpr bool Refused = true;
+#else
+    constexpr bool Refused = false;
+#endif
+    for (const auto& path : {dir / "CON", dir / "nul.txt", dir / "COM1" / "EBOOT.BIN", dir / "lpt3.csv"}) {
+        SCOPED_TRACE(path.string());
+        TStatus status = CreateFolders(path.parent_path());
+        ASSERT_EQ(status.Ok(), !Refused || path.parent_path() == dir.Path()) << status.Reason();
+        TFile file = TFile::Open(path, TOpenMode::CreateNew, &status);
+        EXPECT_EQ(file.IsOpen(), !Refused) << status.Reason();
+        EXPECT_TRUE(file.Close());
+        if (Refused) {
+            EXPECT_EQ(status.Code(), TReason::NotRegularFile);
+            EXPECT_NE(status.Reason().find("is a name Windows keeps for a device"), std::string::npos)
+                << status.Reason();
+            EXPECT_FALSE(CreateFolders(path));
+            EXPECT_FALSE(RenameOver(SmallFile(dir, 1), path));
+        }
+        EXPECT_TRUE(RemoveFile(path).Ok() != Refused);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what the file holds, with no byte outside the unit changed.
 
 #include "data/GameData.h"
+#include "data/Journal.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 
@@ -74,6 +75,62 @@ TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
 INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
                          ::testing::Values(testsupport::THold::Exclusive, testsupport::THold::Shared),
                          [](const auto& info) { return info.param == testsupport::THold::Exclusive ? "Exclusive" : "Shared"; });
+
+// A program that reads the file while sharing everything (a virus scan right
+// after the last write, a search indexer, a cloud sync) keeps no write out:
+// a record's Write and an import go through, journal and all.
+TEST(HeldByAScanner, WritesAndImportsGoThrough)
+{
+    testsupport::TTempDir dir;
+    const auto path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = testsupport::Load(path, 0);
+    ASSERT_TRUE(data);
+    const TJobRecord old = *GetJob(data.get(), 168);
+    const TImportPlan flip = testsupport::FlipPlan(*data, {"items"});
+    ASSERT_FALSE(flip.Units.empty());
+
+    const size_t changes = data.Document().Transactions().size();
+    testsupport::TLockHolder holder(path, testsupport::THold::Scanner);
+    ASSERT_TRUE(holder.Locked());
+    TStatus status = SetJob(data.get(), 168, Inverted(old));
+    EXPECT_TRUE(status) << status.Reason();
+    EXPECT_EQ(ReadFileRange(path, Job168At, 49), BytesOf(Inverted(old)));
+    const std::vector<uint8_t> afterJob = ReadWholeFile(path);
+    status = data.Document().Import(flip);
+    EXPECT_TRUE(status) << status.Reason();
+    EXPECT_NE(Difference(afterJob, ReadWholeFile(path)), "");
+    EXPECT_EQ(data.Document().Transactions().size(), changes + 2);
+}
+
+// A file past the 260 characters Windows took before long paths, whose
+// journal's name is longer still: it loads, and a Write goes through the
+// journal beside it.
+TEST(LongPath, AWriteGoesThroughTheJournal)
+{
+    testsupport::TTempDir dir;
+    std::filesystem::path folder = dir.Path();
+    for (int i = 0; i < 7; ++i)
+        folder /= std::string(42, 'd');
+    ASSERT_TRUE(CreateFolders(folder));
+    const auto path = folder / "EBOOT.BIN";
+    ASSERT_GT(path.native().size(), 300u);
+    ASSERT_TRUE(TExeImage().WriteTo(SystemPath(path)));
+    TStatus status;
+    auto data = testsupport::Load(path, 0, &status);
+    ASSERT_TRUE(data) << status.Reason();
+    const TJobRecord old = *GetJob(data.get(), 168);
+    status = SetJob(data.get(), 168, Inverted(old));
+    EXPECT_TRUE(status) << status.Reason();
+    EXPECT_EQ(ReadFileRange(SystemPath(path), Job168At, 49), BytesOf(Inverted(old)));
+    EXPECT_TRUE(PathIsTaken(JournalPathFor(path)));
+    // Opened again, the file and its journal agree.
+    data.reset();
+    auto again = testsupport::Load(path, 0, &status);
+    ASSERT_TRUE(again) << status.Reason();
+    EXPECT_EQ(*GetJob(again.get(), 168), Inverted(old));
+    EXPECT_FALSE(again.Document().Transactions().empty());
+}
 
 // Faults of the disk or the system during a record write.
 enum class TOnDisk { Old, New, FirstHalfNew };

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: something thrown while an event is handled is
-// reported, and the event loop goes on with the next event.
+// reported, and the event loop goes on with the next event. What each
+// edition looks like: its font, and the program's icon.
 
 #include "ui/Application.h"
+#include "ui/Edition.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
 
 #include <QTest>
 
@@ -40,6 +45,9 @@ class ApplicationTest : public QObject {
 private slots:
     void reportsWhatIsThrownAndGoesOn_data();
     void reportsWhatIsThrownAndGoesOn();
+    void eachEditionAsksForItsOwnSongOrMingFace_data();
+    void eachEditionAsksForItsOwnSongOrMingFace();
+    void theIconHasEverySizeTheDesktopDraws();
 };
 
 void ApplicationTest::reportsWhatIsThrownAndGoesOn_data()
@@ -71,6 +79,44 @@ void ApplicationTest::reportsWhatIsThrownAndGoesOn()
     QCOMPARE(thrower.Handled, 1);
     QCOMPARE(reports.size(), 1);
     app->SetReporter({});
+}
+
+void ApplicationTest::eachEditionAsksForItsOwnSongOrMingFace_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QStringList>("first");  // the families asked for first, in order
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << QStringList{"SimSun", "宋体"};
+    // The Ming faces of every Traditional Windows, then SimSun.
+    QTest::newRow("Traditional") << int(TEdition::Traditional)
+                                 << QStringList{"MingLiU", "細明體", "PMingLiU", "新細明體", "SimSun", "宋体"};
+}
+
+void ApplicationTest::eachEditionAsksForItsOwnSongOrMingFace()
+{
+    QFETCH(int, edition);
+    QFETCH(QStringList, first);
+    const QFont font = EditionFont(static_cast<TEdition>(edition));
+    QCOMPARE(font.families().mid(0, first.size()), first);
+    // The Simplified edition never takes a Traditional face before its own.
+    if (edition == int(TEdition::Simplified))
+        QVERIFY(!font.families().contains("MingLiU") && !font.families().contains("PMingLiU"));
+    // Whichever face the system has: 12 pixels, with lines no taller than
+    // the form was laid out for (a Song or Ming face; AR PL UMing here).
+    QCOMPARE(QFontInfo(font).pixelSize(), 12);
+    QVERIFY2(QFontMetrics(font).height() <= 13, qPrintable(QFontInfo(font).family()));
+}
+
+void ApplicationTest::theIconHasEverySizeTheDesktopDraws()
+{
+    const QIcon icon = ProgramIcon();
+    for (int size : {16, 24, 32, 48, 256}) {
+        const QPixmap drawn = icon.pixmap(QSize(size, size));
+        QCOMPARE(drawn.size(), QSize(size, size));
+        // Drawn from its own image: the corner is clear, the middle is not.
+        const QImage image = drawn.toImage();
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) > 200);
+    }
 }
 
 int main(int argc, char* argv[])

@@ -5,9 +5,11 @@
 // a stored id without a row, and the real message boxes and file dialogs
 // (plain text, the folder used last).
 
+#include "ItemFixture.h"
 #include "support/PageFixture.h"
 
 #include "tests/fixtures/IsoBuilder.h"
+#include "ui/CompareDialog.h"
 #include "ui/Controls.h"
 #include "ui/Page.h"
 
@@ -17,7 +19,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <fstream>
@@ -59,6 +64,7 @@ private slots:
     void patchExportAsksWhatItCoversFirst_data();
     void patchExportAsksWhatItCoversFirst();
     void openDialogFiltersGameFiles();
+    void compareDialogKeepsBesideTheWindow();
     void tooLongRenameAsksAgain();
     void escapeInTheListClosesTheFindBox();
     void closeCommandClearsTheForm();
@@ -131,14 +137,70 @@ void DialogsTest::openDialogFiltersGameFiles()
     QCOMPARE(w.Prompts->Titles, QStringList{"打开光盘映像或可执行文件"});
     const QStringList filters = w.Prompts->Filters.first().split(";;");
     QCOMPARE(filters.size(), 4);
-    QVERIFY(filters[0].contains("*.iso") && filters[0].contains("EBOOT.BIN"));
-    QVERIFY(filters[1].contains("*.iso") && !filters[1].contains("EBOOT.BIN"));
-    QVERIFY(filters[2].contains("EBOOT.BIN") && filters[2].contains("*.BIN") && !filters[2].contains("*.iso"));
-    QVERIFY(filters[3].endsWith("(*)"));
+    // The dialog starts with the first: every file, so that an executable
+    // renamed to anything shows (it opens by its size).
+    QVERIFY2(filters[0].endsWith("(*)"), qPrintable(filters[0]));
+    QVERIFY(filters[1].contains("*.iso") && filters[1].contains("EBOOT.BIN"));
+    QVERIFY(filters[2].contains("*.iso") && !filters[2].contains("EBOOT.BIN"));
+    QVERIFY(filters[3].contains("EBOOT.BIN") && filters[3].contains("*.BIN") && !filters[3].contains("*.iso"));
+    // The real dialog selects the first filter at start.
+    QFileDialog dialog;
+    dialog.setNameFilter(w.Prompts->Filters.first());
+    QCOMPARE(dialog.selectedNameFilter(), filters[0]);
 }
 
 // The name entered stays in the box, with why it cannot be taken; the next
 // answer is taken.
+// The comparison shows the other file's path whole (underscores included),
+// and a jump to a record brings the window forward with the comparison
+// beside it instead of over it.
+void DialogsTest::compareDialogKeepsBesideTheWindow()
+{
+    TItemFile file;
+    TWindow window;
+    QVERIFY(file.OpenIn(window));
+    fixtures::TExeImage other;
+    other.SetU16(ItemOffsets::Record(5) + ItemOffsets::RecordPrice, 4321);
+    const std::filesystem::path otherPath = file.Dir.Path("my_game_copy_1.bin");
+    QVERIFY(other.WriteTo(otherPath));
+    window.Prompts->FilesToOpen << QString::fromStdString(otherPath.string());
+    window.Trigger("CompareFiles");
+    auto* dialog = window.Main->findChild<TCompareDialog*>("CompareDialog");
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    auto* caption = dialog->findChild<QLabel*>("CompareCaption");
+    QVERIFY(caption->text().contains("my_game_copy_1.bin"));
+    QCOMPARE(caption->textFormat(), Qt::PlainText);
+    // Drawn: the picture differs from the same text with blanks for the
+    // underscores (a label that cuts them off draws both alike).
+    const QImage shown = caption->grab().toImage();
+    const QString text = caption->text();
+    caption->setText(QString(text).replace('_', ' '));
+    const QImage blanks = caption->grab().toImage();
+    caption->setText(text);
+    QVERIFY(shown.size() == blanks.size());
+    QVERIFY2(shown != blanks, "the underscores of the path are not drawn");
+    QVERIFY(!SaveScreenshot(dialog, "compare-underscores").isEmpty());
+
+    // Over the window, then a double-click on the row.
+    TMain& main = *window.Main;
+    main.move(0, 0);
+    dialog->resize(320, 140);
+    dialog->move(main.pos() + QPoint(40, 40));
+    QTRY_VERIFY(dialog->frameGeometry().intersects(main.frameGeometry()));
+    QTableWidget* table = dialog->Table();
+    QCOMPARE(table->rowCount(), 1);
+    const QRect cell = table->visualRect(table->model()->index(0, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window.Find<QTabWidget>("Pages")->currentIndex(), int(PageItem));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&main));
+    QTRY_VERIFY(!dialog->frameGeometry().intersects(main.frameGeometry()));
+    QVERIFY(main.screen()->availableGeometry().contains(dialog->frameGeometry()));
+    QVERIFY(dialog->isVisible());
+}
+
 void DialogsTest::tooLongRenameAsksAgain()
 {
     TOpenedExe f{fixtures::TExeImage()};

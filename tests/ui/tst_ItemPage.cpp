@@ -459,7 +459,7 @@ void TItemPageTest::jumpToAttribute()
 }
 
 // Restore shows the copy again; no selection, or no file, hides every panel
-// and disables Write and Restore.
+// and disables Write and Restore. An open shows the first item.
 void TItemPageTest::restoreAndSelection()
 {
     const int id = 160;  // armour
@@ -470,8 +470,9 @@ void TItemPageTest::restoreAndSelection()
     QVERIFY(file.OpenIn(window));
     window.ShowPage(PageItem);
     QCOMPARE(CurrentPage(window), int(PageItem));
-    QCOMPARE(VisiblePanels(window), QString());
-    QVERIFY(!window.Find<QPushButton>("BtnWrite")->isEnabled());
+    QCOMPARE(window.Find<TListBox>("ItemList")->Row(), 0);
+    QCOMPARE(VisiblePanels(window), QString("ItemWPanel"));  // item 1, a weapon
+    QVERIFY(window.Find<QPushButton>("BtnWrite")->isEnabled());
 
     QVERIFY(ShowItem(window, id));
     window.TypeValue("UDHPP", 200);

@@ -104,9 +104,15 @@ void JobPageTest::showsNothingUntilAJobIsClicked()
     TWindow& w = f.Window;
     auto* panel = w.Find<QWidget>("JobPanel");
     auto* write = w.Find<QPushButton>("BtnWrite");
+    // The open shows the first job; without a job (the file closed) the
+    // panel and the buttons are disabled.
+    QCOMPARE(w.Find<TListBox>("JobList")->Row(), 0);
+    QVERIFY(panel->isEnabled());
+    w.Trigger("C1");
     QVERIFY(!panel->isEnabled());
     QVERIFY(!write->isEnabled());
     QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), 1);  // the initial position
+    w.Open(f.File());
 
     w.ClickRow("JobList", JobRow(w, 10));
     QVERIFY(panel->isEnabled());
@@ -116,6 +122,8 @@ void JobPageTest::showsNothingUntilAJobIsClicked()
 
     // Another page without a record disables the buttons, coming back enables them.
     w.ShowPage(PageJp);
+    w.Main->Page(PageJp)->Select(-1);
+    w.Restore();
     QVERIFY(!write->isEnabled());
     w.ShowPage(PageJob);
     QVERIFY(write->isEnabled());

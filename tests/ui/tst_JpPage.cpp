@@ -4,6 +4,7 @@
 // 3, the rows of JpList, the jump to the skill page and a failed write.
 
 #include "support/PageFixture.h"
+#include "ui/Page.h"
 
 #include "base/FileIO.h"
 #include "ui/Controls.h"
@@ -210,6 +211,8 @@ void JpPageTest::jumpsToTheSkillPage()
     TWindow& w = f.Window;
     w.ShowPage(PageJp);
     // Without a record the button is disabled with its panel.
+    w.Main->Page(PageJp)->Select(-1);
+    w.Restore();
     QVERIFY(!w.Find<QPushButton>("BtnToSkill")->isEnabled());
     w.ClickRow("JpList", JpRow(w, skill));
     w.Click("BtnToSkill");

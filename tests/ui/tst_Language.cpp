@@ -59,13 +59,13 @@ const QSet<QString> AllowedWords = {
 
 // The English words of a text: mnemonics ("(&S)"), paths, file names
 // (items.csv, JobNames.txt), worksheet cells (items!C7) and hexadecimal ids
-// (1FF, AA) are taken out first.
+// (1FF, AA, 0xA623) are taken out first.
 QStringList EnglishWords(QString text)
 {
     static const QRegularExpression paths(R"(\S*[/\\]\S*)");
     static const QRegularExpression files(R"([A-Za-z_0-9.\-]+\.(csv|txt|xlsx|iso|bin|xdelta|BIN)\b|[a-z_0-9]+![A-Z]+\d+)");
     static const QRegularExpression token("[A-Za-z0-9_]+");
-    static const QRegularExpression hexId("[0-9A-F]*[0-9][0-9A-F]*|[0-9A-F]{2,3}");
+    static const QRegularExpression hexId("0x[0-9A-F]+|[0-9A-F]*[0-9][0-9A-F]*|[0-9A-F]{2,3}");
     static const QRegularExpression mnemonic(R"(\(&.\)|&(?=\S))");
     static const QRegularExpression letters("[A-Za-z_]+");
     text.replace(mnemonic, " ").replace(paths, " ").replace(files, " ");

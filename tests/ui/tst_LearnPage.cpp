@@ -4,6 +4,7 @@
 // jobs that use a set, the jumps to the job and JP pages, and a failed write.
 
 #include "support/PageFixture.h"
+#include "ui/Page.h"
 
 #include "base/FileIO.h"
 #include "ui/Controls.h"
@@ -142,6 +143,8 @@ void LearnPageTest::showsBothForms()
     QVERIFY(f.Opened());
     TWindow& w = f.Window;
     w.ShowPage(PageLearn);
+    w.Main->Page(PageLearn)->Select(-1);
+    w.Restore();
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
     w.ClickRow("LearnList", LearnRow(w, set));
     QVERIFY(w.Find<QWidget>("LearnPanel")->isEnabled());
@@ -334,7 +337,9 @@ void LearnPageTest::orgJobListClickReShowsTheJobPageSelection()
     w.ClickRow("LearnList", LearnRow(w, 9));
     QVERIFY(write->isEnabled());
 
-    // No job chosen on the job page yet: the click disables Write and Restore.
+    // No job chosen on the job page (the open chose its first): the click
+    // disables Write and Restore.
+    w.Main->Page(PageJob)->Select(-1);
     w.ClickRow("OrgJobList", 1);
     QVERIFY(!write->isEnabled());
     QVERIFY(!restore->isEnabled());

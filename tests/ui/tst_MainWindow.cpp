@@ -302,12 +302,24 @@ void MainWindowTest::asksBeforeEditingBootBin()
 void MainWindowTest::refusesWhatItCannotUse_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("kind");  // 0 small file, 1 image without the executable, 3 not an image
+    QTest::addColumn<int>("kind");  // 0 wrong size, 1 image without the executable, 3 not an image, 4 empty
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("edition");
     const int simplified = int(TEdition::Simplified);
-    QTest::newRow("no dot") << "readme" << 0 << "无法识别的文件!" << simplified;
-    QTest::newRow("further extension") << "game.iso.bak" << 0 << "无法识别的文件!" << simplified;
+    // The second line says why: the size, against the executable's.
+    const QString wrongSize = "无法识别的文件!\n大小为 3662308 字节，不是游戏主程序（正好 3660260 字节），也不是扩展名为 ISO 的光盘映像";
+    QTest::newRow("no dot") << "readme" << 0 << wrongSize << simplified;
+    QTest::newRow("further extension") << "game.iso.bak" << 0 << wrongSize << simplified;
+    // An empty file is neither, whatever its name.
+    const QString empty = "无法识别的文件!\n大小为 0 字节，不是游戏主程序也不是光盘映像";
+    QTest::newRow("empty executable") << "EBOOT.BIN" << 4 << empty << simplified;
+    QTest::newRow("empty image") << "game.iso" << 4 << empty << simplified;
+    QTest::newRow("empty, Traditional")
+        << "game.iso" << 4 << "無法識別的文件!\n大小為 0 位元組，不是遊戲主程式也不是光碟映像" << int(TEdition::Traditional);
+    QTest::newRow("wrong size, Traditional")
+        << "readme" << 0
+        << "無法識別的文件!\n大小為 3662308 位元組，不是遊戲主程式（正好 3660260 位元組），也不是副檔名為 ISO 的光碟映像"
+        << int(TEdition::Traditional);
     // The second line says what was looked for.
     QTest::newRow("executable one byte too long")
         << "long.iso" << 1 << "无法定位ISO数据!\n映像中没有大小为 3660260 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。"
@@ -334,13 +346,15 @@ void MainWindowTest::refusesWhatItCannotUse()
         const int sys = iso.AddDir(game, "SYSDIR");
         iso.AddFile(sys, "EBOOT.BIN", ExecutableSize + 1);
         QVERIFY(iso.Write(file));
+    } else if (kind == 4) {
+        std::ofstream(file, std::ios::binary).flush();
     } else {
         std::vector<uint8_t> junk(40000, 0x5A);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), junk.size());
     }
 
     TWindow w(static_cast<TEdition>(edition));
-    const std::filesystem::path bare = dir.Path("EBOOT.BIN");
+    const std::filesystem::path bare = dir.Path("loaded.bin");
     QVERIFY(SampleExe(1).WriteTo(bare));
     w.Open(bare);
     w.ShowPage(PageSpecial);
@@ -472,10 +486,19 @@ void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage_data()
     QTest::addColumn<QString>("reason");
     const int simplified = static_cast<int>(TEdition::Simplified), traditional = static_cast<int>(TEdition::Traditional);
     QTest::newRow("too short") << simplified << 0 << "文件太短，不含完整的可执行文件";
-    QTest::newRow("held by another program") << simplified << 1 << "文件正被其他程序使用";
+#ifdef _WIN32
+    // There the reason names who usually holds a file.
+    const QString held = "文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）";
+    const QString heldTraditional =
+        "檔案正被其他程式使用（通常是防毒軟體正在掃描、雲端同步正在上傳，或該映像已掛載為虛擬光碟機：請將它退出）";
+#else
+    const QString held = "文件正被其他程序使用";
+    const QString heldTraditional = "檔案正被其他程式使用";
+#endif
+    QTest::newRow("held by another program") << simplified << 1 << held;
     QTest::newRow("disk full") << simplified << 2 << "磁盘空间不足";
     QTest::newRow("too short, Traditional") << traditional << 0 << "檔案太短，不含完整的可執行檔";
-    QTest::newRow("held by another program, Traditional") << traditional << 1 << "檔案正被其他程式使用";
+    QTest::newRow("held by another program, Traditional") << traditional << 1 << heldTraditional;
     QTest::newRow("disk full, Traditional") << traditional << 2 << "磁碟空間不足";
 }
 
@@ -548,9 +571,10 @@ void MainWindowTest::writesFromTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(w.Main.get()));
     w.Open(bare);
     const auto before = LoadFileBytes(bare);
-    const QString opened = w.Main->StatusText();
-
     // No record shown: Write is disabled and the keys change nothing.
+    w.Main->Page(PageJob)->Select(-1);
+    w.Restore();
+    const QString opened = w.Main->StatusText();
     QTest::keyClick(w.Main.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(w.Main->StatusText(), opened);
     QVERIFY(w.Prompts->Messages.isEmpty());

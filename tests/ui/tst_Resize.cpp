@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window opens at its designed size and place and may grow: the record
-// lists take the room, every panel keeps its form, nothing is cut or overlaps.
-// ctest runs this program at QT_SCALE_FACTOR 1, 1.5 and 2; the pictures of
-// every page are saved to be looked at.
+// lists take the room, every panel keeps its form, nothing is cut or overlaps,
+// and Write and Restore stay at the right end of the form. On a screen too
+// small for the form the window fits the screen and the form scrolls.
+// ctest runs this program at QT_SCALE_FACTOR 1, 1.5 and 2, and at 2 on a
+// 1280 x 720 screen; the pictures of every page are saved to be looked at.
 
 #include "support/PageFixture.h"
 
@@ -10,6 +12,9 @@
 #include "ui/Page.h"
 
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -23,6 +28,15 @@ QString ScaleTag()
 {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
     return "x" + scale;
+}
+
+// The scale and the screen in device pixels ("x2-1280x720"): the runs at
+// one scale on different screens keep their pictures apart.
+QString ScreenTag()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize device = screen->geometry().size() * screen->devicePixelRatio();
+    return QString("%1-%2x%3").arg(ScaleTag()).arg(device.width()).arg(device.height());
 }
 
 const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
@@ -74,6 +88,9 @@ class TResizeTest : public QObject {
 
 private slots:
     void opensAtItsSizeAndGrows();
+    void fitsTheScreen();
+    void maximized_data();
+    void maximized();
     void pagesGrow_data();
     void pagesGrow();
 };
@@ -85,7 +102,13 @@ void TResizeTest::opensAtItsSizeAndGrows()
     // Client area 701 x 401 under the menu bar, at the designed place.
     QCOMPARE(main.centralWidget()->width(), 701);
     QCOMPARE(main.centralWidget()->height() + main.statusBar()->height(), 401);
-    QCOMPARE(main.pos(), QPoint(192, 114));
+    // At the designed place, unless the screen is too small for the window
+    // there: then moved in as far as it needs.
+    const QRect free = main.screen()->availableGeometry();
+    if (free.contains(QRect(QPoint(192, 114), main.frameGeometry().size())))
+        QCOMPARE(main.pos(), QPoint(192, 114));
+    else
+        QVERIFY(free.contains(main.frameGeometry()) && main.x() <= 192 && main.y() <= 114);
     // Resizable and maximizable, not smaller than the opening size.
     QVERIFY(main.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(!(main.windowFlags() & Qt::MSWindowsFixedSizeDialogHint));
@@ -96,18 +119,139 @@ void TResizeTest::opensAtItsSizeAndGrows()
     QTRY_COMPARE(main.size(), Grown);
     auto* pages = window.Find<QTabWidget>("Pages");
     QCOMPARE(pages->geometry(), main.centralWidget()->rect());
-    // The buttons keep their distance from the right edge, over the tab row,
-    // clear of the last tab.
-    const int right = main.centralWidget()->width();
+    // The buttons move with the right end of the form, that is as far as
+    // the list grew (at most its own 201 pixels), over the tab row and clear
+    // of the last tab.
+    const int listGrew = window.Find<TListBox>("JobList")->width() - 201;
+    QCOMPARE(listGrew, 201);
     auto* write = window.Find<QPushButton>("BtnWrite");
     auto* restore = window.Find<QPushButton>("BtnRestore");
-    QCOMPARE(write->geometry(), QRect(right - 157, 0, 75, 17));
-    QCOMPARE(restore->geometry(), QRect(right - 77, 0, 75, 17));
+    QCOMPARE(write->geometry(), QRect(544 + listGrew, 0, 75, 17));
+    QCOMPARE(restore->geometry(), QRect(624 + listGrew, 0, 75, 17));
     const QRect lastTab = pages->tabBar()->tabRect(pages->count() - 1);
     QVERIFY2(lastTab.right() < write->x(), qPrintable(QString("the last tab ends at %1").arg(lastTab.right())));
 
     main.showMaximized();
     QTRY_VERIFY(main.isMaximized());
+}
+
+// The window with its frame fits the screen's free area and can shrink to
+// fit it; the form keeps its opening size and scrolls where the screen is
+// too small for it, so that Restore and the last column can be reached.
+void TResizeTest::fitsTheScreen()
+{
+    TOpenedExe exe(fixtures::TExeImage(), TEdition::Simplified);
+    QVERIFY(exe.Opened());
+    TWindow& window = exe.Window;
+    TMain& main = *window.Main;
+    window.ClickRow("JobList", 0);
+    const QRect free = main.screen()->availableGeometry();
+    QVERIFY2(free.contains(main.frameGeometry()),
+             qPrintable(QString("window %1,%2 %3x%4 on a free area of %5x%6")
+                            .arg(main.frameGeometry().x())
+                            .arg(main.frameGeometry().y())
+                            .arg(main.frameGeometry().width())
+                            .arg(main.frameGeometry().height())
+                            .arg(free.width())
+                            .arg(free.height())));
+    const QSize frame = main.frameGeometry().size() - main.size();
+    QVERIFY(main.minimumWidth() + frame.width() <= free.width());
+    QVERIFY(main.minimumHeight() + frame.height() <= free.height());
+
+    auto* scroll = window.Find<QScrollArea>("ClientScroll");
+    auto* client = window.Find<QWidget>("Client");
+    QVERIFY(scroll && client && scroll->widget() == client);
+    QVERIFY(client->width() >= 701 && client->height() >= 401 - 19);
+    const QSize opening(701, main.menuBar()->height() + 401);
+    QWidget* restore = window.Find<QPushButton>("BtnRestore");
+    QWidget* lastColumn = window.Find<QWidget>("SelMRes");
+    if (opening.width() + frame.width() <= free.width() && opening.height() + frame.height() <= free.height()) {
+        // Room enough: the designed size, nothing to scroll.
+        QCOMPARE(main.size(), opening);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        return;
+    }
+    QVERIFY(main.width() < opening.width() || main.height() < opening.height());
+    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen").arg(ScreenTag())).isEmpty());
+    // Both ends of the form are reachable by scrolling.
+    for (QWidget* far : {restore, lastColumn}) {
+        scroll->ensureWidgetVisible(far, 0, 0);
+        const QRect shown(far->mapTo(scroll->viewport(), QPoint(0, 0)), far->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown.topLeft()) &&
+                     scroll->viewport()->rect().contains(QPoint(shown.right(), shown.top())),
+                 qPrintable(far->objectName() + " cannot be scrolled into view"));
+    }
+    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen-scrolled").arg(ScreenTag())).isEmpty());
+}
+
+void TResizeTest::maximized_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("innerList");
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
+        QTest::addRow("%s-job", EditionTag(edition)) << int(edition) << int(PageJob) << "JobList" << "JobPanel" << "";
+        QTest::addRow("%s-learn", EditionTag(edition))
+            << int(edition) << int(PageLearn) << "LearnList" << "LearnPanel" << "OrgJobList";
+    }
+}
+
+// Maximized: the lists take the room, and Write and Restore keep their
+// place at the right end of the form instead of the screen's.
+void TResizeTest::maximized()
+{
+    QFETCH(int, edition);
+    QFETCH(int, page);
+    QFETCH(QString, list);
+    QFETCH(QString, panel);
+    QFETCH(QString, innerList);
+    TOpenedExe exe(fixtures::TExeImage(), static_cast<TEdition>(edition));
+    QVERIFY(exe.Opened());
+    TWindow& window = exe.Window;
+    TMain& main = *window.Main;
+    window.ShowPage(page);
+    window.ClickRow(qPrintable(list), 0);
+    auto* recordList = window.Find<TListBox>(qPrintable(list));
+    auto* form = window.Find<QWidget>(qPrintable(panel));
+    auto* inner = innerList.isEmpty() ? nullptr : window.Find<TListBox>(qPrintable(innerList));
+    auto* restore = window.Find<QPushButton>("BtnRestore");
+    auto* write = window.Find<QPushButton>("BtnWrite");
+    auto* client = window.Find<QWidget>("Client");
+    // The right end of the form in the client area's coordinates.
+    const auto formRight = [&] { return form->mapTo(client, QPoint(ChildrenBounds(form).right(), 0)).x(); };
+    const int gapBefore = restore->geometry().right() - formRight();
+    const int innerBefore = inner ? inner->height() : 0;
+    const int listBefore = recordList->height();
+    const int clientBefore = client->height();
+
+    main.showMaximized();
+    QTRY_VERIFY(main.isMaximized());
+    const QRect free = main.screen()->availableGeometry();
+    // (At a fractional scale the device pixels round to one logical pixel less.)
+    const auto fillsTheScreen = [&] {
+        const QSize off = free.size() - main.frameGeometry().size();
+        return off.width() >= 0 && off.width() <= 1 && off.height() >= 0 && off.height() <= 1;
+    };
+    QTRY_VERIFY(fillsTheScreen());
+    // The client area fills the window (or keeps the form's size where the
+    // screen is smaller), and the lists take every pixel it grew.
+    auto* scroll = window.Find<QScrollArea>("ClientScroll");
+    QCOMPARE(client->size(), scroll->viewport()->size().expandedTo(client->minimumSize()));
+    QWidget* shownPage = main.Page(page);
+    QCOMPARE(recordList->height(), shownPage->height());
+    QCOMPARE(recordList->height() - listBefore, client->height() - clientBefore);
+    if (inner)
+        QCOMPARE(inner->height() - innerBefore, client->height() - clientBefore);
+    QCOMPARE(restore->geometry().right() - formRight(), gapBefore);
+    QCOMPARE(write->geometry().right(), restore->x() - 6);
+    QVERIFY(write->isVisible() && restore->isVisible());
+    const QString name = QString("resize-%1-%2-%3-maximized").arg(ScreenTag(), EditionTag(static_cast<TEdition>(edition)), panel);
+    QVERIFY(!SaveScreenshot(&main, name).isEmpty());
+    const QStringList faults = LayoutFaults(shownPage);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TResizeTest::pagesGrow_data()

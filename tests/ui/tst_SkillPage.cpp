@@ -4,6 +4,7 @@
 // Write puts into the file.
 
 #include "support/UiTest.h"
+#include "ui/Page.h"
 
 #include "base/FileIO.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -241,10 +242,13 @@ void SkillPageTest::hidesPanelsWithoutASkill()
     QVERIFY(VisiblePanels(w).isEmpty());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
 
-    // Loaded, but no row chosen yet.
+    // Loaded: the first row is shown; without a row nothing is.
     w.Open(ExeWith(dir, SkillRecordAt(1), Bytes({0x2B})));
     w.ShowPage(PageSkill);
-    QCOMPARE(w.Find<TListBox>("SkillList")->Row(), -1);
+    QCOMPARE(w.Find<TListBox>("SkillList")->Row(), 0);
+    QCOMPARE(VisiblePanels(w), QStringList{"SkillPanel"});
+    w.Main->Page(PageSkill)->Select(-1);
+    w.Restore();
     QVERIFY(VisiblePanels(w).isEmpty());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());

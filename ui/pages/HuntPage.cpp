@@ -77,8 +77,7 @@ void THuntPage::ShowRecord()
     host_.SetActionsEnabled(true);
     for (size_t slot = 0; slot < binders_.size(); ++slot) {
         const TBinder& binder = *binders_[slot];
-        const auto unit = PartUnit(data, binder.Part(), entry);
-        binder.Show(unit);
+        const auto unit = binder.Show(data, entry);
         ShowStoredId(static_cast<int>(slot), ReadField(binder.Part().Fields.front(), unit));
     }
 }

@@ -221,8 +221,8 @@ void TItemPage::ShowRecord()
     host_.SetActionsEnabled(true);
 
     if (common->Kind)
-        common->Kind->Show(PartUnit(data, common->Kind->Part(), id));
-    common->Record->Show(record);
+        common->Kind->Show(data, id);
+    common->Record->Show(data, id);
     ShowPanel(panel);
 }
 

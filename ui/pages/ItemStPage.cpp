@@ -137,7 +137,7 @@ void TItemStPage::ShowRecord()
     }
     panel_->setEnabled(true);
     host_.SetActionsEnabled(true);
-    binder_->Show(record);
+    binder_->Show(host_.Data(), SelectedAttr());
     SelAAddChange();
 }
 

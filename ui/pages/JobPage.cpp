@@ -170,7 +170,7 @@ void TJobPage::ShowRecord()
     }
     jobPanel_->setEnabled(true);
     host_.SetActionsEnabled(true);
-    binder_->Show(unit);
+    binder_->Show(host_.Data(), SelectedJob());
 }
 
 TStatus TJobPage::WriteRecord()

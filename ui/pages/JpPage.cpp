@@ -67,7 +67,7 @@ void TJpPage::ShowRecord()
     }
     jpPanel_->setEnabled(true);
     host_.SetActionsEnabled(true);
-    binder_->Show(unit);
+    binder_->Show(host_.Data(), skill);
 }
 
 TStatus TJpPage::WriteRecord()

@@ -137,7 +137,7 @@ void TLearnPage::ShowRecord()
     }
     learnPanel_->setEnabled(true);
     host_.SetActionsEnabled(true);
-    form->Show(PartUnit(host_.Data(), form->Part(), set));
+    form->Show(host_.Data(), set);
     ShowLongForm(form == &*longForm_);
     ShowPoachSlots(*form, set);
     SelASkillChange();

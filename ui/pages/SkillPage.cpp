@@ -218,7 +218,7 @@ void TSkillPage::ShowRecord()
     }
     host_.SetActionsEnabled(true);
     ShowPanel(kind);
-    BinderOf(kind).Show(unit);
+    BinderOf(kind).Show(host_.Data(), id);
 }
 
 // ---- writing ----

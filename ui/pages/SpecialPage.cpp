@@ -86,8 +86,8 @@ void TSpecialPage::ShowRecord()
     const TGameData* data = host_.Data();
     for (const TBinder& value : values_) {
         const std::vector<uint8_t> zeros(AreaInfo(value.Part().Runs.front().Area).UnitSize);
-        const auto unit = PartUnit(data, value.Part(), 0);
-        value.Show(unit.empty() ? std::span<const uint8_t>(zeros) : unit);
+        if (value.Show(data, 0).empty())
+            value.Show(zeros);
     }
     const TTableDef& special = *FindTable("special");
     // A file open for viewing only shows its switches, unchangeable.

@@ -198,6 +198,10 @@
             <translation>檔案正被其他程式使用</translation>
         </message>
         <message>
+            <source>文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）</source>
+            <translation>檔案正被其他程式使用（通常是防毒軟體正在掃描、雲端同步正在上傳，或該映像已掛載為虛擬光碟機：請將它退出）</translation>
+        </message>
+        <message>
             <source>找不到该文件</source>
             <translation>找不到該檔案</translation>
         </message>
@@ -491,6 +495,37 @@
         </message>
     </context>
     <context>
+        <name>TBinder</name>
+        <message>
+            <source>范围: %1 – %2</source>
+            <translation>範圍: %1 – %2</translation>
+        </message>
+        <message>
+            <source>文件中的值: %1（%2）</source>
+            <translation>檔案中的值: %1（%2）</translation>
+        </message>
+        <message>
+            <source>位置: %1 + %2 = %3</source>
+            <translation>位置: %1 + %2 = %3</translation>
+        </message>
+        <message>
+            <source>，掩码 %1</source>
+            <translation>，掩碼 %1</translation>
+        </message>
+        <message>
+            <source>，2 字节（低字节在前）</source>
+            <translation>，2 位元組（低位元組在前）</translation>
+        </message>
+        <message>
+            <source>第九位: %1 + %2 = %3，掩码 %4</source>
+            <translation>第九位: %1 + %2 = %3，掩碼 %4</translation>
+        </message>
+        <message>
+            <source>表格列: %1</source>
+            <translation>表格欄: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>TCompareDialog</name>
         <message>
             <source>与另一文件比较</source>
@@ -736,6 +771,41 @@
         <message>
             <source>重做 %1(&amp;R)</source>
             <translation>重做 %1(&amp;R)</translation>
+        </message>
+    </context>
+    <context>
+        <name>THelpGuide</name>
+        <message>
+            <source>使用说明</source>
+            <translation>使用說明</translation>
+        </message>
+        <message>
+            <source>关闭</source>
+            <translation>關閉</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;随时按 F1 打开本说明。&lt;/p&gt;</source>
+            <translation>&lt;p&gt;隨時按 F1 開啟本說明。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;h3&gt;打开文件&lt;/h3&gt;&lt;p&gt;%1 → %2（Ctrl+O）选择游戏的光盘映像（.iso）或游戏主程序本身（EBOOT.BIN，大小正好 3,660,260 字节，文件名不限）。也可以把文件拖到窗口上。本程序直接修改这个文件，不另存副本：请先自行备份。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;開啟檔案&lt;/h3&gt;&lt;p&gt;%1 → %2（Ctrl+O）選擇遊戲的光碟映像（.iso）或遊戲主程式本身（EBOOT.BIN，大小正好 3,660,260 位元組，檔名不限）。也可以把檔案拖到視窗上。本程式直接修改這個檔案，不另存副本：請先自行備份。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;h3&gt;修改与写入&lt;/h3&gt;&lt;p&gt;在左边的列表中选择一条记录，在右边修改它的数值，然后按“%1”（Alt+A 或 Ctrl+S）把这条记录写入文件；“%2”（Alt+R）重新显示文件中的数据。标题前的“*”表示还有没写入的修改。鼠标停在一个数值上时，提示会说明它的范围、文件中的值和它在文件中的位置。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;修改與寫入&lt;/h3&gt;&lt;p&gt;在左邊的清單中選擇一筆記錄，在右邊修改它的數值，然後按“%1”（Alt+A 或 Ctrl+S）把這筆記錄寫入檔案；“%2”（Alt+R）重新顯示檔案中的資料。標題前的“*”表示還有沒寫入的修改。滑鼠停在一個數值上時，提示會說明它的範圍、檔案中的值和它在檔案中的位置。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;h3&gt;撤销与重做&lt;/h3&gt;&lt;p&gt;%1 → %2（Ctrl+Z）撤销对文件的最后一次修改，%3（Ctrl+Y）再次做出它。一次写入、一次导入都是一步。关闭程序之后再打开，仍然可以撤销。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;撤銷與重做&lt;/h3&gt;&lt;p&gt;%1 → %2（Ctrl+Z）撤銷對檔案的最後一次修改，%3（Ctrl+Y）再次做出它。一次寫入、一次匯入都是一步。關閉程式之後再開啟，仍然可以撤銷。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;h3&gt;修改记录&lt;/h3&gt;&lt;p&gt;每次修改都先记在文件旁边的修改记录里（game.iso 的修改记录是 game.iso.quarnel-journal）。%1 → %2 列出所有修改，可以撤销其中任何一次，“%3”把文件恢复到本程序第一次修改它之前的样子。请让修改记录和文件待在一起：删除它会失去这些记录，但不会撤销修改。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;修改記錄&lt;/h3&gt;&lt;p&gt;每次修改都先記在檔案旁邊的修改記錄裡（game.iso 的修改記錄是 game.iso.quarnel-journal）。%1 → %2 列出所有修改，可以撤銷其中任何一次，“%3”把檔案恢復到本程式第一次修改它之前的樣子。請讓修改記錄和檔案放在一起：刪除它會失去這些記錄，但不會撤銷修改。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;h3&gt;分享修改&lt;/h3&gt;&lt;p&gt;%1 → %2 把原始文件到现在的文件的所有修改写成一个 xdelta3 补丁（整个光盘映像的，或仅可执行文件的）。别人用 xdelta3 等补丁工具把它打到自己的原始文件上，就得到同样的修改，不必分享整个游戏。%3 和 %4 以表格交换数据。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;分享修改&lt;/h3&gt;&lt;p&gt;%1 → %2 把原始檔案到目前檔案的所有修改寫成一個 xdelta3 修補檔（整個光碟映像的，或僅執行檔的）。別人用 xdelta3 等修補工具把它套用到自己的原始檔案上，就得到同樣的修改，不必分享整個遊戲。%3 和 %4 以表格交換資料。&lt;/p&gt;</translation>
         </message>
     </context>
     <context>
@@ -1326,6 +1396,22 @@
         <message>
             <source>已改名为“%1”，保存在 %2</source>
             <translation>已改名為「%1」，儲存在 %2</translation>
+        </message>
+        <message>
+            <source>帮助(&amp;H)</source>
+            <translation>說明(&amp;H)</translation>
+        </message>
+        <message>
+            <source>使用说明(&amp;G)</source>
+            <translation>使用說明(&amp;G)</translation>
+        </message>
+        <message>
+            <source>大小为 0 字节，不是游戏主程序也不是光盘映像</source>
+            <translation>大小為 0 位元組，不是遊戲主程式也不是光碟映像</translation>
+        </message>
+        <message>
+            <source>大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像</source>
+            <translation>大小為 %1 位元組，不是遊戲主程式（正好 %2 位元組），也不是副檔名為 ISO 的光碟映像</translation>
         </message>
         <message>
             <source>只读，不能写入：%1</source>

@@ -51,6 +51,8 @@ TFailingWrites::TFailingWrites(const std::filesystem::path& file, int fault)
         armed_ = true;
         return;
     }
+    // The holder never lets go by itself: the file layer need not wait for it.
+    SetInUseWaitForTests(0);
 #ifdef _WIN32
     // Open for writing and shared for reading only, as an editor holds a
     // file: a second open for writing fails with a sharing violation.
@@ -67,6 +69,7 @@ TFailingWrites::TFailingWrites(const std::filesystem::path& file, int fault)
 TFailingWrites::~TFailingWrites()
 {
     ClearFileFaults();
+    SetInUseWaitForTests(-1);
 #ifdef _WIN32
     if (holder_ != reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
         CloseHandle(reinterpret_cast<HANDLE>(holder_));
