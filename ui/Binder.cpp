@@ -31,30 +31,30 @@ QString TBinder::Caption(std::string_view key) const
 
 void TBinder::Bind(TSpinner* spinner, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt});
+    bindings_.push_back({&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::Bind(QCheckBox* box, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::CheckBox, box, 0, nullptr, TMapRows::All, std::nullopt});
+    bindings_.push_back({&Field(key), TControl::CheckBox, box, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::BindRows(TCheckList* list, const std::vector<std::string>& keys, int firstRow)
 {
     for (size_t i = 0; i < keys.size(); ++i)
         bindings_.push_back(
-            {&Field(keys[i]), TControl::CheckRow, list, firstRow + static_cast<int>(i), nullptr, TMapRows::All, std::nullopt});
+            {&Field(keys[i]), TControl::CheckRow, list, firstRow + static_cast<int>(i), nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::BindId(TComboList* combo, std::string_view key, const TListMap& map, TMapRows rows,
                      std::optional<int> noRow)
 {
-    bindings_.push_back({&Field(key), TControl::MapCombo, combo, 0, &map, rows, noRow});
+    bindings_.push_back({&Field(key), TControl::MapCombo, combo, 0, &map, rows, noRow, std::nullopt, 0});
 }
 
 void TBinder::BindChoice(TComboList* combo, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::ChoiceCombo, combo, 0, nullptr, TMapRows::All, std::nullopt});
+    bindings_.push_back({&Field(key), TControl::ChoiceCombo, combo, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::Show(std::span<const uint8_t> unit) const
