@@ -311,11 +311,53 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 
 // ---- tables ----
 
-TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const { return ::PlanImport(*data_, files, names_); }
+namespace {
+
+// Notes in the plan what each of its writes was made against.
+TImportPlan WithBasis(const TGameData& data, TImportPlan plan)
+{
+    for (TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> stored = PartUnit(&data, *w.Part, w.Id);
+        w.Stored.assign(stored.begin(), stored.end());
+    }
+    for (TImportPlan::TSwitchWrite& w : plan.Switches)
+        w.Was = w.Switch->Get(&data);
+    return plan;
+}
+
+}  // namespace
+
+TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const
+{
+    return WithBasis(*data_, ::PlanImport(*data_, files, names_));
+}
 
 TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
 {
-    return ::PlanImport(*data_, sheets, names_);
+    return WithBasis(*data_, ::PlanImport(*data_, sheets, names_));
+}
+
+bool TDocument::ImportPlanStands(const TImportPlan& plan) const
+{
+    for (const TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> now = PartUnit(data_.get(), *w.Part, w.Id);
+        if (w.Stored.empty() || !std::equal(w.Stored.begin(), w.Stored.end(), now.begin(), now.end()))
+            return false;
+    }
+    for (const TImportPlan::TSwitchWrite& w : plan.Switches)
+        if (w.Switch->Get(data_.get()) != w.Was)
+            return false;
+    return true;
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableFile> files) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(files);
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableSheet> sheets) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(sheets);
 }
 
 TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)

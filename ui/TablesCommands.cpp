@@ -205,12 +205,22 @@ void TTablesCommands::ImportTables()
         return;
     if (!prompts_->AskYesNo(window_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
-    // One change: every record or none; a cancel stops it before anything is written.
-    const TLongWorkResult written = RunLongWork(window_->Window(), tr("正在导入表格…"),
-                                                [&](const TProgress& progress) { return document->Import(plan, progress); });
+    // One change: every record or none; a cancel stops it before anything is
+    // written. The form's edits may have been written since the check: the
+    // import is checked again against the records as they are now, so that
+    // it never writes one back as it was.
+    const TLongWorkResult written = RunLongWork(window_->Window(), tr("正在导入表格…"), [&](const TProgress& progress) {
+        plan = document->RecheckImport(std::move(plan), sheets);
+        return document->Import(plan, progress);
+    });
     window_->ShowRecordsAgain();
     if (written.Cancelled && !written.Status) {
         window_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        return;
+    }
+    if (!plan.Ok()) {
+        prompts_->Warn(window_->Window(),
+                       tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
         return;
     }
     if (!written.Status) {
@@ -218,7 +228,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     int records = 0;
-    for (const auto& [table, count] : changed)
+    for (const auto& [table, count] : plan.ChangedRecords())
         records += count;
     window_->SetStatusText(tr("导入完毕: 已写入 %1 条记录").arg(records));
 }
