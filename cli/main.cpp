@@ -59,9 +59,9 @@ constexpr TCommandHelp Commands[] = {
     {"diff", "diff FILE_A FILE_B [--csv] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "lists every field that differs: table, id, name, key, value in A, value in B.\n"
      "Both files are only read."},
-    {"history", "history FILE [--edition zh-Hans|zh-Hant] [--boot-bin]",
+    {"history", "history FILE [--last N] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "lists the changes in FILE's journal (FILE.quarnel-journal), oldest first, each with\n"
-     "the records and fields it changed, as diff shows them."},
+     "the records and fields it changed, as diff shows them; --last N: only the newest N."},
     {"undo", "undo FILE [CHANGE [--back-to]] [--edition zh-Hans|zh-Hant] [--boot-bin]",
      "undoes the last change in effect, or change number CHANGE; with --back-to, every\n"
      "change in effect from the last one down to CHANGE, as one change."},
@@ -131,6 +131,7 @@ struct TOptions {
     bool ExecutableOnly = false;
     bool Force = false;
     bool BackTo = false;
+    std::optional<size_t> Last;  // history: only the newest so many changes
     std::optional<std::filesystem::path> NamesDir;
     TNameTables Names;  // in effect: the user's good name files, else the built-in tables
 };
@@ -211,6 +212,18 @@ void TellFindings(const TOptions& options, const TDocument& document)
         Say(options, "note: change #" + std::to_string(found.Transaction) + " reached the file only in part; " +
                          (reading ? "it is shown without it (nothing was written)"
                                   : "its old bytes were put back and it was taken out of the journal"));
+        break;
+    case TOpenFindings::CommitMissing:
+        Say(options, "note: change #" + std::to_string(found.Transaction) +
+                         " reached the file, but the journal lost its end; " +
+                         (reading ? "it is shown without it (nothing was written)"
+                                  : "its old bytes were put back and it was cut off the journal"));
+        break;
+    case TOpenFindings::CommitRewritten:
+        Say(options, "note: change #" + std::to_string(found.Transaction) +
+                         " reached the file, but the journal lost the end of its commit; " +
+                         (reading ? "it is shown as it stands (nothing was written)"
+                                  : "the commit was written again and the change stands"));
         break;
     }
     if (found.JournalUpgraded)
@@ -482,8 +495,9 @@ int History(const TOptions& options)
     if (transactions.empty())
         Print("no changes recorded\n");
     const TUndoModel model = document->UndoState();
-    for (const TTransaction& transaction : transactions)
-        PrintTransaction(transaction, model, document->Names());
+    const size_t from = options.Last ? transactions.size() - std::min(*options.Last, transactions.size()) : 0;
+    for (size_t t = from; t < transactions.size(); ++t)
+        PrintTransaction(transactions[t], model, document->Names());
     return ExitDone;
 }
 
@@ -666,6 +680,12 @@ int Run(const std::vector<std::string>& args)
             options.Force = true;
         else if (a == "--back-to" && c == "undo")
             options.BackTo = true;
+        else if (a == "--last" && c == "history") {
+            const std::string count = i + 1 < args.size() ? args[++i] : "";
+            if (count.empty() || count.size() > 9 || !std::all_of(count.begin(), count.end(), ::isdigit))
+                return UsageError(c, "--last takes a number of changes");
+            options.Last = static_cast<size_t>(std::stoul(count));
+        }
         else if (a == "--names" && i + 1 < args.size() && c != "revert" && c != "patch")
             options.NamesDir = ArgumentPath(args[++i]);
         else if (a == "--edition" && i + 1 < args.size() && c != "revert" && c != "patch") {

@@ -4,7 +4,10 @@
 
 #include "data/FileStore.h"
 
+#include "data/ByteRuns.h"
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,8 +40,10 @@ bool Touches(const TJournalEntry& a, const TJournalEntry& b)
     return false;
 }
 
-// One write of the file: the pieces of consecutive units that follow each
-// other without a gap go out together.
+// One write of the file. The units go out in the order they were staged
+// (the conversion's marker last); a piece that continues the write before
+// it, or ends where it begins (an undo stages its units last first), joins
+// that write.
 struct TFileWrite {
     uint32_t ExeOffset;
     std::vector<uint8_t> Bytes;
@@ -49,12 +54,27 @@ std::vector<TFileWrite> WritesOf(const std::vector<TJournalEntry>& entries)
     std::vector<TFileWrite> writes;
     for (const TJournalEntry& entry : entries)
         for (const TJournalPiece& piece : entry.Pieces) {
-            if (!writes.empty() && writes.back().ExeOffset + writes.back().Bytes.size() == piece.ExeOffset)
-                writes.back().Bytes.insert(writes.back().Bytes.end(), piece.New.begin(), piece.New.end());
-            else
+            TFileWrite* last = writes.empty() ? nullptr : &writes.back();
+            if (last && last->ExeOffset + last->Bytes.size() == piece.ExeOffset) {
+                last->Bytes.insert(last->Bytes.end(), piece.New.begin(), piece.New.end());
+            } else if (last && piece.ExeOffset + piece.New.size() == last->ExeOffset) {
+                last->Bytes.insert(last->Bytes.begin(), piece.New.begin(), piece.New.end());
+                last->ExeOffset = piece.ExeOffset;
+            } else {
                 writes.push_back({piece.ExeOffset, piece.New});
+            }
         }
     return writes;
+}
+
+// With an unfinished end in the journal, a file that does not agree with
+// it most likely holds a change whose end the journal lost (another program
+// cut it): damage, not another file's journal.
+std::string LostTail(bool tail)
+{
+    return tail ? "; the journal ends in an unfinished change, so it has most likely lost the end of a change the "
+                  "file holds"
+                : "";
 }
 
 std::string Describe(const TTransaction& transaction)
@@ -181,54 +201,96 @@ TStatus TFileStore::OpenOn(TFile& file)
 TStatus TFileStore::SettleOn(TFile& file, int64_t size)
 {
     static_cast<void>(size);
-    const TJournalState state = journal_.Scan().State;
-    if (state != TJournalState::Clean && state != TJournalState::TornTail)
+    const TJournalScan& scan = journal_.Scan();
+    const bool tail = scan.State == TJournalState::TornTail || (scan.State == TJournalState::Damaged && scan.DamageInTail);
+    if (scan.State != TJournalState::Clean && !tail)
         return TStatus::Success();  // nothing recorded, or nothing used
     const int64_t base = data_.BaseOffset;
     const TFileReader read = [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); };
+    auto readFailed = [this](const std::string& where) {
+        journal_.SetUnusable(TJournalState::Unreadable, "the file cannot be read " + where + " (a read error)");
+        return TStatus::Success();
+    };
     const std::vector<TTransaction>& transactions = journal_.Transactions();
+
+    // The unfinished append after the last commit. The file is written only
+    // once a transaction is whole in the journal, so when the file holds
+    // anything but the tail's old bytes where the tail tells them, the
+    // transaction was finished and the journal lost its end since: never cut
+    // it then. With every unit known it is rolled back from them; otherwise
+    // what the file held before it is lost, and the journal is damaged.
+    std::optional<TTransaction> uncommitted;
+    bool tailNotHeld = false;
+    if (tail) {
+        TByteRuns told;
+        for (auto run = scan.TornOld.rbegin(); run != scan.TornOld.rend(); ++run)
+            told.Put(run->ExeOffset, run->Bytes);
+        for (auto entry = scan.TornEntries.rbegin(); entry != scan.TornEntries.rend(); ++entry)
+            for (auto piece = entry->Pieces.rbegin(); piece != entry->Pieces.rend(); ++piece)
+                told.Put(piece->ExeOffset, piece->Old);
+        bool held = false;
+        std::vector<uint8_t> bytes;
+        for (const auto& [at, old] : told.Runs()) {
+            if (at + static_cast<int64_t>(old.size()) > ExecutableSize) {
+                held = true;  // not bytes of the executable: nothing to tell the file by
+                break;
+            }
+            bytes.resize(old.size());
+            if (!read(base + at, bytes))
+                return readFailed("where the journal's unfinished last change would write");
+            if (bytes != old) {
+                held = true;
+                break;
+            }
+        }
+        if (!held) {
+            tailNotHeld = true;
+        } else if (scan.State == TJournalState::TornTail && scan.TornUnitsWhole) {
+            uncommitted.emplace();
+            uncommitted->Sequence = transactions.empty() ? 1 : transactions.back().Sequence + 1;
+            uncommitted->BaseOffset = base;
+            uncommitted->Kind = scan.TornKind.value_or(TChangeKind::Write);
+            uncommitted->Entries = scan.TornEntries;
+        } else {
+            journal_.SetUnusable(TJournalState::Damaged,
+                                 (scan.State == TJournalState::Damaged
+                                      ? scan.Problem + ", in its last change, which the file holds"
+                                      : std::string("it was cut inside its last change, which the file holds")) +
+                                     ": what the file held before that change is no longer known");
+            return TStatus::Success();
+        }
+    }
 
     // Every transaction but the last must stand in the file as the journal
     // has it; the last may be unfinished.
-    if (!transactions.empty()) {
-        const std::span<const TTransaction> earlier(transactions.data(), transactions.size() - 1);
-        const std::vector<TExeRun> last = NewestBytes(transactions.back().Entries);
+    const TTransaction* last = uncommitted ? &*uncommitted : transactions.empty() ? nullptr : &transactions.back();
+    if (last) {
+        const std::span<const TTransaction> earlier(transactions.data(), transactions.size() - (uncommitted ? 0 : 1));
+        const std::vector<TExeRun> lastRuns = NewestBytes(last->Entries);
         std::vector<uint8_t> held;
         for (const TExeRun& run : NewestBytes(earlier)) {
             held.resize(run.Bytes.size());
-            if (!read(base + run.ExeOffset, held)) {
-                journal_.SetUnusable(TJournalState::OtherFile, "the file cannot be read where the journal changed it");
-                return TStatus::Success();
-            }
+            if (!read(base + run.ExeOffset, held))
+                return readFailed("where the journal changed it");
             for (size_t i = 0; i < held.size(); ++i) {
                 if (held[i] == run.Bytes[i])
                     continue;
                 const uint64_t at = run.ExeOffset + i;
-                const bool inLast = std::any_of(last.begin(), last.end(), [at](const TExeRun& r) {
+                const bool inLast = std::any_of(lastRuns.begin(), lastRuns.end(), [at](const TExeRun& r) {
                     return at >= r.ExeOffset && at < r.ExeOffset + r.Bytes.size();
                 });
                 if (inLast)
                     continue;
-                journal_.SetUnusable(TJournalState::OtherFile, "the file does not hold what its changes wrote (byte " +
-                                                                   std::to_string(at) + " of the executable)");
+                journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                                     "the file does not hold what its changes wrote (byte " + std::to_string(at) +
+                                         " of the executable)" + LostTail(tail));
                 return TStatus::Success();
             }
         }
     }
 
-    // An append cut short never reached the file: the file holds the old
-    // bytes of whatever units of it are complete. If it holds any of their
-    // new bytes, the journal lost a change the file has.
-    if (state == TJournalState::TornTail) {
-        std::vector<uint8_t> held;
-        for (const TExeRun& run : OldestBytes(std::span<const TJournalEntry>(journal_.Scan().TornEntries))) {
-            held.resize(run.Bytes.size());
-            if (!read(base + run.ExeOffset, held) || held != run.Bytes) {
-                journal_.SetUnusable(TJournalState::Damaged,
-                                     "its last change is incomplete, yet the file holds some of its new bytes");
-                return TStatus::Success();
-            }
-        }
+    // An append cut short never reached the file: cut it off.
+    if (tailNotHeld) {
         if (readOnly_) {
             journal_.ForgetTornTail();
         } else if (TStatus cut = journal_.CutTornTail(); !cut) {
@@ -238,24 +300,43 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
         findings_.Settled = TOpenFindings::TornAppend;
     }
 
-    if (transactions.empty())
+    if (!last)
         return TStatus::Success();
-    const TTransaction last = transactions.back();
-    const TRecovery recovery = ClassifyRecovery(last, read);
-    if (recovery == TRecovery::Applied)
+    const TTransaction lastCopy = *last;
+    const TRecovery recovery = ClassifyRecovery(lastCopy, read);
+    if (recovery == TRecovery::Unreadable)
+        return readFailed("where the journal's last change wrote");
+    if (recovery == TRecovery::Applied && !uncommitted)
         return TStatus::Success();
     if (recovery == TRecovery::Foreign) {
-        journal_.SetUnusable(TJournalState::OtherFile,
-                             "the file holds neither the old nor the new bytes of its last " + Describe(last));
+        journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                             "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) +
+                                 LostTail(tail));
         return TStatus::Success();
     }
-    const std::vector<TExeRun> before = OldestBytes(last.Entries);
+    if (uncommitted && recovery == TRecovery::Applied && scan.TornCommit) {
+        // Finished, and only the commit's CRC lost: it stands.
+        if (TStatus finished = journal_.FinishTornCommit(!readOnly_); !finished) {
+            journal_.SetUnusable(TJournalState::Unreadable, finished.Reason());
+            return TStatus::Success();
+        }
+        findings_.Settled = TOpenFindings::CommitRewritten;
+        findings_.Transaction = lastCopy.Sequence;
+        findings_.Kind = journal_.Transactions().back().Kind;
+        findings_.Entries = lastCopy.Entries;
+        return TStatus::Success();
+    }
+    const bool putBack = recovery == TRecovery::Partial || (uncommitted && recovery == TRecovery::Applied);
+    const std::vector<TExeRun> before = OldestBytes(lastCopy.Entries);
     if (readOnly_) {
-        if (recovery == TRecovery::Partial)
+        if (putBack)
             overlay_ = before;
-        journal_.ForgetLast();
+        if (uncommitted)
+            journal_.ForgetTornTail();
+        else
+            journal_.ForgetLast();
     } else {
-        if (recovery == TRecovery::Partial) {
+        if (putBack) {
             // Its old bytes go back, and are durable before the journal lets go of it.
             std::vector<uint8_t> held;
             for (const TExeRun& run : before) {
@@ -266,20 +347,22 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                 if (written && held != run.Bytes)
                     written = TStatus::Failure(TReason::NotVerified, "the file does not hold what was written");
                 if (!written)
-                    return written.Within("putting back the bytes before the unfinished " + Describe(last) + " failed");
+                    return written.Within("putting back the bytes before the unfinished " + Describe(lastCopy) + " failed");
             }
             if (TStatus synced = file.Sync(); !synced)
-                return synced.Within("putting back the bytes before the unfinished " + Describe(last) + " failed");
+                return synced.Within("putting back the bytes before the unfinished " + Describe(lastCopy) + " failed");
         }
-        if (TStatus dropped = journal_.DropLast(); !dropped) {
+        if (TStatus dropped = uncommitted ? journal_.CutTornTail() : journal_.DropLast(); !dropped) {
             journal_.SetUnusable(TJournalState::Unreadable, dropped.Reason());
             return TStatus::Success();
         }
     }
-    findings_.Settled = recovery == TRecovery::Partial ? TOpenFindings::RolledBack : TOpenFindings::NotReached;
-    findings_.Transaction = last.Sequence;
-    findings_.Kind = last.Kind;
-    findings_.Entries = last.Entries;
+    findings_.Settled = uncommitted ? TOpenFindings::CommitMissing
+                        : recovery == TRecovery::Partial ? TOpenFindings::RolledBack
+                                                         : TOpenFindings::NotReached;
+    findings_.Transaction = lastCopy.Sequence;
+    findings_.Kind = lastCopy.Kind;
+    findings_.Entries = lastCopy.Entries;
     return TStatus::Success();
 }
 
@@ -485,9 +568,9 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         if (status && held != after[r].Bytes)
             status = TStatus::Failure(TReason::NotVerified, "the file does not hold what was written to it");
     }
-    if (!status) {
-        // Put every old byte back and make that durable before the journal
-        // lets go of the transaction.
+    // Puts every old byte back and makes that durable, so that the journal
+    // can let go of the transaction.
+    auto restore = [&] {
         bool restored = true;
         for (const TExeRun& run : before) {
             held.resize(run.Bytes.size());
@@ -496,28 +579,57 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         }
         if (restored && journalled_)
             restored = file.Sync().Ok();
-        if (restored) {
+        if (restored && journalled_) {
             // Should this fail, the next open finds the transaction never
             // reached the file and takes it out then.
-            if (journalled_)
-                static_cast<void>(journal_.DropLast());
-            return giveUp(status.Adding(" (the file keeps its previous bytes)"));
+            static_cast<void>(journal_.DropLast());
         }
-        // The copy shows what can be read back; the journal keeps the
-        // transaction, and the next open puts the old bytes back.
+        return restored;
+    };
+    // The copy shows what can be read back; the journal keeps the
+    // transaction, and the next open settles it.
+    auto keepUnsettled = [&] {
         for (const TExeRun& run : after) {
             held.resize(run.Bytes.size());
             if (file.ReadExactAt(base + run.ExeOffset, held))
                 ApplyToCopy(data_, run.ExeOffset, held);
         }
         EndTransaction();
+    };
+    if (!status) {
+        if (restore())
+            return giveUp(status.Adding(" (the file keeps its previous bytes)"));
+        keepUnsettled();
         return status.Adding(" (the file may hold part of the change; opening it again puts back the bytes before it)");
     }
-    if (journalled_)
+    if (journalled_) {
         if (TStatus synced = file.Sync(); !synced) {
-            EndTransaction();
-            return synced.Within("the change was written but the disk did not confirm it");
+            // What reached the disk is not known: take the change back, so
+            // that it does not stand, or leave it to the next open.
+            if (restore())
+                return giveUp(synced.Within("the disk did not confirm the change, so it was taken back: the file "
+                                            "keeps its previous bytes"));
+            keepUnsettled();
+            return synced.Within("the disk did not confirm the change, and putting back the bytes before it "
+                                 "failed too: the next open keeps the change only if the file then holds all of "
+                                 "it, and otherwise puts back the bytes before it");
         }
+        // Renamed over while it was written: the file at its path is another
+        // one, and the change went to the file that was there before.
+        TFileIdentity named;
+        TStatus identified = IdentityOfPath(data_.FileName, &named);
+        if (!identified) {
+            keepUnsettled();
+            return identified.Within("the file cannot be identified after the change was written; the next open "
+                                     "keeps the change if the file holds it");
+        }
+        if (!(named == identity_)) {
+            static_cast<void>(journal_.DropLast());
+            return giveUp(TStatus::Failure(TReason::ChangedOnDisk,
+                                           "another file took the place of the file while the change was written: "
+                                           "the change is not in it (nothing was written to it)"));
+        }
+    }
     // A return to the original (or its undo) may have set the conversion
     // marker back (or again).
     for (const TExeRun& run : after)

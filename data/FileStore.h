@@ -8,7 +8,10 @@
 // last transaction (a crash in the middle of it) is settled as a whole: an
 // open for writing rolls it back from the journal's old bytes (or keeps it,
 // when every unit already holds its new bytes) and says so; an open for
-// reading shows the settled state in the copy and writes nothing. Then the
+// reading shows the settled state in the copy and writes nothing. A torn
+// tail of the journal is cut off only when the file holds none of it; one
+// the file holds is rolled back from its old bytes when all its units are
+// known, and otherwise makes the journal damaged (it is never cut then). Then the
 // copy is read, and the first-open conversion made (as a transaction of its
 // own), or, for reading, made in the copy only.
 //
@@ -42,8 +45,16 @@ struct TOpenFindings {
         TornAppend,   // an append cut short; the file never got it (the torn part is cut off)
         NotReached,   // a committed transaction whose units the file never got (taken out)
         RolledBack,   // a transaction the file got in part: its old bytes were put back (taken out)
+        // A transaction the file holds (whole or in part) whose commit record
+        // is missing from the journal (another program cut it): its old bytes
+        // were put back, and the rest of it cut off.
+        CommitMissing,
+        // The same with every field of its commit still there (only the
+        // commit's CRC lost) and the file holding all of it: the commit was
+        // written again, and the change stands.
+        CommitRewritten,
     } Settled = Nothing;
-    uint64_t Transaction = 0;            // NotReached, RolledBack: its number
+    uint64_t Transaction = 0;            // NotReached, RolledBack, CommitMissing, CommitRewritten: its number
     TChangeKind Kind = TChangeKind::Write;
     std::vector<TJournalEntry> Entries;  // its units, for messages
     // The journal after the open: Usable(), or why not (Unusable()).

@@ -36,11 +36,30 @@
 //
 // A journal that ends in an incomplete append (a crash while the last
 // transaction was being appended: units without their commit, a record cut
-// short, or zeros) has a torn tail; it is never used, and the next open for
-// writing cuts it off once the file shows that transaction never reached
-// it. Anything else that does not read (a complete record that fails its
-// CRC, a number out of order, a commit hidden behind a broken record) is
-// damage: the journal is then not used at all.
+// short, or zeros) has a torn tail. The file is written only once a whole
+// transaction is durable in the journal, so the file decides what the tail
+// is: when it holds the tail's old bytes wherever the tail tells them, the
+// transaction never reached it, and the next open for writing cuts the tail
+// off; when it holds something else, the transaction was finished and only
+// its commit record is missing (another program cut the journal): with
+// every unit known its old bytes are put back before the tail is cut (with
+// every field of the commit there too and the file holding all of it, the
+// commit is written again instead, and the change stands), otherwise the
+// journal is damaged and never cut. A tail cut before the
+// first old byte of its first unit tells nothing, and is taken for an
+// append cut short.
+// Anything else that does not read (a complete record that fails its CRC, a
+// number out of order, a commit hidden behind a broken record) is damage:
+// the journal is then not used at all. Damage after the last commit record
+// with no later transaction behind it may be an append whose pages did not
+// all reach the disk (a power loss before its sync); it is marked so
+// (DamageInTail), and the file decides as for a torn tail.
+// A journal of zeros only (its size reached the disk, its bytes did not) is
+// empty.
+//
+// The code: the records' layout and parsers (JournalFormat.h/.cpp), reading
+// a whole journal (JournalScan.cpp), the file operations (Journal.cpp), the
+// questions asked of the transactions (JournalModel.cpp).
 
 #include "base/Status.h"
 #include "data/JournalEntry.h"
@@ -48,6 +67,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +83,13 @@ struct TTransaction {
     // folder), so that the history can name them.
     std::vector<std::string> Mods;
     bool operator==(const TTransaction&) const = default;
+};
+
+// Bytes at an offset of the executable.
+struct TExeRun {
+    uint32_t ExeOffset = 0;
+    std::vector<uint8_t> Bytes;
+    bool operator==(const TExeRun&) const = default;
 };
 
 std::filesystem::path JournalPathFor(const std::filesystem::path& file);
@@ -94,7 +121,8 @@ enum class TJournalState {
     TornTail,    // every committed transaction; after them an incomplete append (Torn*)
     Damaged,     // a record that does not read: the transactions before it are read, no more
     OtherFile,   // the journal belongs to another file (size, executable position, or bytes)
-    Unreadable,  // not a journal of this program, of a later version, or not readable at all
+    Unreadable,  // not a journal of this program, of a later version, or a read failed (of it, or
+                 // of the file where it says the file changed)
 };
 
 struct TJournalScan {
@@ -104,7 +132,17 @@ struct TJournalScan {
     std::vector<int64_t> Starts;             // where each of them starts in the journal
     int64_t GoodEnd = 0;        // bytes of the header and the committed transactions
     int64_t SetAside = 0;       // TornTail (or Empty after a torn header): bytes after GoodEnd
-    std::vector<TJournalEntry> TornEntries;  // TornTail: the complete units of the incomplete append
+    std::vector<TJournalEntry> TornEntries;  // TornTail, DamageInTail: the whole units of the incomplete append
+    // TornTail, DamageInTail: the old bytes that units of the incomplete
+    // append read in part (cut short, failing their CRC, or found behind the
+    // damage) still tell, in journal order.
+    std::vector<TExeRun> TornOld;
+    bool TornUnitsWhole = false;  // TornTail: the commit had begun, so TornEntries are all its units
+    std::optional<TChangeKind> TornKind;  // TornTail: the kind, when the commit got as far
+    // TornTail: the commit, when only its CRC is cut short (every field of it
+    // read; no units in it: they are TornEntries).
+    std::optional<TTransaction> TornCommit;
+    bool DamageInTail = false;    // Damaged: after the last commit, and no later transaction follows
     int64_t DamagedAt = 0;      // Damaged: position of the record that does not read
     std::string Problem;        // Damaged, Unreadable, OtherFile: what is wrong, in English
     int64_t JournalFileSize = 0, JournalBaseOffset = 0;  // what the header says
@@ -148,7 +186,8 @@ public:
     // Takes the last transaction out again, durably: its change never
     // reached the file, or was put back.
     TStatus DropLast();
-    // Cuts off a torn tail, durably.
+    // Cuts off a torn tail (or damage in the tail that the file showed to be
+    // a torn append), durably.
     TStatus CutTornTail();
     // Rewrites a version 1 journal as version 2, in one step (a new file put
     // in its place). Nothing to do for a version 2 journal.
@@ -164,8 +203,15 @@ public:
     // For a read-only view: the last transaction is left out of the list,
     // as the settled state shows it (nothing is written).
     void ForgetLast();
-    // The same for a torn tail: from now on the journal reads as Clean.
+    // The same for a torn tail (or damage in the tail, as for CutTornTail):
+    // from now on the journal reads as Clean.
     void ForgetTornTail();
+    // A torn tail whose commit lost only its CRC, for a change the file
+    // holds whole: the transaction (Scan().TornCommit with its units) is
+    // written again in its place and made durable (`write`), or, for a
+    // read-only view, only taken as committed. From then on the journal
+    // reads as Clean with it.
+    TStatus FinishTornCommit(bool write);
 
 private:
     TStatus CutTo(int64_t size, const char* what);
@@ -181,8 +227,8 @@ private:
 // holds where it wrote (`read` fills them, false when it cannot): Applied
 // when every byte holds its new value, NotApplied when every byte holds its
 // old one, Partial when each holds one of the two, Foreign when a byte holds
-// neither (or a read fails).
-enum class TRecovery { Applied, NotApplied, Partial, Foreign };
+// neither; Unreadable when a read fails.
+enum class TRecovery { Applied, NotApplied, Partial, Foreign, Unreadable };
 using TFileReader = std::function<bool(int64_t pos, std::span<uint8_t> out)>;
 TRecovery ClassifyRecovery(const TTransaction& transaction, const TFileReader& read);
 
@@ -204,11 +250,6 @@ const TTransaction* FindTransaction(std::span<const TTransaction> transactions, 
 // Runs of (offset in the executable, bytes): the oldest recorded bytes of
 // every changed stretch (the executable as it was before the first
 // transaction), and the newest (as the last transactions left it).
-struct TExeRun {
-    uint32_t ExeOffset = 0;
-    std::vector<uint8_t> Bytes;
-    bool operator==(const TExeRun&) const = default;
-};
 std::vector<TExeRun> OldestBytes(std::span<const TTransaction> transactions);
 std::vector<TExeRun> NewestBytes(std::span<const TTransaction> transactions);
 // The same over the units of one transaction (or staged changes).

@@ -43,8 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Violated("a clean journal has bytes after its last commit");
     if (scan.State == TJournalState::TornTail && static_cast<size_t>(scan.GoodEnd + scan.SetAside) != size)
         Violated("a torn end does not reach the end of the journal");
-    if (scan.State != TJournalState::TornTail && !scan.TornEntries.empty())
+    const bool tail = scan.State == TJournalState::TornTail || scan.DamageInTail;
+    if (scan.DamageInTail && scan.State != TJournalState::Damaged)
+        Violated("damage in the tail of a journal that is not damaged");
+    if (scan.DamageInTail && static_cast<size_t>(scan.GoodEnd + scan.SetAside) != size)
+        Violated("damage in the tail does not reach the end of the journal");
+    if (!tail && (!scan.TornEntries.empty() || !scan.TornOld.empty()))
         Violated("units of a torn end in a journal without one");
+    if (scan.TornUnitsWhole && (scan.State != TJournalState::TornTail || scan.TornEntries.empty()))
+        Violated("every unit of a torn end known without a torn end of units");
     if (read) {
         std::vector<uint8_t> encoded(data, data + JournalHeaderSize);
         for (size_t i = 0; i < scan.Transactions.size(); ++i) {

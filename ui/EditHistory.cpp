@@ -205,6 +205,15 @@ void TEditHistory::Opened()
     case TOpenFindings::RolledBack:
         prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
+    case TOpenFindings::CommitMissing:
+        prompts_.Warn(window_.Window(),
+                        tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾，已把文件中的这些字节恢复为修改前的样子。")
+                            .arg(what));
+        return;
+    case TOpenFindings::CommitRewritten:
+        prompts_.Inform(window_.Window(), tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾；已把结尾补回，这次修改保留。")
+                                              .arg(what));
+        return;
     }
 }
 

@@ -335,6 +335,12 @@ class TablesCli(unittest.TestCase):
         record = stdout.splitlines()[-1]
         self.assertTrue(record.startswith('    items %s ' % rows[1][0].split(' ')[0]), record)
         self.assertTrue(record.endswith(': price %d -> %d' % (old, new)), record)
+        # Only the newest: the import, as the whole history shows it.
+        code, last, err = run('history', self.exe, '--last', '1')
+        self.assertEqual(code, 0, err)
+        self.assertEqual(last, stdout[stdout.index('#2 '):])
+        self.assertEqual(run('history', self.exe, '--last', '5')[1], stdout)
+        self.assertEqual(run('history', self.exe, '--last', 'x')[0], 2)
 
         # The patch turns the file as it was into the file as it is, with the standard decoder.
         patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')

@@ -67,8 +67,11 @@ TPrepared Prepare(const testsupport::TTempDir& dir)
 
 // The journal cut at every byte of its last transaction (an import): with
 // the file as before it, the cut part is a torn append, cut off by the next
-// open for writing; with the file holding the import, the journal lost a
-// change the file has: damage, and nothing is written.
+// open for writing. With the file holding the import, the journal lost the
+// end of a change the file has: when every unit of it is still there (the
+// cut lies in its commit), its old bytes are put back and the rest cut off,
+// or, when only the commit's CRC is lost, the commit is written again;
+// otherwise it is damage, and nothing is written.
 TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
 {
     testsupport::TTempDir dir;
@@ -79,8 +82,8 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     }
     const std::vector<uint8_t> after = ReadWholeFile(p.Path);
     const std::vector<uint8_t> whole = ReadWholeFile(p.Journal);
-    int torn = 0, damaged = 0;
-    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut += (cut < p.JournalBefore.size() + 600 ? 1 : 97)) {
+    int torn = 0, damaged = 0, rolledBack = 0, kept = 0;
+    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut = cut < p.JournalBefore.size() + 600 || cut + 64 >= whole.size() ? cut + 1 : std::min(cut + 97, whole.size() - 64)) {
         SCOPED_TRACE("journal cut at " + std::to_string(cut));
         for (const bool fileHasIt : {false, true}) {
             const std::vector<uint8_t>& file = fileHasIt ? after : p.Before;
@@ -90,12 +93,31 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
             auto data = Load(p.Path, ImageBase, &status);
             ASSERT_TRUE(data) << status.Reason();
             const TDocument& document = data.Document();
+            // Until the cut part tells an old byte, the file cannot tell a
+            // torn append from a cut: it is taken for the end of an append.
+            const TJournalScan scan = ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase);
+            const bool told = !scan.TornEntries.empty() || !scan.TornOld.empty();
+            if (fileHasIt && scan.TornCommit) {
+                ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+                EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitRewritten);
+                EXPECT_TRUE(ReadWholeFile(p.Path) == after);
+                EXPECT_TRUE(ReadWholeFile(p.Journal) == whole) << "the commit is not as it was written";
+                EXPECT_EQ(document.Transactions().size(), 2u);
+                ++kept;
+                continue;
+            }
+            if (fileHasIt && scan.TornUnitsWhole) {
+                ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+                EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitMissing);
+                EXPECT_TRUE(ReadWholeFile(p.Path) == p.Before) << "the old bytes were not put back";
+                EXPECT_TRUE(ReadWholeFile(p.Journal) == p.JournalBefore);
+                EXPECT_EQ(document.Transactions().size(), 1u);
+                EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, p.Before, ImageBase), "");
+                ++rolledBack;
+                continue;
+            }
             EXPECT_TRUE(ReadWholeFile(p.Path) == file) << "the open wrote to the file";
-            // Until a whole unit of it is there, the file cannot tell a torn
-            // append from damage: it is taken for the end of an append.
-            const bool unitKnown =
-                !ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase).TornEntries.empty();
-            if (!fileHasIt || !unitKnown) {
+            if (!fileHasIt || !told) {
                 // Nothing of the import: the file as before, one change in the journal.
                 ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
                 EXPECT_EQ(document.Transactions().size(), 1u);
@@ -111,14 +133,18 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     }
     EXPECT_GT(torn, 500);
     EXPECT_GT(damaged, 500);
+    EXPECT_GT(rolledBack, 30);
+    EXPECT_EQ(kept, 4) << "a cut in the commit's CRC";
 }
 
 // ---- power loss ----
 
 // The files as a power loss at a moment of a trace leaves them: every write
-// covered by a later sync of its file before that moment stays, every other
-// write is lost, and a file created since (or put in place by a rename)
-// exists only when its folder was synced after.
+// covered by a later sync of its file before that moment stays, and a file
+// created since (or put in place by a rename) exists only when its folder
+// was synced after. Of the writes not covered, a disk may have kept none,
+// all, or some of their 4 KiB pages (the size reaching the disk, a page
+// between others not: zeros where the file grew).
 class TDisk {
 public:
     struct TFileState {
@@ -171,14 +197,33 @@ public:
         default: break;
         }
     }
+    enum class TKeep {
+        None,        // every write not covered by a sync is lost
+        All,         // every write reached the disk (as after a kill)
+        SomePages,   // of the pages written since the last sync, every other one (from `salt`) reached it
+    };
     // Writes what survived to the real files.
-    void Crash() const
+    void Crash(TKeep keep = TKeep::None, size_t salt = 0) const
     {
+        constexpr size_t Page = 4096;
         for (const auto& [path, f] : files_) {
-            if (f.Durable && f.NameDurable)
-                WriteBytes(path, *f.Durable);
-            else
-                fs::remove(path);
+            if (keep == TKeep::None || !f.Current) {
+                if (f.Durable && f.NameDurable)
+                    WriteBytes(path, *f.Durable);
+                else
+                    fs::remove(path);
+                continue;
+            }
+            const std::vector<uint8_t>& current = *f.Current;
+            std::vector<uint8_t> disk = f.Durable ? *f.Durable : std::vector<uint8_t>{};
+            disk.resize(current.size());
+            for (size_t page = 0; page * Page < current.size(); ++page) {
+                const size_t from = page * Page, to = std::min(current.size(), from + Page);
+                if (keep == TKeep::All || (page + salt) % 2 == 0)
+                    std::copy(current.begin() + static_cast<ptrdiff_t>(from), current.begin() + static_cast<ptrdiff_t>(to),
+                              disk.begin() + static_cast<ptrdiff_t>(from));
+            }
+            WriteBytes(path, disk);
         }
     }
 
@@ -229,14 +274,23 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
     ASSERT_NE(after, p.Before);
 
     int sawBefore = 0, sawAfter = 0;
-    for (size_t moment = 0; moment <= trace.size(); ++moment) {
-        SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()));
+    // Every moment with every unsynced write lost, and once more with all
+    // of them kept or every other page of them.
+    for (size_t state = 0; state < 2 * (trace.size() + 1); ++state) {
+        const size_t moment = state / 2;
+        const TDisk::TKeep keep = state % 2 == 0 ? TDisk::TKeep::None
+                                  : moment % 2 == 0 ? TDisk::TKeep::All
+                                                    : TDisk::TKeep::SomePages;
+        SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()) +
+                     (keep == TDisk::TKeep::None  ? ", unsynced writes lost"
+                      : keep == TDisk::TKeep::All ? ", unsynced writes kept"
+                                                  : ", every other page of them kept"));
         TDisk disk;
         disk.Set(p.Path, p.Before);
         disk.Set(p.Journal, journalBefore);
         for (size_t i = 0; i < moment; ++i)
             disk.Apply(trace[i]);
-        disk.Crash();
+        disk.Crash(keep, moment / 2);
 
         TStatus status;
         auto data = Load(p.Path, ImageBase, &status);
@@ -304,15 +358,60 @@ TEST(Durability, AnImportOfEveryTableSyncsTwiceAndANewJournalItsFolderOnce)
     }
 }
 
+// An undo writes the file as the import it undoes did: units that touch in
+// one write, although it stages them last first.
+TEST(Durability, AnUndoWritesTheFileAsTheImportDid)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    auto data = Load(p.Path, ImageBase);
+    ASSERT_TRUE(data);
+    auto writesToTheFile = [&](const std::function<bool()>& action) {
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        EXPECT_TRUE(action());
+        TraceFileOps(nullptr);
+        std::set<int> image;
+        size_t writes = 0;
+        for (const TFileEvent& e : trace) {
+            if (e.Kind == TFileEvent::Open && e.Path == p.Path)
+                image.insert(e.Handle);
+            writes += e.Kind == TFileEvent::Write && image.count(e.Handle);
+        }
+        return writes;
+    };
+    const TImportPlan plan = testsupport::FlipPlan(*data, {"jp", "skills", "items"});
+    ASSERT_GT(plan.Units.size(), 1000u);
+    const size_t imported = writesToTheFile([&] { return data.Document().Import(plan).Ok(); });
+    const std::vector<uint8_t> after = ReadWholeFile(p.Path);
+    const size_t undone = writesToTheFile([&] { return data.Document().Undo().Ok(); });
+    EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
+    const size_t redone = writesToTheFile([&] { return data.Document().Redo().Ok(); });
+    EXPECT_EQ(Difference(after, ReadWholeFile(p.Path)), "");
+    EXPECT_LT(imported, 100u) << "touching records in one write";
+    EXPECT_LE(undone, imported);
+    EXPECT_LE(redone, imported);
+}
+
 // ---- the file changed while the journal waits for the disk ----
 
-enum class TUnderneath { ReplacedByRename, CutShort, RecordRewritten };
+enum class TUnderneath {
+    ReplacedByRename,
+    CutShort,
+    RecordRewritten,
+    // Later: the writes go to the file renamed away; the one at the path never gets them.
+    ReplacedDuringTheWrites,
+    ReplacedDuringTheFinalSync,
+};
 
 class ChangedDuringTheJournalsSync : public ::testing::TestWithParam<TUnderneath> {};
 
 // Checked again right before the first write: nothing is written (not into
 // the old file either), the journal lets go of the transaction, and the
-// failure says so.
+// failure says so. Replaced later, while the units are written or the file
+// is synced: the file's identity is checked again after the sync, and the
+// file at the path, which never got the change, is reported as not written.
 TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
 {
 #ifdef _WIN32
@@ -325,21 +424,33 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     ASSERT_TRUE(data);
     const fs::path moved = dir / "moved-away.iso";
     bool synced = false, done = false;
-    std::set<int> journal;
+    std::set<int> journal, image;
+    const bool late = GetParam() == TUnderneath::ReplacedDuringTheWrites || GetParam() == TUnderneath::ReplacedDuringTheFinalSync;
+    auto replace = [&] {
+        fs::rename(p.Path, moved);
+        WriteBytes(p.Path, p.Before);
+    };
     SetFileOpHook([&](const TFileEvent& e) {
         if (e.Kind == TFileEvent::Open && e.Path == p.Journal)
             journal.insert(e.Handle);
-        if (!journal.count(e.Handle) || done)
+        if (e.Kind == TFileEvent::Open && e.Path == p.Path)
+            image.insert(e.Handle);
+        if (done)
+            return;
+        if (late && synced && image.count(e.Handle) &&
+            e.Kind == (GetParam() == TUnderneath::ReplacedDuringTheWrites ? TFileEvent::Write : TFileEvent::Sync)) {
+            done = true;
+            replace();
+            return;
+        }
+        if (!journal.count(e.Handle))
             return;
         if (e.Kind == TFileEvent::Sync)
             synced = true;
-        else if (e.Kind == TFileEvent::Close && synced) {
+        else if (e.Kind == TFileEvent::Close && synced && !late) {
             done = true;
             switch (GetParam()) {
-            case TUnderneath::ReplacedByRename:
-                fs::rename(p.Path, moved);
-                WriteBytes(p.Path, p.Before);
-                break;
+            case TUnderneath::ReplacedByRename: replace(); break;
             case TUnderneath::CutShort: fs::resize_file(p.Path, ImageBase + ExecutableSize - 1); break;
             case TUnderneath::RecordRewritten: {
                 std::fstream poke(p.Path, std::ios::in | std::ios::out | std::ios::binary);
@@ -347,6 +458,7 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
                 poke.put(0x5A);
                 break;
             }
+            default: break;
             }
         }
     });
@@ -359,7 +471,7 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     EXPECT_EQ(written.Code(), GetParam() == TUnderneath::CutShort ? TReason::SizeChanged : TReason::ChangedOnDisk);
     const std::vector<uint8_t> now = ReadWholeFile(GetParam() == TUnderneath::ReplacedByRename ? moved : p.Path);
     EXPECT_FALSE(std::search(now.begin(), now.end(), job.begin(), job.end()) != now.end()) << "the record was written";
-    if (GetParam() == TUnderneath::ReplacedByRename) {
+    if (GetParam() == TUnderneath::ReplacedByRename || late) {
         EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
     }
     EXPECT_EQ(Difference(p.JournalBefore, ReadWholeFile(p.Journal)), "");
@@ -368,12 +480,15 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheJournalsSync,
                          ::testing::Values(TUnderneath::ReplacedByRename, TUnderneath::CutShort,
-                                           TUnderneath::RecordRewritten),
+                                           TUnderneath::RecordRewritten, TUnderneath::ReplacedDuringTheWrites,
+                                           TUnderneath::ReplacedDuringTheFinalSync),
                          [](const auto& info) {
                              switch (info.param) {
                              case TUnderneath::ReplacedByRename: return "ReplacedByRename";
                              case TUnderneath::CutShort: return "CutShort";
                              case TUnderneath::RecordRewritten: return "RecordRewritten";
+                             case TUnderneath::ReplacedDuringTheWrites: return "ReplacedDuringTheWrites";
+                             case TUnderneath::ReplacedDuringTheFinalSync: return "ReplacedDuringTheFinalSync";
                              }
                              return "";
                          });

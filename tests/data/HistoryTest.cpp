@@ -333,6 +333,93 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
     EXPECT_EQ(document.Transactions().size(), count) << "a refused undo is not journalled";
 }
 
+// A redo needs the file to hold what the change found; when a later change
+// wrote those bytes since, the refusal names it.
+TEST(Redo, RefusesWhenALaterChangeWroteTheSameBytes)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    const TJobRecord job7 = *GetJob(data.get(), 7);
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));  // #1
+    ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0x0F)));  // #2
+    ASSERT_TRUE(document.Undo());                              // #3 undoes #2
+    ASSERT_TRUE(document.Undo());                              // #4 undoes #1
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+
+    const TStatus blocked = document.Redo(2);
+    EXPECT_EQ(blocked.RefusalKind(), TRefusal::RedoOverlapped) << blocked.Reason();
+    EXPECT_EQ(blocked.FirstChange(), 2u);
+    EXPECT_EQ(blocked.SecondChange(), 4u);
+    EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
+    EXPECT_EQ(document.Transactions().size(), 4u) << "a refused redo is not journalled";
+    // In order, both redo.
+    ASSERT_TRUE(document.Redo(1));
+    ASSERT_TRUE(document.Redo(2));
+    EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(Flipped(job7, 0x0F)));
+}
+
+// A unit written twice in one transaction is one entry (the first old and
+// the last new bytes), unless a unit written in between shares bytes with
+// it: then every write stays, in order, and the file ends as the last left it.
+struct TStageCase {
+    const char* Name;
+    std::vector<std::pair<uint32_t, int>> Writes;  // (offset in the jobs table, fill; -1: as loaded) of 8-byte units
+    size_t Entries;
+};
+
+class StageTwice : public ::testing::TestWithParam<TStageCase> {};
+
+TEST_P(StageTwice, MergesOnlyWhatNothingCameBetween)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    TDocument& document = data.Document();
+    std::vector<uint8_t> expected = ReadFileRange(path, JobsAt, 64);
+    const std::vector<uint8_t> before = expected;
+
+    ASSERT_TRUE(document.Begin());
+    for (const auto& [at, fill] : GetParam().Writes) {
+        TJournalEntry unit;
+        unit.Key = "Jobs";
+        unit.RecordId = static_cast<int32_t>(at);
+        unit.UnitOffset = JobsAt + at;
+        unit.UnitLength = 8;
+        const auto from = expected.begin() + at;
+        std::vector<uint8_t> bytes(8, static_cast<uint8_t>(fill));
+        if (fill < 0)
+            bytes.assign(before.begin() + at, before.begin() + at + 8);
+        unit.Pieces.push_back({JobsAt + at, std::vector<uint8_t>(from, from + 8), bytes});
+        std::copy(bytes.begin(), bytes.end(), from);
+        ASSERT_TRUE(data->Writer->Write(std::move(unit), TChangeKind::Write));
+    }
+    ASSERT_TRUE(document.Commit());
+    EXPECT_EQ(ReadFileRange(path, JobsAt, 64), expected);
+    if (GetParam().Entries == 0) {
+        EXPECT_TRUE(document.Transactions().empty());
+        return;
+    }
+    ASSERT_EQ(document.Transactions().size(), 1u);
+    EXPECT_EQ(document.Transactions()[0].Entries.size(), GetParam().Entries);
+    // Undone, the oldest bytes come back.
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(ReadFileRange(path, JobsAt, 64), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageTwice,
+    ::testing::Values(TStageCase{"SameUnitTwice", {{0, 0x11}, {0, 0x22}}, 1},
+                      TStageCase{"AcrossAnOverlappingUnit", {{0, 0x11}, {4, 0x33}, {0, 0x22}}, 3},
+                      TStageCase{"AcrossADisjointUnit", {{0, 0x11}, {16, 0x33}, {0, 0x22}}, 2},
+                      TStageCase{"BackToWhatTheFileHolds", {{8, 0x44}, {8, -1}}, 0}),
+    [](const auto& info) { return info.param.Name; });
+
 // ---- journals that cannot be used ----
 
 enum class TBadJournal { OtherSize, OtherBase, OtherBytes, DamagedRecord, Directory, CannotBeOpened };
@@ -427,6 +514,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadJournalCase{"ThatCannotBeWritten", TBadJournal::CannotBeOpened, TReason::PermissionDenied}),
     [](const auto& info) { return info.param.Name; });
 
+// A read of the file that fails while the open checks it against the
+// journal is told as a read error, not as another file's journal (which
+// would invite the user to throw a good journal away).
+TEST(BadJournal, AReadErrorOfTheFileIsToldAsOne)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetSkillItem(data.get(), 1, 7));
+    }
+    int told = 0;
+    for (int skip = 0; skip < 6; ++skip) {
+        SCOPED_TRACE("read " + std::to_string(skip) + " fails");
+        PlanFileFault(TFileFault::ReadFails, skip);
+        TStatus status;
+        auto data = Load(path, 0, &status);
+        ClearFileFaults();
+        if (!data || data.Document().Journal().Usable())
+            continue;  // the load itself failed, or the fault missed the journal's reads
+        const std::string why = data.Document().Journal().Unusable();
+        EXPECT_EQ(why.find("another file"), std::string::npos) << why;
+        EXPECT_NE(why.find("read"), std::string::npos) << why;
+        EXPECT_EQ(data.Document().Findings().Journal, TJournalState::Unreadable);
+        ++told;
+    }
+    EXPECT_GE(told, 2) << "a read of the journal and one of the file";
+}
+
 TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
 {
     testsupport::TTempDir dir;
@@ -443,12 +561,20 @@ TEST(BadJournal, AFirstOpenThatCannotJournalItsConversionFailsAndWritesNothing)
 // ---- an unfinished last transaction ----
 
 // What the file holds of the last transaction (an import of two records)
-// when the program stopped.
-enum class TLeft { AllOld, Part, AllNew, TornAppendFileOld, TornAppendFileNew };
+// when the program stopped, and what the journal holds of it.
+enum class TLeft { AllOld, Part, AllNew };
+enum class TJournalLeft {
+    Whole,
+    CommitCut,  // its commit cut short after its kind (a crash while appending, or another program cutting it)
+    CrcCut,     // only its commit's CRC cut short
+    UnitCut,    // cut inside its last unit, the unit's old bytes still whole
+    PageLost,   // some of its units zeros (a page of the append that never reached the disk)
+};
 
 struct TSettleCase {
     const char* Name;
     TLeft Left;
+    TJournalLeft Journal;
     TOpenFindings::TSettled Settled;  // what an open for writing does
     bool Usable;                      // the journal afterwards
     bool FileNew;                     // the file afterwards holds the transaction
@@ -476,14 +602,28 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
     const std::vector<uint8_t> wholeJournal = ReadWholeFile(journal);
     // The attribute records lie in two pieces of the file; "part" keeps the
     // first piece new and the second old.
-    std::vector<uint8_t> file = GetParam().Left == TLeft::AllOld || GetParam().Left == TLeft::TornAppendFileOld ? old : fresh;
+    std::vector<uint8_t> file = GetParam().Left == TLeft::AllOld ? old : fresh;
     if (GetParam().Left == TLeft::Part) {
         const uint32_t second = AreaInfo(TArea::ItemAttrs).Pieces[1].ExeOffset;
         std::copy_n(old.begin() + ImageBase + second, 21 * 25, file.begin() + ImageBase + second);
     }
     WriteBytes(path, file);
-    if (GetParam().Left == TLeft::TornAppendFileOld || GetParam().Left == TLeft::TornAppendFileNew)
-        WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 30));  // the commit cut short
+    constexpr size_t CommitSize = 45;
+    ASSERT_GT(wholeJournal.size() - oldJournal.size(), 400u);
+    switch (GetParam().Journal) {
+    case TJournalLeft::Whole: break;
+    case TJournalLeft::CommitCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 15)); break;
+    case TJournalLeft::CrcCut: WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - 2)); break;
+    case TJournalLeft::UnitCut:
+        WriteBytes(journal, std::span(wholeJournal).first(wholeJournal.size() - CommitSize - 10));
+        break;
+    case TJournalLeft::PageLost: {
+        std::vector<uint8_t> lost = wholeJournal;
+        std::fill_n(lost.begin() + static_cast<ptrdiff_t>(oldJournal.size() + 100), 200, 0);
+        WriteBytes(journal, lost);
+        break;
+    }
+    }
     const std::vector<uint8_t> journalLeft = ReadWholeFile(journal);
     const auto mtime = fs::last_write_time(path);
     const auto journalMtime = fs::last_write_time(journal);
@@ -524,20 +664,93 @@ TEST_P(Settle, ReadingShowsTheSettledStateAndWritingSettlesIt)
         EXPECT_EQ(found.Transaction, 2u);
         EXPECT_EQ(found.Kind, TChangeKind::Import);
     }
+    if (found.Settled == TOpenFindings::CommitMissing || found.Settled == TOpenFindings::CommitRewritten) {
+        EXPECT_EQ(found.Transaction, 2u);
+        EXPECT_EQ(found.Kind, TChangeKind::Import) << "read from what is left of its commit";
+        EXPECT_FALSE(found.Entries.empty());
+    }
     // And the journal goes on from there.
     ASSERT_TRUE(SetSkillItem(data.get(), 3, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Settle,
-    ::testing::Values(TSettleCase{"NeverReachedTheFile", TLeft::AllOld, TOpenFindings::NotReached, true, false},
-                      TSettleCase{"ReachedItInPart", TLeft::Part, TOpenFindings::RolledBack, true, false},
-                      TSettleCase{"ReachedItWhole", TLeft::AllNew, TOpenFindings::Nothing, true, true},
-                      TSettleCase{"AppendCutShort", TLeft::TornAppendFileOld, TOpenFindings::TornAppend, true, false},
-                      // The journal lost the commit of a change the file holds: damage.
-                      TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::TornAppendFileNew, TOpenFindings::Nothing, false,
-                                  true}),
+    ::testing::Values(
+        TSettleCase{"NeverReachedTheFile", TLeft::AllOld, TJournalLeft::Whole, TOpenFindings::NotReached, true, false},
+        TSettleCase{"ReachedItInPart", TLeft::Part, TJournalLeft::Whole, TOpenFindings::RolledBack, true, false},
+        TSettleCase{"ReachedItWhole", TLeft::AllNew, TJournalLeft::Whole, TOpenFindings::Nothing, true, true},
+        TSettleCase{"AppendCutShort", TLeft::AllOld, TJournalLeft::CommitCut, TOpenFindings::TornAppend, true, false},
+        // The journal lost the commit of a change the file holds: with every
+        // unit known, its old bytes go back.
+        TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CommitCut,
+                    TOpenFindings::CommitMissing, true, false},
+        TSettleCase{"CommitLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CommitCut,
+                    TOpenFindings::CommitMissing, true, false},
+        // Only the commit's CRC lost, the file holding all of it: it stands.
+        TSettleCase{"CrcLostAndTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CrcCut, TOpenFindings::CommitRewritten,
+                    true, true},
+        TSettleCase{"CrcLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CrcCut, TOpenFindings::CommitMissing,
+                    true, false},
+        TSettleCase{"CrcLostAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::CrcCut, TOpenFindings::TornAppend,
+                    true, false},
+        // Units of it lost too: what the file held before is not known; damage, never cut.
+        TSettleCase{"UnitCutButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::UnitCut, TOpenFindings::Nothing, false,
+                    true},
+        TSettleCase{"UnitCutAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::UnitCut, TOpenFindings::TornAppend,
+                    true, false},
+        TSettleCase{"PageLostBeforeTheSync", TLeft::AllOld, TJournalLeft::PageLost, TOpenFindings::TornAppend, true,
+                    false},
+        TSettleCase{"PageLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::PageLost, TOpenFindings::Nothing, false,
+                    true}),
     [](const auto& info) { return info.param.Name; });
+
+// The journal cut inside its last change, which rewrote the record the one
+// before it wrote, with the file holding it: never taken for another file's
+// journal (the change before it no longer shows in the file because the last
+// one overwrote it).
+TEST(Settle, ACutLastChangeOverTheChangeBeforeItThatTheFileHolds)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    const fs::path journal = JournalPathFor(path);
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    const TJobRecord job = [&] {
+        auto data = Load(path, 0);
+        return *GetJob(data.get(), 5);
+    }();
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job, 0x0F)));
+    }
+    const std::vector<uint8_t> first = ReadWholeFile(path), firstJournal = ReadWholeFile(journal);
+    {
+        auto data = Load(path, 0);
+        ASSERT_TRUE(SetJob(data.get(), 5, Flipped(job, 0xF0)));
+    }
+    const std::vector<uint8_t> second = ReadWholeFile(path), secondJournal = ReadWholeFile(journal);
+    constexpr size_t CommitSize = 45;
+    // Inside the commit; inside the unit after its old bytes; inside the
+    // unit's head, where nothing of it tells what the file held.
+    const size_t head = secondJournal.size() - firstJournal.size() - 10;
+    for (const size_t cut : {size_t{20}, CommitSize + 20, head}) {
+        SCOPED_TRACE("the last " + std::to_string(cut) + " bytes cut off");
+        WriteBytes(path, second);
+        WriteBytes(journal, std::span(secondJournal).first(secondJournal.size() - cut));
+        auto data = Load(path, 0);
+        ASSERT_TRUE(data);
+        const TJournal& read = data.Document().Journal();
+        if (cut < CommitSize) {
+            // Every unit there: its old bytes go back.
+            ASSERT_TRUE(read.Usable()) << read.Unusable();
+            EXPECT_EQ(data.Document().Findings().Settled, TOpenFindings::CommitMissing);
+            EXPECT_EQ(Difference(first, ReadWholeFile(path)), "");
+            EXPECT_EQ(Difference(firstJournal, ReadWholeFile(journal)), "");
+        } else {
+            EXPECT_EQ(read.Scan().State, TJournalState::Damaged) << read.Unusable();
+            EXPECT_EQ(Difference(second, ReadWholeFile(path)), "");
+        }
+    }
+}
 
 // A journal written before transactions reads on; an open for writing
 // rewrites it in the current form, and its changes stay undoable.

@@ -128,6 +128,33 @@ TEST(Journal, TransactionsComeBackAsAppendedAfterARestart)
     EXPECT_EQ(Reopen(image).Transactions.back(), undo);
 }
 
+// Over a journal of zeros the first transaction begins the journal afresh.
+TEST(Journal, AJournalOfZerosIsBegunAgain)
+{
+    testsupport::TTempDir dir;
+    const auto image = dir / "game.iso";
+    std::ofstream(JournalPathFor(image), std::ios::binary) << std::string(5000, '\0');
+    const std::vector<TTransaction> written = Record(image, ThreeChanges());
+    const TJournalScan scan = Reopen(image);
+    EXPECT_EQ(scan.State, TJournalState::Clean);
+    EXPECT_EQ(scan.Transactions, written);
+}
+
+// A read that fails is told as one: never taken for another file's journal.
+TEST(Journal, AReadErrorIsToldAsOne)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const auto image = dir / "game.iso";
+    Record(image, ThreeChanges());
+    PlanFileFault(TFileFault::ReadFails);
+    TJournal journal;
+    EXPECT_FALSE(TJournal::Open(image, ImageSize, Base, &journal).Ok() && journal.Usable());
+    ClearFileFaults();
+    EXPECT_EQ(journal.Scan().State, TJournalState::Unreadable);
+    EXPECT_NE(journal.Unusable().find("a read of it failed"), std::string::npos) << journal.Unusable();
+}
+
 TEST(Journal, MalformedTransactionsAreRefusedAndNothingIsWritten)
 {
     testsupport::TTempDir dir;
@@ -205,6 +232,44 @@ TEST(JournalScan, ALastTransactionCutAtAnyByteIsATornTail)
         const TJournalScan scan = ScanJournal(std::span(journal.Bytes).first(cut), ImageSize, Base);
         EXPECT_EQ(scan.State, TJournalState::Empty) << "cut at " << cut;
         EXPECT_TRUE(scan.Transactions.empty());
+    }
+    // Zeros only (a new journal's size reached the disk, its bytes did not): nothing recorded.
+    for (const size_t count : {size_t{1}, JournalHeaderSize, size_t{5000}}) {
+        const TJournalScan scan = ScanJournal(std::vector<uint8_t>(count, 0), ImageSize, Base);
+        EXPECT_EQ(scan.State, TJournalState::Empty) << count << " zeros";
+        EXPECT_EQ(scan.SetAside, static_cast<int64_t>(count));
+    }
+}
+
+// A last commit cut only in its CRC still tells every field of it (an
+// undo's targets, an apply's names); cut earlier, only its kind, once the
+// kind is there.
+TEST(JournalScan, ACommitCutInItsCrcStillTellsItsFields)
+{
+    TTransaction undo = Change(TChangeKind::Undo, {Unit("Jobs", 2, {Piece(70, {2}, {1})})}, {1, 2});
+    TTransaction apply = Change(TChangeKind::Apply, {Unit("ItemRecords", 7, {Piece(100, {1}, {9})})});
+    apply.Mods = {"better-items.xdelta", "名字.ips"};
+    for (TTransaction last : {undo, apply}) {
+        SCOPED_TRACE(static_cast<int>(last.Kind));
+        std::vector<uint8_t> bytes = EncodeJournalHeader(ImageSize, Base);
+        last.Sequence = 1;
+        last.TimeMs = 1'700'000'000'000;
+        last.BaseOffset = Base;
+        const std::vector<uint8_t> encoded = EncodeTransaction(last);
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+        for (size_t lost = 1; lost <= 4; ++lost) {
+            const TJournalScan scan = ScanJournal(std::span(bytes).first(bytes.size() - lost), ImageSize, Base);
+            ASSERT_EQ(scan.State, TJournalState::TornTail);
+            ASSERT_TRUE(scan.TornCommit) << lost << " bytes of the CRC lost";
+            TTransaction told = *scan.TornCommit;
+            told.Entries = scan.TornEntries;
+            EXPECT_EQ(told, last);
+            EXPECT_EQ(scan.TornKind, last.Kind);
+        }
+        const TJournalScan shorter = ScanJournal(std::span(bytes).first(bytes.size() - 5), ImageSize, Base);
+        EXPECT_FALSE(shorter.TornCommit) << "a field of the commit is cut";
+        EXPECT_EQ(shorter.TornKind, last.Kind);
+        EXPECT_TRUE(shorter.TornUnitsWhole);
     }
 }
 
@@ -546,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRecoveryCase{"FirstUnitOnly", {0, 21, 22, 0, 0, 15, 0, 9}, false, TRecovery::Partial},
                       TRecoveryCase{"HalfAUnit", {0, 21, 12, 0, 0, 25, 0, 9}, false, TRecovery::Partial},
                       TRecoveryCase{"SomethingElse", {0, 21, 22, 0, 0, 25, 0, 8}, false, TRecovery::Foreign},
-                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Foreign}),
+                      TRecoveryCase{"ReadFails", {0, 21, 22, 0, 0, 25, 0, 9}, true, TRecovery::Unreadable}),
     [](const auto& info) { return info.param.Name; });
 
 // ---- undo and redo ----

@@ -140,6 +140,7 @@ struct TWriteFault {
     std::vector<std::pair<TFileFault, int>> Plans;
     TOnDisk Expected;
     bool Fails = true;  // false: the fault comes after everything is durable
+    const char* Says = "";  // part of the reason given
 };
 
 class UnitWriteFault : public ::testing::TestWithParam<TWriteFault> {};
@@ -163,6 +164,7 @@ TEST_P(UnitWriteFault, IsReportedAndTheCopyEqualsTheFile)
     ClearFileFaults();
 
     EXPECT_EQ(status.Ok(), !GetParam().Fails) << status.Reason();
+    EXPECT_NE(status.Reason().find(GetParam().Says), std::string::npos) << status.Reason();
 
     std::vector<uint8_t> unit = BytesOf(old);
     if (GetParam().Expected == TOnDisk::New)
@@ -173,6 +175,15 @@ TEST_P(UnitWriteFault, IsReportedAndTheCopyEqualsTheFile)
     std::copy(unit.begin(), unit.end(), expected.begin() + Job168At);
     EXPECT_EQ(Difference(expected, ReadWholeFile(path)), "");
     EXPECT_EQ(BytesOf(*GetJob(data.get(), 168)), unit) << "the copy differs from the file";
+    // The next open agrees with the file: the change in the journal exactly
+    // when the file holds it, and settled when it holds part of it.
+    data.reset();
+    auto again = testsupport::Load(path, 0);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again.Document().Journal().Usable()) << again.Document().Journal().Unusable();
+    const bool stands = GetParam().Expected == TOnDisk::New;
+    EXPECT_EQ(again.Document().Transactions().size(), stands ? 1u : 0u);
+    EXPECT_EQ(BytesOf(*GetJob(again.get(), 168)), stands ? BytesOf(fresh) : BytesOf(old));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         TWriteFault{"ShortWritePutBack", {{TFileFault::ShortWrite, 1}}, TOnDisk::Old},
         TWriteFault{"ShortWriteNotPutBack", {{TFileFault::ShortWrite, 1}, {TFileFault::WriteFails, 2}},
                     TOnDisk::FirstHalfNew},
-        TWriteFault{"SyncFails", {{TFileFault::SyncFails, 1}}, TOnDisk::New},
+        // The file's sync fails: what reached the disk is not known, so the
+        // change is taken back; when even that fails, the next open decides
+        // by what the file holds.
+        TWriteFault{"SyncFails", {{TFileFault::SyncFails, 1}}, TOnDisk::Old, true, "so it was taken back"},
+        TWriteFault{"SyncFailsNotPutBack", {{TFileFault::SyncFails, 1}, {TFileFault::WriteFails, 2}}, TOnDisk::New, true,
+                    "the next open keeps the change only if the file then holds all of it"},
         // Closing after the sync: the record is durable, and the write done.
         TWriteFault{"CloseFails", {{TFileFault::CloseFails, 1}}, TOnDisk::New, false},
         // What is read back is not what was written: put back.

@@ -89,18 +89,23 @@ private slots:
 void ReliabilityTest::failedWritesKeepCopyAndFileEqual_data()
 {
     QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("putBackFails");    // writing the old bytes back fails too
     QTest::addColumn<bool>("newBytesOnDisk");  // the write reached the disk though it was reported failed
-    QTest::newRow("locked by another program") << int(TFailingWrites::LockedByAnotherProgram) << false;
-    QTest::newRow("open fails") << int(TFileFault::OpenFails) << false;
-    QTest::newRow("write fails") << int(TFileFault::WriteFails) << false;
-    QTest::newRow("short write") << int(TFileFault::ShortWrite) << false;
-    // The record is written, but the disk does not confirm it.
-    QTest::newRow("sync fails") << int(TFileFault::SyncFails) << true;
+    QTest::newRow("locked by another program") << int(TFailingWrites::LockedByAnotherProgram) << false << false;
+    QTest::newRow("open fails") << int(TFileFault::OpenFails) << false << false;
+    QTest::newRow("write fails") << int(TFileFault::WriteFails) << false << false;
+    QTest::newRow("short write") << int(TFileFault::ShortWrite) << false << false;
+    // The record is written, but the disk does not confirm it: it is taken
+    // back (its old bytes written and made durable), or, when that fails
+    // too, left to the next open.
+    QTest::newRow("sync fails") << int(TFileFault::SyncFails) << false << false;
+    QTest::newRow("sync fails, old bytes not put back") << int(TFileFault::SyncFails) << true << true;
 }
 
 void ReliabilityTest::failedWritesKeepCopyAndFileEqual()
 {
     QFETCH(int, fault);
+    QFETCH(bool, putBackFails);
     QFETCH(bool, newBytesOnDisk);
     TOpenedExe f{fixtures::TExeImage()};
     QVERIFY(f.Opened());
@@ -115,6 +120,8 @@ void ReliabilityTest::failedWritesKeepCopyAndFileEqual()
     {
         TFailingWrites failing(f.File(), fault);
         QVERIFY(failing.Armed());
+        if (putBackFails)
+            PlanFileFault(TFileFault::WriteFails, 2);  // the journal's write, the record's, then the old bytes'
         w.Write();
     }
     QCOMPARE(w.Prompts->Messages.size(), 1);

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The records of the change journal, byte by byte: the magics and fixed
+// sizes, a writer and a reader of little-endian numbers, and the parsers of
+// one record whose CRC has been checked. Shared by the encoder
+// (JournalFormat.cpp) and the reader of a whole journal (JournalScan.cpp);
+// nothing outside the journal's code includes it.
+
+#include "data/Journal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace journalformat {
+
+constexpr std::array<uint8_t, 8> HeaderMagic = {'Q', 'U', 'A', 'R', 'N', 'E', 'L', 'J'};
+constexpr std::array<uint8_t, 4> UnitMagic = {'Q', 'J', 'U', 'N'};
+constexpr std::array<uint8_t, 4> CommitMagic = {'Q', 'J', 'C', 'M'};
+constexpr std::array<uint8_t, 4> Version1Magic = {'Q', 'J', 'E', 'N'};
+
+// A unit record without key and pieces: magic, size, transaction, key
+// length, record id, unit offset and length, piece count, CRC.
+constexpr size_t UnitFixedSize = 4 + 4 + 8 + 1 + 4 + 4 + 4 + 4 + 4;
+// A commit without targets: magic, size, transaction, time, kind, executable
+// position, unit count, target count, CRC.
+constexpr size_t CommitFixedSize = 4 + 4 + 8 + 8 + 1 + 8 + 4 + 4 + 4;
+constexpr size_t PieceFixedSize = 4 + 4;
+constexpr size_t RecordHeadSize = 8;  // magic and size
+
+class TWriter {
+public:
+    void U8(uint8_t value) { bytes_.push_back(value); }
+    void U32(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+    void U64(uint64_t value)
+    {
+        for (int i = 0; i < 8; ++i)
+            bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+    void Bytes(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    size_t Size() const { return bytes_.size(); }
+    std::vector<uint8_t>& Out() { return bytes_; }
+
+    // Starts a record: its magic and a size filled in by EndRecord.
+    size_t BeginRecord(std::span<const uint8_t> magic)
+    {
+        const size_t start = bytes_.size();
+        Bytes(magic);
+        U32(0);
+        return start;
+    }
+    void EndRecord(size_t start)
+    {
+        const uint32_t size = static_cast<uint32_t>(bytes_.size() - start + 4);
+        for (int i = 0; i < 4; ++i)
+            bytes_[start + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+        U32(Crc32(std::span(bytes_).subspan(start)));
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Reads numbers from a byte span; every read says whether the bytes were there.
+class TReader {
+public:
+    explicit TReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    bool U8(uint8_t* value)
+    {
+        if (Left() < 1)
+            return false;
+        *value = bytes_[at_++];
+        return true;
+    }
+    bool U32(uint32_t* value)
+    {
+        uint64_t wide = 0;
+        if (!Number(4, &wide))
+            return false;
+        *value = static_cast<uint32_t>(wide);
+        return true;
+    }
+    bool U64(uint64_t* value) { return Number(8, value); }
+    bool I64(int64_t* value)
+    {
+        uint64_t wide = 0;
+        if (!Number(8, &wide))
+            return false;
+        *value = static_cast<int64_t>(wide);
+        return true;
+    }
+    bool Bytes(size_t count, std::vector<uint8_t>* out)
+    {
+        if (Left() < count)
+            return false;
+        out->assign(bytes_.begin() + static_cast<ptrdiff_t>(at_), bytes_.begin() + static_cast<ptrdiff_t>(at_ + count));
+        at_ += count;
+        return true;
+    }
+    size_t Left() const { return bytes_.size() - at_; }
+
+private:
+    bool Number(int width, uint64_t* value)
+    {
+        if (Left() < static_cast<size_t>(width))
+            return false;
+        uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v |= uint64_t{bytes_[at_ + static_cast<size_t>(i)]} << (8 * i);
+        at_ += static_cast<size_t>(width);
+        *value = v;
+        return true;
+    }
+
+    std::span<const uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+template <size_t N>
+bool StartsWith(std::span<const uint8_t> bytes, const std::array<uint8_t, N>& magic)
+{
+    return bytes.size() >= N && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+// Whether `bytes` (fewer than a magic) could be the start of it.
+template <size_t N>
+bool PrefixOf(std::span<const uint8_t> bytes, const std::array<uint8_t, N>& magic)
+{
+    return bytes.size() <= N && std::equal(bytes.begin(), bytes.end(), magic.begin());
+}
+
+inline uint32_t LoadU32(std::span<const uint8_t> bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t{bytes[at + static_cast<size_t>(i)]} << (8 * i);
+    return v;
+}
+
+inline bool IsKind(uint8_t value) { return value >= 1 && value <= 8; }
+inline bool Reverses(TChangeKind kind) { return kind == TChangeKind::Undo || kind == TChangeKind::Redo; }
+
+// The body of a record: after magic and size, before the CRC.
+inline std::span<const uint8_t> Body(std::span<const uint8_t> record) { return record.subspan(8, record.size() - 12); }
+bool CrcHolds(std::span<const uint8_t> record);
+
+bool ParseUnit(std::span<const uint8_t> record, uint64_t* transaction, TJournalEntry* entry);
+bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uint32_t* units);
+// A version 1 record: one change, read as a transaction of one unit.
+bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
+
+// What a unit record read only in part (cut short, or failing its CRC)
+// still tells: the old bytes of its pieces, as far as they are there.
+// `bytes` starts at the record. False when it is not a unit of transaction
+// `transaction`.
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old);
+
+// A commit record whose CRC is cut short (`bytes` from the record to the
+// journal's end): its fields, when all of them are there. Its Entries get
+// as many empty units as it counts.
+bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction);
+
+// Why a transaction cannot be appended, or "" when it can.
+std::string Malformed(const TTransaction& transaction);
+
+}  // namespace journalformat
