@@ -51,6 +51,7 @@ enum class TRefusal : uint8_t {
     PatchOverFile,      // the patch would be written over the file it is made from
     PatchOverJournal,   // ... or over that file's change journal
     PatchExists,        // a file is where the patch goes and replacing it was not asked for
+    FolderHoldsOtherFiles, // the export's folder holds files the export does not write; First: how many
     ConflictsOpen,      // First: how many conflicts of the mods taken in have no side chosen
 };
 

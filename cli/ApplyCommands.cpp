@@ -24,7 +24,7 @@ constexpr int ExitRefused = 1;
 constexpr int ExitError = 2;
 
 const std::vector<TApplyCommandHelp> Help = {
-    {"apply", "apply FILE MOD... [--preview] [--csv] [--prefer ours|theirs|first|last] [--edition zh-Hans|zh-Hant] [--boot-bin]",
+    {"apply", "apply FILE MOD... [--preview] [--csv] [--prefer ours|theirs|first|last] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
      "takes in other people's mods: patches (xdelta3/VCDIFF, PPF, IPS, BPS) made from the\n"
      "original file, or change sets (the CSV of changes or diff --csv). Field by field: what\n"
      "only a mod changed is taken, what only you changed stays, a field both changed to\n"
@@ -34,7 +34,7 @@ const std::vector<TApplyCommandHelp> Help = {
      "Otherwise every change of every MOD is written as one change that undo takes back.\n"
      "Conflicts stop it unless --prefer ours|theirs (with your own edits) and --prefer\n"
      "first|last (between mods) choose a side; each may be given once."},
-    {"changes", "changes FILE [OUT.csv] [--edition zh-Hans|zh-Hant] [--boot-bin]",
+    {"changes", "changes FILE [OUT.csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
      "lists every field changed since the original (the file as it was before this\n"
      "program first changed it); with OUT.csv, writes them as a change set (table, id,\n"
      "name, key, original, current) that apply takes on any copy of the game."},

@@ -33,13 +33,19 @@ void AppendCsvRecord(std::string& out, std::span<const std::string> fields)
     out += "\r\n";
 }
 
-TCsvTable ParseCsv(std::string_view text)
+TCsvTable ParseCsv(std::string_view text, char separator)
 {
     if (text.starts_with(Utf8Bom))
         text.remove_prefix(Utf8Bom.size());
 
     TCsvTable table;
-    table.Records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    table.Records.reserve(std::min<size_t>(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1, 4096));
+    auto addError = [&](int at, std::string reason, TMessageKind kind) {
+        if (table.Errors.size() < MaxCsvErrors)
+            table.Errors.push_back({at, std::move(reason), kind});
+        else
+            ++table.MoreErrors;
+    };
     size_t pos = 0;
     int line = 1;
     const size_t end = text.size();
@@ -67,6 +73,10 @@ TCsvTable ParseCsv(std::string_view text)
             skipLineEnd();
             continue;
         }
+        if (table.Records.size() >= MaxCsvRecords) {
+            addError(line, "more lines than a table has", TMessageKind::TooManyLines);
+            break;
+        }
         while (true) {
             std::string field;
             if (pos < end && text[pos] == '"') {
@@ -92,14 +102,14 @@ TCsvTable ParseCsv(std::string_view text)
                     kind = TMessageKind::QuotedFieldNotClosed;
                     break;
                 }
-                if (!atLineEnd(pos) && text[pos] != ',') {
+                if (!atLineEnd(pos) && text[pos] != separator) {
                     error = "text after the closing quote of a field";
                     kind = TMessageKind::TextAfterQuote;
                     break;
                 }
             } else {
                 const size_t first = pos;
-                while (!atLineEnd(pos) && text[pos] != ',' && text[pos] != '"')
+                while (!atLineEnd(pos) && text[pos] != separator && text[pos] != '"')
                     ++pos;
                 if (pos < end && text[pos] == '"') {
                     error = "a quote inside an unquoted field";
@@ -108,13 +118,19 @@ TCsvTable ParseCsv(std::string_view text)
                 }
                 field.assign(text.substr(first, pos - first));
             }
+            if (record.Fields.size() == MaxCsvFields) {
+                error = "more fields than a table has";
+                kind = TMessageKind::TooManyFields;
+                break;
+            }
             record.Fields.push_back(std::move(field));
             if (atLineEnd(pos))
                 break;
             ++pos;  // the comma
         }
         if (!error.empty()) {
-            table.Errors.push_back({record.Line, error, kind});
+            addError(record.Line, error, kind);
+            record.Fields = {};
             // Go on with the next line.
             while (!atLineEnd(pos))
                 ++pos;

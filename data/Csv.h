@@ -5,7 +5,13 @@
 // Written: UTF-8 with a byte-order mark (spreadsheet programs then read the
 // Chinese names as UTF-8), CRLF line ends, a field quoted only when it holds
 // a comma, a quote, CR or LF. Read: with or without the mark, CRLF or LF,
-// quoted or not; a quoted field may hold line breaks.
+// quoted or not; a quoted field may hold line breaks. A file saved as
+// "text (tab-separated)" reads with a tab as the separator.
+//
+// What a reader keeps is bounded whatever the input: a record of more than
+// MaxCsvFields fields is an error (its fields are not kept), reading stops
+// after MaxCsvRecords records, and only the first MaxCsvErrors errors are
+// kept (the others are counted).
 //
 // Our own reader rather than a CSV library: the core also cross-builds for
 // Windows with MinGW, where no distribution -dev package exists, and the whole
@@ -37,6 +43,11 @@ struct TCsvError {
 struct TCsvTable {
     std::vector<TCsvRecord> Records;  // well-formed records, empty lines left out
     std::vector<TCsvError> Errors;    // one per malformed record; reading goes on after it
+    int MoreErrors = 0;               // errors beyond MaxCsvErrors, not kept
 };
 
-TCsvTable ParseCsv(std::string_view text);
+inline constexpr size_t MaxCsvFields = 1024;
+inline constexpr size_t MaxCsvRecords = 65536;
+inline constexpr size_t MaxCsvErrors = 100;
+
+TCsvTable ParseCsv(std::string_view text, char separator = ',');

@@ -20,6 +20,17 @@ constexpr TTemplate Templates[] = {
     {TMessageKind::NotTableFile, {"not a table file", "不是表格文件", "不是表格檔案"}},
     {TMessageKind::NotTableSheet, {"not a table sheet", "不是表格工作表", "不是表格工作表"}},
     {TMessageKind::NoHeaderLine, {"no header line", "没有标题行", "沒有標題列"}},
+    {TMessageKind::NotUtf8,
+     {"not UTF-8 text (it looks like {value}); save it from the spreadsheet as \"CSV UTF-8\"",
+      "不是 UTF-8 文本（看起来是 {value}）；请在电子表格程序中另存为“CSV UTF-8”",
+      "不是 UTF-8 文字（看起來是 {value}）；請在試算表程式中另存為「CSV UTF-8」"}},
+    {TMessageKind::NulByte,
+     {"holds a NUL byte: not a text table (a UTF-16 file saved without its byte-order mark?)",
+      "含有空字符（值为 0 的字节），不是文本表格（可能是没有字节顺序标记的 UTF-16 文件）",
+      "含有空字元（值為 0 的位元組），不是文字表格（可能是沒有位元組順序標記的 UTF-16 檔案）"}},
+    {TMessageKind::TooManyLines,
+     {"more than {value} lines: no table has that many rows; the rest is not read",
+      "超过 {value} 行，没有哪个表格有这么多记录；其余部分未读取", "超過 {value} 行，沒有任何表格有這麼多筆記錄；其餘部分未讀取"}},
     {TMessageKind::QuotedFieldNotClosed,
      {"malformed line: a quoted field is not closed", "格式有误的行：引号中的字段没有结束",
       "格式有誤的行：引號中的欄位沒有結束"}},
@@ -34,6 +45,12 @@ constexpr TTemplate Templates[] = {
       "格式有誤的行：有 {text} 個欄位，標題列有 {value} 個"}},
     {TMessageKind::ValueWithoutHeader,
      {"a value in a column without a header", "这一列没有标题，其中的值无法读取", "這一欄沒有標題，其中的值無法讀取"}},
+    {TMessageKind::TooManyFields,
+     {"malformed line: more than {value} fields", "格式有误的行：字段超过 {value} 个", "格式有誤的行：欄位超過 {value} 個"}},
+    {TMessageKind::FormulaWithoutValue,
+     {"a formula whose value was never saved; open the workbook in a spreadsheet program and save it again",
+      "公式的计算结果没有保存在文件中；请用电子表格程序打开工作簿并重新保存",
+      "公式的計算結果沒有儲存在檔案中；請用試算表程式開啟活頁簿並重新儲存"}},
     {TMessageKind::ColumnTwice, {"column appears twice", "这一列出现了两次", "這一欄出現了兩次"}},
     {TMessageKind::UnknownColumn, {"unknown column", "未知的列", "未知的欄"}},
     {TMessageKind::NoIdColumn, {"no id column", "没有编号列", "沒有編號欄"}},
@@ -52,6 +69,7 @@ constexpr TTemplate Templates[] = {
       "這筆記錄沒有這個欄位，卻給了值 {text}"}},
     {TMessageKind::NotHexId, {"{text} is not a hexadecimal id", "{text} 不是十六进制编号", "{text} 不是十六進位編號"}},
     {TMessageKind::NotNumber, {"{text} is not a number", "{text} 不是数字", "{text} 不是數字"}},
+    {TMessageKind::NotWholeNumber, {"{text} is not a whole number", "{text} 不是整数", "{text} 不是整數"}},
     {TMessageKind::NotFlag, {"{text} is not 0 or 1", "{text} 不是 0 或 1", "{text} 不是 0 或 1"}},
     {TMessageKind::AboveMax,
      {"{text} is above the largest value {value}", "{text} 大于最大值 {value}", "{text} 大於最大值 {value}"}},
@@ -60,6 +78,8 @@ constexpr TTemplate Templates[] = {
     {TMessageKind::NameMismatch,
      {"{name} is not the name of {value} ({current}); the id is taken", "{name} 不是 {value} 的名称（{current}）；按编号导入",
       "{name} 不是 {value} 的名稱（{current}）；按編號匯入"}},
+    {TMessageKind::ReadAsEncoding,
+     {"read as {value}, not UTF-8", "按 {value} 编码读取（不是 UTF-8）", "按 {value} 編碼讀取（不是 UTF-8）"}},
 };
 
 // Every kind has its template, in enum order.
@@ -164,4 +184,27 @@ std::vector<std::string> FormatMessages(std::span<const TMessage> messages, TLan
     for (const TMessage& m : messages)
         texts.push_back(FormatMessage(m, language));
     return texts;
+}
+
+std::string FormatMoreErrors(int count, TLanguage language)
+{
+    const std::string n = std::to_string(count);
+    switch (language) {
+    case TLanguage::English: return "and " + n + (count == 1 ? " more error" : " more errors");
+    case TLanguage::Simplified: return "……另有 " + n + " 处错误";
+    case TLanguage::Traditional: return "……另有 " + n + " 處錯誤";
+    }
+    return n;
+}
+
+std::string QuotedText(std::string_view text)
+{
+    size_t at = 0;
+    for (size_t characters = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            continue;  // inside a character
+        if (characters++ == QuotedCharacters)
+            return std::string(text.substr(0, at)) + "…";
+    }
+    return std::string(text);
 }

@@ -22,12 +22,17 @@ enum class TMessageKind : uint8_t {
     NotTableFile,         // a file name that is no table's
     NotTableSheet,        // a sheet name that is no table's
     NoHeaderLine,
+    NotUtf8,              // Value: the encoding the file looks like
+    NulByte,              // a NUL byte on the line: no text file
+    TooManyLines,         // Value: the most a table file may hold
     // A line the reader could not take.
     QuotedFieldNotClosed,
     TextAfterQuote,
     QuoteInField,
     FieldCount,           // Text: the fields of the line, Value: the header's
     ValueWithoutHeader,   // a worksheet cell beyond the header's columns
+    TooManyFields,        // Value: the most a line may hold
+    FormulaWithoutValue,  // a worksheet formula whose result was never saved
     // The header.
     ColumnTwice,
     UnknownColumn,
@@ -40,11 +45,14 @@ enum class TMessageKind : uint8_t {
     NoSuchField,          // a value for a field the row does not have
     NotHexId,
     NotNumber,
+    NotWholeNumber,
     NotFlag,
     AboveMax,             // Value: the largest value
     BelowMin,             // Value: the smallest value
     // A warning: Name is not the id's name; Value is the id, Current its name.
     NameMismatch,
+    // A warning: the file was read in the encoding Value, not UTF-8.
+    ReadAsEncoding,
     Count_
 };
 
@@ -69,3 +77,10 @@ struct TMessage {
 // column is named by its caption in that edition.
 std::string FormatMessage(const TMessage& message, TLanguage language);
 std::vector<std::string> FormatMessages(std::span<const TMessage> messages, TLanguage language);
+// What follows the messages shown when `count` more were not kept: "and 12
+// more errors".
+std::string FormatMoreErrors(int count, TLanguage language);
+// A cell's (or a header's) text as a message quotes it: at most
+// QuotedCharacters characters, then "…".
+inline constexpr size_t QuotedCharacters = 60;
+std::string QuotedText(std::string_view text);

@@ -39,10 +39,11 @@ TNameTable ParseEmbedded(std::string_view text, size_t count, const char* what)
     return table;
 }
 
-TNameTables LoadEdition(std::string_view jobs, std::string_view items, std::string_view sets,
+TNameTables LoadEdition(TEdition edition, std::string_view jobs, std::string_view items, std::string_view sets,
                         std::string_view skills, std::string_view effects, std::string_view hunts)
 {
     TNameTables t;
+    t.Edition = edition;
     t.JobNames = ParseEmbedded(jobs, JobNameCount, "JobNames");
     t.ItemNames = ParseEmbedded(items, ItemNameCount, "ItemNames");
     t.SkillSetNames = ParseEmbedded(sets, SkillSetNameCount, "SkillSetNames");
@@ -85,11 +86,11 @@ const TNameTables& NameTables(TEdition edition)
 {
     using namespace embedded_names;
     if (edition == TEdition::Traditional) {
-        static const TNameTables traditional = LoadEdition(zh_Hant_JobNames, zh_Hant_ItemNames, zh_Hant_SkillSetNames,
+        static const TNameTables traditional = LoadEdition(TEdition::Traditional, zh_Hant_JobNames, zh_Hant_ItemNames, zh_Hant_SkillSetNames,
                                                            zh_Hant_SkillNames, zh_Hant_EffectNames, zh_Hant_HuntNames);
         return traditional;
     }
-    static const TNameTables simplified = LoadEdition(zh_Hans_JobNames, zh_Hans_ItemNames, zh_Hans_SkillSetNames,
+    static const TNameTables simplified = LoadEdition(TEdition::Simplified, zh_Hans_JobNames, zh_Hans_ItemNames, zh_Hans_SkillSetNames,
                                                       zh_Hans_SkillNames, zh_Hans_EffectNames, zh_Hans_HuntNames);
     return simplified;
 }

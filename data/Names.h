@@ -27,6 +27,7 @@ struct TNameTables {
     TNameTable SkillNames;     // 510
     TNameTable EffectNames;    // 122
     TNameTable HuntNames;      // 48 monster types of the poach page
+    TEdition Edition = TEdition::Simplified;  // whose texts the tables hold (the user's files: this edition's)
 };
 
 // The tables compiled into the program for an edition.

@@ -9,10 +9,10 @@
 // column per field key of the table's parts and switches. Numbers and
 // choices are decimal, flags 0 or 1. An id of a named row, in the `id`
 // column or as a value (a skill of a learn slot), is written as the
-// hexadecimal id, a space and the name ("1E0 火焰"; "1E1 -" for an id
-// without a name): a spreadsheet reads "1E0" alone as the number 1, but
-// leaves a cell with a name as text. A field no part of the row's id holds
-// (weapon columns of a shield) is empty.
+// hexadecimal id, a space and the name ("1E0 火焰"; "1E1 （无名）" for an id
+// without a name): a spreadsheet reads "1E0" alone as the number 1, and
+// "1E1 -" as the number -1E1, but leaves a cell with a name as text. A
+// field no part of the row's id holds (weapon columns of a shield) is empty.
 //
 // An import reads the hexadecimal id before the first space of an id cell
 // (bare ids, as earlier exports wrote them, still read); a name that is not
@@ -83,16 +83,27 @@ struct TStoredCell {
 void ReadRow(const TGameData& data, const TTableDef& table, std::span<const TTableColumn> columns, int id,
              std::vector<TStoredCell>& cells);
 std::optional<int> ReadCell(const TGameData& data, const TTableDef& table, const TTableColumn& column, int id);
-// A value as messages and the comparison show it: ids hexadecimal, the rest
-// decimal.
+// A value as messages and the comparison's rows (diff --csv, change sets)
+// hold it: ids hexadecimal, the rest decimal.
 std::string FormatCell(const TTableColumn& column, int value);
+// A value as a list people read shows it (the history, diff's lines, the
+// comparison's view): as FormatCell, but item attributes in hexadecimal like
+// the item_attrs table's ids.
+std::string ShownCell(const TTableColumn& column, int value);
+// A comparison's value (FormatCell's text) of the column `key` of `table`
+// as ShownCell shows it.
+std::string ShownValue(std::string_view table, std::string_view key, const std::string& value);
 
 // The name of an id of a row set (skills, items, ...); empty for an id
 // without a name and for row sets that are not named.
 std::string_view IdName(TRowSet rows, int id, const TNameTables& names);
-// "1E0 火焰": an id as an id cell holds it; "1E1 -" without a name.
-std::string IdCellText(int id, std::string_view name);
-inline constexpr std::string_view UnnamedIdMark = "-";
+// "1E0 火焰": an id as an id cell holds it; "1E1 （无名）" without a name
+// (in the edition's writing).
+std::string IdCellText(int id, std::string_view name, TEdition edition);
+// What stands for the name of an id without one. Import also reads the
+// marks of the other edition and of earlier exports ("-") as no name.
+std::string_view UnnamedIdMark(TEdition edition);
+bool IsUnnamedIdMark(std::string_view name);
 // The `id` cell of a row: "1E0 火焰" for a named table, the bare id otherwise.
 std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names);
 // A stored value as its cell holds it: an id cell for ids, decimal otherwise.
@@ -147,10 +158,16 @@ struct TTableSheet {
     std::vector<int> Columns;
     std::vector<TSheetRow> Rows;      // the rows after the header
     std::vector<TSheetProblem> Problems;
+    int MoreProblems = 0;  // problems the reader counted but did not keep
+    std::string Encoding;  // the encoding a CSV file was read in; empty: UTF-8
 };
 
-// A CSV table file as a sheet (the malformed lines as its problems).
-TTableSheet SheetOfCsv(const TTableFile& file);
+// A CSV table file as a sheet (the malformed lines as its problems). Its
+// text is UTF-8, or else read in GB18030, Big5 or UTF-16 when it decodes
+// cleanly as one (GB18030 first for the Simplified edition, Big5 for the
+// Traditional; the one whose text holds more of the names' characters when
+// both do); a file in none of them is one problem saying what it looks like.
+TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition = TEdition::Simplified);
 // Where a cell is, as messages name it: "items.csv:12" or "items!C12"
 // (column: the worksheet column, from 0; -1 for none).
 std::string CellLocation(const TTableSheet& sheet, int line, int column);
@@ -180,15 +197,21 @@ struct TImportPlan {
     std::vector<TMessage> Warnings;
     std::vector<TUnitWrite> Units;
     std::vector<TSwitchWrite> Switches;
+    // Errors beyond the first MaxErrors are counted, not kept.
+    static constexpr size_t MaxErrors = 100;
+    int MoreErrors = 0;
+    int MoreWarnings = 0;  // likewise
 
-    bool Ok() const { return Errors.empty(); }
+    bool Ok() const { return Errors.empty() && MoreErrors == 0; }
     // Records (table rows) that change, per table key; tables without a
     // change are left out.
     std::map<std::string, int> ChangedRecords() const;
 };
 
 // Reads and checks the files against the loaded data; writes nothing. A file
-// named columns.csv is skipped; any other name must be a table's file.
+// named columns.csv is skipped; any other name must be a table's file. A
+// header entry names its column by key or by caption (either edition's, as a
+// workbook's header row shows it).
 TImportPlan PlanImport(const TGameData& data, std::span<const TTableFile> files, const TNameTables& names);
 // The same over sheets: a CSV sheet is named by its table's file, a
 // worksheet by its table's key.
@@ -207,5 +230,8 @@ struct TFieldDifference {
     std::string ValueB;
 };
 std::vector<TFieldDifference> CompareTables(const TGameData& a, const TGameData& b, const TNameTables& names);
+// The fields a plan would change, as the comparison lists them (A the stored
+// value, B the plan's), in the plan's order.
+std::vector<TFieldDifference> PlannedChanges(const TGameData& data, const TImportPlan& plan, const TNameTables& names);
 // The differences as CSV: table, id, name, key, a, b.
 std::string DifferencesCsv(std::span<const TFieldDifference> differences);

@@ -12,7 +12,8 @@
 //
 // Read: the table sheets of a workbook as Excel, LibreOffice Calc or a script
 // wrote it, each column known by the key in its header's note, or by its
-// header text when that is a key (a sheet a script wrote without notes).
+// header text when that is a key or a caption (a sheet a script wrote, or
+// saved again, without notes).
 // The sheets then go through the same checks as CSV files (PlanImport), with
 // cells named "items!C12".
 //

@@ -26,3 +26,6 @@ cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
 deb=$(ls "$build"/quarnel_*.deb)
 echo "$deb"
 lintian --fail-on error "$deb"
+# The window's Qt texts in Chinese come from another package.
+dpkg-deb -f "$deb" Depends | grep -qw qt6-translations-l10n ||
+  { echo "$deb does not depend on qt6-translations-l10n" >&2; exit 1; }

@@ -47,7 +47,7 @@ QString ValueText(const TApplyRow& row, int value, const std::string& text, cons
     const std::vector<TTableColumn> columns = TableColumns(*row.Table);
     const TTableColumn& column = columns[row.Column];
     if (IsIdColumn(column))
-        return Q(IdCellText(value, IdName(column.Field->Rows, value, names)));
+        return Q(IdCellText(value, IdName(column.Field->Rows, value, names), names.Edition));
     return Q(text);
 }
 

@@ -34,9 +34,9 @@ QString ValueText(const TFieldDifference& d, const std::string& value, const TNa
     for (const TTableColumn& column : TableColumns(*table))
         if (column.Key == d.Key && IsIdColumn(column)) {
             const int id = std::stoi(value, nullptr, 16);
-            return QString::fromStdString(IdCellText(id, IdName(column.Field->Rows, id, names)));
+            return QString::fromStdString(IdCellText(id, IdName(column.Field->Rows, id, names), names.Edition));
         }
-    return QString::fromStdString(value);
+    return QString::fromStdString(ShownValue(d.Table, d.Key, value));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ QString HexOf(const TJournalPiece& piece, bool newSide)
 QString ValueText(const TFieldDef& field, int value, const TNameTables& names)
 {
     if (field.Kind == TFieldKind::Id)
-        return QString::fromStdString(IdCellText(value, IdName(field.Rows, value, names)));
+        return QString::fromStdString(IdCellText(value, IdName(field.Rows, value, names), names.Edition));
     return QString::number(value);
 }
 

@@ -27,6 +27,8 @@ QString RefusalText(const TStatus& status)
     case TRefusal::PatchOverFile: return QCoreApplication::translate("ReasonText", "补丁不能写在生成它的文件上，请换一个文件名");
     case TRefusal::PatchOverJournal: return QCoreApplication::translate("ReasonText", "补丁不能写在该文件的修改记录上，请换一个文件名");
     case TRefusal::PatchExists: return QCoreApplication::translate("ReasonText", "该位置已有同名文件，没有覆盖它");
+    case TRefusal::FolderHoldsOtherFiles:
+        return QCoreApplication::translate("ReasonText", "该文件夹中还有 %1 个其他文件，没有导出到这里").arg(first);
     case TRefusal::ConflictsOpen:
         return QCoreApplication::translate("ReasonText", "还有 %1 处冲突没有选择采用哪一方，没有写入任何数据").arg(first);
     }

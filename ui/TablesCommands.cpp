@@ -3,6 +3,7 @@
 
 #include "ui/Paths.h"
 
+#include "data/TableFiles.h"
 #include "data/Tables.h"
 #include "data/Workbook.h"
 #include "document/Document.h"
@@ -83,14 +84,21 @@ void TTablesCommands::ExportTables()
     if (folder.isEmpty())
         return;
     const std::vector<TTableFile> files = ::ExportTables(*window_->Data(), EditionOf(window_), window_->Names());
-    for (const TTableFile& file : files) {
-        const QString path = QDir(folder).filePath(QString::fromStdString(file.Name));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(file.Text.data(), static_cast<qint64>(file.Text.size())) != static_cast<qint64>(file.Text.size())) {
-            prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(path));
+    // Each file is written new and renamed into place; a folder that holds
+    // other files is written into only when the user says so.
+    TStatus status = WriteTableFiles(ToCorePath(folder), files, false);
+    if (status.Refused() && status.RefusalKind() == TRefusal::FolderHoldsOtherFiles) {
+        const QString question =
+            tr("文件夹 %1 中还有 %2 个其他文件。\n仍要把表格导出到这个文件夹吗？其他文件不会被改动，同名的表格文件会被替换。")
+                .arg(folder)
+                .arg(status.FirstChange());
+        if (!prompts_->AskYesNo(window_->Window(), question))
             return;
-        }
+        status = WriteTableFiles(ToCorePath(folder), files, true);
+    }
+    if (!status) {
+        prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(folder + "\n" + ReasonText(status)));
+        return;
     }
     prompts_->Inform(window_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
 }
@@ -119,14 +127,12 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
         const QString path = prompts_->OpenFileName(window_->Window(), WorkbookFilter(), tr("导入表格"));
         if (path.isEmpty())
             return false;
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path));
+        std::string bytes;
+        if (const TStatus read = ReadTableFile(ToCorePath(path), &bytes); !read) {
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
             return false;
         }
-        const QByteArray bytes = in.readAll();
-        const TStatus status =
-            ReadWorkbook(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sheets);
+        const TStatus status = ReadWorkbook(bytes, sheets);
         if (!status) {
             prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
@@ -139,13 +145,15 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
     for (const QString& name : QDir(folder).entryList({"*.csv"}, QDir::Files, QDir::Name)) {
         if (name.toStdString() == ColumnsFileName)
             continue;
-        QFile in(QDir(folder).filePath(name));
-        if (!in.open(QIODevice::ReadOnly)) {
-            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(in.fileName()));
+        // Regular files of a table's size only, opened without waiting (a
+        // FIFO under a table's name would hold the window for ever).
+        const QString path = QDir(folder).filePath(name);
+        std::string text;
+        if (const TStatus read = ReadTableFile(ToCorePath(path), &text); !read) {
+            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1").arg(path + "\n" + ReasonText(read)));
             return false;
         }
-        const QByteArray text = in.readAll();
-        sheets->push_back(SheetOfCsv({name.toStdString(), text.toStdString()}));
+        sheets->push_back(SheetOfCsv({name.toStdString(), std::move(text)}, EditionOf(window_)));
     }
     return true;
 }
@@ -175,23 +183,25 @@ void TTablesCommands::ImportTables()
         return;
     }
     // In the edition's language; a long list is cut for the message box.
-    auto listed = [this](const std::vector<TMessage>& messages, const QString& total) {
+    // (The core keeps the first errors and counts the others.)
+    auto listed = [this](const std::vector<TMessage>& messages, int more, const QString& total) {
         QStringList shown;
         for (size_t i = 0; i < messages.size() && i < ShownLines; ++i)
             shown << QString::fromStdString(FormatMessage(messages[i], LanguageOf(EditionOf(window_))));
-        if (messages.size() > ShownLines)
-            shown << total.arg(messages.size());
+        const qsizetype count = static_cast<qsizetype>(messages.size()) + more;
+        if (count > static_cast<qsizetype>(ShownLines))
+            shown << total.arg(count);
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Warn(window_->Window(),
-                       tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, tr("……共 %1 处错误"))));
+        prompts_->Warn(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
+                                              .arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
         return;
     }
     const QString warnings =
         plan.Warnings.empty()
             ? QString()
-            : tr("注意 (不影响导入):\n%1\n\n").arg(listed(plan.Warnings, tr("……共 %1 处注意")));
+            : tr("注意 (不影响导入):\n%1\n\n").arg(listed(plan.Warnings, plan.MoreWarnings, tr("……共 %1 处注意")));
     const std::map<std::string, int> changed = plan.ChangedRecords();
     if (changed.empty()) {
         prompts_->Inform(window_->Window(), warnings + tr("没有需要修改的数据。"));

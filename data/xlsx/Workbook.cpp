@@ -2,19 +2,72 @@
 #include "data/Workbook.h"
 
 #include "data/Captions.h"
+#include "base/FileIO.h"
+#include "data/TableFiles.h"
 #include "data/xlsx/XlsxReader.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
 #include <tuple>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 // ---- writing ----
+
+// Standard error sent to the null device while it lives, and back after.
+class TQuietStandardError {
+public:
+    TQuietStandardError()
+    {
+        std::fflush(stderr);
+#ifdef _WIN32
+        sink_ = std::fopen("NUL", "w");
+#else
+        sink_ = std::fopen("/dev/null", "w");
+#endif
+        saved_ = sink_ ? Dup(Fileno(stderr)) : -1;
+        if (saved_ >= 0)
+            Dup2(Fileno(sink_), Fileno(stderr));
+    }
+    ~TQuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            Dup2(saved_, Fileno(stderr));
+            Close(saved_);
+        }
+        if (sink_)
+            std::fclose(sink_);
+    }
+    TQuietStandardError(const TQuietStandardError&) = delete;
+    TQuietStandardError& operator=(const TQuietStandardError&) = delete;
+
+private:
+#ifdef _WIN32
+    static int Fileno(FILE* f) { return _fileno(f); }
+    static int Dup(int fd) { return _dup(fd); }
+    static int Dup2(int from, int to) { return _dup2(from, to); }
+    static int Close(int fd) { return _close(fd); }
+#else
+    static int Fileno(FILE* f) { return fileno(f); }
+    static int Dup(int fd) { return dup(fd); }
+    static int Dup2(int from, int to) { return dup2(from, to); }
+    static int Close(int fd) { return close(fd); }
+#endif
+    FILE* sink_ = nullptr;
+    int saved_ = -1;
+};
 
 // The drop-down lists of the id columns, one column of the lists sheet per
 // row set and range: the named ids a combo of the page offers, as id cells.
@@ -34,7 +87,7 @@ public:
                 const std::string_view name = IdName(field.Rows, id, names_);
                 if (name.empty() || (field.Rows == TRowSet::Items && name.starts_with(PlaceholderItemPrefix)))
                     continue;
-                entries.push_back(IdCellText(id, name));
+                entries.push_back(IdCellText(id, name, names_.Edition));
             }
             Lists.push_back(std::move(entries));
         }
@@ -72,6 +125,7 @@ public:
     {
     }
 
+    // Fails with the writer's reason alone; the caller names the file.
     TStatus Write(const std::string& path)
     {
         lxw_workbook_options options{};
@@ -81,7 +135,7 @@ public:
         options.constant_memory = LXW_TRUE;
         book_ = workbook_new_opt(path.c_str(), &options);
         if (!book_)
-            return TStatus::Failure("cannot create " + path);
+            return TStatus::Failure("the workbook could not be started");
         header_ = workbook_add_format(book_);
         format_set_bold(header_);
         format_set_text_wrap(header_);
@@ -98,7 +152,7 @@ public:
         const lxw_error closed = workbook_close(book_);
         book_ = nullptr;
         if (closed != LXW_NO_ERROR)
-            return TStatus::Failure("cannot write " + path + ": " + lxw_strerror(closed));
+            return TStatus::Failure(lxw_strerror(closed));
         return TStatus::Success();
     }
 
@@ -309,6 +363,10 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
         row.Numbers.resize(sheet.Header.size());
         for (; next < cells.size() && cells[next].Row == row.Line; ++next) {
             TXlsxCell& cell = cells[next];
+            if (cell.FormulaWithoutValue) {
+                sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::FormulaWithoutValue, {}, {}});
+                continue;
+            }
             const auto entry = entryOfColumn.find(cell.Column);
             if (entry == entryOfColumn.end()) {
                 sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::ValueWithoutHeader, {}, {}});
@@ -328,18 +386,42 @@ bool WorkbookSupported() { return true; }
 TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTables& names,
                        const std::filesystem::path& path, std::optional<TLanguage> values)
 {
-    // Written beside the target and renamed over it once complete.
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    TStatus status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(partial.string());
-    std::error_code error;
+    // Written beside the target, made durable and renamed over it once
+    // complete. What a killed export left there goes first (".partial":
+    // the name earlier versions wrote under).
+    std::filesystem::path fresh = path;
+    fresh += NewFileSuffix;
+    std::filesystem::path older = path;
+    older += ".partial";
+    static_cast<void>(RemoveFile(older));
+    static_cast<void>(RemoveFile(fresh));
+    // Created here, never through a link; the writer then fills it.
+    TStatus status;
+    TFile created = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    if (status)
+        status = created.Close();
     if (status) {
-        std::filesystem::rename(partial, path, error);
-        if (error)
-            status = TStatus::Failure("cannot write " + path.string() + ": " + error.message());
+        // The writer's own complaints on standard error ("[ERROR] ...",
+        // naming the temporary file) are not for the user: the status says
+        // what failed.
+        TQuietStandardError quiet;
+        status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(fresh.string());
     }
-    if (!status)
-        std::filesystem::remove(partial, error);
+    if (status) {
+        TFile written = TFile::Open(fresh, TOpenMode::CreateReadWriteExclusive, &status);
+        if (status)
+            status = written.Sync();
+        if (status)
+            status = written.Close();
+    }
+    if (status)
+        status = RenameOver(fresh, path);
+    if (status)
+        status = SyncDirectoryOf(path);
+    if (!status) {
+        static_cast<void>(RemoveFile(fresh));
+        return TStatus::Failure(status.Code(), "cannot write " + path.string() + ": " + status.Reason());
+    }
     return status;
 }
 

@@ -340,11 +340,16 @@ public:
             column_ = column;
             const auto type = Attribute(attributes, "t");
             type_ = type ? std::string(*type) : std::string("n");
-            cell_ = {row, column, {}, false};
+            cell_ = {row, column, {}, false, false};
+            formula_ = false;
+            valueGiven_ = false;
             value_.clear();
             inCell_ = true;
         } else if (inCell_ && name == "v") {
             inValue_ = true;
+            valueGiven_ = true;
+        } else if (inCell_ && name == "f") {
+            formula_ = true;
         } else if (inCell_ && name == "is") {
             inInline_ = true;
         } else if (inInline_) {
@@ -393,7 +398,12 @@ private:
             cell_.Number = type_ == "n" || type_ == "b";
         }
         value_.clear();
-        if (cell_.Text.empty())
+        // No <v> at all is no result; an empty one is the empty text a
+        // formula of text gave, and no result for any other type (a script
+        // writes the formula with an empty value for a spreadsheet program to
+        // calculate).
+        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != "str"));
+        if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
             Fail("more than " + std::to_string(CellLimit) + " cells");
@@ -409,6 +419,8 @@ private:
     bool inCell_ = false;
     bool inValue_ = false;
     bool inInline_ = false;
+    bool formula_ = false;
+    bool valueGiven_ = false;
     int row_ = 0;
     int column_ = -1;
     std::string type_;

@@ -22,6 +22,9 @@ struct TXlsxCell {
     int Column = 0;  // from 0 (column A)
     std::string Text;
     bool Number = false;  // a number (or a truth value, as 0 or 1)
+    // A formula without a stored result (a script wrote it, no spreadsheet
+    // program has calculated it): kept, with no text.
+    bool FormulaWithoutValue = false;
 };
 
 struct TXlsxNote {
@@ -33,7 +36,7 @@ struct TXlsxNote {
 struct TXlsxSheet {
     std::string Name;
     bool Hidden = false;
-    std::vector<TXlsxCell> Cells;  // cells with a value, in the order of the sheet's XML
+    std::vector<TXlsxCell> Cells;  // cells with a value or a formula, in the order of the sheet's XML
     std::vector<TXlsxNote> Notes;
 };
 

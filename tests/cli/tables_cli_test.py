@@ -18,6 +18,7 @@ import csv
 import fcntl
 import io
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -130,17 +131,25 @@ class TablesCli(unittest.TestCase):
         self.assertIn('quarnel-tables export FILE DIR', out)
         code, out, err = run('--version')
         self.assertEqual((code, err), (0, ''))
-        self.assertRegex(out, r'^quarnel-tables \d+\.\d+')
+        self.assertRegex(out, r'^quarnel-tables \(Quarnel\) \d+\.\d+')
+        self.assertIn('GPL-3.0-or-later', out)
         code, out, err = run('help', 'undo')
         self.assertEqual(code, 0)
         self.assertIn('usage: quarnel-tables undo FILE', out)
         self.assertNotIn('patch', out.split('\n\n')[1])
         self.assertEqual(run('help', 'frobnicate')[0], 2)
-        for args in [(), ('frobnicate', 'a', 'b'), ('export', self.exe), ('import', self.exe, 'd', '--csv'),
-                     ('export', self.exe, 'd', '--edition', 'en')]:
+        # A usage error is a few lines: what is wrong, the command's usage
+        # and where the rest is, never the whole help.
+        for args, usage in [((), False), (('frobnicate', 'a', 'b'), False), (('export', self.exe), True),
+                            (('import', self.exe, 'd', '--csv'), True), (('export', self.exe, 'd', '--edition', 'en'), True),
+                            (('export', self.exe, 'd', '--edition=en'), True),
+                            (('diff', self.exe, self.exe, '--csv=yes'), True), (('diff', self.exe, self.exe, '--names'), True),
+                            (('history', '-x', self.exe), True)]:
             code, out, err = run(*args)
-            self.assertEqual(code, 2, args)
-            self.assertIn('usage: quarnel-tables', err, args)
+            self.assertEqual((code, out), (2, ''), args)
+            self.assertLessEqual(len(err.splitlines()), 3, err)
+            self.assertIn('--help', err.splitlines()[-1], args)
+            self.assertEqual(bool(args) and 'usage: quarnel-tables ' + args[0] in err, usage, err)
         code, out, err = run('export', self.path('missing.bin'), self.path('out'))
         self.assertEqual(code, 2)
         self.assertTrue(err.startswith('quarnel-tables export: cannot load'), err)
@@ -150,6 +159,40 @@ class TablesCli(unittest.TestCase):
         code, out, err = run('export', other, self.path('out'))
         self.assertEqual(code, 2)
         self.assertIn('neither the executable', err)
+
+    def test_the_manual_page_names_what_the_help_names(self):
+        """dist/quarnel-tables.1 cannot fall behind the program: each
+        command's synopsis in the manual takes the options its usage line
+        in --help lists, and the manual describes every option."""
+        manual_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'dist', 'quarnel-tables.1')
+        with open(manual_path, encoding='utf-8') as f:
+            manual = f.read().replace('\\-', '-')
+        code, help_text, err = run('--help')
+        self.assertEqual(code, 0, err)
+
+        def options(text):
+            return set(re.findall(r'--[a-z][a-z-]*', text))
+
+        usage = {}
+        for line in help_text.split('\n\n')[0].splitlines():
+            words = line.split()
+            if 'quarnel-tables' in words:
+                rest = words[words.index('quarnel-tables') + 1:]
+                usage[rest[0]] = options(' '.join(rest))
+        synopsis = manual[manual.index('.SH SYNOPSIS'):manual.index('.SH DESCRIPTION')]
+        in_manual = {}
+        for block in synopsis.split('.B quarnel-tables ')[1:]:
+            command = block.split()[0]
+            in_manual[command] = options(block)
+        self.assertEqual(sorted(in_manual), sorted(usage))
+        for command in usage:
+            self.assertEqual(in_manual[command], usage[command], command)
+        described = manual[manual.index('.SH OPTIONS'):manual.index('.SH FILES')]
+        every = options(help_text)
+        self.assertEqual(options(described) | {'--version'}, every | {'--version'})
+        for command in usage:
+            self.assertIn('.B %s\n' % command, manual[manual.index('.SH DESCRIPTION'):], command)
+        self.assertNotIn('CSV files\n', manual[:manual.index('.SH SYNOPSIS')], 'the name says more than CSV')
 
     def test_round_trips_change_nothing(self):
         for name, target in [('bare', self.exe), ('eboot', self.image_with('eboot', 'EBOOT.BIN'))]:
@@ -208,8 +251,10 @@ class TablesCli(unittest.TestCase):
 
         # Imported with the names of the edition it was exported with: the
         # warning names the id's name in effect.
-        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition', 'zh-Hant')
-        self.assertEqual((code, stdout), (0, 'items: 1 record would change\n'), err)
+        # A dry run lists each field it would change, as diff does.
+        code, stdout, err = run('import', self.exe, out, '--dry-run', '--edition=zh-Hant')
+        self.assertEqual((code, stdout), (0, 'items: 1 record would change\n    items %s %s price: %d -> %d\n'
+                                          % (item_id, name, old, new)), err)
         # The edition chosen gives the messages its language, the columns their captions.
         self.assertEqual(err, 'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入\n'
                          % (item_id, name))
@@ -242,14 +287,14 @@ class TablesCli(unittest.TestCase):
             'warning: items.csv 第 2 行「編號」：改过的名字 不是 %s 的名稱（%s）；按編號匯入' % (item_id, name),
             'items.csv 第 2 行「售價」：70000 大於最大值 32767',
             'items.csv 第 3 行「售價」：cheap 不是數字',
-            'quarnel-tables import: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 errors; nothing was written'])
         # Without an edition the messages are English, the columns named by key.
         code, stdout, err = run('import', self.exe, out)
         self.assertEqual((code, stdout), (1, ''))
         self.assertEqual(err.splitlines()[1:], [
             'items.csv:2:price: 70000 is above the largest value 32767',
             'items.csv:3:price: cheap is not a number',
-            'quarnel-tables import: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 errors; nothing was written'])
         self.assertTrue(err.startswith('warning: items.csv:2:id: 改过的名字 is not the name of %s (' % item_id), err)
         self.assertEqual(snapshot(self.path('demo')), refused)
 
@@ -341,6 +386,28 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(last, stdout[stdout.index('#2 '):])
         self.assertEqual(run('history', self.exe, '--last', '5')[1], stdout)
         self.assertEqual(run('history', self.exe, '--last', 'x')[0], 2)
+        # The same as a CSV table, one row per field.
+        code, stdout, err = run('history', self.exe, '--csv')
+        self.assertEqual(code, 0, err)
+        history = list(csv.reader(io.StringIO(stdout.lstrip('\ufeff'))))
+        self.assertEqual(history[0], ['change', 'time', 'kind', 'of', 'undone', 'table', 'id', 'name', 'key', 'old',
+                                      'new', 'mods'])
+        self.assertEqual([r[0] for r in history[1:]].count('1') > 0, True)
+        self.assertEqual([r[2] for r in history[1:]][0], 'conversion')
+        self.assertEqual(history[-1][:1] + history[-1][2:6] + history[-1][8:],
+                         ['2', 'import', '', '0', 'items', 'price', str(old), str(new), ''])
+        self.assertRegex(history[-1][1], r'^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$')
+
+        # An id's value is shown with its name, as the table files hold it.
+        jobs = read_table(os.path.join(out, 'jobs.csv'))
+        column = jobs[0].index('skill_set')
+        was, becomes = jobs[1][column], next(r[column] for r in jobs[2:] if r[column] != jobs[1][column])
+        jobs[1][column] = becomes
+        write_table(os.path.join(out, 'jobs.csv'), jobs)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+        code, stdout, err = run('history', self.exe)
+        self.assertTrue(stdout.splitlines()[-1].endswith(': skill_set %s -> %s' % (was, becomes)), stdout)
+        self.assertEqual(run('undo', self.exe)[0], 0)
 
         # The patch turns the file as it was into the file as it is, with the standard decoder.
         patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')
@@ -419,14 +486,14 @@ class TablesCli(unittest.TestCase):
         for target in (self.exe, journal, link, os.path.join(self.path('demo'), '..', 'demo', 'EBOOT.BIN')):
             with self.subTest(target=target):
                 code, stdout, err = run('patch', self.exe, target, '--force')
-                self.assertEqual(code, 1, err)
+                self.assertEqual(code, 2, err)
                 self.assertTrue(err.startswith('quarnel-tables patch: no patch written'), err)
         os.remove(link)
         self.assertEqual(snapshot(self.path('demo')), before)
         existing = self.path('existing.xdelta')
         with open(existing, 'wb') as f:
             f.write(b'mine')
-        self.assertEqual(run('patch', self.exe, existing)[0], 1)
+        self.assertEqual(run('patch', self.exe, existing)[0], 2)
         self.assertEqual(read(existing), b'mine')
         self.assertEqual(run('patch', self.exe, existing, '--force')[0], 0)
         self.assertEqual(read(existing)[:4], b'\xd6\xc3\xc4\x00')
@@ -470,6 +537,118 @@ class TablesCli(unittest.TestCase):
         self.assertIn('in use', err)
         self.assertNotIn('changed', stdout)
         self.assertEqual(snapshot(self.path('demo')), before)
+
+    def test_export_never_writes_through_a_link_nor_among_other_files(self):
+        out = self.path('out')
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        # Links named as the export's files: their targets stay as they are.
+        targets = {name: self.path('target-' + name) for name in ('items.csv', 'columns.csv', 'jobs.csv')}
+        for name, target in targets.items():
+            with open(target, 'w') as f:
+                f.write('the target of ' + name)
+            os.remove(os.path.join(out, name))
+        os.symlink(targets['items.csv'], os.path.join(out, 'items.csv'))
+        os.symlink(targets['columns.csv'], os.path.join(out, 'columns.csv'))
+        os.link(targets['jobs.csv'], os.path.join(out, 'jobs.csv'))
+        # What a killed export left under the temporary names goes.
+        leftover = os.path.join(out, 'skills.csv.quarnel-new')
+        with open(leftover, 'w') as f:
+            f.write('half')
+        code, _, err = run('export', self.exe, out)
+        self.assertEqual(code, 0, err)
+        for name, target in targets.items():
+            self.assertEqual(read(target), ('the target of ' + name).encode(), name)
+            self.assertFalse(os.path.islink(os.path.join(out, name)), name)
+            self.assertTrue(read(os.path.join(out, name)).startswith(b'\xef\xbb\xbf'), name)
+        self.assertFalse(os.path.exists(leftover))
+        self.assertEqual(sorted(os.listdir(out)), sorted(f for f in os.listdir(out) if not f.endswith('.quarnel-new')))
+
+        # A folder with other files: refused, nothing written, unless --force.
+        with open(os.path.join(out, 'notes.txt'), 'w') as f:
+            f.write('mine')
+        before = snapshot(out)
+        code, _, err = run('export', self.exe, out, '--edition', 'zh-Hant')
+        self.assertEqual(code, 2, err)
+        self.assertIn('1 other file', err)
+        self.assertIn('--force', err)
+        self.assertEqual(snapshot(out), before)
+        code, _, err = run('export', self.exe, out, '--edition', 'zh-Hant', '--force')
+        self.assertEqual(code, 0, err)
+        self.assertEqual(read(os.path.join(out, 'notes.txt')), b'mine')
+        self.assertNotEqual(read(os.path.join(out, 'jobs.csv')), before[os.path.join(out, 'jobs.csv')][0])
+
+    def test_import_takes_regular_files_only_and_says_little_about_much(self):
+        out = self.path('out')
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        # A FIFO under a table's name is refused at once, not waited on
+        # (Windows has none).
+        if not EMULATOR:
+            fifo_dir = self.path('fifo')
+            os.mkdir(fifo_dir)
+            os.mkfifo(os.path.join(fifo_dir, 'items.csv'))
+            p = subprocess.run([TABLES, 'import', self.exe, fifo_dir], capture_output=True, text=True, timeout=20,
+                               env=dict(os.environ, XDG_DATA_HOME=DATA_HOME))
+            self.assertEqual(p.returncode, 2, p.stderr)
+            self.assertIn('not a regular file', p.stderr)
+
+        # Errors: each cell quoted in part, the first 100 listed, the rest counted.
+        rows = read_table(os.path.join(out, 'items.csv'))
+        price = rows[0].index('price')
+        rows[1][price] = 'x' * 100000
+        rows[2:] = [rows[2]] * 1000  # the same id again and again
+        write_table(os.path.join(out, 'items.csv'), rows)
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual((code, stdout), (1, ''))
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 102, lines[:3] + lines[-3:])
+        self.assertLess(len(lines[0]), 120, lines[0])
+        self.assertIn('xxx…', lines[0])
+        self.assertEqual(lines[-2], 'and 900 more errors')
+        self.assertEqual(lines[-1], 'quarnel-tables import: 1000 errors; nothing was written')
+
+        # Ten million commas: one message, and memory for the file alone.
+        with open(os.path.join(out, 'items.csv'), 'w') as f:
+            f.write(','.join(rows[0]) + '\n' + ',' * 10000000 + '\n')
+        import resource
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(err.splitlines(), ['items.csv:2: malformed line: more than 1024 fields',
+                                            'quarnel-tables import: 1 error; nothing was written'])
+        if not EMULATOR:
+            self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 200 * 1024)
+
+    def test_table_files_in_a_windows_code_page_or_utf16(self):
+        """Excel saves "CSV" in the code page of a Chinese Windows and
+        "Unicode text" as UTF-16 with tabs: read when they decode cleanly."""
+        out = self.path('out')
+        self.assertEqual(run('export', self.exe, out, '--edition', 'zh-Hant')[0], 0)
+        rows = read_table(os.path.join(out, 'items.csv'))
+        price = rows[0].index('price')
+        old = int(rows[1][price])
+        rows[1][price] = str(old + 1)
+        text = ''.join(','.join(r) + '\r\n' for r in rows[:3])
+        for encoding, data, edition in [('GBK (GB18030)', text.encode('gb18030'), 'zh-Hans'),
+                                        ('Big5', text.encode('cp950'), 'zh-Hant'),
+                                        ('Big5', text.encode('cp950'), 'zh-Hans'),
+                                        ('UTF-16', text.replace(',', '\t').encode('utf-16'), 'zh-Hans')]:
+            with self.subTest(encoding=encoding, edition=edition):
+                folder = self.path('in-%s-%s' % (encoding[:3], edition))
+                os.mkdir(folder)
+                with open(os.path.join(folder, 'items.csv'), 'wb') as f:
+                    f.write(data)
+                code, stdout, err = run('import', self.exe, folder, '--dry-run')
+                self.assertEqual(code, 0, err)
+                self.assertEqual(err.splitlines()[0], 'warning: items.csv: read as %s, not UTF-8' % encoding)
+                self.assertNotIn('is not the name of', err)
+                self.assertIn('price: %d -> %d' % (old, old + 1), stdout)
+        broken = self.path('broken')
+        os.mkdir(broken)
+        with open(os.path.join(broken, 'items.csv'), 'wb') as f:
+            f.write(text.encode('gb18030') + b'\xff\xfe\xfd\r\n')
+        code, stdout, err = run('import', self.exe, broken)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(err.splitlines()[0], 'items.csv: not UTF-8 text (it looks like GBK (GB18030)); '
+                                              'save it from the spreadsheet as "CSV UTF-8"')
 
     def test_tables_carry_the_names_in_effect(self):
         """The user's name files, from the window's folder or --names DIR; a

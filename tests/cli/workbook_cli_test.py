@@ -11,6 +11,8 @@ Usage: workbook_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
 import csv
 import os
 import re
+import resource
+import signal
 import shutil
 import subprocess
 import sys
@@ -114,7 +116,7 @@ class WorkbookCli(unittest.TestCase):
                             self.assertEqual((dv.type, cell.data_type), ('list', 's'))
                             if dv.formula1 not in lists:
                                 lists[dv.formula1] = list_values(book, dv.formula1)
-                            if not cell.value.endswith(' -'):  # an id without a name has no row
+                            if not cell.value.endswith(' （无名）'):  # an id without a name has no row
                                 self.assertIn(cell.value, lists[dv.formula1])
                         else:
                             low, high = described[key][3].split('..')
@@ -183,8 +185,76 @@ class WorkbookCli(unittest.TestCase):
             'learn_sets!%s:slot2: 480 looks like an id that a spreadsheet turned into a number; '
             'keep the id columns as text' % slot,
             'items!%s:price: 70000 is above the largest value 32767' % price,
-            'quarnel-tables import: 2 error(s); nothing was written'])
+            'quarnel-tables import: 2 errors; nothing was written'])
         self.assertEqual(read(self.exe), before)
+
+    def test_a_workbook_saved_again_by_a_script_imports(self):
+        """As pandas saves a workbook it read: the header row's texts (the
+        captions) without their notes, every number of a column with empty
+        cells as a float; a formula it wrote has no saved value."""
+        out = self.path('tables.xlsx')
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        book = openpyxl.load_workbook(out)
+        items = book['items']
+        price = column_of(items, 'price')
+        old_price = items[price + '2'].value
+        for sheet in book.worksheets:
+            for cell in sheet[1]:
+                cell.comment = None
+            for row in sheet.iter_rows(min_row=2):
+                for cell in row:
+                    if isinstance(cell.value, int):
+                        cell.value = float(cell.value)
+        items[price + '2'] = float(old_price + 1)
+        resaved = self.path('resaved.xlsx')
+        book.save(resaved)
+        code, stdout, err = run('import', self.exe, resaved, '--dry-run')
+        self.assertEqual(code, 0, err)
+        self.assertEqual(stdout.splitlines(), ['items: 1 record would change', '    %s price: %d -> %d' % (
+            'items ' + items['A2'].value, old_price, old_price + 1)])
+
+        items[price + '3'] = '=1+1'  # openpyxl, like pandas, saves no result
+        book.save(resaved)
+        code, stdout, err = run('import', self.exe, resaved)
+        self.assertEqual((code, stdout), (1, ''), err)
+        self.assertIn('items!%s3: a formula whose value was never saved' % price, err)
+
+    def test_export_speaks_for_itself_and_clears_what_a_killed_one_left(self):
+        out = self.path('tables.xlsx')
+        leftovers = [out + '.partial', out + '.quarnel-new']
+        for leftover in leftovers:
+            with open(leftover, 'w') as f:
+                f.write('left by a killed export')
+        code, _, err = run('export', self.exe, out)
+        self.assertEqual(code, 0, err)
+        self.assertEqual([p for p in leftovers if os.path.exists(p)], [])
+        # A folder that cannot be written: our message, not the writer's.
+        locked = self.path('locked')
+        os.mkdir(locked, 0o555)
+        if os.geteuid() == 0:
+            os.rmdir(locked)
+            with open(locked, 'w') as f:
+                f.write('a file where the folder should be')
+        code, _, err = run('export', self.exe, os.path.join(locked, 'tables.xlsx'))
+        self.assertEqual(code, 2)
+        err = '\n'.join(line for line in err.splitlines() if 'note:' not in line)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn('cannot write ' + os.path.join(locked, 'tables.xlsx'), err)
+        for foreign in ('[ERROR]', '.partial', '.quarnel-new'):
+            self.assertNotIn(foreign, err)
+
+        # The writer itself failing (a file size limit stops its zip): its
+        # own "[ERROR]" lines, naming the temporary file, stay unseen.
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+        small = self.path('small.xlsx')
+        p = subprocess.run([TABLES, 'export', self.exe, small], capture_output=True, text=True, preexec_fn=limited)
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn('cannot write ' + small + ':', p.stderr)
+        for foreign in ('[ERROR]', '.partial', '.quarnel-new'):
+            self.assertNotIn(foreign, p.stderr)
+        self.assertEqual([f for f in os.listdir(self.dir) if f.startswith('small.xlsx')], [])
 
     def test_workbook_paths_and_unreadable_files(self):
         code, _, err = run('import', self.exe, self.path('missing.xlsx'))

@@ -83,4 +83,51 @@ TEST(Csv, MalformedRecordsAreNamedByLineAndSkipped)
     }
 }
 
+// What the reader keeps stays bounded: a record of too many fields is one
+// error without its fields, reading stops after the most records a table
+// file may hold, and only the first errors are kept (the others counted).
+TEST(Csv, ReaderKeepsWhatItReadsBounded)
+{
+    struct TCase {
+        const char* What;
+        std::string Text;
+        size_t Records;
+        std::vector<int> ErrorLines;  // of the kept errors, first and last
+        int MoreErrors;
+    };
+    std::string quotes;
+    for (int i = 0; i < 150; ++i)
+        quotes += "a\"b\n";
+    const TCase cases[] = {
+        {"wide", "a,b\n" + std::string(MaxCsvFields - 1, ',') + "\n" + std::string(MaxCsvFields, ',') + "\nc,d\n", 3,
+         {3, 3}, 0},
+        {"long", std::string(MaxCsvRecords + 5, '\n') + "x\n" + [] {
+             std::string lines;
+             for (size_t i = 0; i < MaxCsvRecords + 5; ++i)
+                 lines += "r\n";
+             return lines;
+         }(), MaxCsvRecords, {int(2 * MaxCsvRecords + 6), int(2 * MaxCsvRecords + 6)}, 0},
+        {"many errors", quotes, 0, {1, 100}, 50},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TCsvTable table = ParseCsv(c.Text);
+        EXPECT_EQ(table.Records.size(), c.Records);
+        ASSERT_FALSE(table.Errors.empty());
+        EXPECT_EQ(table.Errors.front().Line, c.ErrorLines[0]);
+        EXPECT_EQ(table.Errors.back().Line, c.ErrorLines[1]);
+        EXPECT_LE(table.Errors.size(), MaxCsvErrors);
+        EXPECT_EQ(table.MoreErrors, c.MoreErrors);
+    }
+    EXPECT_EQ(ParseCsv("a," + std::string(MaxCsvFields, ',') + "\n").Errors.at(0).Kind, TMessageKind::TooManyFields);
+}
+
+TEST(Csv, TabsSeparateWhenAsked)
+{
+    const TCsvTable table = ParseCsv("id\tprice\n\"0\t1\"\t5,6\n", '\t');
+    ASSERT_TRUE(table.Errors.empty());
+    ASSERT_EQ(table.Records.size(), 2u);
+    EXPECT_EQ(table.Records[1].Fields, (TFields{"0\t1", "5,6"}));
+}
+
 }  // namespace

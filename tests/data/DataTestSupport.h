@@ -239,9 +239,11 @@ inline void PrintTo(const TWrite& write, std::ostream* out)
 // Runs of Latin letters a Chinese text may hold: the names of the files and
 // sheets the user reads and writes (items.csv, items!C12) and hexadecimal ids
 // (1FF) are taken out first; what is left must be one of these game terms,
-// which the form itself shows in Latin letters.
-inline const std::set<std::string> AllowedWords = {"HP", "MP", "JP", "Jp", "AT", "WT", "CT", "Speed", "Move", "Jump",
-                                                   "Brave", "Faith"};
+// which the form itself shows in Latin letters, or the name of a file format
+// or an encoding as spreadsheet programs show it ("CSV UTF-8", "Big5").
+inline const std::set<std::string> AllowedWords = {"HP",    "MP",    "JP",  "Jp",  "AT",  "WT",  "CT",
+                                                   "Speed", "Move",  "Jump", "Brave", "Faith", "CSV", "UTF",
+                                                   "GBK",   "GB", "Big5"};
 
 inline std::vector<std::string> EnglishWords(const std::string& text)
 {

@@ -6,12 +6,15 @@
 // nothing is written; a stored value outside a field's range survives; and
 // the comparison lists exactly the fields that differ.
 
+#include "data/Captions.h"
 #include "data/Tables.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +106,10 @@ TEST_F(TablesTest, IdCellsCarryTheNameOfTheEditionAndAMarkWithoutOne)
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
         const TNameTables& names = NameTables(edition);
         const std::string text = ExportTable(*data, *FindTable("learn_sets"), names);
-        const std::string row = "\r\nB1 " + names.SkillSetNames[0xB1] + ",1E0 " + names.SkillNames[0x1E0] + ",1E1 -,";
+        // Not "1E1 -", which spreadsheets read as the number -1E1.
+        const std::string mark = edition == TEdition::Traditional ? "（無名）" : "（无名）";
+        const std::string row =
+            "\r\nB1 " + names.SkillSetNames[0xB1] + ",1E0 " + names.SkillNames[0x1E0] + ",1E1 " + mark + ",";
         EXPECT_NE(text.find(row), std::string::npos) << row;
     }
 }
@@ -129,6 +135,9 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
         {false, "1E0 " + simplified.SkillNames[0x1E0], false, 0x1E0, ""},
         {false, "1E0 " + traditional.SkillNames[0x1E0], false, 0x1E0, ""},
         {false, "1E1 -", false, 0x1E1, ""},
+        {false, "1E1 （无名）", false, 0x1E1, ""},
+        {false, "1E1 （無名）", false, 0x1E1, ""},
+        {false, "1E0 （无名）", false, 0x1E0, ""},  // the mark is no name, so no other name
         {false, "1E0 火焰", false, 0x1E0,
          "learn_sets.csv:2:slot1: 火焰 is not the name of 1E0 (" + simplified.SkillNames[0x1E0] + "); the id is taken"},
         {true, "1E0 火焰", false, 0x1E0,
@@ -398,6 +407,222 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
         EXPECT_TRUE(slotCell(*data, 0x7E, slot).has_value()) << slot;
     const TTableFile whole[] = {{"learn_sets.csv", "id,slot8\r\n7E,5\r\n"}};
     EXPECT_EQ(English(PlanImport(*data, whole, Names()).Errors), std::vector<std::string>{});
+}
+
+// A number cell in every spelling a spreadsheet or a script writes a whole
+// number in; a fraction or a text says which it is.
+TEST_F(TablesTest, NumberCellsTakeWholeNumbersInAnySpelling)
+{
+    struct TCase {
+        const char* Key;
+        const char* Cell;
+        int Value;            // -1: refused
+        const char* Message;  // the error
+    };
+    const TCase cases[] = {
+        {"price", "71", 71, ""},
+        {"price", "71.0", 71, ""},
+        {"price", "77.00", 77, ""},
+        {"price", "7.7E1", 77, ""},
+        {"price", "7.7e+1", 77, ""},
+        {"weapon.melee", "1.0", 1, ""},
+        {"price", "77.5", -1, "items.csv:2:price: 77.5 is not a whole number"},
+        {"price", "7.75E1", -1, "items.csv:2:price: 7.75E1 is not a whole number"},
+        {"price", "seven", -1, "items.csv:2:price: seven is not a number"},
+        {"price", "inf", -1, "items.csv:2:price: inf is not a number"},
+        {"price", "7.0E9", -1, "items.csv:2:price: 7.0E9 is above the largest value 32767"},
+        {"weapon.melee", "0.5", -1, "items.csv:2:weapon.melee: 0.5 is not a whole number"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cell);
+        auto data = Load(TExeImage());
+        const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
+        const TTableFile files[] = {{"items.csv", std::string("id,") + c.Key + "\r\n01," + c.Cell + "\r\n"}};
+        const TImportPlan plan = PlanImport(*data, files, Names());
+        if (c.Value < 0) {
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Message});
+            continue;
+        }
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
+        ASSERT_TRUE(ApplyImport(data.get(), plan));
+        const TTableDef& items = *FindTable("items");
+        for (const TTableColumn& column : TableColumns(items))
+            if (column.Key == c.Key) {
+                EXPECT_EQ(ReadCell(*data, items, column, 1), c.Value);
+            }
+    }
+}
+
+// Item attributes read as the item_attrs table's ids where people read a
+// list, and stay decimal where a program reads the values again (diff --csv,
+// change sets, the table files).
+TEST_F(TablesTest, ItemAttributesShowInHexadecimalOnlyWherePeopleReadThem)
+{
+    const TTableDef& items = *FindTable("items");
+    const std::vector<TTableColumn> columns = TableColumns(items);
+    const auto column = [&](const char* key) {
+        return *std::find_if(columns.begin(), columns.end(), [&](const TTableColumn& c) { return c.Key == key; });
+    };
+    struct TCase {
+        const char* Key;
+        int Value;
+        const char* Shown;
+        const char* Stored;
+    };
+    const TCase cases[] = {{"attribute", 16, "10", "16"}, {"attribute", 255, "FF", "255"}, {"price", 16, "16", "16"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_EQ(ShownCell(column(c.Key), c.Value), c.Shown);
+        EXPECT_EQ(FormatCell(column(c.Key), c.Value), c.Stored);
+        EXPECT_EQ(ShownValue("items", c.Key, c.Stored), c.Shown);
+        EXPECT_EQ(ExportCell(column(c.Key), c.Value, Names()), c.Stored);
+    }
+}
+
+// A header row of captions, as a script saves a workbook it read without the
+// header's notes: either edition's captions name the columns; columns that
+// share a caption take its keys in order, or by pandas' "caption.1".
+TEST_F(TablesTest, HeaderNamesColumnsByKeyOrCaption)
+{
+    const TTableDef& jobs = *FindTable("jobs");
+    const std::vector<TTableColumn> columns = TableColumns(jobs);
+    // Two columns of the same caption (bits of two groups named alike).
+    std::map<std::string, std::vector<std::string>> keysOf;
+    for (const TTableColumn& c : columns)
+        keysOf[ColumnCaption("jobs", c.Key, TEdition::Simplified)].push_back(c.Key);
+    const auto shared = std::find_if(keysOf.begin(), keysOf.end(), [](const auto& k) { return k.second.size() > 1; });
+    ASSERT_NE(shared, keysOf.end()) << "the jobs table has no shared caption to try";
+    const std::string twice = shared->first;
+    const std::string first = shared->second[0], second = shared->second[1];
+    const std::string move = ColumnCaption("jobs", "move", TEdition::Simplified);
+    const std::string moveTraditional = ColumnCaption("jobs", "move", TEdition::Traditional);
+    const std::string id = ColumnCaption("jobs", "id", TEdition::Simplified);
+    struct TCase {
+        std::string Header;
+        std::string Row;
+        std::vector<std::string> Changed;  // keys; empty: refused
+        std::string Error;
+    };
+    auto job = [&](int value) { return std::to_string(value); };
+    auto data = Load(TExeImage());
+    auto cellOf = [&](const std::string& key) {
+        for (const TTableColumn& c : columns)
+            if (c.Key == key)
+                return *ReadCell(*data, jobs, c, 5);
+        return -1;
+    };
+    const int moveTo = cellOf("move") == 3 ? 4 : 3;
+    const int firstNow = cellOf(first), secondNow = cellOf(second);
+    const TCase cases[] = {
+        {id + "," + move, "05," + job(moveTo), {"move"}, ""},
+        {"id," + moveTraditional, "05," + job(moveTo), {"move"}, ""},
+        {"id," + twice + "," + twice, "05," + job(1 - firstNow) + "," + job(secondNow), {first}, ""},
+        {"id," + twice + "," + twice, "05," + job(firstNow) + "," + job(1 - secondNow), {second}, ""},
+        {"id," + twice + "," + twice + ".1", "05," + job(firstNow) + "," + job(1 - secondNow), {second}, ""},
+        {"id,移动力（旧）", "05,1", {}, "jobs.csv:1:移动力（旧）: unknown column"},
+        {"id," + move + "," + move, "05,1,1", {}, "jobs.csv:1:move: column appears twice"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Header);
+        const TTableFile files[] = {{"jobs.csv", c.Header + "\r\n" + c.Row + "\r\n"}};
+        const TImportPlan plan = PlanImport(*data, files, Names());
+        if (c.Changed.empty()) {
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Error});
+            continue;
+        }
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
+        std::vector<std::string> changed;
+        for (const TFieldDifference& d : PlannedChanges(*data, plan, Names()))
+            changed.push_back(d.Key);
+        EXPECT_EQ(changed, c.Changed);
+    }
+}
+
+// Whatever a file holds, what is said about it stays short: a cell is quoted
+// in part, the first errors are listed and the others counted, and a line of
+// millions of fields is one error.
+TEST_F(TablesTest, MessagesAboutAFileStayBounded)
+{
+    auto data = Load(TExeImage());
+    std::string text = "id,price\r\n01," + std::string(100000, '9') + "x\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "02,1\r\n";  // the same id again and again
+    for (int i = 0; i < 500; ++i)
+        text += "03\r\n";    // too few fields
+    const TTableFile files[] = {{"items.csv", text}};
+    const TImportPlan plan = PlanImport(*data, files, Names());
+    ASSERT_EQ(plan.Errors.size(), TImportPlan::MaxErrors);
+    EXPECT_EQ(plan.Errors.size() + static_cast<size_t>(plan.MoreErrors), 1u + 1999u + 500u);
+    const std::string first = FormatMessage(plan.Errors[0], TLanguage::English);
+    EXPECT_EQ(first, "items.csv:2:price: " + std::string(QuotedCharacters, '9') + "… is not a number");
+    EXPECT_EQ(FormatMoreErrors(plan.MoreErrors, TLanguage::English), "and 2400 more errors");
+    EXPECT_FALSE(plan.Ok());
+
+    const TTableFile wide[] = {{"items.csv", "id,price\r\n" + std::string(3000000, ',') + "\r\n01,5\r\n"}};
+    const TImportPlan widePlan = PlanImport(*data, wide, Names());
+    EXPECT_EQ(English(widePlan.Errors), std::vector<std::string>{"items.csv:2: malformed line: more than 1024 fields"});
+}
+
+// Excel's plain "CSV" on a Chinese Windows saves in its code page (GBK,
+// Big5), "Unicode text" in UTF-16 with tabs: each is read when it decodes
+// cleanly, the edition's code page first, the other when its text holds
+// the names (Big5 nearly always decodes as GBK too); a file in none of them
+// and a NUL byte each get one message.
+TEST_F(TablesTest, TableFilesInOtherEncodingsAreReadOrNamed)
+{
+    // "B1 怪物技能,1E0 被动" and its Traditional names, after "id,slot1\r\nB1 ".
+    const std::string gbk = "\xB9\xD6\xCE\xEF\xBC\xBC\xC4\xDC\x2C\x31\x45\x30\x20\xB1\xBB\xB6\xAF";
+    const std::string big5 = "\xA9\xC7\xAA\xAB\xA7\xDE\xAF\xE0\x2C\x31\x45\x30\x20\xB3\x51\xB0\xCA";
+    auto utf16 = [](std::string_view ascii, bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char ch : ascii)
+            out += bigEndian ? std::string{'\0', ch} : std::string{ch, '\0'};
+        return out;
+    };
+    const std::string header = "id,slot1\r\nB1 ";
+    struct TCase {
+        const char* What;
+        TEdition Edition;
+        std::string Bytes;
+        std::string Warning;  // empty: refused with Error
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"GBK", TEdition::Simplified, header + gbk + "\r\n", "learn_sets.csv: read as GBK (GB18030), not UTF-8", ""},
+        {"GBK, Traditional edition", TEdition::Traditional, header + gbk + "\r\n",
+         "learn_sets.csv: read as GBK (GB18030), not UTF-8", ""},
+        {"Big5", TEdition::Traditional, header + big5 + "\r\n", "learn_sets.csv: read as Big5, not UTF-8", ""},
+        {"Big5, Simplified edition", TEdition::Simplified, header + big5 + "\r\n",
+         "learn_sets.csv: read as Big5, not UTF-8", ""},
+        {"UTF-16LE", TEdition::Simplified, utf16("id\tslot1\r\nB1\t1E0\r\n", false, true),
+         "learn_sets.csv: read as UTF-16, not UTF-8", ""},
+        {"UTF-16BE", TEdition::Simplified, utf16("id,slot1\r\nB1,1E0\r\n", true, true),
+         "learn_sets.csv: read as UTF-16, not UTF-8", ""},
+        {"UTF-16LE without a mark", TEdition::Simplified, utf16("id,slot1\r\nB1,1E0\r\n", false, false),
+         "learn_sets.csv: read as UTF-16, not UTF-8", ""},
+        {"neither", TEdition::Simplified, header + gbk + "\xFF\r\n", "",
+         "learn_sets.csv: not UTF-8 text (it looks like GBK (GB18030)); save it from the spreadsheet as \"CSV UTF-8\""},
+        {"neither, Traditional edition", TEdition::Traditional, header + big5 + "\xFF\r\n", "",
+         "learn_sets.csv: not UTF-8 text (it looks like Big5); save it from the spreadsheet as \"CSV UTF-8\""},
+        {"NUL", TEdition::Simplified, std::string("id,slot1\r\nB1,1E0\0\r\n", 20), "",
+         "learn_sets.csv:2: holds a NUL byte: not a text table (a UTF-16 file saved without its byte-order mark?)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto data = Load(TExeImage());
+        const TTableSheet sheet = SheetOfCsv({"learn_sets.csv", c.Bytes}, c.Edition);
+        const TImportPlan plan = PlanImport(*data, std::span(&sheet, 1), NameTables(c.Edition));
+        if (c.Warning.empty()) {
+            EXPECT_EQ(English(plan.Errors), std::vector<std::string>{c.Error});
+            continue;
+        }
+        ASSERT_EQ(English(plan.Errors), std::vector<std::string>{});
+        // Read right: no name is taken for another.
+        EXPECT_EQ(English(plan.Warnings), std::vector<std::string>{c.Warning});
+        ASSERT_TRUE(ApplyImport(data.get(), plan));
+        const TTableDef& sets = *FindTable("learn_sets");
+        EXPECT_EQ(ReadCell(*data, sets, TableColumns(sets)[0], 0xB1), 0x1E0);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # from it: both programs and quarnel-tables, each with its manual page; one
 # valid desktop entry per window program, each starting an installed program
 # and naming an installed icon; valid AppStream data whose launchables are
-# exactly the installed desktop entries.
+# exactly the installed desktop entries and whose binaries are exactly the
+# installed programs; the package's dependency on Qt's own Chinese texts.
 # Usage: check_install.sh CMAKE BUILD_DIR
 set -eu
 cmake=$1
@@ -53,3 +54,11 @@ installed=$(cd "$apps" && ls *.desktop | sort)
 [ "$launchables" = "$installed" ] ||
   fail "launchables ($(echo $launchables)) differ from the installed entries ($(echo $installed))"
 echo "install: $(echo $programs | wc -w) programs, entries: $(echo $installed), metainfo: $id"
+provided=$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo" | sort)
+binaries=$(cd "$root/bin" && ls | sort)
+[ "$provided" = "$binaries" ] ||
+  fail "the AppStream binaries ($(echo $provided)) differ from the installed programs ($(echo $binaries))"
+# The .deb's settings: the window's Qt texts (file dialogs, OK/Cancel) in
+# Chinese come from qt6-translations-l10n.
+grep -q '^set(CPACK_DEBIAN_PACKAGE_DEPENDS "[^"]*qt6-translations-l10n' "$build/CPackConfig.cmake" ||
+  fail "the package does not depend on qt6-translations-l10n"

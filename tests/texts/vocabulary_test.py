@@ -230,7 +230,7 @@ def core_messages(sweep, root):
     """The core's texts in three languages, {"English", "简体", "繁體"}: the
     import's messages and columns.csv's value descriptions."""
     found = 0
-    for name in ("Messages.cpp", "Tables.cpp"):
+    for name in ("Messages.cpp", "TableExport.cpp"):
         with open(os.path.join(root, "data", name), encoding="utf-8") as f:
             source = f.read()
         for _, simplified, traditional in re.findall(r'"([^"]*)",\s*"([^"]*)",\s*"([^"]*)"', source):
@@ -238,7 +238,7 @@ def core_messages(sweep, root):
                 sweep.translation(f"data/{name}", simplified, traditional)
                 found += 1
     if found < 20:
-        sweep.faults.append(f"data/Messages.cpp, data/Tables.cpp: only {found} texts found")
+        sweep.faults.append(f"data/Messages.cpp, data/TableExport.cpp: only {found} texts found")
 
 
 def columns_files(sweep, tables, demo):

@@ -17,6 +17,7 @@
 #include "document/Document.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QFile>
 #include <QTabWidget>
@@ -50,6 +51,8 @@ private slots:
     void importWritesAsThePageWrites();
     void importKeepsWhatTheFormWroteBeforeIt_data();
     void importKeepsWhatTheFormWroteBeforeIt();
+    void exportAsksBeforeAFolderOfOtherFiles_data();
+    void exportAsksBeforeAFolderOfOtherFiles();
 };
 
 void TTablesCommandsTest::exportImportAndCompare_data()
@@ -333,6 +336,46 @@ void TTablesCommandsTest::importKeepsWhatTheFormWroteBeforeIt()
     QCOMPARE(int(file.ByteNow(Weapon(ItemId) + PowerAt)), 77);
     QCOMPARE(window.Find<TSpinner>("UDWRange")->Position(), range);
     QCOMPARE(window.Find<TSpinner>("UDWp")->Position(), 77);
+}
+
+void TTablesCommandsTest::exportAsksBeforeAFolderOfOtherFiles_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << QString("中还有 1 个其他文件");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << QString("中還有 1 個其他檔案");
+}
+
+// A folder that holds another program's file: the export asks first; No
+// writes nothing, Yes writes the tables beside it and leaves it alone.
+void TTablesCommandsTest::exportAsksBeforeAFolderOfOtherFiles()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, question);
+    TItemFile file;
+    TWindow window(static_cast<TEdition>(edition));
+    QVERIFY(file.OpenIn(window));
+    const std::filesystem::path folder = file.Dir.Path("shared");
+    WriteFile(folder / "notes.txt", "mine");
+    const QString path = QString::fromStdString(folder.string());
+    window.Prompts->FoldersToChoose << path << path;
+    window.Prompts->Answers << false << true;
+    window.Trigger("ExportTables");
+    QCOMPARE(window.Prompts->Questions, 1);
+    QVERIFY2(window.Prompts->Messages.last().contains(question), qPrintable(window.Prompts->Messages.last()));
+    QVERIFY(!std::filesystem::exists(folder / "items.csv"));
+    {
+        // The question as the window's message box shows it.
+        QMessageBox box(QMessageBox::Question, QString(), window.Prompts->Messages.last(),
+                        QMessageBox::Yes | QMessageBox::No, window.Main.get());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(!SaveScreenshot(&box, QString("export-folder-question-%1").arg(edition)).isEmpty());
+    }
+    window.Trigger("ExportTables");
+    QCOMPARE(window.Prompts->Questions, 2);
+    QVERIFY(std::filesystem::exists(folder / "items.csv"));
+    QCOMPARE(LoadFileBytes(folder / "notes.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 QTEST_MAIN(TTablesCommandsTest)

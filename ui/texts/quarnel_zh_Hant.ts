@@ -294,6 +294,10 @@
             <translation>該位置已有同名檔案，沒有覆蓋它</translation>
         </message>
         <message>
+            <source>该文件夹中还有 %1 个其他文件，没有导出到这里</source>
+            <translation>該資料夾中還有 %1 個其他檔案，沒有匯出到這裡</translation>
+        </message>
+        <message>
             <source>这不是普通文件（是文件夹、设备或符号链接）</source>
             <translation>這不是普通檔案（是資料夾、裝置或符號連結）</translation>
         </message>
@@ -1677,6 +1681,12 @@
         <message>
             <source>已导出 %1 个文件到 %2</source>
             <translation>已匯出 %1 個檔案到 %2</translation>
+        </message>
+        <message>
+            <source>文件夹 %1 中还有 %2 个其他文件。
+仍要把表格导出到这个文件夹吗？其他文件不会被改动，同名的表格文件会被替换。</source>
+            <translation>資料夾 %1 中還有 %2 個其他檔案。
+仍要把表格匯出到這個資料夾嗎？其他檔案不會被改動，同名的表格檔案會被替換。</translation>
         </message>
         <message>
             <source>已导出到 %1</source>
