@@ -5,7 +5,9 @@
 #include "document/Document.h"
 
 #include "base/FileIO.h"
+#include "data/TableFiles.h"
 #include "data/Vcdiff.h"
+#include "data/Workbook.h"
 #include "iso/OpenGameFile.h"
 
 #include <algorithm>
@@ -310,6 +312,25 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 }
 
 // ---- tables ----
+
+TStatus TDocument::ExportTables(const std::filesystem::path& folder, TEdition edition, bool beside,
+                                std::optional<TLanguage> values, size_t* files) const
+{
+    if (files)
+        *files = 0;
+    const std::vector<TTableFile> tables =
+        ::ExportTables(*data_, edition, names_, values.value_or(LanguageOf(edition)));
+    TStatus written = WriteTableFiles(folder, tables, beside);
+    if (written && files)
+        *files = tables.size();
+    return written;
+}
+
+TStatus TDocument::ExportWorkbook(const std::filesystem::path& path, TEdition edition,
+                                  std::optional<TLanguage> values) const
+{
+    return ::ExportWorkbook(*data_, edition, names_, path, values);
+}
 
 namespace {
 

@@ -107,6 +107,21 @@ public:
     TStatus RevertAll(const TProgress& progress = {});
 
     // ---- tables ----
+    // The tables as the user takes them away, from the copy (the file is only
+    // read), with the edition's captions and the names in effect; the values
+    // in the columns' description in `values`'s language, the edition's when
+    // none is given.
+    // Every table as a CSV file, and columns.csv, into folder (created when
+    // absent), each written new and renamed into place. A folder that holds
+    // other files than the tables' is refused (TRefusal::FolderHoldsOtherFiles,
+    // FirstChange: how many) unless `beside` says to write among them.
+    // *files: how many were written.
+    TStatus ExportTables(const std::filesystem::path& folder, TEdition edition, bool beside,
+                         std::optional<TLanguage> values = std::nullopt, size_t* files = nullptr) const;
+    // Every table as a sheet of one workbook at path, which is replaced only
+    // once the new one is complete.
+    TStatus ExportWorkbook(const std::filesystem::path& path, TEdition edition,
+                           std::optional<TLanguage> values = std::nullopt) const;
     // Checks table files (or sheets) against the records as stored here and
     // plans their import; writes nothing. The plan notes what it was made
     // against.
