@@ -14,8 +14,6 @@
 #include "document/Document.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -68,15 +66,19 @@ int Usage(const TApplyOptions& options, const std::string& message)
     return ExitError;
 }
 
-std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path)
+// A mod file whole, through the file layer: a folder, a device or a missing
+// file is a refusal with its reason, never a stream's exception.
+TStatus ReadBytes(const std::filesystem::path& path, std::vector<uint8_t>* bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    TStatus status;
+    TFile file = TFile::Open(path, TOpenMode::ReadShared, &status);
+    if (!file.IsOpen())
+        return status;
+    int64_t size = 0;
+    if (status = file.Size(&size); !status)
+        return status;
+    bytes->resize(static_cast<size_t>(size));
+    return file.ReadExactAt(0, *bytes);
 }
 
 TNameTables NamesInEffect(const TApplyOptions& options)
@@ -169,10 +171,10 @@ int Apply(const TApplyOptions& options)
     const TNameTables names = NamesInEffect(options);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (size_t a = 1; a < options.Arguments.size(); ++a) {
-        std::optional<std::vector<uint8_t>> bytes = ReadBytes(ArgumentPath(options.Arguments[a]));
-        if (!bytes)
-            return Say(options, "cannot read " + options.Arguments[a]);
-        files.emplace_back(options.Arguments[a], std::move(*bytes));
+        std::vector<uint8_t> bytes;
+        if (TStatus read = ReadBytes(ArgumentPath(options.Arguments[a]), &bytes); !read)
+            return Say(options, "cannot read " + options.Arguments[a] + ": " + read.Reason() + "; nothing was written");
+        files.emplace_back(options.Arguments[a], std::move(bytes));
     }
     // Every mod is read and the plan made on the file read only: a mod that
     // does not fit, or a conflict, writes nothing at all (not even the

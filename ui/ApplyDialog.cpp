@@ -344,8 +344,15 @@ void CompareWithOriginal(TWindowHost& main, TPrompts& prompts)
     dialog->show();
 }
 
-void AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before)
+void TApplyCommands::FileChanged(const TDocument* document) const
 {
+    Apply->setEnabled(document && document->Writable());
+    CompareWithOriginal->setEnabled(document != nullptr);
+}
+
+TApplyCommands AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before)
+{
+    TApplyCommands commands;
     auto* apply = new QAction(QCoreApplication::translate("TApplyDialog", "应用补丁(&L)…"), fileMenu);
     apply->setObjectName("ApplyPatches");
     fileMenu->insertAction(before, apply);
@@ -354,4 +361,8 @@ void AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAc
     original->setObjectName("CompareWithOriginal");
     fileMenu->insertAction(before, original);
     QObject::connect(original, &QAction::triggered, fileMenu, [&main, &prompts] { CompareWithOriginal(main, prompts); });
+    commands.Apply = apply;
+    commands.CompareWithOriginal = original;
+    commands.FileChanged(nullptr);
+    return commands;
 }

@@ -16,11 +16,13 @@
 
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDocument;
 class TWindowHost;
 class TPrompts;
 
@@ -60,8 +62,16 @@ private:
 // patch. False when the user cancelled or the mod was refused (they are told).
 bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod);
 
-// Adds 应用补丁… and 与原始文件比较… to the 文件 menu, before `before`.
-void AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before);
+// 应用补丁… and 与原始文件比较… in the 文件 menu. Each is enabled only while
+// it can act: comparing needs an open file, applying one that may be written.
+struct TApplyCommands {
+    QAction* Apply = nullptr;
+    QAction* CompareWithOriginal = nullptr;
+    void FileChanged(const TDocument* document) const;
+};
+// Adds the two commands to the 文件 menu, before `before`, disabled until a
+// file is open.
+TApplyCommands AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before);
 // The two commands, for the menu and the tests.
 void ApplyPatches(TWindowHost& main, TPrompts& prompts);
 void CompareWithOriginal(TWindowHost& main, TPrompts& prompts);

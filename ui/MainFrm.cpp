@@ -264,7 +264,7 @@ void TMain::BuildFrame()
     QAction* separator = fileMenu->addSeparator();
     separator->setObjectName("N1");
     tables_ = new TTablesCommands(this, prompts_, fileMenu, separator);
-    AddApplyCommands(*this, *prompts_, fileMenu, separator);
+    applyCommands_ = AddApplyCommands(*this, *prompts_, fileMenu, separator);
     QAction* exit = fileMenu->addAction(tr("退出(&X)"));
     exit->setObjectName("X1");
     connect(exit, &QAction::triggered, this, &TMain::X1Click);
@@ -655,6 +655,7 @@ void TMain::ReleaseData()
         page->FollowAccess();
     history_->FileChanged();  // no dialog keeps the released file's journal
     tables_->FileChanged();
+    applyCommands_.FileChanged(document_.get());
     for (QAction* action : fileCommands_)
         action->setEnabled(false);
     // Nothing is loaded now: no file may be named as opened.
@@ -708,6 +709,7 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     }
     SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
+    applyCommands_.FileChanged(document_.get());
     for (QAction* action : fileCommands_)
         action->setEnabled(true);
     UpdateTitle();

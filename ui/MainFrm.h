@@ -6,6 +6,7 @@
 #include "data/GameData.h"
 #include "document/Document.h"
 #include "data/Names.h"
+#include "ui/ApplyDialog.h"
 #include "ui/PageHost.h"
 #include "ui/WindowHost.h"
 
@@ -147,6 +148,7 @@ private:
     TRecentFiles* recent_ = nullptr;
     TEditHistory* history_ = nullptr;
     TTablesCommands* tables_ = nullptr;
+    TApplyCommands applyCommands_;
     bool screenWatched_ = false;
     // The pages shown since the file was opened; one shown the first time
     // shows its first record.

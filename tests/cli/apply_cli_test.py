@@ -211,6 +211,9 @@ class ApplyCli(unittest.TestCase):
             (self.path('bad.csv'), 2, 'bad.csv:3: no table nosuch'),
             (self.path('bad.csv'), 2, 'bad.csv:4: 999 is outside the range of move'),
             (self.path('notes.txt'), 2, 'notes.txt: neither a patch of a known format'),
+            # What is no file at all is named with the reason, never as an internal error.
+            (self.dir, 2, 'cannot read ' + self.dir + ': '),
+            (self.path('missing.xdelta'), 2, 'cannot read ' + self.path('missing.xdelta') + ': '),
         ]
         before = read(mine)
         for mod, expected, message in cases:

@@ -8,7 +8,8 @@ name tables, the core's column captions (data/SchemaTables.cpp and columns.csv a
 quarnel-tables writes it in each edition), the core's messages
 (data/Messages.cpp) and value descriptions and the desktop entries and AppStream
 data. A Traditional text must be unchanged by s2twp (Simplified to Traditional
-with Taiwan phrases): it uses 檔案, 匯出, 開啟, 資料, 軟體, 設定, 訊息; a Simplified
+with Taiwan phrases): it uses 檔案, 匯出, 開啟, 資料, 軟體, 設定, 訊息, and quotes
+with 「」; a Simplified
 text must be unchanged by t2s: no traditional character in it.
 
 The form's original texts (ui/texts/original-texts.txt) stand as they are:
@@ -155,6 +156,10 @@ class Sweep:
                     self.faults.append(f"{where}: {variety} text {text!r} has "
                                        + ", ".join(offending_terms(text, result))
                                        + f" ({config})")
+        # Taiwan writing quotes with 「」, where Simplified has “”.
+        for variety, where, text, _ in self.items:
+            if variety == "Traditional" and ("\u201c" in text or "\u201d" in text):
+                self.faults.append(f"{where}: Traditional text {text!r} quotes with “”, not 「」")
         # A translation of an original text converts its characters only.
         for where, simplified, traditional in self.pairs:
             key = simplified.strip()

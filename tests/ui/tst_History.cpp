@@ -167,7 +167,7 @@ void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct()
     const QString undoPlain = w.Main->findChild<QAction*>("UndoAction")->text();
     const QString redoPlain = w.Main->findChild<QAction*>("RedoAction")->text();
     const QStringList fileCommands = {"ExportTables", "ImportTables", "CompareFiles", "HistoryAction",
-                                      "ExportPatchAction", "C1", "Find1"};
+                                      "ExportPatchAction", "ApplyPatches", "CompareWithOriginal", "C1", "Find1"};
     // The commands enabled in each state, and what 撤销 and 重做 say.
     auto check = [&](const char* state, const QStringList& enabled, const QString& undo, const QString& redo) {
         for (const QString& name : fileCommands + QStringList{"UndoAction", "RedoAction"}) {

@@ -101,8 +101,10 @@ void ReadOnlyTest::opensForViewing()
     QVERIFY(w.Find<TSpinner>("UDMove")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnWrite")->isEnabled());
     QVERIFY(!w.Find<QPushButton>("BtnRestore")->isEnabled());
-    for (const char* name : {"UndoAction", "RedoAction", "ImportTables"})
+    for (const char* name : {"UndoAction", "RedoAction", "ImportTables", "ApplyPatches"})
         QVERIFY2(!w.Main->findChild<QAction*>(name)->isEnabled(), name);
+    for (const char* name : {"ExportTables", "CompareWithOriginal", "HistoryAction"})
+        QVERIFY2(w.Main->findChild<QAction*>(name)->isEnabled(), name);
     QVERIFY(!w.Find<QCheckBox>("CheckBF")->isEnabled());
     // The controls show the record and take the focus, but no typing, key,
     // click or wheel changes them.

@@ -805,7 +805,7 @@
         </message>
         <message>
             <source>&lt;h3&gt;修改与写入&lt;/h3&gt;&lt;p&gt;在左边的列表中选择一条记录，在右边修改它的数值，然后按“%1”（Alt+A 或 Ctrl+S）把这条记录写入文件；“%2”（Alt+R）重新显示文件中的数据。标题前的“*”表示还有没写入的修改。鼠标停在一个数值上时，提示会说明它的范围、文件中的值和它在文件中的位置。&lt;/p&gt;</source>
-            <translation>&lt;h3&gt;修改與寫入&lt;/h3&gt;&lt;p&gt;在左邊的清單中選擇一筆記錄，在右邊修改它的數值，然後按“%1”（Alt+A 或 Ctrl+S）把這筆記錄寫入檔案；“%2”（Alt+R）重新顯示檔案中的資料。標題前的“*”表示還有沒寫入的修改。滑鼠停在一個數值上時，提示會說明它的範圍、檔案中的值和它在檔案中的位置。&lt;/p&gt;</translation>
+            <translation>&lt;h3&gt;修改與寫入&lt;/h3&gt;&lt;p&gt;在左邊的清單中選擇一筆記錄，在右邊修改它的數值，然後按「%1」（Alt+A 或 Ctrl+S）把這筆記錄寫入檔案；「%2」（Alt+R）重新顯示檔案中的資料。標題前的「*」表示還有沒寫入的修改。滑鼠停在一個數值上時，提示會說明它的範圍、檔案中的值和它在檔案中的位置。&lt;/p&gt;</translation>
         </message>
         <message>
             <source>&lt;h3&gt;撤销与重做&lt;/h3&gt;&lt;p&gt;%1 → %2（Ctrl+Z）撤销对文件的最后一次修改，%3（Ctrl+Y）再次做出它。一次写入、一次导入都是一步。关闭程序之后再打开，仍然可以撤销。&lt;/p&gt;</source>
@@ -813,7 +813,7 @@
         </message>
         <message>
             <source>&lt;h3&gt;修改记录&lt;/h3&gt;&lt;p&gt;每次修改都先记在文件旁边的修改记录里（game.iso 的修改记录是 game.iso.quarnel-journal）。%1 → %2 列出所有修改，可以撤销其中任何一次，“%3”把文件恢复到本程序第一次修改它之前的样子。请让修改记录和文件待在一起：删除它会失去这些记录，但不会撤销修改。&lt;/p&gt;</source>
-            <translation>&lt;h3&gt;修改記錄&lt;/h3&gt;&lt;p&gt;每次修改都先記在檔案旁邊的修改記錄裡（game.iso 的修改記錄是 game.iso.quarnel-journal）。%1 → %2 列出所有修改，可以撤銷其中任何一次，“%3”把檔案恢復到本程式第一次修改它之前的樣子。請讓修改記錄和檔案放在一起：刪除它會失去這些記錄，但不會撤銷修改。&lt;/p&gt;</translation>
+            <translation>&lt;h3&gt;修改記錄&lt;/h3&gt;&lt;p&gt;每次修改都先記在檔案旁邊的修改記錄裡（game.iso 的修改記錄是 game.iso.quarnel-journal）。%1 → %2 列出所有修改，可以撤銷其中任何一次，「%3」把檔案恢復到本程式第一次修改它之前的樣子。請讓修改記錄和檔案放在一起：刪除它會失去這些記錄，但不會撤銷修改。&lt;/p&gt;</translation>
         </message>
         <message>
             <source>&lt;h3&gt;分享修改&lt;/h3&gt;&lt;p&gt;%1 → %2 把原始文件到现在的文件的所有修改写成一个 xdelta3 补丁（整个光盘映像的，或仅可执行文件的）。别人用 xdelta3 等补丁工具把它打到自己的原始文件上，就得到同样的修改，不必分享整个游戏。%3 和 %4 以表格交换数据。&lt;/p&gt;</source>
