@@ -5,7 +5,9 @@
 #include "document/Document.h"
 
 #include "base/FileIO.h"
+#include "data/TableFiles.h"
 #include "data/Vcdiff.h"
+#include "data/Workbook.h"
 #include "iso/OpenGameFile.h"
 
 #include <algorithm>
@@ -314,11 +316,72 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 
 // ---- tables ----
 
-TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const { return ::PlanImport(*data_, files, names_); }
+TStatus TDocument::ExportTables(const std::filesystem::path& folder, TEdition edition, bool beside,
+                                std::optional<TLanguage> values, size_t* files) const
+{
+    if (files)
+        *files = 0;
+    const std::vector<TTableFile> tables =
+        ::ExportTables(*data_, edition, names_, values.value_or(LanguageOf(edition)));
+    TStatus written = WriteTableFiles(folder, tables, beside);
+    if (written && files)
+        *files = tables.size();
+    return written;
+}
+
+TStatus TDocument::ExportWorkbook(const std::filesystem::path& path, TEdition edition,
+                                  std::optional<TLanguage> values) const
+{
+    return ::ExportWorkbook(*data_, edition, names_, path, values);
+}
+
+namespace {
+
+// Notes in the plan what each of its writes was made against.
+TImportPlan WithBasis(const TGameData& data, TImportPlan plan)
+{
+    for (TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> stored = PartUnit(&data, *w.Part, w.Id);
+        w.Stored.assign(stored.begin(), stored.end());
+    }
+    for (TImportPlan::TSwitchWrite& w : plan.Switches)
+        w.Was = w.Switch->Get(&data);
+    return plan;
+}
+
+}  // namespace
+
+TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const
+{
+    return WithBasis(*data_, ::PlanImport(*data_, files, names_));
+}
 
 TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
 {
-    return ::PlanImport(*data_, sheets, names_);
+    return WithBasis(*data_, ::PlanImport(*data_, sheets, names_));
+}
+
+bool TDocument::ImportPlanStands(const TImportPlan& plan) const
+{
+    for (const TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> now = PartUnit(data_.get(), *w.Part, w.Id);
+        if (w.Stored.empty() || !std::equal(w.Stored.begin(), w.Stored.end(), now.begin(), now.end()))
+            return false;
+    }
+    for (const TImportPlan::TSwitchWrite& w : plan.Switches)
+        if (w.Switch->Get(data_.get()) != w.Was)
+            return false;
+    return true;
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableFile> files) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(files);
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableSheet> sheets) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(sheets);
 }
 
 TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)
