@@ -16,7 +16,7 @@
 Each program is started RUNS times, interleaved; the medians of wall and CPU
 time and the ratios to cp are printed. Targets: export and import each within
 2x of cp; import-changed within 3x of cp-sync; the workbook's export and
-import each within 5x of the CSV's.
+import each within 4x of the CSV's.
 
 Usage: tables_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS]
 """
@@ -141,7 +141,7 @@ def main():
         for name in commands:
             print('%-15s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
         ratios = [('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2), ('import-changed', 'cp-sync', 3),
-                  ('export-xlsx', 'export', 5), ('import-xlsx', 'import', 5)]
+                  ('export-xlsx', 'export', 4), ('import-xlsx', 'import', 4)]
         for name, base, target_ratio in ratios:
             if name not in commands:
                 continue

@@ -30,20 +30,19 @@ int Export(const TOptions& options)
         Say(options, "note: the file is not yet converted; the tables are exported as the first open converts them");
     const std::filesystem::path dir = ArgumentPath(options.Arguments[1]);
     if (IsWorkbookPath(dir)) {
-        if (TStatus s = ExportWorkbook(document->Data(), options.Edition, options.Names, dir, options.Language); !s)
+        if (TStatus s = document->ExportWorkbook(dir, options.Edition, options.Language); !s)
             return Say(options, s.Reason());
         PrintError("wrote %s\n", options.Arguments[1].c_str());
         return ExitDone;
     }
-    const std::vector<TTableFile> files =
-        ExportTables(document->Data(), options.Edition, options.Names, options.Language);
-    if (TStatus s = WriteTableFiles(dir, files, options.Force); !s) {
+    size_t files = 0;
+    if (TStatus s = document->ExportTables(dir, options.Edition, options.Force, options.Language, &files); !s) {
         if (s.RefusalKind() == TRefusal::FolderHoldsOtherFiles)
             return Say(options, s.Reason() + "; choose an empty or new folder, or give --force to write the tables "
                                              "beside the other files");
         return Say(options, s.Reason());
     }
-    PrintError("wrote %zu files into %s\n", files.size(), dir.string().c_str());
+    PrintError("wrote %zu files into %s\n", files, dir.string().c_str());
     return ExitDone;
 }
 
@@ -71,10 +70,7 @@ int Import(const TOptions& options)
              options.DryRun ? TFileStore::TJournalling::On : TFileStore::TJournalling::Off);
     if (!looked)
         return ExitError;
-    const auto planOn = [&](const TDocument& document) {
-        return files.empty() ? document.PlanImport(sheets) : document.PlanImport(files);
-    };
-    TImportPlan plan = planOn(*looked);
+    TImportPlan plan = files.empty() ? looked->PlanImport(sheets) : looked->PlanImport(files);
     for (const std::string& w : FormatMessages(plan.Warnings, options.Language))
         PrintError("warning: %s\n", w.c_str());
     if (plan.MoreWarnings > 0)
@@ -112,27 +108,13 @@ int Import(const TOptions& options)
     if (TStatus writable = document->Writable(); !writable)
         return writable.Code() == TReason::JournalUnusable ? JournalNotUsed(options, *document)
                                                            : Say(options, "nothing was written: " + writable.Reason());
-    // The plan stands when every record it writes is stored as it was when
-    // it was made (the open for writing may have converted the file, which
-    // changes no record the tables show); otherwise it is made again.
-    const auto unchanged = [&] {
-        for (const TImportPlan::TUnitWrite& w : plan.Units) {
-            const std::span<const uint8_t> was = PartUnit(&looked->Data(), *w.Part, w.Id);
-            const std::span<const uint8_t> is = PartUnit(&document->Data(), *w.Part, w.Id);
-            if (!std::equal(was.begin(), was.end(), is.begin(), is.end()))
-                return false;
-        }
-        for (const TImportPlan::TSwitchWrite& w : plan.Switches)
-            if (w.Switch->Get(&looked->Data()) != w.Switch->Get(&document->Data()))
-                return false;
-        return true;
-    };
-    if (!unchanged()) {
-        plan = planOn(*document);
-        if (!plan.Ok())
-            return refused(plan);
-    }
+    // The plan made on the look, or made again should a record it writes be
+    // stored otherwise now.
     looked.reset();
+    plan = files.empty() ? document->RecheckImport(std::move(plan), sheets)
+                         : document->RecheckImport(std::move(plan), files);
+    if (!plan.Ok())
+        return refused(plan);
     uint64_t sequence = 0;
     if (TStatus written = document->Import(plan, {}, &sequence); !written)
         return Say(options, "the import was not written: " + written.Reason(),

@@ -20,6 +20,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config looks only at the .pc files of those folders, never at the
+# host's.
+set(_quarnel_pkg_config_dirs)
+foreach(_quarnel_prefix ${CMAKE_PREFIX_PATH})
+  list(APPEND _quarnel_pkg_config_dirs ${_quarnel_prefix}/lib/pkgconfig)
+endforeach()
+list(JOIN _quarnel_pkg_config_dirs ":" _quarnel_pkg_config_dirs)
+set(ENV{PKG_CONFIG_LIBDIR} "${_quarnel_pkg_config_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(WINE_PROGRAM NAMES wine wine64)

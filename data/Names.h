@@ -8,14 +8,13 @@
 // its rows to the ids and back.
 
 #include "base/Status.h"
+#include "data/Captions.h"
 
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-enum class TEdition { Simplified, Traditional };
 
 // Element k names id k (JobNames: job id k + 1). An empty name: no row.
 // Texts are UTF-8.

@@ -14,9 +14,10 @@
 // and storing a field go through its declaration only; storing changes
 // nothing but the field's own bits.
 //
-// Everything a page can edit is declared here, and nothing else is writable
-// through the schema. The id rules of the tables live beside it.
+// Everything a page can edit is declared here, caption included, and nothing
+// else is writable through the schema. The id rules of the tables live beside it.
 
+#include "data/Captions.h"
 #include "data/GameData.h"
 
 #include <bit>
@@ -50,6 +51,9 @@ enum class TRowSet {
 
 struct TFieldDef {
     std::string Key;  // stable ASCII, lower_snake, dots for groups ("equip.dagger")
+    // What the user reads: the window's label, the column's caption, the
+    // history's name of the field ("永久状态: 失明" for a bit of a group).
+    TCaption Caption;
     int Offset = 0;   // byte of the unit where the number starts
     int Width = 1;    // 1 or 2 bytes, little-endian
     int Mask = 0xFF;  // the bits of the number that are the field's
@@ -105,6 +109,7 @@ enum class TRowNames { None, Jobs, SkillSets, Skills, Items, Hunts };
 // field of a unit; it goes through its own getter and setter.
 struct TSwitchDef {
     std::string Key;
+    TCaption Caption;
     int (*Get)(const TGameData*);
     TStatus (*Set)(TGameData*, bool);
 };

@@ -180,11 +180,14 @@ struct TImportPlan {
         const TPartDef* Part;
         int Id;
         std::vector<uint8_t> Unit;
+        // The unit as stored when the plan was made (the document notes it).
+        std::vector<uint8_t> Stored{};
     };
     struct TSwitchWrite {
         const TTableDef* Table;
         const TSwitchDef* Switch;
         bool On;
+        int Was = -1;  // the switch when the plan was made (the document notes it)
     };
     // "items.csv:12:price: 70000 is above the largest value 32767" (as
     // FormatMessage says it in English), in file order, then line order.

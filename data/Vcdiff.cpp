@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 #include <string>
 #include <unordered_map>
 
@@ -108,12 +111,15 @@ struct TRun {
 // the source (elsewhere the target is the source at the same place).
 class TMatcher {
 public:
+    // The source is indexed at every Stride-th position: a match of at
+    // least Key + Stride - 1 bytes holds one of them.
     TMatcher(std::span<const uint8_t> source, std::span<const uint8_t> target)
-        : source_(source), target_(target), heads_(size_t{1} << Bits, -1), next_(source.size(), -1)
+        : source_(source), target_(target), heads_(size_t{1} << Bits, -1),
+          next_(source.size() >= Key ? (source.size() - Key) / Stride + 1 : 0)
     {
-        for (uint32_t x = 0; x + Key <= source.size(); ++x) {
+        for (uint32_t x = 0; x + Key <= source.size(); x += Stride) {
             const uint32_t h = Hash(source, x);
-            next_[x] = heads_[h];
+            next_[x / Stride] = heads_[h];
             heads_[h] = static_cast<int32_t>(x);
         }
     }
@@ -133,13 +139,17 @@ public:
     {
         if (pos + Key > target_.size())
             return;
+        for (uint32_t k = 0; k < Stride && pos + k + Key <= target_.size(); ++k) {
+            int seen = 0;
+            for (int32_t x = heads_[Hash(target_, pos + k)]; x >= 0 && seen < ChainLimit;
+                 x = next_[static_cast<size_t>(x) / Stride], ++seen)
+                if (static_cast<uint32_t>(x) >= k)
+                    visit(static_cast<uint64_t>(x) - k, Matching(source_, static_cast<uint32_t>(x) - k, pos));
+        }
         const uint32_t h = Hash(target_, pos);
-        int seen = 0;
-        for (int32_t x = heads_[h]; x >= 0 && seen < ChainLimit; x = next_[static_cast<size_t>(x)], ++seen)
-            visit(static_cast<uint64_t>(x), Matching(source_, static_cast<uint32_t>(x), pos));
         if (auto at = targets_.find(h); at != targets_.end()) {
             const std::vector<uint32_t>& list = at->second;
-            seen = 0;
+            int seen = 0;
             for (auto q = list.rbegin(); q != list.rend() && seen < ChainLimit; ++q, ++seen)
                 if (*q < pos)
                     visit(source_.size() + *q, Matching(target_, *q, pos));
@@ -149,6 +159,7 @@ public:
 private:
     static constexpr int Bits = 20;
     static constexpr uint32_t Key = 4;
+    static constexpr uint32_t Stride = 4;
     static constexpr int ChainLimit = 16;
 
     static uint32_t Hash(std::span<const uint8_t> bytes, uint32_t at)
@@ -179,20 +190,29 @@ size_t CopySizeCost(uint32_t size) { return size >= 4 && size <= 18 ? 0 : Intege
 // elsewhere (the source, or target bytes made before) is taken when it
 // costs fewer bytes than what it covers would cost otherwise; else the
 // changed bytes, and unchanged gaps too short for a COPY, are ADDed.
-std::vector<TInstruction> Plan(std::span<const uint8_t> original, std::span<const uint8_t> current, uint32_t sourceSize)
+// The bytes are compared only inside `changed`: elsewhere the two are the
+// same.
+std::vector<TInstruction> Plan(std::span<const uint8_t> original, std::span<const uint8_t> current, uint32_t sourceSize,
+                               std::span<const TVcdiffRange> changed)
 {
     const uint32_t n = static_cast<uint32_t>(current.size());
     std::vector<TRun> runs;
-    for (uint32_t at = 0; at < n;) {
-        at = static_cast<uint32_t>(std::mismatch(current.begin() + at, current.end(), original.begin() + at).first -
-                                   current.begin());
-        if (at == n)
-            break;
-        uint32_t end = at;
-        while (end < n && current[end] != original[end])
-            ++end;
-        runs.push_back({at, end});
-        at = end;
+    for (const TVcdiffRange& range : changed) {
+        for (uint32_t at = range.Begin; at < range.End;) {
+            at = static_cast<uint32_t>(std::mismatch(current.begin() + at, current.begin() + range.End,
+                                                     original.begin() + at).first -
+                                       current.begin());
+            if (at == range.End)
+                break;
+            uint32_t end = at;
+            while (end < range.End && current[end] != original[end])
+                ++end;
+            if (!runs.empty() && runs.back().End == at)
+                runs.back().End = end;  // a run across two ranges that touch
+            else
+                runs.push_back({at, end});
+            at = end;
+        }
     }
     std::vector<TInstruction> plan;
     if (runs.empty()) {
@@ -350,39 +370,10 @@ TWindowSections Encode(const std::vector<TInstruction>& plan, std::span<const ui
     return out;
 }
 
-}  // namespace
-
-uint32_t Adler32(std::span<const uint8_t> bytes, uint32_t adler)
+// Appends the window: its header, then its delta.
+void AppendWindow(std::vector<uint8_t>& patch, int64_t start, uint32_t length, const TWindowSections& sections,
+                  uint32_t checksum)
 {
-    constexpr uint32_t Base = 65521;
-    constexpr size_t Block = 5552;  // the most bytes before the sums must be reduced
-    uint32_t a = adler & 0xFFFF, b = adler >> 16;
-    for (size_t at = 0; at < bytes.size(); at += Block) {
-        const size_t end = std::min(bytes.size(), at + Block);
-        for (size_t i = at; i < end; ++i) {
-            a += bytes[i];
-            b += a;
-        }
-        a %= Base;
-        b %= Base;
-    }
-    return (b << 16) | a;
-}
-
-TVcdiffEncoder::TVcdiffEncoder()
-{
-    patch_.assign(std::begin(FileMagic), std::end(FileMagic));
-    patch_.push_back(NoHeaderExtras);
-}
-
-TStatus TVcdiffEncoder::AddWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current)
-{
-    if (original.size() != current.size() || current.empty() || current.size() > VcdiffMaxWindowSize || start < 0)
-        return TStatus::Failure("a patch window of " + std::to_string(current.size()) + " bytes is not allowed");
-    const uint32_t length = static_cast<uint32_t>(current.size());
-    const TWindowSections sections = Encode(Plan(original, current, length), current, length);
-    const uint32_t checksum = Adler32(current);
-
     std::vector<uint8_t> delta;
     PutInteger(delta, length);  // target window length
     delta.push_back(NoCompression);
@@ -395,11 +386,185 @@ TStatus TVcdiffEncoder::AddWindow(int64_t start, std::span<const uint8_t> origin
     delta.insert(delta.end(), sections.Instructions.begin(), sections.Instructions.end());
     delta.insert(delta.end(), sections.Addresses.begin(), sections.Addresses.end());
 
-    patch_.push_back(VcdSource | VcdAdler32);
-    PutInteger(patch_, length);                        // source segment size
-    PutInteger(patch_, static_cast<uint64_t>(start));  // source segment position
-    PutInteger(patch_, delta.size());
-    patch_.insert(patch_.end(), delta.begin(), delta.end());
+    patch.push_back(VcdSource | VcdAdler32);
+    PutInteger(patch, length);                        // source segment size
+    PutInteger(patch, static_cast<uint64_t>(start));  // source segment position
+    PutInteger(patch, delta.size());
+    patch.insert(patch.end(), delta.begin(), delta.end());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t AdlerBase = 65521;
+
+uint32_t Adler32Plain(const uint8_t* p, size_t n, uint32_t adler)
+{
+    constexpr size_t Block = 5552;  // the most bytes before the sums must be reduced
+    uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    while (n > 0) {
+        const size_t count = std::min(n, Block);
+        for (size_t i = 0; i < count; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= AdlerBase;
+        b %= AdlerBase;
+        p += count;
+        n -= count;
+    }
+    return (b << 16) | a;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Over a block of 32 bytes, a grows by their sum and b by 32 times the a
+// before it plus the bytes weighted 32, 31, ... 1. The vectors keep, per
+// lane, the sums of the bytes, of the weighted bytes and of the byte sums
+// before each block, for up to 173 blocks (5,536 bytes: the sums stay within
+// 32 bits), which are then added up and reduced.
+constexpr size_t VectorBlocks = 173;
+
+template <class TBlockSums>
+uint32_t Adler32Blocks(const uint8_t* p, size_t n, uint32_t adler, TBlockSums sums)
+{
+    uint64_t a = adler & 0xFFFF, b = adler >> 16;
+    while (n >= 32) {
+        const size_t blocks = std::min(n / 32, VectorBlocks);
+        uint64_t bytes = 0, weighted = 0, before = 0;
+        sums(p, blocks, &bytes, &weighted, &before);
+        b = (b + 32 * blocks * a + 32 * before + weighted) % AdlerBase;
+        a = (a + bytes) % AdlerBase;
+        p += blocks * 32;
+        n -= blocks * 32;
+    }
+    return Adler32Plain(p, n, static_cast<uint32_t>((b << 16) | a));
+}
+
+uint64_t SumLanes32(__m128i v)
+{
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+
+void BlockSumsSse2(const uint8_t* p, size_t blocks, uint64_t* bytes, uint64_t* weighted, uint64_t* before)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w1 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25), w2 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i w3 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), w4 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i s1 = zero, s2 = zero, prev = zero;
+    for (size_t i = 0; i < blocks; ++i, p += 32) {
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        prev = _mm_add_epi32(prev, s1);
+        s1 = _mm_add_epi32(s1, _mm_add_epi32(_mm_sad_epu8(x1, zero), _mm_sad_epu8(x2, zero)));
+        s2 = _mm_add_epi32(s2, _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x1, zero), w1),
+                                                           _mm_madd_epi16(_mm_unpackhi_epi8(x1, zero), w2)),
+                                             _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x2, zero), w3),
+                                                           _mm_madd_epi16(_mm_unpackhi_epi8(x2, zero), w4))));
+    }
+    *bytes = SumLanes32(s1);
+    *weighted = SumLanes32(s2);
+    *before = SumLanes32(prev);
+}
+
+#if defined(__GNUC__)
+#define QUARNEL_ADLER_AVX2 1
+__attribute__((target("avx2"))) void BlockSumsAvx2(const uint8_t* p, size_t blocks, uint64_t* bytes,
+                                                   uint64_t* weighted, uint64_t* before)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i taps = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i s1 = zero, s2 = zero, prev = zero;
+    for (size_t i = 0; i < blocks; ++i, p += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        prev = _mm256_add_epi32(prev, s1);
+        s1 = _mm256_add_epi32(s1, _mm256_sad_epu8(x, zero));
+        s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_maddubs_epi16(x, taps), ones));
+    }
+    alignas(32) uint32_t lanes[3][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), s1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), s2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), prev);
+    uint64_t* const out[] = {bytes, weighted, before};
+    for (int v = 0; v < 3; ++v) {
+        *out[v] = 0;
+        for (uint32_t lane : lanes[v])
+            *out[v] += lane;
+    }
+}
+#endif
+#endif
+
+}  // namespace
+
+uint32_t Adler32(std::span<const uint8_t> bytes, uint32_t adler)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+#ifdef QUARNEL_ADLER_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return Adler32Blocks(bytes.data(), bytes.size(), adler, BlockSumsAvx2);
+#endif
+    return Adler32Blocks(bytes.data(), bytes.size(), adler, BlockSumsSse2);
+#else
+    return Adler32Plain(bytes.data(), bytes.size(), adler);
+#endif
+}
+
+TVcdiffEncoder::TVcdiffEncoder()
+{
+    patch_.assign(std::begin(FileMagic), std::end(FileMagic));
+    patch_.push_back(NoHeaderExtras);
+}
+
+TStatus TVcdiffEncoder::AddWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current)
+{
+    const TVcdiffRange whole{0, static_cast<uint32_t>(std::min<size_t>(current.size(), UINT32_MAX))};
+    return AddWindow(start, original, current, std::span(&whole, 1));
+}
+
+TStatus TVcdiffEncoder::AddWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current,
+                                  std::span<const TVcdiffRange> changed)
+{
+    return EncodeVcdiffWindow(start, original, current, changed, &patch_);
+}
+
+TStatus TVcdiffEncoder::AddUnchangedWindow(int64_t start, uint32_t length, uint32_t checksum)
+{
+    return EncodeUnchangedVcdiffWindow(start, length, checksum, &patch_);
+}
+
+void TVcdiffEncoder::Append(std::span<const uint8_t> window) { patch_.insert(patch_.end(), window.begin(), window.end()); }
+
+TStatus EncodeVcdiffWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current,
+                           std::span<const TVcdiffRange> changed, std::vector<uint8_t>* window)
+{
+    if (current.empty() || current.size() > VcdiffMaxWindowSize || start < 0)
+        return TStatus::Failure("a patch window of " + std::to_string(current.size()) + " bytes is not allowed");
+    const uint32_t length = static_cast<uint32_t>(current.size());
+    uint32_t last = 0;
+    for (const TVcdiffRange& range : changed) {
+        if (range.Begin < last || range.End < range.Begin || range.End > length)
+            return TStatus::Failure("the changed stretches of a patch window are out of order or outside it");
+        last = range.End;
+    }
+    if (!changed.empty() && original.size() != current.size())
+        return TStatus::Failure("a patch window of " + std::to_string(current.size()) + " bytes is not allowed");
+    AppendWindow(*window, start, length, Encode(Plan(original, current, length, changed), current, length),
+                 Adler32(current));
+    return TStatus::Success();
+}
+
+TStatus EncodeUnchangedVcdiffWindow(int64_t start, uint32_t length, uint32_t checksum, std::vector<uint8_t>* window)
+{
+    if (length == 0 || length > VcdiffMaxWindowSize || start < 0)
+        return TStatus::Failure("a patch window of " + std::to_string(length) + " bytes is not allowed");
+    const std::vector<TInstruction> copy = {{false, 0, length, 0}};
+    AppendWindow(*window, start, length, Encode(copy, {}, length), checksum);
     return TStatus::Success();
 }
 

@@ -17,7 +17,7 @@
 // The sheets then go through the same checks as CSV files (PlanImport), with
 // cells named "items!C12".
 //
-// Built only with -DQUARNEL_XLSX=ON (libxlsxwriter, minizip, expat); without
+// Built only with -DQUARNEL_XLSX=ON (zlib, minizip, expat); without
 // it both refuse with a message saying so.
 
 #include "data/Tables.h"

@@ -5,11 +5,16 @@
 #include "document/Document.h"
 
 #include "base/FileIO.h"
+#include "data/TableFiles.h"
 #include "data/Vcdiff.h"
+#include "data/Workbook.h"
 #include "iso/OpenGameFile.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -311,11 +316,72 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 
 // ---- tables ----
 
-TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const { return ::PlanImport(*data_, files, names_); }
+TStatus TDocument::ExportTables(const std::filesystem::path& folder, TEdition edition, bool beside,
+                                std::optional<TLanguage> values, size_t* files) const
+{
+    if (files)
+        *files = 0;
+    const std::vector<TTableFile> tables =
+        ::ExportTables(*data_, edition, names_, values.value_or(LanguageOf(edition)));
+    TStatus written = WriteTableFiles(folder, tables, beside);
+    if (written && files)
+        *files = tables.size();
+    return written;
+}
+
+TStatus TDocument::ExportWorkbook(const std::filesystem::path& path, TEdition edition,
+                                  std::optional<TLanguage> values) const
+{
+    return ::ExportWorkbook(*data_, edition, names_, path, values);
+}
+
+namespace {
+
+// Notes in the plan what each of its writes was made against.
+TImportPlan WithBasis(const TGameData& data, TImportPlan plan)
+{
+    for (TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> stored = PartUnit(&data, *w.Part, w.Id);
+        w.Stored.assign(stored.begin(), stored.end());
+    }
+    for (TImportPlan::TSwitchWrite& w : plan.Switches)
+        w.Was = w.Switch->Get(&data);
+    return plan;
+}
+
+}  // namespace
+
+TImportPlan TDocument::PlanImport(std::span<const TTableFile> files) const
+{
+    return WithBasis(*data_, ::PlanImport(*data_, files, names_));
+}
 
 TImportPlan TDocument::PlanImport(std::span<const TTableSheet> sheets) const
 {
-    return ::PlanImport(*data_, sheets, names_);
+    return WithBasis(*data_, ::PlanImport(*data_, sheets, names_));
+}
+
+bool TDocument::ImportPlanStands(const TImportPlan& plan) const
+{
+    for (const TImportPlan::TUnitWrite& w : plan.Units) {
+        const std::span<const uint8_t> now = PartUnit(data_.get(), *w.Part, w.Id);
+        if (w.Stored.empty() || !std::equal(w.Stored.begin(), w.Stored.end(), now.begin(), now.end()))
+            return false;
+    }
+    for (const TImportPlan::TSwitchWrite& w : plan.Switches)
+        if (w.Switch->Get(data_.get()) != w.Was)
+            return false;
+    return true;
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableFile> files) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(files);
+}
+
+TImportPlan TDocument::RecheckImport(TImportPlan plan, std::span<const TTableSheet> sheets) const
+{
+    return ImportPlanStands(plan) ? plan : PlanImport(sheets);
 }
 
 TStatus TDocument::Import(const TImportPlan& plan, const TProgress& progress, uint64_t* sequence)
@@ -383,32 +449,122 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     const std::vector<TExeRun>& settled = store_->SettledView();
 
     // Window by window: the file as it is (as the settled view shows it),
-    // and the original, which is the same but for the oldest bytes.
-    TVcdiffEncoder encoder;
-    std::vector<uint8_t> current, original;
+    // and the original, which is the same but for the oldest bytes. The two
+    // can differ only where the journal recorded a change, so only those
+    // stretches are compared; a window without one is a copy of the
+    // original's, for which the file is only read and summed, in pieces that
+    // stay in the processor's cache. A window with changes is planned on a
+    // thread of its own while the reading goes on; one at a time, so that at
+    // most two windows are held.
+    std::vector<std::vector<uint8_t>> windows;  // each window's bytes, in file order
+    struct TJob {
+        int64_t Start = 0;
+        std::vector<uint8_t> Original, Current;
+        std::vector<TVcdiffRange> Changed;
+    } job;  // the window the worker plans
+    std::thread worker;
+    TStatus workerStatus = TStatus::Success();
+    std::vector<uint8_t> workerWindow;
+    std::optional<size_t> workerSlot;  // where its bytes go in `windows`
+    auto finishWorker = [&]() -> TStatus {
+        if (!workerSlot)
+            return TStatus::Success();
+        if (worker.joinable())
+            worker.join();
+        if (workerStatus)
+            windows[*workerSlot] = std::move(workerWindow);
+        workerSlot.reset();
+        return workerStatus;
+    };
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin()
+        {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } join{worker};
+
     auto overlay = [base](std::vector<uint8_t>& window, int64_t at, const std::vector<TExeRun>& runs) {
         for (const TExeRun& run : runs) {
             const int64_t runAt = base + run.ExeOffset;
             const int64_t from = std::max(at, runAt);
             const int64_t to = std::min(at + static_cast<int64_t>(window.size()), runAt + static_cast<int64_t>(run.Bytes.size()));
-            for (int64_t p = from; p < to; ++p)
-                window[static_cast<size_t>(p - at)] = run.Bytes[static_cast<size_t>(p - runAt)];
+            if (from < to)
+                std::copy(run.Bytes.begin() + (from - runAt), run.Bytes.begin() + (to - runAt),
+                          window.begin() + (from - at));
         }
     };
+    // The stretches of [at, end) that the runs cover, from `at`, in order.
+    auto covered = [base](const std::vector<TExeRun>& runs, int64_t at, int64_t end) {
+        std::vector<TVcdiffRange> ranges;
+        for (const TExeRun& run : runs) {
+            const int64_t from = std::max(at, base + run.ExeOffset);
+            const int64_t to = std::min(end, base + run.ExeOffset + static_cast<int64_t>(run.Bytes.size()));
+            if (from < to)
+                ranges.push_back({static_cast<uint32_t>(from - at), static_cast<uint32_t>(to - at)});
+        }
+        std::sort(ranges.begin(), ranges.end(), [](const TVcdiffRange& a, const TVcdiffRange& b) { return a.Begin < b.Begin; });
+        size_t kept = 0;
+        for (const TVcdiffRange& range : ranges) {
+            if (kept > 0 && range.Begin <= ranges[kept - 1].End)
+                ranges[kept - 1].End = std::max(ranges[kept - 1].End, range.End);
+            else
+                ranges[kept++] = range;
+        }
+        ranges.resize(kept);
+        return ranges;
+    };
+    constexpr size_t PieceSize = 256 << 10;
+    std::vector<uint8_t> piece(PieceSize);
     for (int64_t done = 0; done < size;) {
         if (progress && !progress(done, size))
             return Stopped();
         const int64_t at = start + done;
-        current.resize(static_cast<size_t>(std::min<int64_t>(VcdiffWindowSize, size - done)));
+        const auto length = static_cast<uint32_t>(std::min<int64_t>(VcdiffWindowSize, size - done));
+        const int64_t end = at + length;
+        std::vector<TVcdiffRange> changed = covered(oldest, at, end);
+        if (changed.empty() && covered(settled, at, end).empty()) {
+            uint32_t checksum = 1;
+            for (int64_t p = at; p < end;) {
+                const std::span<uint8_t> bytes(piece.data(), static_cast<size_t>(std::min<int64_t>(PieceSize, end - p)));
+                if (TStatus read = file.ReadExactAt(p, bytes); !read)
+                    return read.Within("reading the file for the patch failed");
+                checksum = Adler32(bytes, checksum);
+                p += static_cast<int64_t>(bytes.size());
+            }
+            if (TStatus added = EncodeUnchangedVcdiffWindow(done, length, checksum, &windows.emplace_back()); !added)
+                return added;
+            done += length;
+            continue;
+        }
+        std::vector<uint8_t> current(length), original;
         if (TStatus read = file.ReadExactAt(at, current); !read)
             return read.Within("reading the file for the patch failed");
         overlay(current, at, settled);
-        original = current;
-        overlay(original, at, oldest);
-        if (TStatus added = encoder.AddWindow(done, original, current); !added)
-            return added;
-        done += static_cast<int64_t>(current.size());
+        if (!changed.empty()) {
+            original = current;
+            overlay(original, at, oldest);
+        }
+        if (TStatus previous = finishWorker(); !previous)
+            return previous;
+        workerSlot = windows.size();
+        windows.emplace_back();
+        workerWindow.clear();
+        job = {done, std::move(original), std::move(current), std::move(changed)};
+        auto plan = [&] { workerStatus = EncodeVcdiffWindow(job.Start, job.Original, job.Current, job.Changed, &workerWindow); };
+        try {
+            worker = std::thread(plan);
+        } catch (const std::system_error&) {
+            plan();  // no thread to be had: planned here
+        }
+        done += length;
     }
+    if (TStatus last = finishWorker(); !last)
+        return last;
+    TVcdiffEncoder encoder;
+    for (const std::vector<uint8_t>& window : windows)
+        encoder.Append(window);
     file.Close();
 
     // A new file beside the target, put in its place in one step. A stop

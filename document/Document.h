@@ -107,8 +107,38 @@ public:
     TStatus RevertAll(const TProgress& progress = {});
 
     // ---- tables ----
+    // The tables as the user takes them away, from the copy (the file is only
+    // read), with the edition's captions and the names in effect; the values
+    // in the columns' description in `values`'s language, the edition's when
+    // none is given.
+    // Every table as a CSV file, and columns.csv, into folder (created when
+    // absent), each written new and renamed into place. A folder that holds
+    // other files than the tables' is refused (TRefusal::FolderHoldsOtherFiles,
+    // FirstChange: how many) unless `beside` says to write among them.
+    // *files: how many were written.
+    TStatus ExportTables(const std::filesystem::path& folder, TEdition edition, bool beside,
+                         std::optional<TLanguage> values = std::nullopt, size_t* files = nullptr) const;
+    // Every table as a sheet of one workbook at path, which is replaced only
+    // once the new one is complete.
+    TStatus ExportWorkbook(const std::filesystem::path& path, TEdition edition,
+                           std::optional<TLanguage> values = std::nullopt) const;
+    // Checks table files (or sheets) against the records as stored here and
+    // plans their import; writes nothing. The plan notes what it was made
+    // against.
     TImportPlan PlanImport(std::span<const TTableFile> files) const;
     TImportPlan PlanImport(std::span<const TTableSheet> sheets) const;
+    // Whether every record the plan writes is stored here as it was when the
+    // plan was made.
+    bool ImportPlanStands(const TImportPlan& plan) const;
+    // An import is checked before anything is opened for writing or the user
+    // is asked: on a look at the file (opened for reading, so that a refused
+    // import or a dry run writes nothing), or here before the question about
+    // the form's unwritten edits. That plan, given back as it is while it
+    // stands here; otherwise the same files planned again here, so that an
+    // import never writes back a record as it was before a change made since
+    // (the form's write, the first-open conversion of the open for writing).
+    TImportPlan RecheckImport(TImportPlan plan, std::span<const TTableFile> files) const;
+    TImportPlan RecheckImport(TImportPlan plan, std::span<const TTableSheet> sheets) const;
     // Writes a plan without errors as one transaction: every record or none.
     TStatus Import(const TImportPlan& plan, const TProgress& progress = {}, uint64_t* sequence = nullptr);
     std::vector<TFieldDifference> Compare(const TDocument& other) const;

@@ -179,20 +179,25 @@ if [ "$(stamp_of "$qt_prefix")" != "$qt_stamp" ]; then
 fi
 [ $pack_qt -eq 0 ] || pack_qt
 
+# ---- the C libraries: workbooks (minizip, expat, zlib) and liblzma, ----
+# ---- static, in $libs_prefix (tools/windows-libs.sh)                 ----
+source tools/windows-libs.sh
+ensure_windows_libs
+
 # ---- the programs ----
 # The toolchain is chosen once, when the build folder is made; Qt's folder is
 # searched as one more find root (see the toolchain file).
 # A build folder made against another Qt starts afresh: CMake keeps the Qt it
 # found first in its cache, whatever the prefix path says now.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt_prefix" "$build/CMakeCache.txt"; then
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt_prefix;$libs_prefix" "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 toolchain_arg=()
 [ -f "$build/CMakeCache.txt" ] || toolchain_arg=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 cmake -G Ninja -S . -B "$build" "${toolchain_arg[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_PREFIX_PATH="$qt_prefix;$libs_prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQUARNEL_UI=ON -DQUARNEL_CLI=ON -DQUARNEL_DEMO=ON -DQUARNEL_TESTS="$tests" -DQUARNEL_BENCH=OFF \
-  -DQUARNEL_XLSX=OFF >/dev/null
+  -DQUARNEL_XLSX=ON -DQUARNEL_LZMA=ON >/dev/null
 nice ninja -C "$build" -j"$(nproc)"
 
 # ---- the zip ----
@@ -228,5 +233,6 @@ fi
 cp LICENSE "$stage/LICENSE.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/COPYING.txt"
 cp -r "$qt_prefix/licenses/." "$stage/licenses/Qt/"
+cp -r "$libs_prefix/licenses/." "$stage/licenses/"
 (cd "$build/zip" && cmake -E tar cf "../$name.zip" --format=zip --mtime=2000-01-01 "$name")
 echo "$build/$name.zip"

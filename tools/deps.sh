@@ -23,7 +23,7 @@ need_packages() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-  libgl-dev libxkbcommon-dev fonts-arphic-uming libxlsxwriter-dev libminizip-dev libexpat1-dev liblzma-dev)
+  libgl-dev libxkbcommon-dev fonts-arphic-uming zlib1g-dev libminizip-dev libexpat1-dev liblzma-dev)
 TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desktop-file-utils appstream xdelta3 python3
   python3-openpyxl libreoffice-calc-nogui opencc)
 # The Windows cross build (tools/build-windows.sh): MinGW-w64, the host's Qt
@@ -31,5 +31,5 @@ TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev xorriso genisoimage desk
 # tests, under Xvfb for the window, whose screen xwd dumps.
 WINDOWS_PACKAGES=(cmake ninja-build ccache googletest g++-mingw-w64-x86-64-posix
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-  python3 wine wine64)
-WINDOWS_TEST_PACKAGES=(xorriso xdelta3 fonts-arphic-uming xvfb xdotool x11-apps icoutils)
+  python3 wine wine64 pkg-config dpkg-dev xz-utils)
+WINDOWS_TEST_PACKAGES=(xorriso xdelta3 fonts-arphic-uming xvfb xdotool x11-apps icoutils python3-openpyxl)

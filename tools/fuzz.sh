@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source tools/deps.sh
 seconds=${1:-60}
 
-need_packages clang libclang-rt-14-dev cmake ninja-build ccache pkg-config libxlsxwriter-dev libminizip-dev libexpat1-dev liblzma-dev
+need_packages clang libclang-rt-14-dev cmake ninja-build ccache pkg-config zlib1g-dev libminizip-dev libexpat1-dev liblzma-dev
 CC=clang CXX=clang++ cmake -G Ninja -S . -B build-fuzz -DQUARNEL_FUZZ=ON -DQUARNEL_UI=OFF -DQUARNEL_TESTS=OFF \
   -DQUARNEL_DEMO=OFF -DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build-fuzz -j"$(nproc)" fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx fuzz_vcdiff fuzz_ppf fuzz_ips fuzz_bps fuzz_changeset

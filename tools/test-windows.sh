@@ -110,6 +110,12 @@ suite quarnel-tables '^Ran [0-9]* test' \
   python3 tests/cli/tables_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
 suite quarnel-tables-apply '^Ran [0-9]* test' \
   python3 tests/cli/apply_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
+# Workbooks: exported, read back and edited by openpyxl, imported (Debian's
+# interpreter, which has python3-openpyxl, before another one on PATH).
+workbook_python=/usr/bin/python3
+[ -x "$workbook_python" ] || workbook_python=python3
+suite tables_workbook '^Ran [0-9]* test' \
+  "$workbook_python" tests/cli/workbook_cli_test.py "$build/cli/quarnel-tables.exe" "$build/tools/quarnel-demo.exe" wine
 
 # The window's suites: offscreen, where Qt draws text with FreeType from the
 # files in the "fonts" folder of its libraries' folder, which a qt.conf beside

@@ -24,6 +24,11 @@ const TFieldDef& TBinder::Field(std::string_view key) const
     return *field;
 }
 
+QString TBinder::Caption(std::string_view key) const
+{
+    return QString::fromStdString(Field(key).Caption.In(WindowEdition()));
+}
+
 void TBinder::Bind(TSpinner* spinner, std::string_view key)
 {
     bindings_.push_back({&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});

@@ -49,6 +49,9 @@ public:
 
     const TPartDef& Part() const { return part_; }
     const TFieldDef& Field(std::string_view key) const;  // must exist
+    // The field's caption in the window's language: the text of the label
+    // that names its control (or of its check box).
+    QString Caption(std::string_view key) const;
 
     // Spinner position = the field's value (shown exactly, see TSpinner).
     void Bind(TSpinner* spinner, std::string_view key);

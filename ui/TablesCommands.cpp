@@ -83,10 +83,11 @@ void TTablesCommands::ExportTables()
     const QString folder = prompts_->FolderName(window_->Window(), tr("导出表格到文件夹"));
     if (folder.isEmpty())
         return;
-    const std::vector<TTableFile> files = ::ExportTables(*window_->Data(), EditionOf(window_), window_->Names());
     // Each file is written new and renamed into place; a folder that holds
     // other files is written into only when the user says so.
-    TStatus status = WriteTableFiles(ToCorePath(folder), files, false);
+    const TDocument* document = window_->Document();
+    size_t files = 0;
+    TStatus status = document->ExportTables(ToCorePath(folder), EditionOf(window_), false, std::nullopt, &files);
     if (status.Refused() && status.RefusalKind() == TRefusal::FolderHoldsOtherFiles) {
         const QString question =
             tr("文件夹 %1 中还有 %2 个其他文件。\n仍要把表格导出到这个文件夹吗？其他文件不会被改动，同名的表格文件会被替换。")
@@ -94,13 +95,13 @@ void TTablesCommands::ExportTables()
                 .arg(status.FirstChange());
         if (!prompts_->AskYesNo(window_->Window(), question))
             return;
-        status = WriteTableFiles(ToCorePath(folder), files, true);
+        status = document->ExportTables(ToCorePath(folder), EditionOf(window_), true, std::nullopt, &files);
     }
     if (!status) {
         prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(folder + "\n" + ReasonText(status)));
         return;
     }
-    prompts_->Inform(window_->Window(), tr("已导出 %1 个文件到 %2").arg(files.size()).arg(folder));
+    prompts_->Inform(window_->Window(), tr("已导出 %1 个文件到 %2").arg(files).arg(folder));
 }
 
 void TTablesCommands::ExportWorkbookFile()
@@ -112,7 +113,7 @@ void TTablesCommands::ExportWorkbookFile()
         return;
     if (!IsWorkbookPath(ToCorePath(path)))
         path += ".xlsx";
-    const TStatus status = ExportWorkbook(*window_->Data(), EditionOf(window_), window_->Names(), ToCorePath(path));
+    const TStatus status = window_->Document()->ExportWorkbook(ToCorePath(path), EditionOf(window_));
     if (!status) {
         // The writer's reason is the core's English; the file's name says enough.
         prompts_->Fail(window_->Window(), tr("无法写入文件!\n%1").arg(path));
@@ -215,12 +216,22 @@ void TTablesCommands::ImportTables()
         return;
     if (!prompts_->AskYesNo(window_->Window(), warnings + tr("将修改以下记录:\n%1\n是否写入?").arg(summary.join('\n'))))
         return;
-    // One change: every record or none; a cancel stops it before anything is written.
-    const TLongWorkResult written = RunLongWork(window_->Window(), tr("正在导入表格…"),
-                                                [&](const TProgress& progress) { return document->Import(plan, progress); });
+    // One change: every record or none; a cancel stops it before anything is
+    // written. The form's edits may have been written since the check: the
+    // import is checked again against the records as they are now, so that
+    // it never writes one back as it was.
+    const TLongWorkResult written = RunLongWork(window_->Window(), tr("正在导入表格…"), [&](const TProgress& progress) {
+        plan = document->RecheckImport(std::move(plan), sheets);
+        return document->Import(plan, progress);
+    });
     window_->ShowRecordsAgain();
     if (written.Cancelled && !written.Status) {
         window_->SetStatusText(tr("导入已取消，没有写入任何数据。"));
+        return;
+    }
+    if (!plan.Ok()) {
+        prompts_->Warn(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
+                                              .arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
         return;
     }
     if (!written.Status) {
@@ -228,7 +239,7 @@ void TTablesCommands::ImportTables()
         return;
     }
     int records = 0;
-    for (const auto& [table, count] : changed)
+    for (const auto& [table, count] : plan.ChangedRecords())
         records += count;
     window_->SetStatusText(tr("导入完毕: 已写入 %1 条记录").arg(records));
 }

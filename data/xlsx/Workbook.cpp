@@ -5,8 +5,8 @@
 #include "base/FileIO.h"
 #include "data/TableFiles.h"
 #include "data/xlsx/XlsxReader.h"
+#include "data/xlsx/XlsxWriter.h"
 
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,59 +15,9 @@
 #include <set>
 #include <tuple>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 // ---- writing ----
-
-// Standard error sent to the null device while it lives, and back after.
-class TQuietStandardError {
-public:
-    TQuietStandardError()
-    {
-        std::fflush(stderr);
-#ifdef _WIN32
-        sink_ = std::fopen("NUL", "w");
-#else
-        sink_ = std::fopen("/dev/null", "w");
-#endif
-        saved_ = sink_ ? Dup(Fileno(stderr)) : -1;
-        if (saved_ >= 0)
-            Dup2(Fileno(sink_), Fileno(stderr));
-    }
-    ~TQuietStandardError()
-    {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            Dup2(saved_, Fileno(stderr));
-            Close(saved_);
-        }
-        if (sink_)
-            std::fclose(sink_);
-    }
-    TQuietStandardError(const TQuietStandardError&) = delete;
-    TQuietStandardError& operator=(const TQuietStandardError&) = delete;
-
-private:
-#ifdef _WIN32
-    static int Fileno(FILE* f) { return _fileno(f); }
-    static int Dup(int fd) { return _dup(fd); }
-    static int Dup2(int from, int to) { return _dup2(from, to); }
-    static int Close(int fd) { return _close(fd); }
-#else
-    static int Fileno(FILE* f) { return fileno(f); }
-    static int Dup(int fd) { return dup(fd); }
-    static int Dup2(int from, int to) { return dup2(from, to); }
-    static int Close(int fd) { return close(fd); }
-#endif
-    FILE* sink_ = nullptr;
-    int saved_ = -1;
-};
 
 // The drop-down lists of the id columns, one column of the lists sheet per
 // row set and range: the named ids a combo of the page offers, as id cells.
@@ -125,59 +75,36 @@ public:
     {
     }
 
-    // Fails with the writer's reason alone; the caller names the file.
-    TStatus Write(const std::string& path)
+    // The workbook's bytes. Rows are written top to bottom.
+    std::string Bytes()
     {
-        lxw_workbook_options options{};
-        // Rows go out as they are written, strings inline: a quarter less
-        // time than keeping every cell to the end. Rows must then be
-        // written in order, top to bottom.
-        options.constant_memory = LXW_TRUE;
-        book_ = workbook_new_opt(path.c_str(), &options);
-        if (!book_)
-            return TStatus::Failure("the workbook could not be started");
-        header_ = workbook_add_format(book_);
-        format_set_bold(header_);
-        format_set_text_wrap(header_);
-        format_set_align(header_, LXW_ALIGN_VERTICAL_TOP);
-        format_set_bg_color(header_, 0xE8EEF4);
-        format_set_bottom(header_, LXW_BORDER_THIN);
-        text_ = workbook_add_format(book_);
-        format_set_num_format(text_, "@");  // what is typed into an id column stays text
-
         for (const TTableDef& table : Schema())
             WriteTable(table);
         WriteColumns();
         WriteLists();
-        const lxw_error closed = workbook_close(book_);
-        book_ = nullptr;
-        if (closed != LXW_NO_ERROR)
-            return TStatus::Failure(lxw_strerror(closed));
-        return TStatus::Success();
-    }
-
-    ~TWorkbookWriter()
-    {
-        if (book_)
-            workbook_close(book_);
+        return book_.Bytes();
     }
 
 private:
+    using TStyle = TXlsxWriter::TStyle;
+
     void WriteTable(const TTableDef& table)
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, table.Key.c_str());
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(table.Key);
         const std::vector<TTableColumn> columns = TableColumns(table);
         const std::vector<int> ids = TableRowIds(table, names_);
 
         // Header: captions, keys as notes.
-        worksheet_set_row(sheet, 0, 45, nullptr);
-        WriteHeader(sheet, 0, ColumnCaption(table.Key, "id", edition_), "id", table.Names == TRowNames::None ? 8 : 18);
+        sheet.SetRowHeight(0, 45);
+        sheet.SetColumnWidth(0, table.Names == TRowNames::None ? 8 : 18);
         for (size_t c = 0; c < columns.size(); ++c) {
             const std::string caption = ColumnCaption(table.Key, columns[c].Key, edition_);
-            const double width = IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0);
-            WriteHeader(sheet, static_cast<lxw_col_t>(c + 1), caption, columns[c].Key, width);
+            sheet.SetColumnWidth(static_cast<int>(c + 1), IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0));
         }
-        worksheet_freeze_panes(sheet, 1, 1);
+        WriteHeader(sheet, 0, ColumnCaption(table.Key, "id", edition_), "id");
+        for (size_t c = 0; c < columns.size(); ++c)
+            WriteHeader(sheet, static_cast<int>(c + 1), ColumnCaption(table.Key, columns[c].Key, edition_), columns[c].Key);
+        sheet.FreezePanes(1, 1);
 
         // Rows; per column the runs of rows that share a field get one
         // validation each.
@@ -190,11 +117,11 @@ private:
         std::vector<TRun> runs(columns.size());
         std::vector<TStoredCell> cells;
         for (size_t r = 0; r < ids.size(); ++r) {
-            const auto row = static_cast<lxw_row_t>(r + 1);
-            worksheet_write_string(sheet, row, 0, RowIdCell(table, ids[r], names_).c_str(), text_);
+            const int row = static_cast<int>(r + 1);
+            sheet.WriteString(row, 0, RowIdCell(table, ids[r], names_), TStyle::Text);
             ReadRow(data_, table, columns, ids[r], cells);
             for (size_t c = 0; c < columns.size(); ++c) {
-                const auto col = static_cast<lxw_col_t>(c + 1);
+                const int col = static_cast<int>(c + 1);
                 TRun& run = runs[c];
                 if (!cells[c].Value) {
                     Validate(sheet, col, run);
@@ -202,89 +129,79 @@ private:
                     continue;
                 }
                 if (IsIdColumn(columns[c]))
-                    worksheet_write_string(sheet, row, col, ExportCell(columns[c], *cells[c].Value, names_).c_str(),
-                                           text_);
+                    sheet.WriteString(row, col, ExportCell(columns[c], *cells[c].Value, names_), TStyle::Text);
                 else
-                    worksheet_write_number(sheet, row, col, *cells[c].Value, nullptr);
+                    sheet.WriteNumber(row, col, *cells[c].Value);
                 const bool isSwitch = columns[c].Switch != nullptr;
                 if (run.Last < 0 || run.Field != cells[c].Field || run.Switch != isSwitch) {
                     Validate(sheet, col, run);
-                    run = {cells[c].Field, isSwitch, static_cast<int>(row), static_cast<int>(row)};
+                    run = {cells[c].Field, isSwitch, row, row};
                 } else {
-                    run.Last = static_cast<int>(row);
+                    run.Last = row;
                 }
             }
         }
         for (size_t c = 0; c < columns.size(); ++c)
-            Validate(sheet, static_cast<lxw_col_t>(c + 1), runs[c]);
+            Validate(sheet, static_cast<int>(c + 1), runs[c]);
     }
 
-    void WriteHeader(lxw_worksheet* sheet, lxw_col_t col, const std::string& caption, const std::string& key,
-                     double width)
+    void WriteHeader(TXlsxWriter::TSheet& sheet, int col, const std::string& caption, const std::string& key)
     {
-        worksheet_write_string(sheet, 0, col, caption.c_str(), header_);
-        worksheet_write_comment(sheet, 0, col, key.c_str());
-        worksheet_set_column(sheet, col, col, width, nullptr);
+        sheet.WriteString(0, col, caption, TStyle::Header);
+        sheet.AddNote(0, col, key);
     }
 
     template <typename TRun>
-    void Validate(lxw_worksheet* sheet, lxw_col_t col, const TRun& run)
+    void Validate(TXlsxWriter::TSheet& sheet, int col, const TRun& run)
     {
         if (run.Last < 0)
             return;
-        lxw_data_validation validation{};
-        std::string formula;
+        TXlsxWriter::TValidation validation;
         if (run.Switch || run.Field->Kind == TFieldKind::Flag) {
-            validation.validate = LXW_VALIDATION_TYPE_INTEGER;
-            validation.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
-            validation.minimum_number = 0;
-            validation.maximum_number = 1;
+            validation.Minimum = 0;
+            validation.Maximum = 1;
         } else if (run.Field->Kind == TFieldKind::Id) {
-            formula = lists_.Formula(*run.Field);
+            const std::string formula = lists_.Formula(*run.Field);
             if (formula.empty())
                 return;
-            validation.validate = LXW_VALIDATION_TYPE_LIST_FORMULA;
-            validation.value_formula = formula.data();
+            validation.Kind = TXlsxWriter::TValidation::TKind::List;
+            validation.Source = formula.substr(1);  // without its "="
         } else {
-            validation.validate = LXW_VALIDATION_TYPE_INTEGER;
-            validation.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
-            validation.minimum_number = run.Field->Min;
-            validation.maximum_number = run.Field->Max;
+            validation.Minimum = run.Field->Min;
+            validation.Maximum = run.Field->Max;
         }
-        worksheet_data_validation_range(sheet, static_cast<lxw_row_t>(run.First), col,
-                                        static_cast<lxw_row_t>(run.Last), col, &validation);
+        sheet.AddValidation(run.First, run.Last, col, validation);
     }
 
     void WriteColumns()
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, std::string(ColumnsSheetName).c_str());
-        lxw_col_t col = 0;
-        for (std::string_view title : ColumnsHeader)
-            worksheet_write_string(sheet, 0, col++, std::string(title).c_str(), header_);
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(std::string(ColumnsSheetName));
         const double widths[] = {12, 26, 30, 12, 60};
-        for (lxw_col_t c = 0; c < std::size(widths); ++c)
-            worksheet_set_column(sheet, c, c, widths[c], nullptr);
-        worksheet_freeze_panes(sheet, 1, 0);
-        lxw_row_t row = 1;
+        for (size_t c = 0; c < std::size(widths); ++c)
+            sheet.SetColumnWidth(static_cast<int>(c), widths[c]);
+        sheet.FreezePanes(1, 0);
+        int col = 0;
+        for (std::string_view title : ColumnsHeader)
+            sheet.WriteString(0, col++, title, TStyle::Header);
+        int row = 1;
         for (const std::vector<std::string>& fields : ColumnRows(edition_, values_)) {
             for (size_t c = 0; c < fields.size(); ++c)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].c_str(), nullptr);
+                sheet.WriteString(row, static_cast<int>(c), fields[c]);
             ++row;
         }
     }
 
     void WriteLists()
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, std::string(ListsSheetName).c_str());
+        TXlsxWriter::TSheet& sheet = book_.AddSheet(std::string(ListsSheetName));
         size_t rows = 0;
         for (const std::vector<std::string>& list : lists_.Lists)
             rows = std::max(rows, list.size());
         for (size_t r = 0; r < rows; ++r)
             for (size_t c = 0; c < lists_.Lists.size(); ++c)
                 if (r < lists_.Lists[c].size())
-                    worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                           lists_.Lists[c][r].c_str(), nullptr);
-        worksheet_hide(sheet);
+                    sheet.WriteString(static_cast<int>(r), static_cast<int>(c), lists_.Lists[c][r]);
+        sheet.Hide();
     }
 
     const TGameData& data_;
@@ -292,9 +209,7 @@ private:
     TLanguage values_;
     const TNameTables& names_;
     TIdLists lists_;
-    lxw_workbook* book_ = nullptr;
-    lxw_format* header_ = nullptr;
-    lxw_format* text_ = nullptr;
+    TXlsxWriter book_;
 };
 
 // ---- reading ----
@@ -330,9 +245,9 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     sheet.Name = worksheet.Name;
     sheet.Workbook = true;
     std::vector<TXlsxCell>& cells = worksheet.Cells;
-    std::stable_sort(cells.begin(), cells.end(), [](const TXlsxCell& a, const TXlsxCell& b) {
-        return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column);
-    });
+    auto before = [](const TXlsxCell& a, const TXlsxCell& b) { return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column); };
+    if (!std::is_sorted(cells.begin(), cells.end(), before))  // they are, as every program writes them
+        std::stable_sort(cells.begin(), cells.end(), before);
     if (cells.empty())
         return sheet;
 
@@ -349,9 +264,10 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     for (const TXlsxNote& note : worksheet.Notes)
         if (note.Row == sheet.HeaderLine)
             header[note.Column].second = note.Text;
-    std::map<int, size_t> entryOfColumn;
+    // The header entry of each column (-1: none), by column.
+    std::vector<int> entryOfColumn(header.empty() ? 0 : static_cast<size_t>(header.rbegin()->first) + 1, -1);
     for (const auto& [column, texts] : header) {
-        entryOfColumn[column] = sheet.Header.size();
+        entryOfColumn[static_cast<size_t>(column)] = static_cast<int>(sheet.Header.size());
         sheet.Header.push_back(HeaderKey(keys, texts.second, texts.first));
         sheet.Columns.push_back(column);
     }
@@ -367,13 +283,15 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
                 sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::FormulaWithoutValue, {}, {}});
                 continue;
             }
-            const auto entry = entryOfColumn.find(cell.Column);
-            if (entry == entryOfColumn.end()) {
+            const int entry = static_cast<size_t>(cell.Column) < entryOfColumn.size()
+                                  ? entryOfColumn[static_cast<size_t>(cell.Column)]
+                                  : -1;
+            if (entry < 0) {
                 sheet.Problems.push_back({cell.Row, cell.Column, TMessageKind::ValueWithoutHeader, {}, {}});
                 continue;
             }
-            row.Cells[entry->second] = std::move(cell.Text);
-            row.Numbers[entry->second] = cell.Number;
+            row.Cells[static_cast<size_t>(entry)] = std::move(cell.Text);
+            row.Numbers[static_cast<size_t>(entry)] = cell.Number;
         }
     }
     return sheet;
@@ -386,6 +304,7 @@ bool WorkbookSupported() { return true; }
 TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTables& names,
                        const std::filesystem::path& path, std::optional<TLanguage> values)
 {
+    const std::string bytes = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Bytes();
     // Written beside the target, made durable and renamed over it once
     // complete. What a killed export left there goes first (".partial":
     // the name earlier versions wrote under).
@@ -395,30 +314,21 @@ TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTable
     older += ".partial";
     static_cast<void>(RemoveFile(older));
     static_cast<void>(RemoveFile(fresh));
-    // Created here, never through a link; the writer then fills it.
+    // Created here, never through a link.
     TStatus status;
-    TFile created = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
     if (status)
-        status = created.Close();
-    if (status) {
-        // The writer's own complaints on standard error ("[ERROR] ...",
-        // naming the temporary file) are not for the user: the status says
-        // what failed.
-        TQuietStandardError quiet;
-        status = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Write(fresh.string());
-    }
-    if (status) {
-        TFile written = TFile::Open(fresh, TOpenMode::CreateReadWriteExclusive, &status);
-        if (status)
-            status = written.Sync();
-        if (status)
-            status = written.Close();
-    }
+        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (status)
+        status = file.Sync();
+    if (status)
+        status = file.Close();
     if (status)
         status = RenameOver(fresh, path);
     if (status)
         status = SyncDirectoryOf(path);
     if (!status) {
+        file.Close();
         static_cast<void>(RemoveFile(fresh));
         return TStatus::Failure(status.Code(), "cannot write " + path.string() + ": " + status.Reason());
     }
@@ -429,10 +339,12 @@ TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets)
 {
     sheets->clear();
     std::vector<TXlsxSheet> worksheets;
-    if (TStatus s = ReadXlsx(bytes, &worksheets); !s)
+    // The columns and lists sheets are what an export adds for the reader; an
+    // import does not read them.
+    auto wanted = [](std::string_view name) { return name != ColumnsSheetName && name != ListsSheetName; };
+    if (TStatus s = ReadXlsx(bytes, &worksheets, wanted); !s)
         return s;
     for (TXlsxSheet& worksheet : worksheets)
-        if (worksheet.Name != ColumnsSheetName && worksheet.Name != ListsSheetName)
-            sheets->push_back(SheetOfWorksheet(worksheet));
+        sheets->push_back(SheetOfWorksheet(worksheet));
     return TStatus::Success();
 }

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -15,21 +16,19 @@ namespace {
 constexpr size_t PartLimit = size_t{64} << 20;
 constexpr size_t CellLimit = 4'000'000;
 
-// Element and attribute names arrive as "namespace<sep>local"; only the local
-// name is compared, so prefixed (x:row) and strict-namespace files read alike.
-constexpr char NamespaceSeparator = '\x01';
-
-std::string_view LocalName(const XML_Char* name)
+// Only the local name of an element or attribute is compared (the parser
+// does no namespace processing, which costs more than the rest of the
+// reading), so prefixed (x:row) and strict-namespace files read alike.
+std::string_view LocalName(std::string_view full)
 {
-    const std::string_view full(name);
-    const size_t sep = full.rfind(NamespaceSeparator);
-    return sep == std::string_view::npos ? full : full.substr(sep + 1);
+    const size_t colon = full.rfind(':');
+    return colon == std::string_view::npos ? full : full.substr(colon + 1);
 }
 
 std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view local)
 {
     for (size_t i = 0; attributes[i]; i += 2)
-        if (LocalName(attributes[i]) == local)
+        if (LocalName(attributes[i]) == local && !std::string_view(attributes[i]).starts_with("xmlns"))
             return std::string_view(attributes[i + 1]);
     return std::nullopt;
 }
@@ -46,18 +45,28 @@ public:
     {
         if (failure_.empty())
             failure_ = std::move(reason);
-        XML_StopParser(parser_, XML_FALSE);
+        if (parser_)
+            XML_StopParser(parser_, XML_FALSE);
+    }
+    // Everything needed is read: the rest of the part is not parsed.
+    void Finish()
+    {
+        finished_ = true;
+        if (parser_)
+            XML_StopParser(parser_, XML_FALSE);
     }
 
 private:
     friend TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler);
+    friend std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler);
     XML_Parser parser_ = nullptr;
     std::string failure_;
+    bool finished_ = false;
 };
 
 TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler)
 {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, NamespaceSeparator);
+    XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return TStatus::Failure("out of memory reading " + part);
     handler.parser_ = parser;
@@ -76,12 +85,327 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     TStatus result = TStatus::Success();
     if (!handler.failure_.empty())
         result = TStatus::Failure(part + ": " + handler.failure_);
-    else if (status != XML_STATUS_OK)
+    else if (status != XML_STATUS_OK && !handler.finished_)
         result = TStatus::Failure(part + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
                                   XML_ErrorString(XML_GetErrorCode(parser)));
     handler.parser_ = nullptr;
     XML_ParserFree(parser);
     return result;
+}
+
+// ---- the plain XML of spreadsheet programs ----
+//
+// The large parts of a workbook (its worksheets, shared strings and notes)
+// are, as Excel, LibreOffice Calc and this program write them, XML of a
+// plain form:
+// UTF-8 without a byte order mark, elements whose attributes are quoted,
+// text with the five entities and character references, perhaps comments.
+// That form is read here directly, some times faster than through expat. A
+// part with anything else (a document type, CDATA, processing
+// instructions, line ends or attribute whitespace that XML would
+// normalise, names outside ASCII, another encoding), or that is not
+// well-formed, is left to expat, which reads it again from the start and
+// names what is wrong.
+
+// Whether the bytes are UTF-8 of characters XML allows, without carriage
+// returns (which the parser would normalise).
+bool PlainCharacters(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // Eight bytes at a time while they are printable ASCII (most of the
+        // XML): none has its top bit set, none is below 0x20.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            constexpr uint64_t High = 0x8080808080808080u, Spaces = 0x2020202020202020u;
+            if (((word | ((word - Spaces) & ~word)) & High) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n')
+                return false;
+            ++p;
+            continue;
+        }
+        int length = 0;
+        uint32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void AppendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Appends the text with its references resolved; false for an ampersand
+// that starts none of them.
+bool AppendDecoded(std::string_view raw, std::string& out)
+{
+    size_t at = 0;
+    while (at < raw.size()) {
+        const size_t amp = raw.find('&', at);
+        out.append(raw.substr(at, amp == std::string_view::npos ? std::string_view::npos : amp - at));
+        if (amp == std::string_view::npos)
+            return true;
+        const size_t semi = raw.find(';', amp);
+        if (semi == std::string_view::npos || semi - amp > 12)
+            return false;
+        const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
+        if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "amp")
+            out += '&';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (name.size() >= 2 && name[0] == '#') {
+            const bool hex = name[1] == 'x';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            if (digits.empty())
+                return false;
+            uint32_t code = 0;
+            for (char c : digits) {
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0)
+                    return false;
+                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+                if (code > 0x10FFFF)
+                    return false;
+            }
+            const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                                 (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+            if (!allowed)
+                return false;
+            AppendUtf8(out, code);
+        } else {
+            return false;
+        }
+        at = semi + 1;
+    }
+    return true;
+}
+
+// The part through the handler when it is plain XML; nothing when it is not
+// (the handler may then have seen part of it).
+std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler)
+{
+    if (!PlainCharacters(text))
+        return std::nullopt;
+    size_t at = 0;
+    const size_t n = text.size();
+    if (text.starts_with("<?xml")) {
+        const size_t end = text.find("?>");
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view declaration = text.substr(0, end);
+        if (declaration.find("encoding") != std::string_view::npos && declaration.find("UTF-8") == std::string_view::npos &&
+            declaration.find("utf-8") == std::string_view::npos)
+            return std::nullopt;
+        at = end + 2;
+    }
+    // What the handler asked for once it was called.
+    auto stopped = [&]() -> std::optional<TStatus> {
+        if (!handler.failure_.empty())
+            return TStatus::Failure(part + ": " + handler.failure_);
+        if (handler.finished_)
+            return TStatus::Success();
+        return std::nullopt;
+    };
+    std::vector<std::string_view> open;
+    bool rootSeen = false;
+    std::string decoded, attributeText;
+    std::vector<std::pair<size_t, size_t>> attributeAt;  // name, value offsets in attributeText
+    std::vector<const XML_Char*> attributes;
+    while (at < n) {
+        const size_t lt = text.find('<', at);
+        const size_t stop = lt == std::string_view::npos ? n : lt;
+        if (stop > at) {
+            const std::string_view chunk = text.substr(at, stop - at);
+            if (open.empty()) {
+                if (chunk.find_first_not_of(" \t\n") != std::string_view::npos)
+                    return std::nullopt;
+            } else {
+                const size_t special = chunk.find_first_of("&]");
+                if (special != std::string_view::npos && chunk.find("]]>", special) != std::string_view::npos)
+                    return std::nullopt;
+                if (special == std::string_view::npos || chunk.find('&', special) == std::string_view::npos) {
+                    handler.Text(chunk);
+                } else {
+                    decoded.clear();
+                    if (!AppendDecoded(chunk, decoded))
+                        return std::nullopt;
+                    handler.Text(decoded);
+                }
+                if (auto result = stopped())
+                    return result;
+            }
+        }
+        if (lt == std::string_view::npos)
+            break;
+        at = lt;
+        if (at + 1 < n && text[at + 1] == '!' && text.compare(at, 4, "<!--") == 0) {
+            const size_t end = text.find("--", at + 4);
+            if (end == std::string_view::npos || end + 2 >= n || text[end + 2] != '>')
+                return std::nullopt;
+            at = end + 3;
+            continue;
+        }
+        if (at + 1 >= n || text[at + 1] == '!' || text[at + 1] == '?')
+            return std::nullopt;
+        if (text[at + 1] == '/') {
+            size_t p = at + 2;
+            while (p < n && NameChar(text[p]))
+                ++p;
+            const std::string_view name = text.substr(at + 2, p - at - 2);
+            while (p < n && Space(text[p]))
+                ++p;
+            if (p >= n || text[p] != '>' || open.empty() || open.back() != name)
+                return std::nullopt;
+            open.pop_back();
+            at = p + 1;
+            handler.End(LocalName(name));
+            if (auto result = stopped())
+                return result;
+            continue;
+        }
+        // A start tag: its name and attributes as the strings expat hands over.
+        size_t p = at + 1;
+        if (!NameStart(text[p]) || (open.empty() && rootSeen))
+            return std::nullopt;
+        while (p < n && NameChar(text[p]))
+            ++p;
+        const std::string_view name = text.substr(at + 1, p - at - 1);
+        attributeText.clear();
+        attributeAt.clear();
+        bool empty = false;
+        for (;;) {
+            const size_t before = p;
+            while (p < n && Space(text[p]))
+                ++p;
+            if (p >= n)
+                return std::nullopt;
+            if (text[p] == '>') {
+                ++p;
+                break;
+            }
+            if (text[p] == '/') {
+                if (p + 1 >= n || text[p + 1] != '>')
+                    return std::nullopt;
+                p += 2;
+                empty = true;
+                break;
+            }
+            if (p == before || !NameStart(text[p]))
+                return std::nullopt;
+            const size_t nameStart = p;
+            while (p < n && NameChar(text[p]))
+                ++p;
+            const std::string_view attribute = text.substr(nameStart, p - nameStart);
+            while (p < n && Space(text[p]))
+                ++p;
+            if (p >= n || text[p] != '=')
+                return std::nullopt;
+            ++p;
+            while (p < n && Space(text[p]))
+                ++p;
+            if (p >= n || (text[p] != '"' && text[p] != '\''))
+                return std::nullopt;
+            const size_t close = text.find(text[p], p + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            const std::string_view value = text.substr(p + 1, close - p - 1);
+            if (value.find_first_of("<\t\n") != std::string_view::npos)
+                return std::nullopt;
+            for (const auto& [nameAt, valueAt] : attributeAt)
+                if (std::string_view(attributeText.data() + nameAt) == attribute)
+                    return std::nullopt;  // a duplicate
+            attributeAt.emplace_back(attributeText.size(), 0);
+            attributeText.append(attribute);
+            attributeText += '\0';
+            attributeAt.back().second = attributeText.size();
+            if (!AppendDecoded(value, attributeText))
+                return std::nullopt;
+            attributeText += '\0';
+            p = close + 1;
+        }
+        attributes.clear();
+        for (const auto& [nameAt, valueAt] : attributeAt) {
+            attributes.push_back(attributeText.data() + nameAt);
+            attributes.push_back(attributeText.data() + valueAt);
+        }
+        attributes.push_back(nullptr);
+        at = p;
+        rootSeen = true;
+        handler.Start(LocalName(name), attributes.data());
+        if (auto result = stopped())
+            return result;
+        if (empty) {
+            handler.End(LocalName(name));
+            if (auto result = stopped())
+                return result;
+        } else {
+            open.push_back(name);
+        }
+    }
+    if (!open.empty() || !rootSeen)
+        return std::nullopt;
+    return TStatus::Success();
 }
 
 // ---- package relationships ----
@@ -361,6 +685,7 @@ public:
     {
         if (name == "sheetData") {
             inData_ = false;
+            Finish();  // what follows the cells (merges, validations, ...) is not read
         } else if (name == "v") {
             inValue_ = false;
         } else if (name == "is") {
@@ -478,7 +803,7 @@ TStatus ReadPart(const TZipReader& zip, const std::string& part, TXmlHandler& ha
 
 }  // namespace
 
-TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets)
+TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets, const std::function<bool(std::string_view)>& wanted)
 {
     sheets->clear();
     const TZipReader zip(bytes);
@@ -501,32 +826,66 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets)
     if (TStatus s = ReadRelationships(zip, workbook, &relationships); !s)
         return s;
     TSharedStringsHandler strings;
-    for (const auto& [id, r] : relationships)
-        if (TypeIs(r, "sharedStrings"))
-            if (TStatus s = ReadPart(zip, r.Target, strings); !s)
-                return s;
+    for (const auto& [id, r] : relationships) {
+        if (!TypeIs(r, "sharedStrings"))
+            continue;
+        std::string text;
+        if (TStatus s = zip.Read(r.Target, PartLimit, &text); !s)
+            return s;
+        std::optional<TStatus> read = ParsePlainXml(r.Target, text, strings);
+        if (!read) {
+            strings = TSharedStringsHandler();
+            read = ParseXml(r.Target, text, strings);
+        }
+        if (!*read)
+            return *read;
+    }
 
     size_t cellCount = 0;
+    std::string text;  // each sheet's XML in turn
     for (const TSheetEntry& entry : book.Sheets) {
         const auto r = relationships.find(entry.RelationshipId);
         if (r == relationships.end())
             return TStatus::Failure("sheet " + entry.Name + " has no part");
-        if (!TypeIs(r->second, "worksheet"))
+        if (!TypeIs(r->second, "worksheet") || (wanted && !wanted(entry.Name)))
             continue;
         TXlsxSheet& sheet = sheets->emplace_back();
         sheet.Name = entry.Name;
         sheet.Hidden = entry.Hidden;
-        TWorksheetHandler cells(strings.Strings, sheet.Cells, cellCount);
-        if (TStatus s = ReadPart(zip, r->second.Target, cells); !s)
+        if (TStatus s = zip.Read(r->second.Target, PartLimit, &text); !s)
             return s;
+        const size_t cellsBefore = cellCount;
+        // About one cell in every 24 bytes of a sheet's XML, as spreadsheet
+        // programs write it: room for them from the start.
+        sheet.Cells.reserve(std::min(text.size() / 24, CellLimit));
+        std::optional<TStatus> read;
+        {
+            TWorksheetHandler cells(strings.Strings, sheet.Cells, cellCount);
+            read = ParsePlainXml(r->second.Target, text, cells);
+        }
+        if (!read) {
+            sheet.Cells.clear();
+            cellCount = cellsBefore;
+            TWorksheetHandler cells(strings.Strings, sheet.Cells, cellCount);
+            read = ParseXml(r->second.Target, text, cells);
+        }
+        if (!*read)
+            return *read;
         std::map<std::string, TRelationship> sheetRelationships;
         if (TStatus s = ReadRelationships(zip, r->second.Target, &sheetRelationships); !s)
             return s;
         for (const auto& [id, related] : sheetRelationships)
             if (TypeIs(related, "comments")) {
-                TCommentsHandler notes;
-                if (TStatus s = ReadPart(zip, related.Target, notes); !s)
+                if (TStatus s = zip.Read(related.Target, PartLimit, &text); !s)
                     return s;
+                TCommentsHandler notes;
+                std::optional<TStatus> read = ParsePlainXml(related.Target, text, notes);
+                if (!read) {
+                    notes = TCommentsHandler();
+                    read = ParseXml(related.Target, text, notes);
+                }
+                if (!*read)
+                    return *read;
                 sheet.Notes = std::move(notes.Notes);
             }
     }

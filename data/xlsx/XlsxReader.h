@@ -13,6 +13,7 @@
 
 #include "base/Status.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,7 @@ struct TXlsxSheet {
 inline constexpr int XlsxMaxRows = 1048576;
 inline constexpr int XlsxMaxColumns = 16384;
 
-// The worksheets in the workbook's order (chart sheets are left out).
-TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets);
+// The worksheets in the workbook's order (chart sheets are left out); with
+// `wanted`, only those whose name it accepts (the others are not read).
+TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
+                 const std::function<bool(std::string_view name)>& wanted = {});

@@ -6,7 +6,8 @@ validations of an export (every editable cell has one; id cells offer the
 drop-down list of their ids), a workbook edited by a script changes exactly
 the edited fields, and a refused one names its cells and writes nothing.
 
-Usage: workbook_cli_test.py QUARNEL_TABLES QUARNEL_DEMO
+Usage: workbook_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
+(EMULATOR, such as wine, starts the programs of a cross build.)
 """
 import csv
 import os
@@ -24,10 +25,11 @@ from openpyxl.utils import get_column_letter, range_boundaries
 
 TABLES = None
 DEMO = None
+EMULATOR = []
 
 
 def run(*args):
-    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True)
+    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -60,7 +62,7 @@ def list_values(book, formula):
 class WorkbookCli(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix='quarnel-xlsx-')
-        subprocess.run([DEMO, self.dir], check=True, capture_output=True)
+        subprocess.run([*EMULATOR, DEMO, self.dir], check=True, capture_output=True)
         self.exe = os.path.join(self.dir, 'EBOOT.BIN')
         # Looking leaves the file as it is: the export shows the tables as the
         # first open for writing converts them, which the first import does.
@@ -270,6 +272,16 @@ class WorkbookCli(unittest.TestCase):
         code, _, err = run('export', self.exe, self.path('Tables.XLSX'))
         self.assertEqual(code, 0, err)
         self.assertTrue(zipfile_has_workbook(self.path('Tables.XLSX')))
+        # A name outside ASCII, in a folder named so too (on Windows the
+        # writer is handed UTF-8 and opens the file through the wide API).
+        os.mkdir(self.path('表格'))
+        book = self.path('表格', '全部表格.xlsx')
+        code, _, err = run('export', self.exe, book)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(zipfile_has_workbook(book))
+        self.assertEqual(os.listdir(self.path('表格')), ['全部表格.xlsx'])
+        code, _, err = run('import', self.exe, book)
+        self.assertEqual(code, 0, err)
 
 
 def zipfile_has_workbook(path):
@@ -279,5 +291,5 @@ def zipfile_has_workbook(path):
 
 
 if __name__ == '__main__':
-    TABLES, DEMO = sys.argv[1], sys.argv[2]
+    TABLES, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -3,6 +3,7 @@
 // the others, every id finds its unit at the place the layout tables give
 // and back, a stored field changes only its own bits, and the id rules.
 
+#include "data/Captions.h"
 #include "data/Schema.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -90,6 +91,73 @@ TEST(Schema, EveryIdHasItsPartsAndEachKeyOnce)
                 EXPECT_GE(run.FirstId, table.FirstId) << part.Key;
                 EXPECT_LE(run.LastId, table.LastId) << part.Key;
             }
+    }
+}
+
+// A column's caption is what the user reads for it in the window, the
+// tables and the history: every field and switch has one in each edition,
+// the same for a key that several parts share, and no two columns of a table
+// read alike (but the two unnamed statuses, both rows "空" of the form).
+TEST(Schema, EveryColumnHasACaptionOfItsOwnInEachEdition)
+{
+    for (const TEdition edition : {TEdition::Simplified, TEdition::Traditional})
+        for (const TTableDef& table : Schema()) {
+            std::map<std::string, std::string> captionOfKey = {{"id", ColumnCaption(table.Key, "id", edition)}};
+            auto note = [&](const std::string& key, const TCaption& caption) {
+                const std::string& text = caption.In(edition);
+                EXPECT_FALSE(text.empty()) << table.Key << "." << key;
+                EXPECT_EQ(ColumnCaption(table.Key, key, edition), text) << table.Key << "." << key;
+                const auto [at, added] = captionOfKey.emplace(key, text);
+                EXPECT_EQ(at->second, text) << table.Key << "." << key << " has two captions";
+            };
+            for (const TPartDef& part : table.Parts)
+                for (const TFieldDef& field : part.Fields)
+                    note(field.Key, field.Caption);
+            for (const TSwitchDef& setting : table.Switches)
+                note(setting.Key, setting.Caption);
+            std::map<std::string, std::string> keyOfCaption;
+            for (const auto& [key, text] : captionOfKey) {
+                if (key.find(".unused") != std::string::npos)
+                    continue;
+                const auto [at, added] = keyOfCaption.emplace(text, key);
+                EXPECT_TRUE(added) << table.Key << ": " << key << " and " << at->second << " both read " << text;
+            }
+        }
+}
+
+// Captions of a group's bits, of numbered fields and of the id, as the
+// tables' headers show them; a key no table has is named as it is.
+TEST(Schema, ComposedCaptionsNameTheGroupAndTheRow)
+{
+    struct TCase {
+        const char* Table;
+        const char* Key;
+        const char* Simplified;
+        const char* Traditional;
+    };
+    const TCase cases[] = {
+        {"jobs", "status_permanent.blind", "永久状态: 失明", "永久狀態: 失明"},
+        {"item_attrs", "status_at_start.critical", "战斗初始状态: 濒死", "戰鬥初始狀態: 瀕死"},
+        {"jobs", "equip.onion_gear", "可用装备: 洋葱装", "可用裝備: 洋蔥裝"},
+        {"jobs", "nullify.holy", "无效: 圣", "無效: 聖"},
+        {"item_attrs", "strengthen.dark", "强化: 暗", "強化: 暗"},
+        {"skills", "element.wind", "风属性", "風屬性"},
+        {"items", "element.fire", "炎属性", "炎屬性"},
+        {"items", "weapon.two_hands_only", "武器类型: 两手专用", "武器類型: 兩手專用"},
+        {"skills", "flag.unpredictable_hit", "无法预测命中率", "無法預測命中率"},
+        {"skills", "calc.multiple5", "算术类型: ５", "算術類型: ５"},
+        {"jobs", "innate3", "常备技能 3", "常備技能 3"},
+        {"jobs", "ma_mult", "魔法AT补正率", "魔法AT補正率"},
+        {"jobs", "speed_growth", "Speed成长率", "Speed成長率"},
+        {"learn_sets", "slot16", "习得表 16", "習得表 16"},
+        {"special", "level8_jp", "职业升级所需Jp 8", "職業升級所需Jp 8"},
+        {"poach", "id", "编号", "編號"},
+        {"jobs", "innate9", "innate9", "innate9"},
+        {"nowhere", "move", "move", "move"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ColumnCaption(c.Table, c.Key, TEdition::Simplified), c.Simplified) << c.Table << "." << c.Key;
+        EXPECT_EQ(ColumnCaption(c.Table, c.Key, TEdition::Traditional), c.Traditional) << c.Table << "." << c.Key;
     }
 }
 

@@ -149,6 +149,87 @@ TEST(Adler32, MatchesZlibsValuesAndContinues)
     EXPECT_EQ(Adler32(ff), 0x149A302Cu);
 }
 
+// The vector sums against the definition (a and b reduced after every
+// byte), at lengths around the blocks and reductions, from every alignment,
+// and continued from a value with both halves large.
+TEST(Adler32, AgreesWithTheDefinitionAtEveryLengthAndAlignment)
+{
+    std::vector<uint8_t> bytes(3 * 5552 + 100);
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<uint8_t>(seed >> 23);
+    }
+    for (size_t i = 0; i < 200; ++i)
+        bytes[1000 + i] = 0xFF;  // a stretch of the largest bytes
+    auto definition = [](std::span<const uint8_t> data, uint32_t adler) {
+        uint32_t a = adler & 0xFFFF, b = adler >> 16;
+        for (uint8_t x : data) {
+            a = (a + x) % 65521;
+            b = (b + a) % 65521;
+        }
+        return (b << 16) | a;
+    };
+    const size_t lengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 100, 5535, 5536, 5537, 5552, 5553, 11072, 11104, 16756};
+    for (size_t offset = 0; offset < 4; ++offset)
+        for (size_t length : lengths)
+            for (uint32_t start : {1u, 0xFFF0FFF0u}) {
+                const auto piece = std::span<const uint8_t>(bytes).subspan(offset, length);
+                EXPECT_EQ(Adler32(piece, start), definition(piece, start))
+                    << "offset " << offset << ", length " << length << ", from " << start;
+            }
+}
+
+// A window told where the two can differ makes the same bytes as one that
+// compares them all: changes at the ends, inside, in ranges that touch or
+// hold no difference at all; and an unchanged window's, given only the
+// checksum, equals a compared one's.
+TEST(Vcdiff, AWindowToldWhereItChangedIsTheComparedWindow)
+{
+    constexpr uint32_t Size = 4096;
+    std::vector<uint8_t> original(Size);
+    for (uint32_t i = 0; i < Size; ++i)
+        original[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Changed;        // positions whose byte differs
+        std::vector<TVcdiffRange> Told;       // what the window is told
+    };
+    const TCase cases[] = {
+        {"first and last byte", {0, Size - 1}, {{0, 1}, {Size - 1, Size}}},
+        {"inside wider ranges", {100, 101, 102, 3000}, {{90, 110}, {2990, 3010}}},
+        {"across two ranges that touch", {499, 500, 501}, {{400, 500}, {500, 600}}},
+        {"a told range without a difference", {2000}, {{10, 20}, {1990, 2010}}},
+        {"no difference, one range told", {}, {{0, Size}}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> current = original;
+        for (uint32_t at : c.Changed)
+            current[at] ^= 0x5A;
+        std::vector<uint8_t> compared, told;
+        ASSERT_TRUE(EncodeVcdiffWindow(8192, original, current, {{TVcdiffRange{0, Size}}}, &compared)) << c.Name;
+        ASSERT_TRUE(EncodeVcdiffWindow(8192, original, current, c.Told, &told)) << c.Name;
+        EXPECT_EQ(told, compared) << c.Name;
+    }
+    std::vector<uint8_t> compared, unchanged;
+    ASSERT_TRUE(EncodeVcdiffWindow(8192, original, original, {{TVcdiffRange{0, Size}}}, &compared));
+    ASSERT_TRUE(EncodeUnchangedVcdiffWindow(8192, Size, Adler32(original), &unchanged));
+    EXPECT_EQ(unchanged, compared);
+    // Nothing told: the original is not needed.
+    std::vector<uint8_t> untold;
+    ASSERT_TRUE(EncodeVcdiffWindow(8192, {}, original, {}, &untold));
+    EXPECT_EQ(untold, compared);
+
+    const TVcdiffRange disordered[] = {{100, 200}, {150, 300}};
+    const TVcdiffRange outside[] = {{4000, Size + 1}};
+    std::vector<uint8_t> refused;
+    EXPECT_FALSE(EncodeVcdiffWindow(0, original, original, disordered, &refused));
+    EXPECT_FALSE(EncodeVcdiffWindow(0, original, original, outside, &refused));
+    EXPECT_FALSE(EncodeUnchangedVcdiffWindow(0, 0, 1, &refused));
+    EXPECT_FALSE(EncodeUnchangedVcdiffWindow(0, VcdiffMaxWindowSize + 1, 1, &refused));
+    EXPECT_TRUE(refused.empty());
+}
+
 // Each window carries the checksum of what it makes: given an original
 // with one byte changed where the patch copies, xdelta3 refuses.
 TEST(Vcdiff, AWrongOriginalIsRefusedByXdelta3)

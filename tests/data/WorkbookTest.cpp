@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #if QUARNEL_XLSX
+#include "data/xlsx/XlsxReader.h"
+#include "data/xlsx/XlsxWriter.h"
+
 #include <zip.h>
 #endif
 
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -210,6 +214,141 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     EXPECT_EQ(ReadCell(*data, table, *byKey["power"], 5), 7);
     EXPECT_EQ(ReadCell(*data, table, *byKey["weapon.melee"], 5), 1);
     EXPECT_EQ(ReadCell(*data, table, *byKey["price"], 6), 2345);
+}
+
+// Names are compared by their local part: a sheet written with a prefix
+// reads as one without, and a namespace declaration on a cell ("xmlns:r")
+// is not its reference "r".
+TEST_F(WorkbookTest, PrefixedSheetsAndNamespaceDeclarationsReadAsPlainOnes)
+{
+    std::map<std::string, std::string> parts = ForeignWorkbook("");
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    parts["xl/worksheets/sheet1.xml"] =
+        "<s:worksheet xmlns:s=\"" + main + "\"><s:sheetData>"
+        "<s:row r=\"1\"><s:c r=\"A1\" t=\"inlineStr\"><s:is><s:t>id</s:t></s:is></s:c>"
+        "<s:c xmlns:r=\"urn:elsewhere\" r=\"C1\" t=\"inlineStr\"><s:is><s:t>price</s:t></s:is></s:c></s:row>"
+        "<s:row r=\"2\"><s:c r=\"A2\" t=\"inlineStr\"><s:is><s:t>05</s:t></s:is></s:c>"
+        "<s:c r=\"C2\" xmlns:r=\"urn:elsewhere\"><s:v>12</s:v></s:c></s:row>"
+        "</s:sheetData></s:worksheet>";
+    parts.erase("xl/worksheets/_rels/sheet1.xml.rels");
+    std::vector<TTableSheet> sheets;
+    const TStatus read = ReadWorkbook(Zip(parts), &sheets);
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].Header, (std::vector<std::string>{"id", "price"}));
+    EXPECT_EQ(sheets[0].Columns, (std::vector<int>{0, 2}));
+    ASSERT_EQ(sheets[0].Rows.size(), 1u);
+    EXPECT_EQ(sheets[0].Rows[0].Cells, (std::vector<std::string>{"05", "12"}));
+    EXPECT_TRUE(sheets[0].Rows[0].IsNumber(1));
+}
+
+// The writer's cells as a reader finds them: text that XML escapes, space
+// at either end, characters outside ASCII, numbers at the ends of their
+// range, cells across a row's gaps; an empty string without a style is no
+// cell, a hidden sheet is hidden, and a sheet without cells is one.
+TEST(XlsxWriter, CellsReadBackAsWritten)
+{
+    TXlsxWriter book;
+    TXlsxWriter::TSheet& sheet = book.AddSheet("a&b");
+    const std::string texts[] = {"a&b<c>d\"e'", " leading", "trailing ", "tab\tand\nline", "中文 繁體", "x"};
+    for (size_t i = 0; i < std::size(texts); ++i)
+        sheet.WriteString(0, static_cast<int>(2 * i), texts[i], i % 2 ? TXlsxWriter::TStyle::Text : TXlsxWriter::TStyle::Plain);
+    sheet.WriteString(1, 0, "");
+    sheet.WriteNumber(1, 1, INT64_MIN + 1);
+    sheet.WriteNumber(1, 27, INT64_MAX, TXlsxWriter::TStyle::Header);
+    sheet.AddNote(0, 0, "note & key");
+    book.AddSheet("empty").Hide();
+
+    std::vector<TXlsxSheet> sheets;
+    const std::string bytes = book.Bytes();
+    const TStatus read = ReadXlsx(bytes, &sheets);
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].Name, "a&b");
+    EXPECT_FALSE(sheets[0].Hidden);
+    std::vector<std::tuple<int, int, std::string, bool>> cells;
+    for (const TXlsxCell& cell : sheets[0].Cells)
+        cells.emplace_back(cell.Row, cell.Column, cell.Text, cell.Number);
+    std::vector<std::tuple<int, int, std::string, bool>> expected;
+    for (size_t i = 0; i < std::size(texts); ++i)
+        expected.emplace_back(1, static_cast<int>(2 * i), texts[i], false);
+    expected.emplace_back(2, 1, std::to_string(INT64_MIN + 1), true);
+    expected.emplace_back(2, 27, std::to_string(INT64_MAX), true);
+    EXPECT_EQ(cells, expected);
+    ASSERT_EQ(sheets[0].Notes.size(), 1u);
+    EXPECT_EQ(sheets[0].Notes[0].Text, "note & key");
+    EXPECT_EQ(sheets[1].Name, "empty");
+    EXPECT_TRUE(sheets[1].Hidden);
+    EXPECT_TRUE(sheets[1].Cells.empty());
+    // The same tables make the same bytes.
+    EXPECT_EQ(book.Bytes(), bytes);
+}
+
+// A sheet's XML in every form a parser reads it the same: references,
+// comments, quotes of either kind, space inside tags, empty elements; and
+// forms that the quick reading leaves to the full parser (line ends to
+// normalise, CDATA, a document type, a byte order mark, another encoding's
+// declaration); the cells come out the same. A sheet that is not well-formed
+// is refused with the parser's reason, however it begins.
+TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string cells = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+                              "<c r=\"B1\"><v>12</v></c></row>";
+    struct TCase {
+        const char* Name;
+        std::string Xml;
+    };
+    const TCase cases[] = {
+        {"plain", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
+                      "</sheetData></worksheet>"},
+        {"comments, single quotes, space in tags",
+         "<!-- made by hand --><worksheet xmlns='" + main + "' ><sheetData ><!-- rows -->"
+         "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+         "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
+        {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
+                               "</sheetData></worksheet>"},
+        {"CDATA", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                  "<![CDATA[a<b&c 中文]]></t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+        {"document type", "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
+                              "</sheetData></worksheet>"},
+        {"byte order mark", "\xEF\xBB\xBF<worksheet xmlns=\"" + main + "\"><sheetData>" + cells + "</sheetData></worksheet>"},
+        {"another encoding declared, ASCII bytes",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main + "\"><sheetData>"
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+         "<c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::map<std::string, std::string> parts = ForeignWorkbook("");
+        parts["xl/worksheets/sheet1.xml"] = c.Xml;
+        std::vector<TXlsxSheet> sheets;
+        const TStatus read = ReadXlsx(Zip(parts), &sheets);
+        ASSERT_TRUE(read) << read.Reason();
+        ASSERT_FALSE(sheets.empty());
+        ASSERT_EQ(sheets[0].Cells.size(), 2u);
+        EXPECT_EQ(sheets[0].Cells[0].Text, "a<b&c 中文");
+        EXPECT_FALSE(sheets[0].Cells[0].Number);
+        EXPECT_EQ(sheets[0].Cells[1].Text, "12");
+        EXPECT_EQ(sheets[0].Cells[1].Column, 1);
+    }
+
+    const std::string broken[] = {
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" r=\"B1\"><v>1</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 &nbsp;</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 \xC3</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+    };
+    for (const std::string& xml : broken) {
+        SCOPED_TRACE(xml);
+        std::map<std::string, std::string> parts = ForeignWorkbook("");
+        parts["xl/worksheets/sheet1.xml"] = xml;
+        std::vector<TXlsxSheet> sheets;
+        const TStatus read = ReadXlsx(Zip(parts), &sheets);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.Reason().find("xl/worksheets/sheet1.xml:1: "), std::string::npos) << read.Reason();
+    }
 }
 
 TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)

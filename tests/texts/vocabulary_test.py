@@ -4,7 +4,7 @@
 
 Sweeps every text of both editions with OpenCC: the window's texts (the tr()
 sources as lupdate finds them now, and their Traditional translations), the
-name tables, the core's column captions (data/Captions.cpp and columns.csv as
+name tables, the core's column captions (data/SchemaTables.cpp and columns.csv as
 quarnel-tables writes it in each edition), the core's messages
 (data/Messages.cpp) and value descriptions and the desktop entries and AppStream
 data. A Traditional text must be unchanged by s2twp (Simplified to Traditional
@@ -213,13 +213,22 @@ def name_tables(sweep, root):
 
 
 def core_captions(sweep, root):
-    with open(os.path.join(root, "data", "Captions.cpp"), encoding="utf-8") as f:
-        source = f.read()
-    pairs = re.findall(r'\{"([^"]*)", "([^"]*)"\}', source)
-    if not pairs:
-        sweep.faults.append("data/Captions.cpp: no caption pairs found")
-    for simplified, traditional in pairs:
-        sweep.translation("data/Captions.cpp", simplified, traditional)
+    """The fields' captions as the schema declares them (Text("简体", "繁體")
+    and the rows of bit groups, {"key", "简体", "繁體"}), and the id's."""
+    patterns = {
+        "SchemaTables.cpp": [r'Text\("([^"]*)",\s*"([^"]*)"\)', r'\{"[a-z0-9_]+", "([^"]*)", "([^"]*)"\}'],
+        "Captions.cpp": [r'\{"([^"]*)", "([^"]*)"\}'],
+    }
+    found = 0
+    for name, expressions in patterns.items():
+        with open(os.path.join(root, "data", name), encoding="utf-8") as f:
+            source = f.read()
+        for expression in expressions:
+            for simplified, traditional in re.findall(expression, source):
+                sweep.translation(f"data/{name}", simplified, traditional)
+                found += 1
+    if found < 180:
+        sweep.faults.append(f"data/SchemaTables.cpp, data/Captions.cpp: only {found} captions found")
 
 
 def core_messages(sweep, root):

@@ -49,6 +49,8 @@ private slots:
     void workbookAndWarnings();
     void importWritesAsThePageWrites_data();
     void importWritesAsThePageWrites();
+    void importKeepsWhatTheFormWroteBeforeIt_data();
+    void importKeepsWhatTheFormWroteBeforeIt();
     void exportAsksBeforeAFolderOfOtherFiles_data();
     void exportAsksBeforeAFolderOfOtherFiles();
 };
@@ -295,6 +297,45 @@ void TTablesCommandsTest::importWritesAsThePageWrites()
         QVERIFY(written[byImport] != file.Before);
     }
     QCOMPARE(DifferingBytes(written[0], written[1]), QStringList());
+}
+
+void TTablesCommandsTest::importKeepsWhatTheFormWroteBeforeIt_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("range");  // the weapon's range in the file afterwards
+    QTest::newRow("written") << int(TUnwrittenAnswer::Write) << 9;
+    QTest::newRow("discarded") << int(TUnwrittenAnswer::Discard) << 3;
+}
+
+// The import was checked before the question about the form's unwritten
+// edits: an edit written then, in a record the import also writes, stays
+// in the file beside the import's values.
+void TTablesCommandsTest::importKeepsWhatTheFormWroteBeforeIt()
+{
+    QFETCH(int, answer);
+    QFETCH(int, range);
+    constexpr uint32_t RangeAt = 0, PowerAt = 4;  // bytes of the weapon record
+    TItemFile file;
+    file.Exe.SetByte(Weapon(ItemId) + RangeAt, 3);
+    file.Exe.SetByte(Weapon(ItemId) + PowerAt, 10);
+    TWindow window;
+    QVERIFY(file.OpenIn(window));
+    window.Main->JumpTo(PageItem, ItemId);
+    window.TypeValue("UDWRange", 9);
+
+    const std::filesystem::path dir = file.Dir.Path("import");
+    WriteFile(dir / "items.csv", "id,power\r\n05,77\r\n");
+    window.Prompts->FoldersToChoose << QString::fromStdString(dir.string());
+    window.Prompts->UnwrittenAnswers = {static_cast<TUnwrittenAnswer>(answer)};
+    window.Prompts->Answers << true;
+    window.Trigger("ImportTables");
+    QCOMPARE(window.Prompts->UnwrittenQuestions.size(), 1);
+    QCOMPARE(window.Prompts->Questions, 1);
+
+    QCOMPARE(int(file.ByteNow(Weapon(ItemId) + RangeAt)), range);
+    QCOMPARE(int(file.ByteNow(Weapon(ItemId) + PowerAt)), 77);
+    QCOMPARE(window.Find<TSpinner>("UDWRange")->Position(), range);
+    QCOMPARE(window.Find<TSpinner>("UDWp")->Position(), 77);
 }
 
 void TTablesCommandsTest::exportAsksBeforeAFolderOfOtherFiles_data()

@@ -35,19 +35,19 @@ void THuntPage::Build()
     panel_ = AddPanel("HuntPanel");
     panel_->setEnabled(false);
 
-    const QString captions[2] = {tr("密猎1"), tr("密猎2")};
     const char* names[2] = {"SelHunt1", "SelHunt2"};
     for (size_t i = 0; i < items_.size(); ++i) {
         const int y = FirstRowY + RowStep * static_cast<int>(i);
-        AddCaption(panel_, captions[i], CaptionX, y, CaptionWidth);
+        const TPartDef& part = SchemaPart("poach", i == 0 ? "first" : "second");
+        binders_[i].emplace(part);
+        QLabel* caption = AddCaption(panel_, binders_[i]->Caption(part.Fields.front().Key), CaptionX, y, CaptionWidth);
         // Row r is the item of ItemMap row r + 1: item 0 has no row, an empty combo stands for it.
         items_[i] = new TComboList(names[i], host_.Rows().ItemsWithoutNone, panel_);
         items_[i]->setGeometry(ComboX, y, ComboWidth, ControlHeight);
+        caption->setBuddy(items_[i]);
         storedIds_[i] = AddCaption(panel_, QString(), StoredX, y, StoredWidth);
         storedIds_[i]->setObjectName(i == 0 ? "Hunt1Stored" : "Hunt2Stored");
         // No row stores item 0 once the user cleared the combo; untouched, the stored id stays.
-        const TPartDef& part = SchemaPart("poach", i == 0 ? "first" : "second");
-        binders_[i].emplace(part);
         binders_[i]->BindId(items_[i], part.Fields.front().Key, host_.Maps().Items.Map, TMapRows::Trimmed, 0);
     }
 }

@@ -29,12 +29,12 @@ int RowY(int first, int row) { return first + RowStep * row; }
 
 // A captioned spinner over a field of the kind entry on row `row` of the
 // kind's controls, with the field's range.
-TSpinner* AddKindSpinner(QWidget* panel, TBinder& kind, const QString& caption, const char* upDown, const char* edit,
-                         const char* key, int row)
+TSpinner* AddKindSpinner(QWidget* panel, TBinder& kind, const char* upDown, const char* edit, const char* key, int row)
 {
-    AddCaption(panel, caption, CaptionX, RowY(KindRowY, row), CaptionWidth);
+    QLabel* caption = AddCaption(panel, kind.Caption(key), CaptionX, RowY(KindRowY, row), CaptionWidth);
     const TFieldDef& field = kind.Field(key);
     auto* spinner = new TSpinner(upDown, edit, field.Min, field.Max, panel);
+    caption->setBuddy(spinner);
     spinner->setGeometry(ControlX, RowY(KindRowY, row), ControlWidth, ControlHeight);
     kind.Bind(spinner, key);
     return spinner;
@@ -77,16 +77,20 @@ TItemPage::TCommonControls& TItemPage::BuildPanel(TPanel which, const char* pane
     common.Record.emplace(SchemaPart("items", "item"));
     const TFieldDef& price = common.Record->Field("price");
 
-    AddCaption(panel, tr("售价"), CaptionX, RowY(FirstRowY, 0), CaptionWidth);
+    QLabel* priceCaption = AddCaption(panel, common.Record->Caption("price"), CaptionX, RowY(FirstRowY, 0), CaptionWidth);
     common.Price = new TSpinner(priceUpDown, priceEdit, price.Min, price.Max, panel);
+    priceCaption->setBuddy(common.Price);
     common.Price->setGeometry(ControlX, RowY(FirstRowY, 0), ControlWidth, ControlHeight);
 
-    AddCaption(panel, tr("遭遇战敌方装备出现时期"), CaptionX, RowY(FirstRowY, 1), CaptionWidth);
+    QLabel* periodCaption = AddCaption(panel, common.Record->Caption("period"), CaptionX, RowY(FirstRowY, 1), CaptionWidth);
     common.Period = new TComboList(period, periodRows_, panel);
+    periodCaption->setBuddy(common.Period);
     common.Period->setGeometry(ControlX, RowY(FirstRowY, 1), ControlWidth, ControlHeight);
 
-    AddCaption(panel, tr("附加数据"), CaptionX, RowY(FirstRowY, 2), CaptionWidth);
+    QLabel* attributeCaption =
+        AddCaption(panel, common.Record->Caption("attribute"), CaptionX, RowY(FirstRowY, 2), CaptionWidth);
     common.Attribute = new TComboList(attribute, attributeRows_, panel);
+    attributeCaption->setBuddy(common.Attribute);
     common.Attribute->setGeometry(ControlX, RowY(FirstRowY, 2), ControlWidth, ControlHeight);
     // A user change lists again the items that carry the attribute shown on
     // the attribute page (the list reads the records in memory, so it does
@@ -115,9 +119,9 @@ void TItemPage::BuildWeaponPanel()
         BuildPanel(WeaponPanel, "ItemWPanel", "UDPrice", "EditPrice", "SelAppear", "SelAdd", "BtnToItemS");
     QWidget* panel = common.Panel;
     TBinder& kind = common.Kind.emplace(SchemaPart("items", "weapon"));
-    udWRange_ = AddKindSpinner(panel, kind, tr("攻击距离"), "UDWRange", "EditWRange", "range", 0);
-    udWp_ = AddKindSpinner(panel, kind, tr("武器威力"), "UDWp", "EditWp", "power", 1);
-    udWEv_ = AddKindSpinner(panel, kind, tr("武器格挡"), "UDWEv", "EditWEv", "evade", 2);
+    udWRange_ = AddKindSpinner(panel, kind, "UDWRange", "EditWRange", "range", 0);
+    udWp_ = AddKindSpinner(panel, kind, "UDWp", "EditWp", "power", 1);
+    udWEv_ = AddKindSpinner(panel, kind, "UDWEv", "EditWEv", "evade", 2);
 
     // Row i of both lists is flag i of its group, in the schema's order.
     const int flagsX = ControlX + JumpButtonWidth + 8;
@@ -142,8 +146,8 @@ void TItemPage::BuildShieldPanel()
     TCommonControls& common =
         BuildPanel(ShieldPanel, "ItemSPanel", "UDSPrice", "EditSPrice", "SelSAppear", "SelSAdd", "BtnSToItemS");
     TBinder& kind = common.Kind.emplace(SchemaPart("items", "evade"));
-    udPEV_ = AddKindSpinner(common.Panel, kind, tr("物理闪避"), "UDPEV", "EditPEV", "phys_evade", 0);
-    udMEV_ = AddKindSpinner(common.Panel, kind, tr("魔法闪避"), "UDMEV", "EditMEV", "magic_evade", 1);
+    udPEV_ = AddKindSpinner(common.Panel, kind, "UDPEV", "EditPEV", "phys_evade", 0);
+    udMEV_ = AddKindSpinner(common.Panel, kind, "UDMEV", "EditMEV", "magic_evade", 1);
 }
 
 void TItemPage::BuildArmourPanel()
@@ -152,8 +156,8 @@ void TItemPage::BuildArmourPanel()
     TCommonControls& common =
         BuildPanel(ArmourPanel, "ItemAPanel", "UDAPrice", "EditAPrice", "SelAAppear", "SelAAdd", "BtnAToItemS");
     TBinder& kind = common.Kind.emplace(SchemaPart("items", "bonus"));
-    udHPP_ = AddKindSpinner(common.Panel, kind, tr("HP+"), "UDHPP", "EditHPP", "hp_bonus", 0);
-    udMPP_ = AddKindSpinner(common.Panel, kind, tr("MP+"), "UDMPP", "EditMPP", "mp_bonus", 1);
+    udHPP_ = AddKindSpinner(common.Panel, kind, "UDHPP", "EditHPP", "hp_bonus", 0);
+    udMPP_ = AddKindSpinner(common.Panel, kind, "UDMPP", "EditMPP", "mp_bonus", 1);
 }
 
 void TItemPage::BuildConsumablePanel()

@@ -52,19 +52,18 @@ void TItemStPage::Build()
     struct TBonus {
         const char* UpDown;
         const char* Edit;
-        QString Caption;
         const char* Key;
     };
     const TBonus bonuses[5] = {
-        {"UDIAT", "EditIAT", tr("物理AT+"), "pa"}, {"UDIMT", "EditIMT", tr("魔法AT+"), "ma"},
-        {"UDISP", "EditISP", tr("Speed+"), "speed"}, {"UDIMV", "EditIMV", tr("Move+"), "move"},
-        {"UDIJMP", "EditIJMP", tr("Jump+"), "jump"},
+        {"UDIAT", "EditIAT", "pa"},       {"UDIMT", "EditIMT", "ma"},     {"UDISP", "EditISP", "speed"},
+        {"UDIMV", "EditIMV", "move"},     {"UDIJMP", "EditIJMP", "jump"},
     };
     for (size_t i = 0; i < bonuses_.size(); ++i) {
         const int x = Margin + BonusColumnWidth * static_cast<int>(i);
-        AddCaption(panel_, bonuses[i].Caption, x, BonusCaptionY, BonusColumnWidth - Gap);
+        QLabel* caption = AddCaption(panel_, binder_->Caption(bonuses[i].Key), x, BonusCaptionY, BonusColumnWidth - Gap);
         const TFieldDef& field = binder_->Field(bonuses[i].Key);
         bonuses_[i] = new TSpinner(bonuses[i].UpDown, bonuses[i].Edit, field.Min, field.Max, panel_);
+        caption->setBuddy(bonuses_[i]);
         bonuses_[i]->setGeometry(x, BonusY, BonusWidth, ControlHeight);
         binder_->Bind(bonuses_[i], field.Key);
     }

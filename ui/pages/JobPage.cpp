@@ -51,8 +51,9 @@ void TJobPage::BuildPanel()
     // Action skill set and innate skills: two rows, captions at the left.
     const int row1 = 2;
     const int row2 = row1 + RowHeight + 2;
-    label(tr("职业技能"), 2, row1, LabelWidth);
+    QLabel* skillSetCaption = label(binder_->Caption("skill_set"), 2, row1, LabelWidth);
     selASkill_ = new TComboList("SelASkill", host_.Rows().SkillSets, panel);
+    skillSetCaption->setBuddy(selASkill_);
     selASkill_->setGeometry(52, row1, 124, RowHeight);
     btnToLearn_ = new QToolButton(panel);
     btnToLearn_->setObjectName("BtnToLearn");
@@ -96,16 +97,18 @@ void TJobPage::BuildPanel()
     }
     // Stepping stone, Move and Jump to the right of the grid.
     const int sideX = 52 + 5 * 56 + 6;
-    checkRide_ = new QCheckBox(tr("可作垫脚石"), panel);
+    checkRide_ = new QCheckBox(binder_->Caption("stepping_stone"), panel);
     checkRide_->setObjectName("CheckRide");
     checkRide_->setGeometry(sideX, gridRow1, 120, RowHeight);
-    label(tr("Move"), sideX, gridRow2, 30);
+    QLabel* moveCaption = label(binder_->Caption("move"), sideX, gridRow2, 30);
     const TFieldDef& move = binder_->Field("move");
     udMove_ = new TSpinner("UDMove", "EditMove", move.Min, move.Max, panel);
+    moveCaption->setBuddy(udMove_);
     udMove_->setGeometry(sideX + 30, gridRow2, 44, RowHeight);
-    label(tr("Jump"), sideX + 80, gridRow2, 30);
+    QLabel* jumpCaption = label(binder_->Caption("jump"), sideX + 80, gridRow2, 30);
     const TFieldDef& jump = binder_->Field("jump");
     udJump_ = new TSpinner("UDJump", "EditJump", jump.Min, jump.Max, panel);
+    jumpCaption->setBuddy(udJump_);
     udJump_->setGeometry(sideX + 110, gridRow2, 44, RowHeight);
 
     // Status sets, one check list on each tab.

@@ -46,14 +46,14 @@ QLabel* TSkillPage::NewCaption(const QString& text, QWidget* panel, int x, int y
     return label;
 }
 
-TSpinner* TSkillPage::NewSpinner(TSkillKind kind, const QString& caption, const char* name, const char* key,
-                                 QWidget* panel, int x, int y, int captionWidth)
+TSpinner* TSkillPage::NewSpinner(TSkillKind kind, const char* name, const char* key, QWidget* panel, int x, int y,
+                                 int captionWidth)
 {
     const QString upDown = QString::fromLatin1(name);
     TBinder& binder = BinderOf(kind);
     const TFieldDef& field = binder.Field(key);
     auto* spinner = new TSpinner("UD" + upDown, "Edit" + upDown, field.Min, field.Max, panel);
-    QLabel* label = NewCaption(caption, panel, x, y, captionWidth);
+    QLabel* label = NewCaption(binder.Caption(key), panel, x, y, captionWidth);
     label->setBuddy(spinner);
     spinner->setGeometry(x + captionWidth, y, 52, RowHeight);
     binder.Bind(spinner, key);
@@ -68,13 +68,13 @@ QWidget* TSkillPage::BuildSkillPanel()
     constexpr int CellWidth = 118, CaptionWidth = 56;
     auto cellX = [](int column) { return Margin + column * CellWidth; };
     constexpr int Row1 = Margin, Row2 = Margin + RowHeight + 6;
-    udRange_ = NewSpinner(Full, tr("攻击距离"), "Range", "range", panel, cellX(0), Row1, CaptionWidth);
-    udArea_ = NewSpinner(Full, tr("水平范围"), "Area", "area", panel, cellX(1), Row1, CaptionWidth);
-    udVert_ = NewSpinner(Full, tr("垂直范围"), "Vert", "vertical_area", panel, cellX(2), Row1, CaptionWidth);
-    udAim_ = NewSpinner(Full, tr("命中参数"), "Aim", "hit", panel, cellX(3), Row1, CaptionWidth);
-    udPower_ = NewSpinner(Full, tr("追加WT"), "Power", "power", panel, cellX(0), Row2, CaptionWidth);
-    udSpeed_ = NewSpinner(Full, tr("发动速度"), "Speed", "speed", panel, cellX(1), Row2, CaptionWidth);
-    udMpU_ = NewSpinner(Full, tr("消耗MP"), "MpU", "mp_cost", panel, cellX(2), Row2, CaptionWidth);
+    udRange_ = NewSpinner(Full, "Range", "range", panel, cellX(0), Row1, CaptionWidth);
+    udArea_ = NewSpinner(Full, "Area", "area", panel, cellX(1), Row1, CaptionWidth);
+    udVert_ = NewSpinner(Full, "Vert", "vertical_area", panel, cellX(2), Row1, CaptionWidth);
+    udAim_ = NewSpinner(Full, "Aim", "hit", panel, cellX(3), Row1, CaptionWidth);
+    udPower_ = NewSpinner(Full, "Power", "power", panel, cellX(0), Row2, CaptionWidth);
+    udSpeed_ = NewSpinner(Full, "Speed", "speed", panel, cellX(1), Row2, CaptionWidth);
+    udMpU_ = NewSpinner(Full, "MpU", "mp_cost", panel, cellX(2), Row2, CaptionWidth);
 
     const QStringList flags = QStringList{
         tr("射程同武器装备"), tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
@@ -98,7 +98,7 @@ QWidget* TSkillPage::BuildSkillPanel()
 
     // The effect names can be long: the list takes the whole width under its caption.
     const int effectTop = selSFlag_->geometry().bottom() + 8;
-    QLabel* caption = NewCaption(tr("附加状态"), panel, Margin, effectTop, PanelWidth - 2 * Margin);
+    QLabel* caption = NewCaption(BinderOf(Full).Caption("effect"), panel, Margin, effectTop, PanelWidth - 2 * Margin);
     selEffect_ = new TComboList("SelEffect", host_.Rows().Effects, panel);
     selEffect_->setGeometry(Margin, effectTop + RowHeight, PanelWidth - 2 * Margin, RowHeight);
     caption->setBuddy(selEffect_);
@@ -110,7 +110,7 @@ QWidget* TSkillPage::BuildSkillPanel()
 QWidget* TSkillPage::BuildItemPanel()
 {
     QWidget* panel = NewPanel(TSkillKind::ItemUse, "SkillIPanel", "item_use");
-    QLabel* caption = NewCaption(tr("使用物品"), panel, Margin, Margin, 60);
+    QLabel* caption = NewCaption(BinderOf(TSkillKind::ItemUse).Caption("item"), panel, Margin, Margin, 60);
     selItem_ = new TComboList("SelItem", host_.Rows().Items, panel);
     selItem_->setGeometry(Margin + 60, Margin, 200, RowHeight);
     caption->setBuddy(selItem_);
@@ -123,7 +123,7 @@ QWidget* TSkillPage::BuildThrowPanel()
     QWidget* panel = NewPanel(TSkillKind::Throw, "SkillTPanel", "throw");
     const QStringList kinds = ThrowKindTexts();
     Q_ASSERT(kinds.size() == ChoiceRowCount(TRowSet::ThrowKinds));
-    QLabel* caption = NewCaption(tr("投掷物品类型"), panel, Margin, Margin, 84);
+    QLabel* caption = NewCaption(BinderOf(TSkillKind::Throw).Caption("throw"), panel, Margin, Margin, 84);
     selThrow_ = new TComboList("SelThrow", new QStringListModel(kinds, panel), panel);
     selThrow_->setGeometry(Margin + 84, Margin, 120, RowHeight);
     caption->setBuddy(selThrow_);
@@ -136,8 +136,8 @@ QWidget* TSkillPage::BuildJumpPanel()
 {
     using enum TSkillKind;
     QWidget* panel = NewPanel(Jump, "SkillJPanel", "jump");
-    udJHorz_ = NewSpinner(Jump, tr("水平距离"), "JHorz", "horizontal", panel, Margin, Margin, 60);
-    udJVert_ = NewSpinner(Jump, tr("垂直距离"), "JVert", "vertical", panel, Margin, Margin + RowHeight + 6, 60);
+    udJHorz_ = NewSpinner(Jump, "JHorz", "horizontal", panel, Margin, Margin, 60);
+    udJVert_ = NewSpinner(Jump, "JVert", "vertical", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 
@@ -145,9 +145,9 @@ QWidget* TSkillPage::BuildChargePanel()
 {
     using enum TSkillKind;
     QWidget* panel = NewPanel(Charge, "SkillChPanel", "charge");
-    udChSpeed_ = NewSpinner(Charge, tr("蓄力速度"), "ChSpeed", "charge_speed", panel, Margin, Margin, 60);
+    udChSpeed_ = NewSpinner(Charge, "ChSpeed", "charge_speed", panel, Margin, Margin, 60);
     // A stored bonus of 0 shows, and is kept, as 0; the user enters 1 to 100.
-    udChBonus_ = NewSpinner(Charge, tr("伤害加成"), "ChBonus", "charge_bonus", panel, Margin, Margin + RowHeight + 6, 60);
+    udChBonus_ = NewSpinner(Charge, "ChBonus", "charge_bonus", panel, Margin, Margin + RowHeight + 6, 60);
     return panel;
 }
 
@@ -167,7 +167,7 @@ QWidget* TSkillPage::BuildCalcPanel()
 QWidget* TSkillPage::BuildPassivePanel()
 {
     QWidget* panel = NewPanel(TSkillKind::Passive, "SkillPPanel", "passive");
-    QLabel* caption = NewCaption(tr("被动技能属性"), panel, Margin, Margin, 84);
+    QLabel* caption = NewCaption(BinderOf(TSkillKind::Passive).Caption("passive"), panel, Margin, Margin, 84);
     // Row v is passive value v: the name of the v-th passive skill (blank for the unnamed ones).
     const TNameTable& skills = host_.Names().SkillNames;
     QStringList abilities;

@@ -42,9 +42,10 @@ private:
     // A kind's panel and the binder of its part.
     QWidget* NewPanel(TSkillKind kind, const char* name, const char* part);
     QLabel* NewCaption(const QString& text, QWidget* panel, int x, int y, int width);
-    // A captioned spinner over the field `key` of the kind's part, with the field's range.
-    TSpinner* NewSpinner(TSkillKind kind, const QString& caption, const char* name, const char* key, QWidget* panel,
-                         int x, int y, int captionWidth);
+    // A spinner over the field `key` of the kind's part, with the field's
+    // range, captioned by the field.
+    TSpinner* NewSpinner(TSkillKind kind, const char* name, const char* key, QWidget* panel, int x, int y,
+                         int captionWidth);
     TBinder& BinderOf(TSkillKind kind) { return *binders_[static_cast<size_t>(kind)]; }
 
     int SelectedSkill() const;  // -1 without a selected row

@@ -3,6 +3,7 @@
 
 #include "document/Document.h"
 #include "ui/Controls.h"
+#include "ui/Edition.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -57,12 +58,11 @@ void TSpecialPage::Build()
 
     // The switches change nothing until Write.
     constexpr int SwitchesTop = LevelTop + 2 * RowHeight + 14;
-    const QString switchTexts[] = {tr("Brave过低/Faith过高不警告不离队"), tr("洋葱剑士可获得经验"),
-                                   tr("真洋葱剑士可获得经验")};
     const char* switchNames[] = {"CheckBF", "CheckY1", "CheckY2"};
     Q_ASSERT(special.Switches.size() == std::size(switchNames));
     for (int i = 0; i < 3; ++i) {
-        auto* box = new QCheckBox(switchTexts[i], this);
+        const TCaption& caption = special.Switches[static_cast<size_t>(i)].Caption;
+        auto* box = new QCheckBox(QString::fromStdString(caption.In(WindowEdition())), this);
         box->setObjectName(switchNames[i]);
         // As wide as its caption: a click beside the text does not tick it.
         box->setGeometry(Margin, SwitchesTop + i * (RowHeight + 4), box->sizeHint().width(), RowHeight);
@@ -72,7 +72,7 @@ void TSpecialPage::Build()
     constexpr int KillTop = SwitchesTop + 3 * (RowHeight + 4) + 10;
     TBinder& kills = values_.emplace_back(*special.Part("dark_knight"));
     const TFieldDef& killField = kills.Part().Fields.front();
-    auto* killCaption = new QLabel(tr("暗黑骑士升级所需杀人数"), this);
+    auto* killCaption = new QLabel(kills.Caption(killField.Key), this);
     killCaption->setGeometry(Margin, KillTop, 150, RowHeight);
     auto* udDkKill = new TSpinner("UDDkKill", "EditDKKill", killField.Min, killField.Max, this);
     udDkKill->setGeometry(Margin + 150, KillTop, 56, RowHeight);

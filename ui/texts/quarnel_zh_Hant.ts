@@ -870,14 +870,6 @@
     <context>
         <name>THuntPage</name>
         <message>
-            <source>密猎1</source>
-            <translation>密獵1</translation>
-        </message>
-        <message>
-            <source>密猎2</source>
-            <translation>密獵2</translation>
-        </message>
-        <message>
             <source>存储值 0x%1</source>
             <translation>儲存值 0x%1</translation>
         </message>
@@ -897,32 +889,8 @@
             <translation>無</translation>
         </message>
         <message>
-            <source>售价</source>
-            <translation>售價</translation>
-        </message>
-        <message>
-            <source>遭遇战敌方装备出现时期</source>
-            <translation>遭遇戰敵方裝備出現時期</translation>
-        </message>
-        <message>
-            <source>附加数据</source>
-            <translation>附加數據</translation>
-        </message>
-        <message>
             <source>-&gt;物品附加数据</source>
             <translation>-&gt;物品附加數據</translation>
-        </message>
-        <message>
-            <source>攻击距离</source>
-            <translation>攻擊距離</translation>
-        </message>
-        <message>
-            <source>武器威力</source>
-            <translation>武器威力</translation>
-        </message>
-        <message>
-            <source>武器格挡</source>
-            <translation>武器格擋</translation>
         </message>
         <message>
             <source>武器类型</source>
@@ -965,48 +933,12 @@
             <translation>魔法屬性</translation>
         </message>
         <message>
-            <source>物理闪避</source>
-            <translation>物理閃避</translation>
-        </message>
-        <message>
-            <source>魔法闪避</source>
-            <translation>魔法閃避</translation>
-        </message>
-        <message>
-            <source>HP+</source>
-            <translation>HP+</translation>
-        </message>
-        <message>
-            <source>MP+</source>
-            <translation>MP+</translation>
-        </message>
-        <message>
             <source>没有选中的物品</source>
             <translation>沒有選中的物品</translation>
         </message>
     </context>
     <context>
         <name>TItemStPage</name>
-        <message>
-            <source>物理AT+</source>
-            <translation>物理AT+</translation>
-        </message>
-        <message>
-            <source>魔法AT+</source>
-            <translation>魔法AT+</translation>
-        </message>
-        <message>
-            <source>Speed+</source>
-            <translation>Speed+</translation>
-        </message>
-        <message>
-            <source>Move+</source>
-            <translation>Move+</translation>
-        </message>
-        <message>
-            <source>Jump+</source>
-            <translation>Jump+</translation>
-        </message>
         <message>
             <source>永久状态</source>
             <translation>永久狀態</translation>
@@ -1055,10 +987,6 @@
     <context>
         <name>TJobPage</name>
         <message>
-            <source>职业技能</source>
-            <translation>職業技能</translation>
-        </message>
-        <message>
             <source>-&gt;技能习得表</source>
             <translation>-&gt;技能習得表</translation>
         </message>
@@ -1099,18 +1027,6 @@
             <translation>補正率</translation>
         </message>
         <message>
-            <source>可作垫脚石</source>
-            <translation>可作墊腳石</translation>
-        </message>
-        <message>
-            <source>Move</source>
-            <translation>Move</translation>
-        </message>
-        <message>
-            <source>Jump</source>
-            <translation>Jump</translation>
-        </message>
-        <message>
             <source>永久状态</source>
             <translation>永久狀態</translation>
         </message>
@@ -1141,18 +1057,6 @@
     </context>
     <context>
         <name>TJpPage</name>
-        <message>
-            <source>学习该技能需要JP</source>
-            <translation>學習該技能需要JP</translation>
-        </message>
-        <message>
-            <source>被击中后习得几率</source>
-            <translation>被擊中後習得幾率</translation>
-        </message>
-        <message>
-            <source>不能学习只能通过被击中习得</source>
-            <translation>不能學習只能通過被擊中習得</translation>
-        </message>
         <message>
             <source>-&gt;技能数据</source>
             <translation>-&gt;技能數據</translation>
@@ -1552,34 +1456,6 @@
     <context>
         <name>TSkillPage</name>
         <message>
-            <source>攻击距离</source>
-            <translation>攻擊距離</translation>
-        </message>
-        <message>
-            <source>水平范围</source>
-            <translation>水平範圍</translation>
-        </message>
-        <message>
-            <source>垂直范围</source>
-            <translation>垂直範圍</translation>
-        </message>
-        <message>
-            <source>命中参数</source>
-            <translation>命中參數</translation>
-        </message>
-        <message>
-            <source>追加WT</source>
-            <translation>追加WT</translation>
-        </message>
-        <message>
-            <source>发动速度</source>
-            <translation>發動速度</translation>
-        </message>
-        <message>
-            <source>消耗MP</source>
-            <translation>消耗MP</translation>
-        </message>
-        <message>
             <source>射程同武器装备</source>
             <translation>射程同武器裝備</translation>
         </message>
@@ -1696,34 +1572,6 @@
             <translation>無法預測命中率</translation>
         </message>
         <message>
-            <source>附加状态</source>
-            <translation>附加狀態</translation>
-        </message>
-        <message>
-            <source>使用物品</source>
-            <translation>使用物品</translation>
-        </message>
-        <message>
-            <source>投掷物品类型</source>
-            <translation>投擲物品類型</translation>
-        </message>
-        <message>
-            <source>水平距离</source>
-            <translation>水平距離</translation>
-        </message>
-        <message>
-            <source>垂直距离</source>
-            <translation>垂直距離</translation>
-        </message>
-        <message>
-            <source>蓄力速度</source>
-            <translation>蓄力速度</translation>
-        </message>
-        <message>
-            <source>伤害加成</source>
-            <translation>傷害加成</translation>
-        </message>
-        <message>
             <source>算术类型</source>
             <translation>算術類型</translation>
         </message>
@@ -1760,10 +1608,6 @@
             <translation>３</translation>
         </message>
         <message>
-            <source>被动技能属性</source>
-            <translation>被動技能屬性</translation>
-        </message>
-        <message>
             <source>物品使用技能只能指定00到FF号物品</source>
             <translation>物品使用技能只能指定00到FF號物品</translation>
         </message>
@@ -1773,22 +1617,6 @@
         <message>
             <source>职业升级所需Jp</source>
             <translation>職業升級所需Jp</translation>
-        </message>
-        <message>
-            <source>Brave过低/Faith过高不警告不离队</source>
-            <translation>Brave過低/Faith過高不警告不離隊</translation>
-        </message>
-        <message>
-            <source>洋葱剑士可获得经验</source>
-            <translation>洋蔥劍士可獲得經驗</translation>
-        </message>
-        <message>
-            <source>真洋葱剑士可获得经验</source>
-            <translation>真洋蔥劍士可獲得經驗</translation>
-        </message>
-        <message>
-            <source>暗黑骑士升级所需杀人数</source>
-            <translation>暗黑騎士升級所需殺人數</translation>
         </message>
     </context>
     <context>
