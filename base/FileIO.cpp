@@ -309,6 +309,30 @@ TStatus RemoveFile(const std::filesystem::path& path)
     return PlatformRemove(path);
 }
 
+TStatus WriteFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes)
+{
+    std::filesystem::path fresh = target;
+    fresh += NewFileSuffix;
+    static_cast<void>(RemoveFile(fresh));
+    TStatus status;
+    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
+    if (status)
+        status = file.WriteAt(0, bytes);
+    if (status)
+        status = file.Sync();
+    if (status)
+        status = file.Close();
+    if (status)
+        status = RenameOver(fresh, target);
+    if (status)
+        status = SyncDirectoryOf(target);
+    if (!status) {
+        file.Close();
+        static_cast<void>(RemoveFile(fresh));
+    }
+    return status;
+}
+
 bool IsWindowsDeviceName(const std::filesystem::path& name)
 {
     // The system reads the name up to its first dot, without the spaces

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 enum class TOpenMode { ReadShared, ReadWriteExclusive, ReadOwnShared, CreateReadWriteExclusive, CreateNew };
@@ -101,6 +102,18 @@ bool PathIsTaken(const std::filesystem::path& path);
 TStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file; a missing one is success.
 TStatus RemoveFile(const std::filesystem::path& path);
+
+// The suffix of a file being written beside its place, before its rename.
+inline constexpr std::string_view NewFileSuffix = ".quarnel-new";
+// Writes `bytes` as the file `target`: created new beside it (NewFileSuffix),
+// made durable, renamed over it and the rename made durable. A link in its
+// place keeps its target, and an old file stays whole until the new one is;
+// a failure removes the new file and leaves `target` as it was.
+TStatus WriteFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+inline TStatus WriteFileReplacing(const std::filesystem::path& target, std::string_view text)
+{
+    return WriteFileReplacing(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 // Paths on Windows. Every function of this layer hands the system an
 // absolute path with the \\?\ prefix, which lifts the old limit of 260

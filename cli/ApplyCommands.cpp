@@ -9,7 +9,6 @@
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/Tool.h"
-#include "data/TableFiles.h"
 #include "data/patch/ChangeSet.h"
 
 #include <climits>
@@ -177,7 +176,7 @@ int Changes(const TOptions& options)
     // Written new and renamed over: never through a link, and an old change
     // set stays whole until the new one is.
     if (TStatus written = WriteFileReplacing(out, ChangeSetCsv(changes)); !written)
-        return Say(options, written.Reason());
+        return Say(options, "cannot write " + options.Arguments[1] + ": " + written.Reason());
     PrintError("wrote %zu field(s) to %s\n", changes.size(), options.Arguments[1].c_str());
     return ExitDone;
 }

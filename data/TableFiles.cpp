@@ -110,29 +110,6 @@ TStatus ReadTableFolder(const fs::path& folder, std::vector<TTableFile>* files)
     return TStatus::Success();
 }
 
-TStatus WriteFileReplacing(const fs::path& target, std::string_view text)
-{
-    fs::path fresh = target;
-    fresh += NewFileSuffix;
-    static_cast<void>(RemoveFile(fresh));
-    TStatus status;
-    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
-    if (status)
-        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    if (status)
-        status = file.Sync();
-    if (status)
-        status = file.Close();
-    if (status)
-        status = RenameOver(fresh, target);
-    if (!status) {
-        file.Close();
-        static_cast<void>(RemoveFile(fresh));
-        return status.Within("cannot write " + target.string());
-    }
-    return status;
-}
-
 TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> files, bool force)
 {
     if (TStatus made = CreateFolders(folder); !made)
@@ -165,6 +142,6 @@ TStatus WriteTableFiles(const fs::path& folder, std::span<const TTableFile> file
         static_cast<void>(RemoveFile(leftover));
     for (const TTableFile& file : files)
         if (TStatus written = WriteFileReplacing(folder / file.Name, file.Text); !written)
-            return written;
-    return files.empty() ? TStatus::Success() : SyncDirectoryOf(folder / files.front().Name);
+            return written.Within("cannot write " + (folder / file.Name).string());
+    return TStatus::Success();
 }

@@ -16,6 +16,7 @@
 // mix with the tables); what an export killed midway left behind under our
 // temporary names is removed.
 
+#include "base/FileIO.h"
 #include "base/Status.h"
 #include "data/Tables.h"
 
@@ -23,12 +24,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 inline constexpr int64_t MaxTableFileSize = int64_t{32} << 20;
-// The suffix of a file being written, before its rename.
-inline constexpr std::string_view NewFileSuffix = ".quarnel-new";
 
 TStatus ReadTableFile(const std::filesystem::path& path, std::string* bytes);
 // The .csv files of a folder, in name order.
@@ -38,8 +36,3 @@ TStatus ReadTableFolder(const std::filesystem::path& folder, std::vector<TTableF
 // holding other entries than the files' names is refused
 // (TRefusal::FolderHoldsOtherFiles, First: how many) and nothing is written.
 TStatus WriteTableFiles(const std::filesystem::path& folder, std::span<const TTableFile> files, bool force);
-// Writes `text` as the file `target`: a new file beside it (NewFileSuffix),
-// made durable, then renamed over it, so a link in its place keeps its
-// target and an old file stays whole until the new one is. A failure names
-// `target` and leaves it as it was.
-TStatus WriteFileReplacing(const std::filesystem::path& target, std::string_view text);

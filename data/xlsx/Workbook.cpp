@@ -306,33 +306,15 @@ TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTable
 {
     const std::string bytes = TWorkbookWriter(data, edition, values.value_or(LanguageOf(edition)), names).Bytes();
     // Written beside the target, made durable and renamed over it once
-    // complete. What a killed export left there goes first (".partial":
-    // the name earlier versions wrote under).
-    std::filesystem::path fresh = path;
-    fresh += NewFileSuffix;
+    // complete; created there, never through a link. What a killed export
+    // left there goes first (".partial": the name earlier versions wrote
+    // under).
     std::filesystem::path older = path;
     older += ".partial";
     static_cast<void>(RemoveFile(older));
-    static_cast<void>(RemoveFile(fresh));
-    // Created here, never through a link.
-    TStatus status;
-    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
-    if (status)
-        status = file.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (status)
-        status = file.Sync();
-    if (status)
-        status = file.Close();
-    if (status)
-        status = RenameOver(fresh, path);
-    if (status)
-        status = SyncDirectoryOf(path);
-    if (!status) {
-        file.Close();
-        static_cast<void>(RemoveFile(fresh));
+    if (TStatus status = WriteFileReplacing(path, bytes); !status)
         return TStatus::Failure(status.Code(), "cannot write " + path.string() + ": " + status.Reason());
-    }
-    return status;
+    return TStatus::Success();
 }
 
 TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets)

@@ -2,7 +2,8 @@
 // The file layer: only the create mode creates a file, the modes keep each
 // other (and other programs) out as the sharing rules say, names reach the
 // system whole, reads stop at the end of the file, positions are 64-bit,
-// failed writes are reported, and planned faults fire on the call they were
+// failed writes are reported, a file written in another's place is durable
+// before it takes the name, and planned faults fire on the call they were
 // planned for.
 
 #include "base/FileIO.h"
@@ -381,6 +382,47 @@ TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
 // Paths past the 260 characters (MAX_PATH) that Windows took before long
 // paths, in folders made by the file layer: every operation of the layer
 // reaches the file, and the folder listing finds it.
+// A file written in the place of another (a change set, an export's
+// tables, a workbook): its bytes are durable before it takes the name and
+// the rename after, and a write that fails at any step leaves the old file
+// whole and no new one beside it.
+TEST(FileLayer, AFileReplacingAnotherIsDurableFirstAndAFailureKeepsTheOld)
+{
+    testsupport::TTempDir dir;
+    const std::filesystem::path target = dir / "set.csv";
+    const auto contents = [&] {
+        std::ifstream in(target, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(target, std::ios::binary) << "the old change set";
+    std::vector<TFileEvent> trace;
+    TraceFileOps(&trace);
+    const TStatus written = WriteFileReplacing(target, "table,id\r\n");
+    TraceFileOps(nullptr);
+    ASSERT_TRUE(written) << written.Reason();
+    EXPECT_EQ(contents(), "table,id\r\n");
+    std::vector<TFileEvent::TKind> kinds;
+    for (const TFileEvent& e : trace)
+        kinds.push_back(e.Kind);
+    const std::vector<TFileEvent::TKind> expected = {TFileEvent::Open, TFileEvent::Write, TFileEvent::Sync,
+                                                     TFileEvent::Close, TFileEvent::Replace,
+                                                     TFileEvent::SyncDirectory};
+    EXPECT_EQ(kinds, expected);
+    ASSERT_EQ(trace.size(), expected.size());
+    EXPECT_EQ(trace[4].Path, target);
+
+    for (const TFileFault fault :
+         {TFileFault::OpenFails, TFileFault::ShortWrite, TFileFault::SyncFails, TFileFault::CloseFails}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        PlanFileFault(fault);
+        const TStatus failed = WriteFileReplacing(target, "a new change set");
+        ClearFileFaults();
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(contents(), "table,id\r\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "set.csv.quarnel-new"));
+    }
+}
+
 TEST(FileLayer, PathsOfThreeHundredCharactersWork)
 {
     testsupport::TTempDir dir;

@@ -3,10 +3,8 @@
 // under its names (a symbolic or hard link keeps its target), refuses a
 // folder of other files unless asked, and removes what a killed export left;
 // reading takes regular files only, without waiting on a FIFO, and not a
-// file larger than any table; a file written in the place of another is
-// durable before its rename, and a failed write leaves the old one whole.
+// file larger than any table.
 
-#include "base/FileIO.h"
 #include "data/TableFiles.h"
 #include "tests/data/DataTestSupport.h"
 
@@ -74,43 +72,6 @@ TEST(TableFiles, ExportReplacesWhatStandsUnderItsNamesAndNothingElse)
     // A folder not there yet is made.
     ASSERT_TRUE(WriteTableFiles(dir / "new" / "folder", Export, false));
     EXPECT_EQ(Contents(dir / "new" / "folder" / "items.csv"), Export[0].Text);
-}
-
-// One file written in the place of another (a change set, each table of an
-// export): the new file's bytes are durable before it takes the name, and a
-// write that fails at any step leaves the old file whole and no new one.
-TEST(TableFiles, AFileIsMadeDurableBeforeItReplacesTheOld)
-{
-    testsupport::TTempDir dir;
-    const fs::path target = dir / "set.csv";
-    Put(target, "the old change set");
-    std::vector<TFileEvent> trace;
-    TraceFileOps(&trace);
-    const TStatus written = WriteFileReplacing(target, "table,id\r\n");
-    TraceFileOps(nullptr);
-    ASSERT_TRUE(written) << written.Reason();
-    EXPECT_EQ(Contents(target), "table,id\r\n");
-    std::vector<TFileEvent::TKind> kinds;
-    for (const TFileEvent& e : trace)
-        if (e.Kind != TFileEvent::Read)
-            kinds.push_back(e.Kind);
-    const std::vector<TFileEvent::TKind> expected = {TFileEvent::Open, TFileEvent::Write, TFileEvent::Sync,
-                                                     TFileEvent::Close, TFileEvent::Replace};
-    EXPECT_EQ(kinds, expected);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back().Path, target);
-
-    for (const TFileFault fault :
-         {TFileFault::OpenFails, TFileFault::ShortWrite, TFileFault::SyncFails, TFileFault::CloseFails}) {
-        SCOPED_TRACE(static_cast<int>(fault));
-        PlanFileFault(fault);
-        const TStatus failed = WriteFileReplacing(target, "a new change set");
-        ClearFileFaults();
-        EXPECT_FALSE(failed);
-        EXPECT_NE(failed.Reason().find("cannot write " + target.string()), std::string::npos) << failed.Reason();
-        EXPECT_EQ(Contents(target), "table,id\r\n");
-        EXPECT_FALSE(fs::exists(dir / "set.csv.quarnel-new"));
-    }
 }
 
 TEST(TableFiles, ReadingTakesRegularFilesOfATablesSize)
