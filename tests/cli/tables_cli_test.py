@@ -159,6 +159,14 @@ class TablesCli(unittest.TestCase):
         code, out, err = run('export', other, self.path('out'))
         self.assertEqual(code, 2)
         self.assertIn('neither the executable', err)
+        self.assertTrue(err.rstrip().endswith('it is 15 bytes'), err)
+        # A file named as an image that is none says it cannot be read as one.
+        zeros = self.path('zeros.iso')
+        with open(zeros, 'wb') as f:
+            f.write(bytes(40000))
+        code, out, err = run('export', zeros, self.path('out'))
+        self.assertEqual(code, 2)
+        self.assertIn('cannot be read as an ISO 9660 image', err)
 
     def test_the_manual_page_names_what_the_help_names(self):
         """dist/quarnel-tables.1 cannot fall behind the program: each
