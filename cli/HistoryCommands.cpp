@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -204,6 +205,20 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
     return ExitDone;
 }
 
+// Whether a look at the file, which writes nothing (not even the first-open
+// conversion an open for writing would make), already shows that a command
+// has nothing to do. A file the look cannot open is left to the open for
+// writing, which says why.
+bool LooksLike(const TOptions& options, const std::function<bool(const TDocument&)>& nothingToDo)
+{
+    TOpenRequest request;
+    request.Path = ArgumentPath(options.Arguments[0]);
+    request.Access = TFileStore::TAccess::ReadOnly;
+    request.AllowBootBin = options.BootBin;
+    std::unique_ptr<TDocument> look = TDocument::Open(request, nullptr);
+    return look && look->Journal().Usable() && nothingToDo(*look);
+}
+
 int Undo(const TOptions& options)
 {
     uint64_t change = 0;
@@ -216,6 +231,8 @@ int Undo(const TOptions& options)
     } else if (options.BackTo) {
         return UsageError(options.Command, "--back-to needs a change number");
     }
+    if (change == 0 && LooksLike(options, [](const TDocument& d) { return d.UndoState().Done.empty(); }))
+        return Say(options, "nothing to undo", ExitRefused);
     int code = ExitError;
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
@@ -245,6 +262,8 @@ int Undo(const TOptions& options)
 
 int Redo(const TOptions& options)
 {
+    if (LooksLike(options, [](const TDocument& d) { return d.UndoState().Undone.empty(); }))
+        return Say(options, "nothing to redo", ExitRefused);
     int code = ExitError;
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
@@ -259,6 +278,12 @@ int Redo(const TOptions& options)
 
 int Revert(const TOptions& options)
 {
+    // Nothing recorded: the file is its own original (a first open that
+    // would convert it is not a change to take back).
+    if (LooksLike(options, [](const TDocument& d) { return d.Transactions().empty(); })) {
+        Print("the file is as it was before its first change\n");
+        return ExitDone;
+    }
     int code = ExitError;
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
@@ -285,7 +310,10 @@ int Patch(const TOptions& options)
     int64_t bytes = 0;
     const TPatchScope scope = options.ExecutableOnly ? TPatchScope::Executable : TPatchScope::WholeFile;
     if (TStatus s = document->ExportPatch(ArgumentPath(options.Arguments[1]), scope, options.Force, &bytes); !s)
-        return Say(options, "no patch written: " + s.Reason(), ExitError);
+        return Say(options,
+                   "no patch written: " + s.Reason() +
+                       (s.Refused() && s.RefusalKind() == TRefusal::PatchExists ? " (--force replaces it)" : ""),
+                   ExitError);
     Print("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
     return ExitDone;
 }

@@ -106,7 +106,13 @@ std::unique_ptr<TDocument> Open(const TOptions& options, const std::string& file
     TStatus status;
     std::unique_ptr<TDocument> document = TDocument::Open(request, &status);
     if (!document) {
-        Say(options, "cannot load " + file + ": " + status.Reason());
+        // A file that opens for looking but not for writing was not loaded
+        // for a change: that is what failed.
+        if (access == TFileStore::TAccess::ReadWrite &&
+            (status.Code() == TReason::PermissionDenied || status.Code() == TReason::ReadOnlyFileSystem))
+            Say(options, "cannot write " + file + ": " + status.Reason() + "; nothing was written");
+        else
+            Say(options, "cannot load " + file + ": " + status.Reason());
         return nullptr;
     }
     document->SetNames(options.Names);

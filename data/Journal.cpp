@@ -24,7 +24,21 @@ int64_t NowMs()
 
 std::filesystem::path JournalPathFor(const std::filesystem::path& file)
 {
-    std::filesystem::path journal = file;
+    // A file opened through a symbolic link is the file the link names: its
+    // journal lies beside that file, where an open by the file's own name
+    // finds it too. (A link that cannot be followed is left as it is: the
+    // open of the file itself then says why.)
+    std::filesystem::path target = file;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(target, error) || error)
+            break;
+        const std::filesystem::path named = std::filesystem::read_symlink(target, error);
+        if (error)
+            break;
+        target = named.is_absolute() ? named : (target.parent_path() / named).lexically_normal();
+    }
+    std::filesystem::path journal = target;
     journal += ".quarnel-journal";
     return journal;
 }

@@ -50,8 +50,11 @@ TStatus LocateExecutable(const std::filesystem::path& path, bool allowBootBin, i
     case TGameFileLocation::Unreadable: return where.Why.Within("cannot open " + path.string());
     case TGameFileLocation::NotGameFile:
         return fail(path.string() + " is neither the executable (" + std::to_string(ExecutableSize) +
-                    " bytes) nor a disc image (*.iso)");
+                    " bytes) nor a disc image (*.iso): it is " + std::to_string(where.FileSize) +
+                    (where.FileSize == 1 ? " byte" : " bytes"));
     case TGameFileLocation::NoExecutable:
+        if (!where.Why)
+            return where.Why.Within("no executable found: " + path.string() + " cannot be read as an ISO 9660 image");
         return fail("no executable found in the disc image " + path.string() + ": no file named EBOOT.BIN or BOOT.BIN of " +
                     std::to_string(ExecutableSize) + " bytes");
     case TGameFileLocation::BootBinOnly:

@@ -159,6 +159,14 @@ class TablesCli(unittest.TestCase):
         code, out, err = run('export', other, self.path('out'))
         self.assertEqual(code, 2)
         self.assertIn('neither the executable', err)
+        self.assertTrue(err.rstrip().endswith('it is 15 bytes'), err)
+        # A file named as an image that is none says it cannot be read as one.
+        zeros = self.path('zeros.iso')
+        with open(zeros, 'wb') as f:
+            f.write(bytes(40000))
+        code, out, err = run('export', zeros, self.path('out'))
+        self.assertEqual(code, 2)
+        self.assertIn('cannot be read as an ISO 9660 image', err)
 
     def test_the_manual_page_names_what_the_help_names(self):
         """dist/quarnel-tables.1 cannot fall behind the program: each
@@ -365,6 +373,15 @@ class TablesCli(unittest.TestCase):
         # the journal's first change.
         out = self.path('out')
         original = shutil.copy(self.exe, self.path('original.bin'))
+        # With nothing recorded, undo, redo and revert have nothing to do and
+        # write nothing: not even the conversion an open for writing makes.
+        fresh = shutil.copy(self.exe, self.path('fresh.bin'))
+        for command, expected in (('undo', (1, '', 'quarnel-tables undo: nothing to undo\n')),
+                                  ('redo', (1, '', 'quarnel-tables redo: nothing to redo\n')),
+                                  ('revert', (0, 'the file is as it was before its first change\n', ''))):
+            self.assertEqual(run(command, fresh), expected, command)
+            self.assertEqual(read(fresh), read(original), command)
+            self.assertFalse(os.path.exists(fresh + '.quarnel-journal'), command)
         self.assertEqual(run('export', self.exe, out)[0], 0)
         self.assertEqual(read(self.exe), read(original))
         rows, price, old, new = self.change_first_price(out)
@@ -493,7 +510,9 @@ class TablesCli(unittest.TestCase):
         existing = self.path('existing.xdelta')
         with open(existing, 'wb') as f:
             f.write(b'mine')
-        self.assertEqual(run('patch', self.exe, existing)[0], 2)
+        code, stdout, err = run('patch', self.exe, existing)
+        self.assertEqual(code, 2, err)
+        self.assertIn('(--force replaces it)', err)
         self.assertEqual(read(existing), b'mine')
         self.assertEqual(run('patch', self.exe, existing, '--force')[0], 0)
         self.assertEqual(read(existing)[:4], b'\xd6\xc3\xc4\x00')

@@ -214,6 +214,37 @@ TEST(Transaction, WritesComposeAndAnAbandonedOneLeavesNoTrace)
     EXPECT_EQ(document.Transactions().size(), 1u);
 }
 
+// A file opened through a symbolic link keeps its journal beside the file
+// the link names, so its history is the same whichever name opens it.
+TEST(Transaction, AFileOpenedThroughALinkKeepsItsJournalBesideTheFile)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(TExeImage().WriteTo(path));
+    const std::vector<uint8_t> before = ReadWholeFile(path);
+    fs::create_directory(dir / "links");
+    std::error_code error;
+    fs::create_symlink("../exe.bin", dir / "links" / "link.bin", error);
+    if (error)
+        GTEST_SKIP() << "no symbolic link here: " << error.message();
+    EXPECT_EQ(JournalPathFor(dir / "links" / "link.bin"), JournalPathFor(path));
+    {
+        auto data = Load(dir / "links" / "link.bin", 0);
+        ASSERT_TRUE(data);
+        const TJobRecord job = *GetJob(data.get(), 9);
+        ASSERT_TRUE(data.Document().Begin());
+        ASSERT_TRUE(SetJob(data.get(), 9, Flipped(job, 0x0F)));
+        ASSERT_TRUE(data.Document().Commit());
+    }
+    EXPECT_TRUE(fs::exists(JournalPathFor(path)));
+    EXPECT_FALSE(fs::exists(dir / "links" / "link.bin.quarnel-journal"));
+    auto data = Load(path, 0);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data.Document().Transactions().size(), 1u) << "the change made through the link";
+    ASSERT_TRUE(data.Document().Undo());
+    EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
+}
+
 // Long work asked to stop before it writes: nothing is written, and the
 // journal is as it was.
 TEST(Progress, StoppedBeforeWritingLeavesEverythingAsItWas)

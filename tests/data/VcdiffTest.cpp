@@ -154,7 +154,7 @@ TEST(Adler32, MatchesZlibsValuesAndContinues)
 // and continued from a value with both halves large.
 TEST(Adler32, AgreesWithTheDefinitionAtEveryLengthAndAlignment)
 {
-    std::vector<uint8_t> bytes(3 * 5552 + 100);
+    std::vector<uint8_t> bytes(3 * 5552 + 104);  // the longest length from the last offset fits
     uint32_t seed = 12345;
     for (uint8_t& b : bytes) {
         seed = seed * 1103515245 + 12345;
