@@ -250,27 +250,8 @@ TStatus TJournal::Upgrade()
         const std::vector<uint8_t> encoded = EncodeTransaction(transaction);
         bytes.insert(bytes.end(), encoded.begin(), encoded.end());
     }
-    std::filesystem::path fresh = path_;
-    fresh += ".new";
-    if (TStatus removed = RemoveFile(fresh); !removed)
-        return removed.Within(journalName + " cannot be brought to the current version");
-    TStatus status;
-    TFile file = TFile::Open(fresh, TOpenMode::CreateNew, &status);
-    if (status)
-        status = file.WriteAt(0, bytes);
-    if (status)
-        status = file.Sync();
-    if (status)
-        status = file.Close();
-    if (status)
-        status = RenameOver(fresh, path_);
-    if (status)
-        status = SyncDirectoryOf(path_);
-    if (!status) {
-        file.Close();
-        static_cast<void>(RemoveFile(fresh));
-        return status.Within(journalName + " cannot be brought to the current version");
-    }
+    if (TStatus written = WriteFileReplacing(path_, bytes); !written)
+        return written.Within(journalName + " cannot be brought to the current version");
     return Open(file_, fileSize_, baseOffset_, this);
 }
 

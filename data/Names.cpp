@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/Names.h"
 
+#include "base/FileIO.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -322,20 +324,12 @@ TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
         return TStatus::Failure("cannot make the folder " + path.parent_path().string() + ": " + error.message());
-    std::filesystem::path temporary = path;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (size_t k = 0; k < table.size(); ++k)
-            out << table[k] << '\n';
-        out.flush();
-        if (!out)
-            return TStatus::Failure(TReason::IoError, "cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return TStatus::Failure("cannot replace " + path.string() + ": " + error.message());
-    }
+    // Written new beside it and renamed over: never through a link, and the
+    // old table stays whole until the new one is durable.
+    std::string text;
+    for (size_t k = 0; k < table.size(); ++k)
+        text += table[k] + '\n';
+    if (TStatus written = WriteFileReplacing(path, text); !written)
+        return written.Within("cannot write " + path.string());
     return TStatus::Success();
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/FileIO.h"
 #include "data/Names.h"
 
 #include <gtest/gtest.h>
@@ -286,7 +287,7 @@ TEST_F(UserNameFiles, SavedTablesLoadBackWhole)
     std::vector<TNameProblem> problems;
     EXPECT_EQ(LoadNameTables(TEdition::Simplified, path.parent_path(), &problems).HuntNames, hunts);
     EXPECT_TRUE(problems.empty());
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + std::string(NewFileSuffix)));
 }
 
 }  // namespace
