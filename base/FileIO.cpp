@@ -174,8 +174,9 @@ TStatus TFile::ReadExactAt(int64_t pos, std::span<uint8_t> out)
     if (!read)
         return read;
     if (got != out.size())
-        return TStatus::Failure(TReason::TooShort, "short read: " + std::to_string(got) + " of " + std::to_string(out.size()) +
-                                " bytes at position " + std::to_string(pos) + " (the file ends early)");
+        return TStatus::Failure(TReason::TooShort, "short read: " + std::to_string(got) + " of " +
+                                                       std::to_string(out.size()) + " bytes at position " +
+                                                       std::to_string(pos) + " (the file ends early)");
     return TStatus::Success();
 }
 

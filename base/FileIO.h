@@ -54,7 +54,7 @@ public:
     TFile& operator=(TFile&& other) noexcept;
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
-    ~TFile(); // closes quietly; call Close() to learn whether closing worked
+    ~TFile();  // closes quietly; call Close() to learn whether closing worked
 
     static TFile Open(const std::filesystem::path& path, TOpenMode mode, TStatus* status = nullptr);
 
@@ -166,12 +166,12 @@ void ClearFileFaults();  // also stops a trace and the hook
 struct TFileEvent {
     enum TKind { Open, Read, Write, Close, Sync, Truncate, SyncDirectory, Replace } Kind = Open;
     TOpenMode Mode = TOpenMode::ReadShared;  // Open
-    int64_t Pos = 0;             // Read, Write; Truncate: the new size
-    size_t Size = 0;             // Read, Write: bytes asked for
-    std::vector<uint8_t> Bytes;  // Write
-    int Handle = 0;              // Open .. Close, Sync, Truncate: which open file
-    std::filesystem::path Path;  // Open; SyncDirectory: the file whose folder; Replace: the target
-    std::filesystem::path From;  // Replace: the file put in its place
+    int64_t Pos = 0;                         // Read, Write; Truncate: the new size
+    size_t Size = 0;                         // Read, Write: bytes asked for
+    std::vector<uint8_t> Bytes;              // Write
+    int Handle = 0;                          // Open .. Close, Sync, Truncate: which open file
+    std::filesystem::path Path;              // Open; SyncDirectory: the file whose folder; Replace: the target
+    std::filesystem::path From;              // Replace: the file put in its place
     bool operator==(const TFileEvent&) const = default;
 };
 void TraceFileOps(std::vector<TFileEvent>* log);

@@ -58,8 +58,8 @@ namespace fileio {
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
     const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
-    const bool own = mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive ||
-                     mode == TOpenMode::CreateNew;
+    const bool own =
+        mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive || mode == TOpenMode::CreateNew;
     const int create = mode == TOpenMode::CreateReadWriteExclusive ? O_CREAT
                        : mode == TOpenMode::CreateNew              ? O_CREAT | O_EXCL
                                                                    : 0;

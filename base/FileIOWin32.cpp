@@ -19,9 +19,9 @@ namespace {
 std::string OsReason(DWORD error)
 {
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
     if (length != 0 && text) {
         int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
@@ -33,8 +33,8 @@ std::string OsReason(DWORD error)
     if (text)
         LocalFree(text);
     // The system's messages end in a full stop and a line break.
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
-                               reason.back() == ' '))
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' || reason.back() == ' '))
         reason.pop_back();
     if (reason.empty())
         reason = "system error " + std::to_string(error);
@@ -47,19 +47,19 @@ TReason ReasonOf(DWORD error)
     case ERROR_ACCESS_DENIED:
     case ERROR_NETWORK_ACCESS_DENIED: return TReason::PermissionDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:      // another program locked a range with LockFileEx
-    case ERROR_USER_MAPPED_FILE:    // another program maps the file into memory
+    case ERROR_LOCK_VIOLATION:    // another program locked a range with LockFileEx
+    case ERROR_USER_MAPPED_FILE:  // another program maps the file into memory
         return TReason::InUse;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
-    case ERROR_INVALID_NAME:        // a name no file can have ("a?b", "C:x:y")
-    case ERROR_BAD_NETPATH:         // the server of a \\server\share path is gone
-    case ERROR_BAD_NET_NAME:        // ... or its share
+    case ERROR_INVALID_NAME:  // a name no file can have ("a?b", "C:x:y")
+    case ERROR_BAD_NETPATH:   // the server of a \\server\share path is gone
+    case ERROR_BAD_NET_NAME:  // ... or its share
         return TReason::NotFound;
     case ERROR_WRITE_PROTECT: return TReason::ReadOnlyFileSystem;
     case ERROR_FILENAME_EXCED_RANGE: return TReason::NameTooLong;
-    case ERROR_DIRECTORY:           // a folder's name where a file's was expected, or the reverse
+    case ERROR_DIRECTORY:              // a folder's name where a file's was expected, or the reverse
     case ERROR_CANT_RESOLVE_FILENAME:  // a loop of symbolic links
         return TReason::NotRegularFile;
     case ERROR_DISK_FULL:
@@ -70,9 +70,8 @@ TReason ReasonOf(DWORD error)
     case ERROR_GEN_FAILURE:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-    case ERROR_NOT_READY:           // a removable drive without its medium
-    case ERROR_DEVICE_NOT_CONNECTED:
-        return TReason::IoError;
+    case ERROR_NOT_READY:  // a removable drive without its medium
+    case ERROR_DEVICE_NOT_CONNECTED: return TReason::IoError;
     default: return TReason::Other;
     }
 }
@@ -127,8 +126,8 @@ namespace fileio {
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
     const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
-    const bool own = mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive ||
-                     mode == TOpenMode::CreateNew;
+    const bool own =
+        mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive || mode == TOpenMode::CreateNew;
     const DWORD disposition = mode == TOpenMode::CreateReadWriteExclusive ? OPEN_ALWAYS
                               : mode == TOpenMode::CreateNew              ? CREATE_NEW
                                                                           : OPEN_EXISTING;
@@ -141,8 +140,8 @@ TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle*
     HANDLE h = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_SUCCESS;
     for (int waited = 0;; waited += InUsePause) {
-        h = CreateFileW(name.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
-                        disposition, flags, nullptr);
+        h = CreateFileW(name.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr, disposition,
+                        flags, nullptr);
         error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         // Those programs open a file for a moment right after it changed.
         if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())
@@ -304,7 +303,8 @@ TStatus PlatformListFiles(const std::filesystem::path& folder, std::vector<std::
         return error == ERROR_FILE_NOT_FOUND ? TStatus::Success() : OsFailure(error);
     }
     do {
-        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+        if (!(found.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
             names->emplace_back(found.cFileName);
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
@@ -318,7 +318,7 @@ TStatus PlatformCreateFolders(const std::filesystem::path& folder)
     // Past the root: \\?\C:\ or \\?\UNC\server\share\.
     size_t at = full.starts_with(L"\\\\?\\UNC\\") ? full.find(L'\\', full.find(L'\\', 8) + 1)
                 : full.starts_with(L"\\\\?\\")    ? full.find(L'\\', 4)
-                                                   : full.find(L'\\');
+                                                  : full.find(L'\\');
     while (at != std::wstring::npos) {
         const size_t end = full.find(L'\\', at + 1);
         const std::wstring part = full.substr(0, end);
@@ -338,7 +338,8 @@ TStatus PlatformCreateFolders(const std::filesystem::path& folder)
 TStatus PlatformRename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     for (int waited = 0;; waited += InUsePause) {
-        if (MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return TStatus::Success();
         const DWORD error = GetLastError();
         if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())

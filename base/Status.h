@@ -37,22 +37,22 @@ enum class TReason : uint8_t {
 // own words from the kind and the changes it names; the reason says the same
 // in English for logs, tests and the command line.
 enum class TRefusal : uint8_t {
-    Own,                // the reason is already the front end's own text (a page's check)
-    Stopped,            // the user stopped long work before anything was written
-    FilesHoldErrors,    // the table files hold errors; the messages list them
-    NoWorkbooks,        // a build without .xlsx support was given a workbook
+    Own,              // the reason is already the front end's own text (a page's check)
+    Stopped,          // the user stopped long work before anything was written
+    FilesHoldErrors,  // the table files hold errors; the messages list them
+    NoWorkbooks,      // a build without .xlsx support was given a workbook
     NothingToUndo,
     NothingToRedo,
-    ConversionIsNoEdit, // the first-open conversion is taken back only by a return to the original
-    NotInEffect,        // First: a change that is not in effect, so it cannot be undone
-    NotUndone,          // First: a change that was not undone, so it cannot be redone
-    UndoOverlapped,     // First: the change; Second: a later change that wrote the same bytes
-    RedoOverlapped,     // First and Second as for UndoOverlapped
-    PatchOverFile,      // the patch would be written over the file it is made from
-    PatchOverJournal,   // ... or over that file's change journal
-    PatchExists,        // a file is where the patch goes and replacing it was not asked for
-    FolderHoldsOtherFiles, // the export's folder holds files the export does not write; First: how many
-    ConflictsOpen,      // First: how many conflicts of the mods taken in have no side chosen
+    ConversionIsNoEdit,     // the first-open conversion is taken back only by a return to the original
+    NotInEffect,            // First: a change that is not in effect, so it cannot be undone
+    NotUndone,              // First: a change that was not undone, so it cannot be redone
+    UndoOverlapped,         // First: the change; Second: a later change that wrote the same bytes
+    RedoOverlapped,         // First and Second as for UndoOverlapped
+    PatchOverFile,          // the patch would be written over the file it is made from
+    PatchOverJournal,       // ... or over that file's change journal
+    PatchExists,            // a file is where the patch goes and replacing it was not asked for
+    FolderHoldsOtherFiles,  // the export's folder holds files the export does not write; First: how many
+    ConflictsOpen,          // First: how many conflicts of the mods taken in have no side chosen
 };
 
 class TStatus {

@@ -38,7 +38,8 @@ constexpr int64_t JobAt = 2561388 + 49 * JobId;
 const std::filesystem::path& BenchFile()
 {
     static const std::filesystem::path path = [] {
-        const auto p = std::filesystem::temp_directory_path() / ("quarnel-data-bench-" + std::to_string(getpid()) + ".bin");
+        const auto p =
+            std::filesystem::temp_directory_path() / ("quarnel-data-bench-" + std::to_string(getpid()) + ".bin");
         fixtures::TExeImage exe;  // marked converted: a load only reads
         if (!exe.WriteTo(p)) {
             std::fprintf(stderr, "cannot write %s\n", p.c_str());
@@ -135,7 +136,8 @@ void BM_CheckedWriteFloor(benchmark::State& state)
     for (auto _ : state) {
         record[24] ^= 1;
         const int fd = ::open(BenchFile().c_str(), O_RDWR | O_CLOEXEC);
-        struct stat info {}, named {};
+        struct stat info {
+        }, named{};
         if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 ||
             ::stat(BenchFile().c_str(), &named) != 0 ||
             ::pread(fd, held, sizeof held, JobAt) != static_cast<ssize_t>(sizeof held) ||
@@ -246,17 +248,17 @@ int main(int argc, char** argv)
             return;
         const auto& [setReal, setCpu] = set->second;
         const auto& [floorReal, floorCpu] = floor->second;
-        std::printf("\n%s / floor (%s), medians, target <= 1.30x:\n"
-                    "  real time: %.0f ns / %.0f ns = %.2fx\n"
-                    "  CPU time:  %.0f ns / %.0f ns = %.2fx\n",
-                    write, what, setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
+        std::printf(
+            "\n%s / floor (%s), medians, target <= 1.30x:\n"
+            "  real time: %.0f ns / %.0f ns = %.2fx\n"
+            "  CPU time:  %.0f ns / %.0f ns = %.2fx\n",
+            write, what, setReal, floorReal, setReal / floorReal, setCpu, floorCpu, setCpu / floorCpu);
     };
     ratio("BM_SetJob", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
     ratio("BM_WriteJobFields", "BM_OpenPwriteCloseFloor", "open + pwrite of 49 bytes + close");
     ratio("BM_SetJob", "BM_CheckedWriteFloor",
           "open + lock + fstat + stat of the path + pread + pwrite + pread to verify + close");
-    ratio("BM_PageWriteJournalled", "BM_DurableFloor",
-          "transaction appended + fdatasync, record pwritten + fdatasync");
+    ratio("BM_PageWriteJournalled", "BM_DurableFloor", "transaction appended + fdatasync, record pwritten + fdatasync");
     std::error_code ignored;
     std::filesystem::remove(BenchFile(), ignored);
     std::filesystem::remove(JournalPathFor(BenchFile()), ignored);

@@ -146,7 +146,7 @@ private:
     std::set<std::string> means_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

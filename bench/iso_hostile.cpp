@@ -110,7 +110,7 @@ int All(const std::string& self, const std::filesystem::path& dir, std::vector<u
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

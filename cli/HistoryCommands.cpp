@@ -114,7 +114,7 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
     const int records = RecordCount(transaction);
     const bool undone = IsUndone(transaction, model);
     Print("#%llu %s %s, %d record%s%s\n", static_cast<unsigned long long>(transaction.Sequence), when.c_str(),
-                what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
+          what.c_str(), records, records == 1 ? "" : "s", undone ? " (undone)" : "");
     PrintRecords(transaction, names);
 }
 
@@ -249,9 +249,10 @@ int Undo(const TOptions& options)
     if (TStatus s = document->Undo(change, &undone); !s) {
         const uint64_t asked = change != 0 ? change : document->UndoState().NextUndo();
         if (const auto later = document->LaterChange(asked))
-            Say(options, s.Reason() + "; \"quarnel-tables undo FILE " + std::to_string(asked) +
-                             " --back-to\" undoes it with change #" + std::to_string(later->Transaction) +
-                             " and every change in effect after it",
+            Say(options,
+                s.Reason() + "; \"quarnel-tables undo FILE " + std::to_string(asked) +
+                    " --back-to\" undoes it with change #" + std::to_string(later->Transaction) +
+                    " and every change in effect after it",
                 ExitRefused);
         else
             Failed(options, s);
@@ -296,7 +297,7 @@ int Revert(const TOptions& options)
         return ExitDone;
     }
     Print("reverted to the original as #%llu\n",
-                static_cast<unsigned long long>(document->Transactions().back().Sequence));
+          static_cast<unsigned long long>(document->Transactions().back().Sequence));
     return ExitDone;
 }
 

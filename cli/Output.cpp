@@ -20,7 +20,10 @@ bool WriteBytes(TStream stream, std::string_view bytes)
 }
 
 #ifdef _WIN32
-HANDLE StreamHandle(TStream stream) { return GetStdHandle(stream == TStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE); }
+HANDLE StreamHandle(TStream stream)
+{
+    return GetStdHandle(stream == TStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
 
 bool IsConsole(TStream stream)
 {
@@ -90,7 +93,11 @@ std::u16string Utf16(std::string_view utf8)
     size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
         char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         bool valid = length > 0 && i + static_cast<size_t>(length) <= utf8.size();
         for (int k = 1; valid && k < length; ++k) {

@@ -15,7 +15,7 @@ TNameTables NamesInEffect(const TOptions& options)
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)
         PrintError("quarnel-tables: %s line %zu: not a usable name file; the built-in names are used\n",
-                     (dir / p.File).string().c_str(), p.Line);
+                   (dir / p.File).string().c_str(), p.Line);
     return names;
 }
 
@@ -25,8 +25,7 @@ int UsageError(const std::string& command, const std::string& message)
     PrintError("quarnel-tables%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
     if (known)
         PrintError("usage: quarnel-tables %s\n", known->Usage);
-    PrintError("Try \"quarnel-tables %s--help\" for more information.\n",
-                 known ? (command + " ").c_str() : "");
+    PrintError("Try \"quarnel-tables %s--help\" for more information.\n", known ? (command + " ").c_str() : "");
     return ExitError;
 }
 
@@ -146,4 +145,3 @@ std::unique_ptr<TDocument> OpenForChange(const TOptions& options, int* code)
     }
     return document;
 }
-

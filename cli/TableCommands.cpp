@@ -17,8 +17,8 @@ namespace {
 void PrintDifference(const TFieldDifference& d, const char* prefix = "")
 {
     Print("%s%s %s%s%s %s: %s -> %s\n", prefix, d.Table.c_str(), d.IdText.c_str(), d.Name.empty() ? "" : " ",
-                d.Name.c_str(), d.Key.c_str(), ShownValue(d.Table, d.Key, d.ValueA).c_str(),
-                ShownValue(d.Table, d.Key, d.ValueB).c_str());
+          d.Name.c_str(), d.Key.c_str(), ShownValue(d.Table, d.Key, d.ValueA).c_str(),
+          ShownValue(d.Table, d.Key, d.ValueB).c_str());
 }
 
 int Export(const TOptions& options)
@@ -38,8 +38,9 @@ int Export(const TOptions& options)
     size_t files = 0;
     if (TStatus s = document->ExportTables(dir, options.Edition, options.Force, options.Language, &files); !s) {
         if (s.RefusalKind() == TRefusal::FolderHoldsOtherFiles)
-            return Say(options, s.Reason() + "; choose an empty or new folder, or give --force to write the tables "
-                                             "beside the other files");
+            return Say(options, s.Reason() +
+                                    "; choose an empty or new folder, or give --force to write the tables "
+                                    "beside the other files");
         return Say(options, s.Reason());
     }
     PrintError("wrote %zu files into %s\n", files, dir.string().c_str());

@@ -41,20 +41,21 @@ int Run(const std::vector<std::string>& args)
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
         return Help(args);
     if (args[0] == "--version") {
-        Print("quarnel-tables (Quarnel) %s\n"
-                    "Copyright 2026 Quarnel developers\n"
-                    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                    "This is free software: you are free to change and redistribute it.\n"
-                    "There is NO WARRANTY, to the extent permitted by law.\n",
-                    QUARNEL_VERSION);
+        Print(
+            "quarnel-tables (Quarnel) %s\n"
+            "Copyright 2026 Quarnel developers\n"
+            "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n",
+            QUARNEL_VERSION);
         return ExitDone;
     }
     TOptions options;
     options.Command = args[0];
     const TCommand* command = FindCommand(options.Command);
     if (!command)
-        return UsageError("", (options.Command.starts_with("-") ? "unknown option " : "unknown command ") +
-                                  options.Command);
+        return UsageError(
+            "", (options.Command.starts_with("-") ? "unknown option " : "unknown command ") + options.Command);
     if (const std::optional<int> code = ParseOptions(*command, std::span(args).subspan(1), &options))
         return *code;
     if (command->UsesNames)

@@ -15,7 +15,10 @@ struct TCaption {
     std::string Simplified;
     std::string Traditional;
 
-    const std::string& In(TEdition edition) const { return edition == TEdition::Traditional ? Traditional : Simplified; }
+    const std::string& In(TEdition edition) const
+    {
+        return edition == TEdition::Traditional ? Traditional : Simplified;
+    }
 };
 
 // The caption of a column: its field's or switch's caption, "编号" for the

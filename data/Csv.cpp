@@ -5,10 +5,7 @@
 
 namespace {
 
-bool NeedsQuotes(std::string_view field)
-{
-    return field.find_first_of(",\"\r\n") != std::string_view::npos;
-}
+bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
 
 }  // namespace
 

@@ -108,8 +108,8 @@ std::unique_ptr<TFileStore> TFileStore::Open(TGameData& data, TAccess access, TS
     std::unique_ptr<TFileStore> store(
         new TFileStore(data, access == TAccess::ReadOnly, journalling == TJournalling::On));
     TStatus opened;
-    TFile file = TFile::Open(data.FileName, store->readOnly_ ? TOpenMode::ReadShared : TOpenMode::ReadWriteExclusive,
-                             &opened);
+    TFile file =
+        TFile::Open(data.FileName, store->readOnly_ ? TOpenMode::ReadShared : TOpenMode::ReadWriteExclusive, &opened);
     if (!opened)
         return fail(opened);
     if (TStatus loaded = store->OpenOn(file); !loaded)
@@ -133,10 +133,10 @@ TStatus TFileStore::OpenOn(TFile& file)
         return TStatus::Failure("the executable cannot lie at a negative position (" +
                                 std::to_string(data_.BaseOffset) + ")");
     if (data_.BaseOffset > size_ - ExecutableSize)
-        return TStatus::Failure(TReason::TooShort, "the file does not hold the whole executable: " +
-                                                       std::to_string(ExecutableSize) + " bytes from position " +
-                                                       std::to_string(data_.BaseOffset) + " would end beyond its " +
-                                                       std::to_string(size_) + " bytes");
+        return TStatus::Failure(TReason::TooShort,
+                                "the file does not hold the whole executable: " + std::to_string(ExecutableSize) +
+                                    " bytes from position " + std::to_string(data_.BaseOffset) +
+                                    " would end beyond its " + std::to_string(size_) + " bytes");
     if (journalled_) {
         // A journal that cannot be read does not stop the open; it stops every change.
         static_cast<void>(TJournal::Open(data_.FileName, size_, data_.BaseOffset, &journal_));
@@ -160,7 +160,8 @@ TStatus TFileStore::OpenOn(TFile& file)
             const int64_t to = std::min(pos + static_cast<int64_t>(out.size()),
                                         data_.BaseOffset + run.ExeOffset + static_cast<int64_t>(run.Bytes.size()));
             for (int64_t at = from; at < to; ++at)
-                out[static_cast<size_t>(at - pos)] = run.Bytes[static_cast<size_t>(at - data_.BaseOffset - run.ExeOffset)];
+                out[static_cast<size_t>(at - pos)] =
+                    run.Bytes[static_cast<size_t>(at - data_.BaseOffset - run.ExeOffset)];
         }
         return status;
     };
@@ -202,7 +203,8 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
 {
     static_cast<void>(size);
     const TJournalScan& scan = journal_.Scan();
-    const bool tail = scan.State == TJournalState::TornTail || (scan.State == TJournalState::Damaged && scan.DamageInTail);
+    const bool tail =
+        scan.State == TJournalState::TornTail || (scan.State == TJournalState::Damaged && scan.DamageInTail);
     if (scan.State != TJournalState::Clean && !tail)
         return TStatus::Success();  // nothing recorded, or nothing used
     const int64_t base = data_.BaseOffset;
@@ -309,9 +311,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
     if (recovery == TRecovery::Applied && !uncommitted)
         return TStatus::Success();
     if (recovery == TRecovery::Foreign) {
-        journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
-                             "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) +
-                                 LostTail(tail));
+        journal_.SetUnusable(
+            tail ? TJournalState::Damaged : TJournalState::OtherFile,
+            "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) + LostTail(tail));
         return TStatus::Success();
     }
     if (uncommitted && recovery == TRecovery::Applied && scan.TornCommit) {
@@ -347,7 +349,8 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                 if (written && held != run.Bytes)
                     written = TStatus::Failure(TReason::NotVerified, "the file does not hold what was written");
                 if (!written)
-                    return written.Within("putting back the bytes before the unfinished " + Describe(lastCopy) + " failed");
+                    return written.Within("putting back the bytes before the unfinished " + Describe(lastCopy) +
+                                          " failed");
             }
             if (TStatus synced = file.Sync(); !synced)
                 return synced.Within("putting back the bytes before the unfinished " + Describe(lastCopy) + " failed");
@@ -357,7 +360,7 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
             return TStatus::Success();
         }
     }
-    findings_.Settled = uncommitted ? TOpenFindings::CommitMissing
+    findings_.Settled = uncommitted                      ? TOpenFindings::CommitMissing
                         : recovery == TRecovery::Partial ? TOpenFindings::RolledBack
                                                          : TOpenFindings::NotReached;
     findings_.Transaction = lastCopy.Sequence;
@@ -505,7 +508,8 @@ TStatus TFileStore::CheckFile(TFile& file, const std::vector<TExeRun>& before) c
         const TJournalEntry* unit = &staged_.front();
         for (const TJournalEntry& entry : staged_)
             for (const TJournalPiece& piece : entry.Pieces)
-                if (offset >= piece.ExeOffset && offset < piece.ExeOffset + piece.New.size() && unit == &staged_.front())
+                if (offset >= piece.ExeOffset && offset < piece.ExeOffset + piece.New.size() &&
+                    unit == &staged_.front())
                     unit = &entry;
         const std::string since = Reverses(kind_) && !targets_.empty()
                                       ? " since change " + std::to_string(targets_.front()) + " wrote it"
@@ -534,12 +538,13 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         const size_t known = journal_.Transactions().size();
         TStatus journalled = journal_.Refresh();
         if (journalled && journal_.Transactions().size() != known && !journal_.Transactions().empty()) {
-            const TRecovery theirs = ClassifyRecovery(journal_.Transactions().back(), [&file](int64_t pos, std::span<uint8_t> out) {
-                return file.ReadExactAt(pos, out).Ok();
-            });
+            const TRecovery theirs = ClassifyRecovery(
+                journal_.Transactions().back(),
+                [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); });
             if (theirs != TRecovery::Applied)
-                journalled = TStatus::Failure(TReason::ChangedOnDisk,
-                                              "another instance of the program left a change unfinished; open the file again");
+                journalled =
+                    TStatus::Failure(TReason::ChangedOnDisk,
+                                     "another instance of the program left a change unfinished; open the file again");
         }
         transaction.Kind = kind_;
         transaction.Targets = targets_;
@@ -607,12 +612,14 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
             // What reached the disk is not known: take the change back, so
             // that it does not stand, or leave it to the next open.
             if (restore())
-                return giveUp(synced.Within("the disk did not confirm the change, so it was taken back: the file "
-                                            "keeps its previous bytes"));
+                return giveUp(
+                    synced.Within("the disk did not confirm the change, so it was taken back: the file "
+                                  "keeps its previous bytes"));
             keepUnsettled();
-            return synced.Within("the disk did not confirm the change, and putting back the bytes before it "
-                                 "failed too: the next open keeps the change only if the file then holds all of "
-                                 "it, and otherwise puts back the bytes before it");
+            return synced.Within(
+                "the disk did not confirm the change, and putting back the bytes before it "
+                "failed too: the next open keeps the change only if the file then holds all of "
+                "it, and otherwise puts back the bytes before it");
         }
         // Renamed over while it was written: the file at its path is another
         // one, and the change went to the file that was there before.
@@ -620,8 +627,9 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         TStatus identified = IdentityOfPath(data_.FileName, &named);
         if (!identified) {
             keepUnsettled();
-            return identified.Within("the file cannot be identified after the change was written; the next open "
-                                     "keeps the change if the file holds it");
+            return identified.Within(
+                "the file cannot be identified after the change was written; the next open "
+                "keeps the change if the file holds it");
         }
         if (!(named == identity_)) {
             static_cast<void>(journal_.DropLast());
@@ -633,8 +641,10 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
     // A return to the original (or its undo) may have set the conversion
     // marker back (or again).
     for (const TExeRun& run : after)
-        if (ExeOffsets::ConversionMarker >= run.ExeOffset && ExeOffsets::ConversionMarker - run.ExeOffset < run.Bytes.size())
-            data_.PoachConvertedInFile = run.Bytes[ExeOffsets::ConversionMarker - run.ExeOffset] != ExeOffsets::MarkerUnconverted;
+        if (ExeOffsets::ConversionMarker >= run.ExeOffset &&
+            ExeOffsets::ConversionMarker - run.ExeOffset < run.Bytes.size())
+            data_.PoachConvertedInFile =
+                run.Bytes[ExeOffsets::ConversionMarker - run.ExeOffset] != ExeOffsets::MarkerUnconverted;
     EndTransaction();
     if (sequence)
         *sequence = transaction.Sequence;
@@ -670,7 +680,8 @@ TStatus TFileStore::ReadCurrent(std::span<const TExeRun> where, std::vector<std:
         for (const TJournalEntry& entry : staged_)
             for (const TJournalPiece& piece : entry.Pieces) {
                 const uint64_t from = std::max<uint64_t>(run.ExeOffset, piece.ExeOffset);
-                const uint64_t to = std::min<uint64_t>(run.ExeOffset + bytes.size(), piece.ExeOffset + piece.New.size());
+                const uint64_t to =
+                    std::min<uint64_t>(run.ExeOffset + bytes.size(), piece.ExeOffset + piece.New.size());
                 for (uint64_t at = from; at < to; ++at)
                     bytes[at - run.ExeOffset] = piece.New[at - piece.ExeOffset];
             }

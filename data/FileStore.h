@@ -41,10 +41,10 @@ struct TOpenFindings {
     // reading, the copy shows the settled state; the file and the journal
     // are as they were.
     enum TSettled {
-        Nothing,      // the journal ended in a finished transaction
-        TornAppend,   // an append cut short; the file never got it (the torn part is cut off)
-        NotReached,   // a committed transaction whose units the file never got (taken out)
-        RolledBack,   // a transaction the file got in part: its old bytes were put back (taken out)
+        Nothing,     // the journal ended in a finished transaction
+        TornAppend,  // an append cut short; the file never got it (the torn part is cut off)
+        NotReached,  // a committed transaction whose units the file never got (taken out)
+        RolledBack,  // a transaction the file got in part: its old bytes were put back (taken out)
         // A transaction the file holds (whole or in part) whose commit record
         // is missing from the journal (another program cut it): its old bytes
         // were put back, and the rest of it cut off.
@@ -54,15 +54,15 @@ struct TOpenFindings {
         // written again, and the change stands.
         CommitRewritten,
     } Settled = Nothing;
-    uint64_t Transaction = 0;            // NotReached, RolledBack, CommitMissing, CommitRewritten: its number
+    uint64_t Transaction = 0;  // NotReached, RolledBack, CommitMissing, CommitRewritten: its number
     TChangeKind Kind = TChangeKind::Write;
     std::vector<TJournalEntry> Entries;  // its units, for messages
     // The journal after the open: Usable(), or why not (Unusable()).
     TJournalState Journal = TJournalState::Empty;
     std::string JournalProblem;
-    bool JournalUpgraded = false;        // a version 1 journal rewritten in the current version
-    bool ConvertedNow = false;           // the first-open conversion was written now
-    bool ConvertedInCopy = false;        // opened for reading: the file is not yet converted
+    bool JournalUpgraded = false;  // a version 1 journal rewritten in the current version
+    bool ConvertedNow = false;     // the first-open conversion was written now
+    bool ConvertedInCopy = false;  // opened for reading: the file is not yet converted
 };
 
 class TFileStore final : public TUnitWriter {
@@ -133,7 +133,7 @@ private:
     TFileIdentity identity_;  // the file as opened
     int64_t size_ = 0;
     std::vector<TExeRun> overlay_;  // opened for reading: the old bytes a settlement shows
-    TFile* held_ = nullptr;   // the open's own handle, while it writes the conversion
+    TFile* held_ = nullptr;         // the open's own handle, while it writes the conversion
 
     bool open_ = false;
     TChangeKind kind_ = TChangeKind::Write;

@@ -62,12 +62,12 @@ constexpr bool MapInAreaOrder()
 static_assert(MapInAreaOrder());
 
 // Every area of the map is a member of TGameData of the same name and size.
-#define QUARNEL_AREAS(X)                                                                                  \
-    X(Jobs) X(LearnSets) X(MonsterSkillSets) X(Skills) X(SkillItemIds) X(SkillThrowTypes)                 \
-    X(SkillJumpRanges) X(SkillChargeParams) X(SkillCalcTypes) X(SkillPassiveAttrs) X(WeaponData)          \
-    X(ShieldData) X(ArmourData) X(AccessoryData) X(KindTrailer) X(WeaponData2) X(ShieldData2)             \
-    X(ArmourData2) X(AccessoryData2) X(ItemAttrs) X(ItemRecords) X(JpRecords) X(PoachItem1) X(PoachItem2) \
-    X(JobLevelJp) X(DkKillCount)
+#define QUARNEL_AREAS(X)                                                                                      \
+    X(Jobs)                                                                                                   \
+    X(LearnSets) X(MonsterSkillSets) X(Skills) X(SkillItemIds) X(SkillThrowTypes) X(SkillJumpRanges)          \
+        X(SkillChargeParams) X(SkillCalcTypes) X(SkillPassiveAttrs) X(WeaponData) X(ShieldData) X(ArmourData) \
+            X(AccessoryData) X(KindTrailer) X(WeaponData2) X(ShieldData2) X(ArmourData2) X(AccessoryData2)    \
+                X(ItemAttrs) X(ItemRecords) X(JpRecords) X(PoachItem1) X(PoachItem2) X(JobLevelJp) X(DkKillCount)
 
 #define QUARNEL_CHECK_SIZE(name) \
     static_assert(sizeof(TGameData::name) == Map[static_cast<size_t>(name)].Bytes(), #name " size");
@@ -131,8 +131,8 @@ TStatus WriteUnit(TGameData& data, TArea area, int index, std::span<const uint8_
     if (!data.Writer)
         return NoWriter();
     const TAreaInfo& info = AreaInfo(area);
-    const std::span<const uint8_t> copy = AreaBytes(std::as_const(data), area)
-                                              .subspan(static_cast<size_t>(index) * info.UnitSize, info.UnitSize);
+    const std::span<const uint8_t> copy =
+        AreaBytes(std::as_const(data), area).subspan(static_cast<size_t>(index) * info.UnitSize, info.UnitSize);
     TJournalEntry entry;
     entry.Key = info.Name;
     entry.RecordId = index;
@@ -212,7 +212,8 @@ TStatus SetSwitch(TGameData* data, const TSwitch& sw, bool on)
         entry.Pieces.push_back(std::move(piece));
     }
     if (FlagOf(entry.Pieces.front().Old.front()) != flag)
-        return TStatus::Failure(TReason::ChangedOnDisk, ChangeName(entry) + " was changed in the file since it was loaded");
+        return TStatus::Failure(TReason::ChangedOnDisk,
+                                ChangeName(entry) + " was changed in the file since it was loaded");
     return data->Writer->Write(std::move(entry), TChangeKind::Switch);
 }
 
@@ -317,10 +318,10 @@ TStatus LoadGameData(const TImageReader& read, int64_t size, TGameData& data, bo
     *unconverted = false;
     // Nothing is read unless the whole executable lies in the file.
     if (data.BaseOffset < 0 || data.BaseOffset > size - ExecutableSize)
-        return TStatus::Failure(TReason::TooShort, "the file does not hold the whole executable: " +
-                                                       std::to_string(ExecutableSize) + " bytes from position " +
-                                                       std::to_string(data.BaseOffset) + " would end beyond its " +
-                                                       std::to_string(size) + " bytes");
+        return TStatus::Failure(TReason::TooShort,
+                                "the file does not hold the whole executable: " + std::to_string(ExecutableSize) +
+                                    " bytes from position " + std::to_string(data.BaseOffset) +
+                                    " would end beyond its " + std::to_string(size) + " bytes");
     for (const TAreaInfo& info : Map) {
         if (info.Area == PoachItem2)
             continue;  // read below, or built by the conversion
@@ -391,7 +392,8 @@ std::vector<uint32_t> SwitchPatternOffsets()
 
 std::vector<uint32_t> ConversionCodeOffsets()
 {
-    std::vector<uint32_t> offsets = {ConversionPatch1, ConversionPatch2, ConversionPatch3, ExeOffsets::ConversionMarker};
+    std::vector<uint32_t> offsets = {ConversionPatch1, ConversionPatch2, ConversionPatch3,
+                                     ExeOffsets::ConversionMarker};
     std::sort(offsets.begin(), offsets.end());
     return offsets;
 }
@@ -409,7 +411,10 @@ void ConvertInCopy(TGameData& data)
 
 // ---- getters and setters ----
 
-const TJobRecord* GetJob(const TGameData* data, int id) { return data ? &data->Jobs[static_cast<size_t>(id)] : nullptr; }
+const TJobRecord* GetJob(const TGameData* data, int id)
+{
+    return data ? &data->Jobs[static_cast<size_t>(id)] : nullptr;
+}
 TStatus SetJob(TGameData* data, int id, const TJobRecord& record) { return WriteUnit(*data, Jobs, id, record.Span()); }
 
 int LearnSetSlot(int setId)
@@ -436,15 +441,24 @@ TStatus SetMonsterSkillSet(TGameData* data, int index, const TMonsterSkillSet& r
     return WriteUnit(*data, MonsterSkillSets, index, record.Span());
 }
 
-const TSkill* GetSkill(const TGameData* data, int id) { return data ? &data->Skills[static_cast<size_t>(id)] : nullptr; }
+const TSkill* GetSkill(const TGameData* data, int id)
+{
+    return data ? &data->Skills[static_cast<size_t>(id)] : nullptr;
+}
 TStatus SetSkill(TGameData* data, int id, const TSkill& record) { return WriteUnit(*data, Skills, id, record.Span()); }
 
 int GetSkillItem(const TGameData* data, int index) { return ReadU8(data, SkillItemIds, index); }
 TStatus SetSkillItem(TGameData* data, int index, uint8_t value) { return WriteU8(data, SkillItemIds, index, value); }
 int GetSkillThrow(const TGameData* data, int index) { return ReadU8(data, SkillThrowTypes, index); }
-TStatus SetSkillThrow(TGameData* data, int index, uint8_t value) { return WriteU8(data, SkillThrowTypes, index, value); }
+TStatus SetSkillThrow(TGameData* data, int index, uint8_t value)
+{
+    return WriteU8(data, SkillThrowTypes, index, value);
+}
 int GetSkillJump(const TGameData* data, int index) { return ReadU16(data, SkillJumpRanges, index); }
-TStatus SetSkillJump(TGameData* data, int index, uint16_t value) { return WriteU16(data, SkillJumpRanges, index, value); }
+TStatus SetSkillJump(TGameData* data, int index, uint16_t value)
+{
+    return WriteU16(data, SkillJumpRanges, index, value);
+}
 int GetSkillCharge(const TGameData* data, int index) { return ReadU16(data, SkillChargeParams, index); }
 TStatus SetSkillCharge(TGameData* data, int index, uint16_t value)
 {
@@ -548,7 +562,8 @@ TStatus SetUnit(TGameData* data, TArea area, int index, std::span<const uint8_t>
     if (!data)
         return TStatus::Failure("no file is loaded");
     const TAreaInfo& info = AreaInfo(area);
-    if (area == KindTrailer || unit.size() != info.UnitSize || index < 0 || static_cast<uint32_t>(index) >= info.Units())
+    if (area == KindTrailer || unit.size() != info.UnitSize || index < 0 ||
+        static_cast<uint32_t>(index) >= info.Units())
         return TStatus::Failure("the unit " + std::to_string(index) + " of " + std::string(info.Name) +
                                 " cannot be written");
     if (area == JobLevelJp)

@@ -31,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-
 enum class TArea {
     Jobs,
     LearnSets,
@@ -117,14 +116,14 @@ struct TGameData {
     std::array<uint8_t, 8> SkillCalcTypes{};
     std::array<uint8_t, 88> SkillPassiveAttrs{};
     std::array<TWeapon, 128> WeaponData{};
-    std::array<uint8_t, 32> ShieldData{};       // 16 words
-    std::array<uint8_t, 128> ArmourData{};      // 64 words
-    std::array<uint8_t, 64> AccessoryData{};    // 32 words
-    std::array<uint8_t, 42> KindTrailer{};      // 21 words
+    std::array<uint8_t, 32> ShieldData{};     // 16 words
+    std::array<uint8_t, 128> ArmourData{};    // 64 words
+    std::array<uint8_t, 64> AccessoryData{};  // 32 words
+    std::array<uint8_t, 42> KindTrailer{};    // 21 words
     std::array<TWeapon, 32> WeaponData2{};
-    std::array<uint8_t, 8> ShieldData2{};       // 4 words
-    std::array<uint8_t, 32> ArmourData2{};      // 16 words
-    std::array<uint8_t, 16> AccessoryData2{};   // 8 words
+    std::array<uint8_t, 8> ShieldData2{};      // 4 words
+    std::array<uint8_t, 32> ArmourData2{};     // 16 words
+    std::array<uint8_t, 16> AccessoryData2{};  // 8 words
     std::array<TItemAttr, 101> ItemAttrs{};
     std::array<TItemRecord, 317> ItemRecords{};
     std::array<TJpRecord, 510> JpRecords{};

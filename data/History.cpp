@@ -12,8 +12,9 @@ namespace {
 // The journal names a switch by its flag; the tables by their key.
 const TSwitchDef* SwitchOf(const std::string& key)
 {
-    static const std::pair<std::string_view, std::string_view> names[] = {
-        {"BraveFaithFlag", "brave_faith_kept"}, {"ExpFlag1", "onion_knight_exp"}, {"ExpFlag2", "true_onion_knight_exp"}};
+    static const std::pair<std::string_view, std::string_view> names[] = {{"BraveFaithFlag", "brave_faith_kept"},
+                                                                          {"ExpFlag1", "onion_knight_exp"},
+                                                                          {"ExpFlag2", "true_onion_knight_exp"}};
     const TTableDef* special = FindTable("special");
     for (const auto& [journal, table] : names)
         if (key == journal && special)

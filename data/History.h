@@ -17,9 +17,9 @@ std::vector<TFieldChange> ChangedFields(const TJournalEntry& entry);
 // One unit a transaction changed, as the tables see it.
 struct TRecordChange {
     const TJournalEntry* Unit = nullptr;
-    const TTableDef* Table = nullptr;  // nullptr for bytes no table names (the conversion, a revert)
-    int Id = -1;                       // the record's id in its table
-    std::vector<TFieldChange> Fields;  // a record's fields that changed
+    const TTableDef* Table = nullptr;    // nullptr for bytes no table names (the conversion, a revert)
+    int Id = -1;                         // the record's id in its table
+    std::vector<TFieldChange> Fields;    // a record's fields that changed
     const TSwitchDef* Switch = nullptr;  // a switch of the special settings
     int SwitchOld = 0, SwitchNew = 0;    // its state before and after (0 off, 1 on)
 };

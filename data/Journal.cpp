@@ -76,12 +76,13 @@ TStatus TJournal::Open(const std::filesystem::path& file, int64_t fileSize, int6
                                                     "the change journal " + journal->path_.string() + " " + problem));
     }
     try {
-        journal->scan_ = ScanJournal([&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); },
-                                     size, fileSize, baseOffset);
+        journal->scan_ =
+            ScanJournal([&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); }, size,
+                        fileSize, baseOffset);
     } catch (const std::bad_alloc&) {
         return unreadable("it does not fit in memory",
-                          TStatus::Failure(TReason::JournalUnusable,
-                                           "the change journal " + journal->path_.string() + " does not fit in memory"));
+                          TStatus::Failure(TReason::JournalUnusable, "the change journal " + journal->path_.string() +
+                                                                         " does not fit in memory"));
     }
     in.Close();
     return TStatus::Success();
@@ -125,8 +126,8 @@ TStatus TJournal::Append(TTransaction& transaction)
     const std::vector<uint8_t> encoded = EncodeTransaction(stamped);
     bytes.insert(bytes.end(), encoded.begin(), encoded.end());
     if (scan_.GoodEnd + static_cast<int64_t>(bytes.size()) > MaxJournalSize)
-        return TStatus::Failure(TReason::JournalUnusable, journalName + " is full (" +
-                                                              std::to_string(MaxJournalSize >> 20) + " MiB)");
+        return TStatus::Failure(TReason::JournalUnusable,
+                                journalName + " is full (" + std::to_string(MaxJournalSize >> 20) + " MiB)");
 
     TStatus status;
     TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
@@ -182,7 +183,8 @@ TStatus TJournal::CutTo(int64_t size, const char* what)
     if (status)
         status = file.Size(&now);
     if (status && now != scan_.Size)
-        return TStatus::Failure(TReason::JournalUnusable, "the change journal " + path_.string() + " was changed by another program");
+        return TStatus::Failure(TReason::JournalUnusable,
+                                "the change journal " + path_.string() + " was changed by another program");
     if (status)
         status = file.Truncate(size);
     if (status)

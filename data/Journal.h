@@ -76,8 +76,8 @@ struct TTransaction {
     uint64_t Sequence = 0;  // 1, 2, ... in file order; given by Append
     int64_t TimeMs = 0;     // given by Append when left 0
     TChangeKind Kind = TChangeKind::Write;
-    std::vector<uint64_t> Targets;  // Undo, Redo: the transactions reversed, in the order reversed
-    int64_t BaseOffset = 0;         // position of the executable in the file; given by Append
+    std::vector<uint64_t> Targets;       // Undo, Redo: the transactions reversed, in the order reversed
+    int64_t BaseOffset = 0;              // position of the executable in the file; given by Append
     std::vector<TJournalEntry> Entries;  // in the order they are written
     // Apply: the names of the patches and change sets taken in (UTF-8, no
     // folder), so that the history can name them.
@@ -130,23 +130,23 @@ struct TJournalScan {
     uint32_t Version = JournalVersion;
     std::vector<TTransaction> Transactions;  // committed, in order
     std::vector<int64_t> Starts;             // where each of them starts in the journal
-    int64_t GoodEnd = 0;        // bytes of the header and the committed transactions
-    int64_t SetAside = 0;       // TornTail (or Empty after a torn header): bytes after GoodEnd
+    int64_t GoodEnd = 0;                     // bytes of the header and the committed transactions
+    int64_t SetAside = 0;                    // TornTail (or Empty after a torn header): bytes after GoodEnd
     std::vector<TJournalEntry> TornEntries;  // TornTail, DamageInTail: the whole units of the incomplete append
     // TornTail, DamageInTail: the old bytes that units of the incomplete
     // append read in part (cut short, failing their CRC, or found behind the
     // damage) still tell, in journal order.
     std::vector<TExeRun> TornOld;
-    bool TornUnitsWhole = false;  // TornTail: the commit had begun, so TornEntries are all its units
+    bool TornUnitsWhole = false;          // TornTail: the commit had begun, so TornEntries are all its units
     std::optional<TChangeKind> TornKind;  // TornTail: the kind, when the commit got as far
     // TornTail: the commit, when only its CRC is cut short (every field of it
     // read; no units in it: they are TornEntries).
     std::optional<TTransaction> TornCommit;
-    bool DamageInTail = false;    // Damaged: after the last commit, and no later transaction follows
+    bool DamageInTail = false;  // Damaged: after the last commit, and no later transaction follows
     int64_t DamagedAt = 0;      // Damaged: position of the record that does not read
     std::string Problem;        // Damaged, Unreadable, OtherFile: what is wrong, in English
     int64_t JournalFileSize = 0, JournalBaseOffset = 0;  // what the header says
-    int64_t Size = 0;           // bytes read
+    int64_t Size = 0;                                    // bytes read
 };
 
 // Reads a journal of `size` bytes through `read` (which fills `out` from
@@ -166,8 +166,7 @@ public:
     // at most MaxJournalSize bytes; otherwise it is Unreadable, with the
     // reason in Scan().Problem. Fails only when an existing journal cannot be
     // read; whether it can be used is in Scan().
-    static TStatus Open(const std::filesystem::path& file, int64_t fileSize, int64_t baseOffset,
-                        TJournal* journal);
+    static TStatus Open(const std::filesystem::path& file, int64_t fileSize, int64_t baseOffset, TJournal* journal);
 
     const std::filesystem::path& Path() const { return path_; }
     const TJournalScan& Scan() const { return scan_; }

@@ -29,8 +29,8 @@ struct TJournalPiece {
 // The change of one unit (a record, a value, a switch's pattern) inside a
 // transaction.
 struct TJournalEntry {
-    std::string Key;        // the area or switch, in ASCII (at most 255 characters)
-    int32_t RecordId = -1;  // the unit's index in its area; -1 for none
+    std::string Key;                          // the area or switch, in ASCII (at most 255 characters)
+    int32_t RecordId = -1;                    // the unit's index in its area; -1 for none
     uint32_t UnitOffset = 0, UnitLength = 0;  // the unit inside the executable
     std::vector<TJournalPiece> Pieces;        // several for a change made of patches
     bool operator==(const TJournalEntry&) const = default;

@@ -56,8 +56,7 @@ TUndoModel BuildUndoModel(std::span<const TTransaction> transactions)
     };
     for (const TTransaction& transaction : transactions) {
         switch (transaction.Kind) {
-        case TChangeKind::Conversion:
-            break;
+        case TChangeKind::Conversion: break;
         case TChangeKind::Undo:
             for (uint64_t target : transaction.Targets)
                 if (take(model.Done, target))

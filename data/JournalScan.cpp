@@ -277,16 +277,13 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
     auto torn = [&](int64_t at) {
         std::vector<TExeRun> behind;
         switch (FindHiddenRecord(pieces, at, version, next, &behind)) {
-        case THidden::Later:
-            return damaged("a record is broken and a later change follows it");
-        case THidden::Unknown:
-            return damaged("a record is broken and what follows it cannot be told");
+        case THidden::Later: return damaged("a record is broken and a later change follows it");
+        case THidden::Unknown: return damaged("a record is broken and what follows it cannot be told");
         case THidden::Same:
             if (version == 1)
                 return damaged("a record is broken and a later change follows it");
             return damagedInTail("a record is broken and the commit of its change follows it");
-        case THidden::None:
-            break;
+        case THidden::None: break;
         }
         // Units, then the start of the commit: every unit is known.
         std::span<const uint8_t> rest;

@@ -19,12 +19,12 @@ TLanguage LanguageOf(TEdition edition);
 
 enum class TMessageKind : uint8_t {
     // A file or sheet as a whole.
-    NotTableFile,         // a file name that is no table's
-    NotTableSheet,        // a sheet name that is no table's
+    NotTableFile,   // a file name that is no table's
+    NotTableSheet,  // a sheet name that is no table's
     NoHeaderLine,
-    NotUtf8,              // Value: the encoding the file looks like
-    NulByte,              // a NUL byte on the line: no text file
-    TooManyLines,         // Value: the most a table file may hold
+    NotUtf8,       // Value: the encoding the file looks like
+    NulByte,       // a NUL byte on the line: no text file
+    TooManyLines,  // Value: the most a table file may hold
     // A line the reader could not take.
     QuotedFieldNotClosed,
     TextAfterQuote,
@@ -38,17 +38,17 @@ enum class TMessageKind : uint8_t {
     UnknownColumn,
     NoIdColumn,
     // A cell; Text is the cell as given.
-    RewrittenId,          // a number a spreadsheet made of an id
-    NotAnId,              // not an id of the table's rows
-    IdTwice,              // Value: the line (or row) where the id came first
-    PoachBytes,           // the field's bytes hold the poach table
-    NoSuchField,          // a value for a field the row does not have
+    RewrittenId,  // a number a spreadsheet made of an id
+    NotAnId,      // not an id of the table's rows
+    IdTwice,      // Value: the line (or row) where the id came first
+    PoachBytes,   // the field's bytes hold the poach table
+    NoSuchField,  // a value for a field the row does not have
     NotHexId,
     NotNumber,
     NotWholeNumber,
     NotFlag,
-    AboveMax,             // Value: the largest value
-    BelowMin,             // Value: the smallest value
+    AboveMax,  // Value: the largest value
+    BelowMin,  // Value: the smallest value
     // A warning: Name is not the id's name; Value is the id, Current its name.
     NameMismatch,
     // A warning: the file was read in the encoding Value, not UTF-8.

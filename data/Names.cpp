@@ -12,7 +12,7 @@
 
 // The name files of both editions, embedded at build time.
 namespace embedded_names {
-#define QUARNEL_EDITION_TABLES(ed)                                                                  \
+#define QUARNEL_EDITION_TABLES(ed)                                                                    \
     extern const std::string_view ed##_JobNames, ed##_ItemNames, ed##_SkillSetNames, ed##_SkillNames, \
         ed##_EffectNames, ed##_HuntNames;
 QUARNEL_EDITION_TABLES(zh_Hans)
@@ -88,12 +88,14 @@ const TNameTables& NameTables(TEdition edition)
 {
     using namespace embedded_names;
     if (edition == TEdition::Traditional) {
-        static const TNameTables traditional = LoadEdition(TEdition::Traditional, zh_Hant_JobNames, zh_Hant_ItemNames, zh_Hant_SkillSetNames,
-                                                           zh_Hant_SkillNames, zh_Hant_EffectNames, zh_Hant_HuntNames);
+        static const TNameTables traditional =
+            LoadEdition(TEdition::Traditional, zh_Hant_JobNames, zh_Hant_ItemNames, zh_Hant_SkillSetNames,
+                        zh_Hant_SkillNames, zh_Hant_EffectNames, zh_Hant_HuntNames);
         return traditional;
     }
-    static const TNameTables simplified = LoadEdition(TEdition::Simplified, zh_Hans_JobNames, zh_Hans_ItemNames, zh_Hans_SkillSetNames,
-                                                      zh_Hans_SkillNames, zh_Hans_EffectNames, zh_Hans_HuntNames);
+    static const TNameTables simplified =
+        LoadEdition(TEdition::Simplified, zh_Hans_JobNames, zh_Hans_ItemNames, zh_Hans_SkillSetNames,
+                    zh_Hans_SkillNames, zh_Hans_EffectNames, zh_Hans_HuntNames);
     return simplified;
 }
 
@@ -315,7 +317,8 @@ std::filesystem::path DefaultUserNamesFolder(TEdition edition)
 #endif
     if (base.empty())
         return {};
-    return base / OrganizationName / ApplicationName / "names" / (edition == TEdition::Traditional ? "zh-Hant" : "zh-Hans");
+    return base / OrganizationName / ApplicationName / "names" /
+           (edition == TEdition::Traditional ? "zh-Hant" : "zh-Hans");
 }
 
 TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table)

@@ -21,12 +21,12 @@
 using TNameTable = std::vector<std::string>;
 
 struct TNameTables {
-    TNameTable JobNames;       // 168, job ids 1..168
-    TNameTable ItemNames;      // 316
-    TNameTable SkillSetNames;  // 227
-    TNameTable SkillNames;     // 510
-    TNameTable EffectNames;    // 122
-    TNameTable HuntNames;      // 48 monster types of the poach page
+    TNameTable JobNames;                      // 168, job ids 1..168
+    TNameTable ItemNames;                     // 316
+    TNameTable SkillSetNames;                 // 227
+    TNameTable SkillNames;                    // 510
+    TNameTable EffectNames;                   // 122
+    TNameTable HuntNames;                     // 48 monster types of the poach page
     TEdition Edition = TEdition::Simplified;  // whose texts the tables hold (the user's files: this edition's)
 };
 
@@ -36,9 +36,9 @@ const TNameTables& NameTables(TEdition edition);
 // The name files: their file names, line counts and longest allowed name,
 // in the order of TNameTables' members.
 struct TNameFile {
-    std::string_view FileName;     // "JobNames.txt"
-    size_t Lines;                  // line k names element k
-    size_t MaxLength;              // in characters (code points)
+    std::string_view FileName;  // "JobNames.txt"
+    size_t Lines;               // line k names element k
+    size_t MaxLength;           // in characters (code points)
     TNameTable TNameTables::*Table;
 };
 std::span<const TNameFile> NameFiles();

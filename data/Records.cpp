@@ -35,15 +35,9 @@ void SetSlots(TSet& set, std::span<const int, TSet::SlotCount> skills)
 
 int LearnSlotSkill(const TLearnSet& set, int slot) { return SlotSkill(set, slot); }
 
-int MonsterSlotSkill(const TMonsterSkillSet& set, int slot)
-{
-    return SlotSkill(set, slot);
-}
+int MonsterSlotSkill(const TMonsterSkillSet& set, int slot) { return SlotSkill(set, slot); }
 
-void SetLearnSlots(TLearnSet& set, std::span<const int, TLearnSet::SlotCount> skills)
-{
-    SetSlots(set, skills);
-}
+void SetLearnSlots(TLearnSet& set, std::span<const int, TLearnSet::SlotCount> skills) { SetSlots(set, skills); }
 
 void SetMonsterSlots(TMonsterSkillSet& set, std::span<const int, TMonsterSkillSet::SlotCount> skills)
 {

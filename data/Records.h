@@ -29,16 +29,16 @@ struct TRecordBytes {
 
 // Job record, 49 bytes.
 struct TJobRecord : TRecordBytes<49> {
-    static constexpr size_t SkillSet = 0;       // u8 action skill set id
-    static constexpr size_t InnateSkill1 = 1;   // u16 each, at 1, 3, 5, 7
-    static constexpr size_t Equipment = 9;      // 5-byte bit set
-    static constexpr size_t Growth = 14;        // bytes 14..23: HP growth, HP mult, MP.., Speed.., PA.., MA..
+    static constexpr size_t SkillSet = 0;      // u8 action skill set id
+    static constexpr size_t InnateSkill1 = 1;  // u16 each, at 1, 3, 5, 7
+    static constexpr size_t Equipment = 9;     // 5-byte bit set
+    static constexpr size_t Growth = 14;       // bytes 14..23: HP growth, HP mult, MP.., Speed.., PA.., MA..
     static constexpr size_t Move = 24;
-    static constexpr size_t JumpRide = 25;      // bits 0..6 Jump, mask 0x80 stepping stone
+    static constexpr size_t JumpRide = 25;         // bits 0..6 Jump, mask 0x80 stepping stone
     static constexpr size_t StatusPermanent = 27;  // 5-byte status sets at 27, 32, 37
     static constexpr size_t StatusImmune = 32;
     static constexpr size_t StatusAtStart = 37;
-    static constexpr size_t ElementAbsorb = 42;    // element sets at 42..45: absorb, nullify, halve, weak
+    static constexpr size_t ElementAbsorb = 42;  // element sets at 42..45: absorb, nullify, halve, weak
     static constexpr size_t InnateSkillOffset(int k) { return InnateSkill1 + 2 * static_cast<size_t>(k); }
 };
 
@@ -57,16 +57,15 @@ struct TMonsterSkillSet : TRecordBytes<5> {
 };
 
 struct TJpRecord : TRecordBytes<8> {
-    static constexpr size_t Jp = 0;          // u16
-    static constexpr size_t HitChance = 2;   // u8
-    static constexpr size_t Flags = 3;       // mask 0x80: learned only by being hit
+    static constexpr size_t Jp = 0;         // u16
+    static constexpr size_t HitChance = 2;  // u8
+    static constexpr size_t Flags = 3;      // mask 0x80: learned only by being hit
     static constexpr uint8_t OnlyByHitMask = 0x80;
 };
 
 struct TSkill : TRecordBytes<14> {
-    static constexpr size_t Range = 0, Area = 1, Vertical = 2, FlagsA = 3, FlagsB = 4, FlagsC = 5,
-                            FlagsD = 6, Elements = 7, Unedited = 8, Aim = 9, Power = 10, Effect = 11,
-                            Speed = 12, MpCost = 13;
+    static constexpr size_t Range = 0, Area = 1, Vertical = 2, FlagsA = 3, FlagsB = 4, FlagsC = 5, FlagsD = 6,
+                            Elements = 7, Unedited = 8, Aim = 9, Power = 10, Effect = 11, Speed = 12, MpCost = 13;
     static constexpr int FlagCount = 37;
 };
 
@@ -87,8 +86,8 @@ struct TItemAttr : TRecordBytes<25> {
 };
 
 static_assert(sizeof(TJobRecord) == 49 && sizeof(TLearnSet) == 25 && sizeof(TMonsterSkillSet) == 5 &&
-              sizeof(TJpRecord) == 8 && sizeof(TSkill) == 14 && sizeof(TItemRecord) == 12 &&
-              sizeof(TWeapon) == 8 && sizeof(TItemAttr) == 25);
+              sizeof(TJpRecord) == 8 && sizeof(TSkill) == 14 && sizeof(TItemRecord) == 12 && sizeof(TWeapon) == 8 &&
+              sizeof(TItemAttr) == 25);
 
 // The 9-bit skill ids of the learn tables.
 int LearnSlotSkill(const TLearnSet& set, int slot);
@@ -97,4 +96,3 @@ int MonsterSlotSkill(const TMonsterSkillSet& set, int slot);
 // belong to no slot), then store each id's low byte and its ninth bit.
 void SetLearnSlots(TLearnSet& set, std::span<const int, TLearnSet::SlotCount> skills);
 void SetMonsterSlots(TMonsterSkillSet& set, std::span<const int, TMonsterSkillSet::SlotCount> skills);
-

@@ -124,7 +124,7 @@ int ChoiceRowCount(TRowSet rows)
 int ChoiceRowOf(TRowSet rows, int value)
 {
     switch (rows) {
-    case TRowSet::Periods: return value >= 1 && value <= PeriodCount ? value : 0;  // every other value: never
+    case TRowSet::Periods: return value >= 1 && value <= PeriodCount ? value : 0;         // every other value: never
     case TRowSet::ThrowKinds: return value >= 1 && value <= ThrowKinds ? value - 1 : -1;  // 0 is none
     case TRowSet::ItemAttrs:
     case TRowSet::PassiveValues: return value >= 0 && value < ChoiceRowCount(rows) ? value : -1;

@@ -54,11 +54,11 @@ struct TFieldDef {
     // What the user reads: the window's label, the column's caption, the
     // history's name of the field ("永久状态: 失明" for a bit of a group).
     TCaption Caption;
-    int Offset = 0;   // byte of the unit where the number starts
-    int Width = 1;    // 1 or 2 bytes, little-endian
-    int Mask = 0xFF;  // the bits of the number that are the field's
+    int Offset = 0;       // byte of the unit where the number starts
+    int Width = 1;        // 1 or 2 bytes, little-endian
+    int Mask = 0xFF;      // the bits of the number that are the field's
     bool Signed = false;  // the whole number read as two's complement
-    int Min = 0;      // the editable range
+    int Min = 0;          // the editable range
     int Max = 255;
     TFieldKind Kind = TFieldKind::Number;
     TRowSet Rows = TRowSet::None;
@@ -160,13 +160,15 @@ inline void StoreField(const TFieldDef& field, std::span<uint8_t> unit, int valu
 {
     const auto at = static_cast<size_t>(field.Offset);
     const int raw = field.Width == 2 ? (unit[at] | (unit[at + 1] << 8)) : unit[at];
-    const int stored = (raw & ~field.Mask) | ((value << std::countr_zero(static_cast<unsigned>(field.Mask))) & field.Mask);
+    const int stored =
+        (raw & ~field.Mask) | ((value << std::countr_zero(static_cast<unsigned>(field.Mask))) & field.Mask);
     unit[at] = static_cast<uint8_t>(stored & 0xFF);
     if (field.Width == 2)
         unit[at + 1] = static_cast<uint8_t>((stored >> 8) & 0xFF);
     if (field.HighOffset >= 0) {
         uint8_t& high = unit[static_cast<size_t>(field.HighOffset)];
-        high = (value & 0x100) ? static_cast<uint8_t>(high | field.HighMask) : static_cast<uint8_t>(high & ~field.HighMask);
+        high = (value & 0x100) ? static_cast<uint8_t>(high | field.HighMask)
+                               : static_cast<uint8_t>(high & ~field.HighMask);
     }
 }
 // Clears the part's ClearedOnWrite bits.

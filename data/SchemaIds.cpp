@@ -14,7 +14,6 @@ using namespace SchemaIds;
 
 bool IsMonsterSkillSet(int setId) { return setId >= FirstMonsterSet && setId <= LastMonsterSet; }
 
-
 TSkillKind SkillKindOf(int skillId)
 {
     if (skillId < 0 || skillId > LastSkillId)
@@ -85,4 +84,3 @@ std::vector<int> ItemsWithAttribute(const TGameData& data, int attrId)
             items.push_back(id);
     return items;
 }
-

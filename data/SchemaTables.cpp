@@ -27,14 +27,8 @@ struct TBitName {
 };
 
 constexpr TBitName ElementBits[] = {
-    {"fire", "炎", "炎"},
-    {"lightning", "雷", "雷"},
-    {"ice", "冷", "冷"},
-    {"wind", "风", "風"},
-    {"earth", "地", "地"},
-    {"water", "水", "水"},
-    {"holy", "圣", "聖"},
-    {"dark", "暗", "暗"},
+    {"fire", "炎", "炎"},  {"lightning", "雷", "雷"}, {"ice", "冷", "冷"},  {"wind", "风", "風"},
+    {"earth", "地", "地"}, {"water", "水", "水"},     {"holy", "圣", "聖"}, {"dark", "暗", "暗"},
 };
 
 // Statuses 0..39 of a status set; 0 and 14 are unnamed.
@@ -152,25 +146,15 @@ constexpr TBitName SkillFlagBits[] = {
 };
 
 constexpr TBitName WeaponFlagBits[] = {
-    {"melee", "近战武器", "近戰武器"},
-    {"piercing", "穿击武器", "穿擊武器"},
-    {"direct", "直线射击武器", "直線射擊武器"},
-    {"arc", "曲线射击武器", "曲線射擊武器"},
-    {"dual_wield", "二刀流可", "二刀流可"},
-    {"two_hands", "两手持可", "兩手持可"},
-    {"striking", "物攻武器", "物攻武器"},
-    {"two_hands_only", "两手专用", "兩手專用"},
+    {"melee", "近战武器", "近戰武器"},          {"piercing", "穿击武器", "穿擊武器"},
+    {"direct", "直线射击武器", "直線射擊武器"}, {"arc", "曲线射击武器", "曲線射擊武器"},
+    {"dual_wield", "二刀流可", "二刀流可"},     {"two_hands", "两手持可", "兩手持可"},
+    {"striking", "物攻武器", "物攻武器"},       {"two_hands_only", "两手专用", "兩手專用"},
 };
 
 constexpr TBitName CalcBits[] = {
-    {"ct", "ＣＴ", "ＣＴ"},
-    {"level", "等级", "等級"},
-    {"exp", "Ｅｘｐ", "Ｅｘｐ"},
-    {"height", "高度", "高度"},
-    {"prime", "素数", "素數"},
-    {"multiple5", "５", "５"},
-    {"multiple4", "４", "４"},
-    {"multiple3", "３", "３"},
+    {"ct", "ＣＴ", "ＣＴ"},    {"level", "等级", "等級"}, {"exp", "Ｅｘｐ", "Ｅｘｐ"}, {"height", "高度", "高度"},
+    {"prime", "素数", "素數"}, {"multiple5", "５", "５"}, {"multiple4", "４", "４"},   {"multiple3", "３", "３"},
 };
 
 // ---- captions ----
@@ -278,7 +262,7 @@ struct TElementKind {
     std::string_view Traditional;
 };
 constexpr TElementKind ElementKinds[] = {
-    {"absorb", "吸收", "吸收"}, {"nullify", "无效", "無效"}, {"halve", "半减", "半減"},
+    {"absorb", "吸收", "吸收"}, {"nullify", "无效", "無效"},    {"halve", "半减", "半減"},
     {"weak", "弱点", "弱點"},   {"strengthen", "强化", "強化"},
 };
 
@@ -315,8 +299,8 @@ TTableDef JobTable()
 {
     TPartDef job{"job", {{FirstJobId, LastJobId, TArea::Jobs, FirstJobId}}, {}, {}};
     auto& f = job.Fields;
-    f.push_back(IdField("skill_set", Text("职业技能", "職業技能"), TJobRecord::SkillSet, 1, TRowSet::SkillSets,
-                        LastSkillSet));
+    f.push_back(
+        IdField("skill_set", Text("职业技能", "職業技能"), TJobRecord::SkillSet, 1, TRowSet::SkillSets, LastSkillSet));
     for (int k = 0; k < 4; ++k)
         f.push_back(IdField("innate" + std::to_string(k + 1), Numbered(Text("常备技能", "常備技能"), k + 1),
                             static_cast<int>(TJobRecord::InnateSkillOffset(k)), 2, TRowSet::Skills, LastSkillId));
@@ -405,7 +389,9 @@ TTableDef SkillTable()
     // and bytes 5 and 6 whole (bit n of the record from byte 0); the elements
     // are byte 7. Bits 6 and 7 of byte 3 and bit 5 of byte 4 are not ours.
     for (int n = 0; n < static_cast<int>(std::size(SkillFlagBits)); ++n) {
-        const int bit = n < 6 ? 8 * TSkill::FlagsA + 2 + n : n < 8 ? 8 * TSkill::FlagsB + n - 6 : 8 * TSkill::FlagsB + n - 5;
+        const int bit = n < 6   ? 8 * TSkill::FlagsA + 2 + n
+                        : n < 8 ? 8 * TSkill::FlagsB + n - 6
+                                : 8 * TSkill::FlagsB + n - 5;
         const TBitName& flag = SkillFlagBits[n];
         f.push_back(FieldBitFlag("flag." + std::string(flag.Key), Text(flag), 0, bit));
     }
@@ -436,9 +422,12 @@ TTableDef SkillTable()
                      run(TSkillKind::Passive, SkillPassiveAttrs),
                      {ChoiceField("passive", Text("被动技能属性", "被動技能屬性"), 0, TRowSet::PassiveValues)},
                      {}};
-    return {"skills", 1, LastSkillId, TRowNames::Skills,
-            {std::move(full), std::move(item), std::move(thrown), std::move(jump), std::move(charge),
-             std::move(calc), std::move(passive)},
+    return {"skills",
+            1,
+            LastSkillId,
+            TRowNames::Skills,
+            {std::move(full), std::move(item), std::move(thrown), std::move(jump), std::move(charge), std::move(calc),
+             std::move(passive)},
             {}};
 }
 
@@ -449,8 +438,8 @@ TTableDef ItemTable()
                     {{1, LastItemId, TArea::ItemRecords, 1}},
                     {ChoiceField("attribute", Text("附加数据", "附加數據"), TItemRecord::Attribute, TRowSet::ItemAttrs),
                      Number("price", Text("售价", "售價"), TItemRecord::Price, 0, 32767, 2),
-                     ChoiceField("period", Text("遭遇战敌方装备出现时期", "遭遇戰敵方裝備出現時期"), TItemRecord::Period,
-                                 TRowSet::Periods)},
+                     ChoiceField("period", Text("遭遇战敌方装备出现时期", "遭遇戰敵方裝備出現時期"),
+                                 TItemRecord::Period, TRowSet::Periods)},
                     {}};
     // Kind entries: the first block serves ids below 256, the second the rest.
     TPartDef weapon{"weapon", {{1, 127, WeaponData, 1}, {256, 287, WeaponData2, 0}}, {}, {}};
@@ -460,17 +449,24 @@ TTableDef ItemTable()
     AddBitFlags(weapon.Fields, "weapon", Text("武器类型", "武器類型"), WeaponFlagBits, TWeapon::Flags);
     AddElementFlags(weapon.Fields, TWeapon::Elements);
     TPartDef evade{"evade",
-                   {{128, 143, ShieldData, 0}, {208, 239, AccessoryData, 0}, {288, 291, ShieldData2, 0},
+                   {{128, 143, ShieldData, 0},
+                    {208, 239, AccessoryData, 0},
+                    {288, 291, ShieldData2, 0},
                     {308, 315, AccessoryData2, 0}},
                    {Number("phys_evade", Text("物理闪避", "物理閃避"), 0, 0, 99),
                     Number("magic_evade", Text("魔法闪避", "魔法閃避"), 1, 0, 99)},
                    {}};
-    TPartDef bonus{"bonus",
-                   {{144, 207, ArmourData, 0}, {292, 307, ArmourData2, 0}},
-                   {Number("hp_bonus", Text("HP+", "HP+"), 0, 0, 255), Number("mp_bonus", Text("MP+", "MP+"), 1, 0, 255)},
-                   {}};
-    return {"items", 1, LastItemId, TRowNames::Items,
-            {std::move(record), std::move(weapon), std::move(evade), std::move(bonus)}, {}};
+    TPartDef bonus{
+        "bonus",
+        {{144, 207, ArmourData, 0}, {292, 307, ArmourData2, 0}},
+        {Number("hp_bonus", Text("HP+", "HP+"), 0, 0, 255), Number("mp_bonus", Text("MP+", "MP+"), 1, 0, 255)},
+        {}};
+    return {"items",
+            1,
+            LastItemId,
+            TRowNames::Items,
+            {std::move(record), std::move(weapon), std::move(evade), std::move(bonus)},
+            {}};
 }
 
 TTableDef AttrTable()
@@ -513,13 +509,14 @@ TTableDef SpecialTable()
                                  {Number("level" + n + "_jp", Numbered(levelJp, level + 1), 0, 0, 9999, 2)},
                                  {}});
     }
-    special.Parts.push_back({"dark_knight",
-                             {{0, 0, DkKillCount, 0}},
-                             {Number("dark_knight_kills", Text("暗黑骑士升级所需杀人数", "暗黑騎士升級所需殺人數"), 0, 0, 255)},
-                             {}});
+    special.Parts.push_back(
+        {"dark_knight",
+         {{0, 0, DkKillCount, 0}},
+         {Number("dark_knight_kills", Text("暗黑骑士升级所需杀人数", "暗黑騎士升級所需殺人數"), 0, 0, 255)},
+         {}});
     special.Switches = {
-        {"brave_faith_kept", Text("Brave过低/Faith过高不警告不离队", "Brave過低/Faith過高不警告不離隊"), GetBraveFaithFlag,
-         SetBraveFaithFlag},
+        {"brave_faith_kept", Text("Brave过低/Faith过高不警告不离队", "Brave過低/Faith過高不警告不離隊"),
+         GetBraveFaithFlag, SetBraveFaithFlag},
         {"onion_knight_exp", Text("洋葱剑士可获得经验", "洋蔥劍士可獲得經驗"), GetExpFlag1, SetExpFlag1},
         {"true_onion_knight_exp", Text("真洋葱剑士可获得经验", "真洋蔥劍士可獲得經驗"), GetExpFlag2, SetExpFlag2}};
     return special;
@@ -529,7 +526,9 @@ TTableDef SpecialTable()
 void NoteWritableBits(TPartDef& part)
 {
     part.WritableBits.assign(AreaInfo(part.Runs.front().Area).UnitSize, 0);
-    auto mark = [&part](int offset, int mask) { part.WritableBits[static_cast<size_t>(offset)] |= static_cast<uint8_t>(mask); };
+    auto mark = [&part](int offset, int mask) {
+        part.WritableBits[static_cast<size_t>(offset)] |= static_cast<uint8_t>(mask);
+    };
     for (const TFieldDef& f : part.Fields) {
         mark(f.Offset, f.Mask & 0xFF);
         if (f.Width == 2)
@@ -543,7 +542,7 @@ void NoteWritableBits(TPartDef& part)
 
 std::vector<TTableDef> BuildTables()
 {
-    std::vector<TTableDef> tables = {JobTable(),  LearnTable(), JpTable(),   SkillTable(),
+    std::vector<TTableDef> tables = {JobTable(),  LearnTable(), JpTable(),    SkillTable(),
                                      ItemTable(), AttrTable(),  PoachTable(), SpecialTable()};
     for (TTableDef& table : tables)
         for (TPartDef& part : table.Parts)
@@ -620,4 +619,3 @@ const TFieldDef& SchemaField(std::string_view table, std::string_view part, std:
         std::abort();
     return *f;
 }
-

@@ -220,10 +220,7 @@ std::string ShownValue(std::string_view table, std::string_view key, const std::
 
 std::string_view IdName(TRowSet rows, int id, const TNameTables& names) { return NameAt(IdNameTable(rows, names), id); }
 
-std::string_view UnnamedIdMark(TEdition edition)
-{
-    return edition == TEdition::Traditional ? "（無名）" : "（无名）";
-}
+std::string_view UnnamedIdMark(TEdition edition) { return edition == TEdition::Traditional ? "（無名）" : "（无名）"; }
 
 bool IsUnnamedIdMark(std::string_view name)
 {
@@ -244,6 +241,6 @@ std::string RowIdCell(const TTableDef& table, int id, const TNameTables& names)
 
 std::string ExportCell(const TTableColumn& column, int value, const TNameTables& names)
 {
-    return IsIdColumn(column) ? IdCellText(value, IdName(column.Field->Rows, value, names), names.Edition) : std::to_string(value);
+    return IsIdColumn(column) ? IdCellText(value, IdName(column.Field->Rows, value, names), names.Edition)
+                              : std::to_string(value);
 }
-

@@ -45,7 +45,12 @@ std::vector<TFieldDifference> PlannedChanges(const TGameData& data, const TImpor
         }
     }
     for (const TImportPlan::TSwitchWrite& w : plan.Switches)
-        changes.push_back({w.Table->Key, 0, Hex(0), {}, w.Switch->Key, std::to_string(w.Switch->Get(&data)),
+        changes.push_back({w.Table->Key,
+                           0,
+                           Hex(0),
+                           {},
+                           w.Switch->Key,
+                           std::to_string(w.Switch->Get(&data)),
                            std::to_string(w.On ? 1 : 0)});
     return changes;
 }

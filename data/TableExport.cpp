@@ -25,7 +25,8 @@ struct TValuesText {
 };
 constexpr TValuesText FlagValues = {{"0 no, 1 yes", "0 否，1 是", "0 否，1 是"}};
 constexpr TValuesText IdValues[] = {
-    {{"hexadecimal skill set id, then its name", "十六进制的技能组编号，后接其名称", "十六進位的技能組編號，後接其名稱"}},
+    {{"hexadecimal skill set id, then its name", "十六进制的技能组编号，后接其名称",
+      "十六進位的技能組編號，後接其名稱"}},
     {{"hexadecimal skill id, then its name", "十六进制的技能编号，后接其名称", "十六進位的技能編號，後接其名稱"}},
     {{"hexadecimal item id, then its name", "十六进制的道具编号，后接其名称", "十六進位的道具編號，後接其名稱"}},
     {{"hexadecimal effect id, then its name", "十六进制的效果编号，后接其名称", "十六進位的效果編號，後接其名稱"}},
@@ -95,7 +96,8 @@ std::vector<std::vector<std::string>> ColumnRows(TEdition edition, TLanguage val
     std::vector<std::vector<std::string>> rows;
     for (const TTableDef& table : Schema())
         for (const TTableColumn& c : TableColumns(table))
-            rows.push_back({table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition), RangeText(c), ValuesText(c, values)});
+            rows.push_back(
+                {table.Key, c.Key, ColumnCaption(table.Key, c.Key, edition), RangeText(c), ValuesText(c, values)});
     return rows;
 }
 
@@ -129,4 +131,3 @@ std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, co
     files.push_back({std::string(ColumnsFileName), ExportColumns(edition, values)});
     return files;
 }
-

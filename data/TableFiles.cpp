@@ -23,8 +23,9 @@ TStatus ReadTableFile(const fs::path& path, std::string* bytes)
     const fs::path system = SystemPath(path);  // long paths too
     std::error_code error;
     if (!fs::is_regular_file(system, error))
-        return TStatus::Failure(error ? TReason::NotFound : TReason::NotRegularFile,
-                                "cannot read " + path.string() + ": " + (error ? error.message() : "it is not a regular file"));
+        return TStatus::Failure(
+            error ? TReason::NotFound : TReason::NotRegularFile,
+            "cannot read " + path.string() + ": " + (error ? error.message() : "it is not a regular file"));
     const uintmax_t size = fs::file_size(system, error);
     if (error)
         return TStatus::Failure("cannot read " + path.string() + ": " + error.message());

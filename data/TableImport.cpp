@@ -117,8 +117,17 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     // What a user wrote is quoted in part: a cell may be megabytes long.
     auto message = [&](TMessageKind kind, int line, int entry, std::string_view key, std::string_view text = {},
                        std::string value = {}) {
-        TMessage m{kind, sheet.Name, sheet.Workbook, line, ColumnOf(sheet, entry), table.Key, QuotedText(key),
-                   QuotedText(text), std::move(value), {}, {}};
+        TMessage m{kind,
+                   sheet.Name,
+                   sheet.Workbook,
+                   line,
+                   ColumnOf(sheet, entry),
+                   table.Key,
+                   QuotedText(key),
+                   QuotedText(text),
+                   std::move(value),
+                   {},
+                   {}};
         return m;
     };
     auto keep = [&](TMessage m) {
@@ -150,8 +159,17 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     // Problems of the reader are reported in line order among the others.
     auto reportProblemsBefore = [&](int line) {
         for (; problem != problems.end() && problem->Line < line; ++problem)
-            keep({problem->Kind, sheet.Name, sheet.Workbook, problem->Line, problem->Column, table.Key, {},
-                  problem->Text, problem->Value, {}, {}});
+            keep({problem->Kind,
+                  sheet.Name,
+                  sheet.Workbook,
+                  problem->Line,
+                  problem->Column,
+                  table.Key,
+                  {},
+                  problem->Text,
+                  problem->Value,
+                  {},
+                  {}});
     };
     if (sheet.HeaderLine == 0) {
         reportProblemsBefore(INT32_MAX);
@@ -197,7 +215,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     };
     auto isKey = [&](std::string_view key) {
         return key == "id" || key == "name" ||
-               std::any_of(knownColumns.begin(), knownColumns.end(), [&](const TTableColumn& k) { return k.Key == key; });
+               std::any_of(knownColumns.begin(), knownColumns.end(),
+                           [&](const TTableColumn& k) { return k.Key == key; });
     };
     std::set<std::string> seen;
     for (size_t c = 0; c < sheet.Header.size(); ++c) {
@@ -217,8 +236,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
         }
         if (key == "name")  // written by earlier exports; the id cell names the row now
             continue;
-        const auto found = std::find_if(knownColumns.begin(), knownColumns.end(),
-                                        [&](const TTableColumn& k) { return k.Key == key; });
+        const auto found =
+            std::find_if(knownColumns.begin(), knownColumns.end(), [&](const TTableColumn& k) { return k.Key == key; });
         if (found == knownColumns.end()) {
             error(sheet.HeaderLine, column, key, TMessageKind::UnknownColumn);
             headerOk = false;
@@ -261,9 +280,11 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
             m.Current = current;
             warn(std::move(m));
         };
-        if (const std::string_view current = known.Mismatch(rowId.Name, [&](const TNameTables& n) {
-                return NameAt(RowNameTable(table.Names, n), NameIndexOf(table.Names, *id));
-            });
+        if (const std::string_view current = known.Mismatch(rowId.Name,
+                                                            [&](const TNameTables& n) {
+                                                                return NameAt(RowNameTable(table.Names, n),
+                                                                              NameIndexOf(table.Names, *id));
+                                                            });
             !current.empty())
             warnName(idColumn, "id", rowId.Name, *id, current);
 
@@ -296,8 +317,8 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
                 }
                 value = read.Id;
                 const TRowSet rows = stored.Field->Rows;
-                if (const std::string_view current = known.Mismatch(
-                        read.Name, [&](const TNameTables& n) { return IdName(rows, *value, n); });
+                if (const std::string_view current =
+                        known.Mismatch(read.Name, [&](const TNameTables& n) { return IdName(rows, *value, n); });
                     !current.empty())
                     warnName(at, column->Key, read.Name, *value, current);
             } else {
@@ -365,8 +386,8 @@ const std::vector<bool>& NameCharacters()
         std::vector<bool> set(0x10000);
         for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
             const TNameTables& names = NameTables(edition);
-            for (const TNameTable* table : {&names.JobNames, &names.ItemNames, &names.SkillSetNames,
-                                            &names.SkillNames, &names.EffectNames, &names.HuntNames})
+            for (const TNameTable* table : {&names.JobNames, &names.ItemNames, &names.SkillSetNames, &names.SkillNames,
+                                            &names.EffectNames, &names.HuntNames})
                 for (const std::string& name : *table)
                     for (size_t at = 0; at < name.size();)
                         if (const std::optional<uint32_t> point = NextCodePoint(name, at); point && *point < 0x10000)
@@ -446,7 +467,7 @@ TTableText DecodeTableText(std::string_view bytes, TEdition edition)
         return decoded(std::move(big5), Big5Name);
     // None reads it cleanly: it looks most like the one that read further.
     result.Problem = TMessageKind::NotUtf8;
-    result.LooksLike = gbFailed == big5Failed ? (edition == TEdition::Traditional ? Big5Name : GbName)
+    result.LooksLike = gbFailed == big5Failed  ? (edition == TEdition::Traditional ? Big5Name : GbName)
                        : gbFailed > big5Failed ? GbName
                                                : Big5Name;
     return result;
@@ -476,8 +497,11 @@ TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition)
     TCsvTable csv = ParseCsv(utf8, Separator(utf8));
     for (const TCsvError& e : csv.Errors) {
         const bool limit = e.Kind == TMessageKind::TooManyFields || e.Kind == TMessageKind::TooManyLines;
-        sheet.Problems.push_back({e.Line, -1, e.Kind, {},
-                                  !limit ? std::string()
+        sheet.Problems.push_back({e.Line,
+                                  -1,
+                                  e.Kind,
+                                  {},
+                                  !limit                                  ? std::string()
                                   : e.Kind == TMessageKind::TooManyFields ? std::to_string(MaxCsvFields)
                                                                           : std::to_string(MaxCsvRecords)});
     }
@@ -635,4 +659,3 @@ TStatus ApplyImport(TGameData* data, const TImportPlan& plan, int* written)
     }
     return finish(TStatus::Success());
 }
-

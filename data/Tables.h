@@ -128,7 +128,7 @@ std::vector<TTableFile> ExportTables(const TGameData& data, TEdition edition, co
 // ---- import ----
 
 struct TSheetRow {
-    int Line = 0;  // the CSV line or the worksheet row, from 1
+    int Line = 0;                    // the CSV line or the worksheet row, from 1
     std::vector<std::string> Cells;  // as many as the header has
     // The cells that held numbers in a workbook (a number where an id belongs
     // is a spreadsheet's rewrite of the id); empty: none did, as in CSV.
@@ -144,19 +144,19 @@ struct TSheetProblem {
     int Line = 0;
     int Column = -1;  // the worksheet column; -1: the row as a whole
     TMessageKind Kind = TMessageKind::ValueWithoutHeader;
-    std::string Text;   // as the kind's message takes them
+    std::string Text;  // as the kind's message takes them
     std::string Value;
 };
 
 // One table as the import checks it, read from a CSV file or a worksheet.
 struct TTableSheet {
-    std::string Name;       // "items.csv", or the worksheet's name "items"
-    bool Workbook = false;  // cells named "items!C12" instead of "items.csv:12"
-    int HeaderLine = 0;     // 0: there is no header line
+    std::string Name;                 // "items.csv", or the worksheet's name "items"
+    bool Workbook = false;            // cells named "items!C12" instead of "items.csv:12"
+    int HeaderLine = 0;               // 0: there is no header line
     std::vector<std::string> Header;  // the column keys
     // The worksheet column of each header entry; empty: entry c is column c.
     std::vector<int> Columns;
-    std::vector<TSheetRow> Rows;      // the rows after the header
+    std::vector<TSheetRow> Rows;  // the rows after the header
     std::vector<TSheetProblem> Problems;
     int MoreProblems = 0;  // problems the reader counted but did not keep
     std::string Encoding;  // the encoding a CSV file was read in; empty: UTF-8

@@ -114,7 +114,9 @@ public:
     // The source is indexed at every Stride-th position: a match of at
     // least Key + Stride - 1 bytes holds one of them.
     TMatcher(std::span<const uint8_t> source, std::span<const uint8_t> target)
-        : source_(source), target_(target), heads_(size_t{1} << Bits, -1),
+        : source_(source),
+          target_(target),
+          heads_(size_t{1} << Bits, -1),
           next_(source.size() >= Key ? (source.size() - Key) / Stride + 1 : 0)
     {
         for (uint32_t x = 0; x + Key <= source.size(); x += Stride) {
@@ -199,9 +201,9 @@ std::vector<TInstruction> Plan(std::span<const uint8_t> original, std::span<cons
     std::vector<TRun> runs;
     for (const TVcdiffRange& range : changed) {
         for (uint32_t at = range.Begin; at < range.End;) {
-            at = static_cast<uint32_t>(std::mismatch(current.begin() + at, current.begin() + range.End,
-                                                     original.begin() + at).first -
-                                       current.begin());
+            at = static_cast<uint32_t>(
+                std::mismatch(current.begin() + at, current.begin() + range.End, original.begin() + at).first -
+                current.begin());
             if (at == range.End)
                 break;
             uint32_t end = at;
@@ -227,8 +229,10 @@ std::vector<TInstruction> Plan(std::span<const uint8_t> original, std::span<cons
         // The runs inside [from, to): each is an ADD of its bytes (an
         // instruction and the bytes) and a COPY after it (an instruction
         // and about one byte of address).
-        const auto first = std::lower_bound(runs.begin(), runs.end(), from, [](const TRun& r, uint32_t x) { return r.End <= x; });
-        const auto last = std::lower_bound(first, runs.end(), to, [](const TRun& r, uint32_t x) { return r.Begin < x; });
+        const auto first =
+            std::lower_bound(runs.begin(), runs.end(), from, [](const TRun& r, uint32_t x) { return r.End <= x; });
+        const auto last =
+            std::lower_bound(first, runs.end(), to, [](const TRun& r, uint32_t x) { return r.Begin < x; });
         if (first == last)
             return uint64_t{2};
         const size_t i = static_cast<size_t>(first - runs.begin()), j = static_cast<size_t>(last - runs.begin());
@@ -451,7 +455,8 @@ uint64_t SumLanes32(__m128i v)
 void BlockSumsSse2(const uint8_t* p, size_t blocks, uint64_t* bytes, uint64_t* weighted, uint64_t* before)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i w1 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25), w2 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i w1 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25),
+                  w2 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
     const __m128i w3 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), w4 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
     __m128i s1 = zero, s2 = zero, prev = zero;
     for (size_t i = 0; i < blocks; ++i, p += 32) {
@@ -471,8 +476,8 @@ void BlockSumsSse2(const uint8_t* p, size_t blocks, uint64_t* bytes, uint64_t* w
 
 #if defined(__GNUC__)
 #define QUARNEL_ADLER_AVX2 1
-__attribute__((target("avx2"))) void BlockSumsAvx2(const uint8_t* p, size_t blocks, uint64_t* bytes,
-                                                   uint64_t* weighted, uint64_t* before)
+__attribute__((target("avx2"))) void BlockSumsAvx2(const uint8_t* p, size_t blocks, uint64_t* bytes, uint64_t* weighted,
+                                                   uint64_t* before)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i taps = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
@@ -538,7 +543,10 @@ TStatus TVcdiffEncoder::AddUnchangedWindow(int64_t start, uint32_t length, uint3
     return EncodeUnchangedVcdiffWindow(start, length, checksum, &patch_);
 }
 
-void TVcdiffEncoder::Append(std::span<const uint8_t> window) { patch_.insert(patch_.end(), window.begin(), window.end()); }
+void TVcdiffEncoder::Append(std::span<const uint8_t> window)
+{
+    patch_.insert(patch_.end(), window.begin(), window.end());
+}
 
 TStatus EncodeVcdiffWindow(int64_t start, std::span<const uint8_t> original, std::span<const uint8_t> current,
                            std::span<const TVcdiffRange> changed, std::vector<uint8_t>* window)

@@ -80,7 +80,8 @@ std::unique_ptr<TDocument> TDocument::Open(const TOpenRequest& request, TStatus*
     if (!document->store_ && request.ViewWhenNotWritable && request.Access == TFileStore::TAccess::ReadWrite &&
         (opened.Code() == TReason::PermissionDenied || opened.Code() == TReason::ReadOnlyFileSystem)) {
         document->viewedBecause_ = opened;
-        document->store_ = TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
+        document->store_ =
+            TFileStore::Open(*document->data_, TFileStore::TAccess::ReadOnly, &opened, request.Journalling);
     }
     if (!document->store_)
         return fail(opened);
@@ -158,8 +159,8 @@ std::optional<TDocument::TLaterChange> TDocument::LaterChange(uint64_t sequence)
     if (!target)
         return std::nullopt;
     TStatus status;
-    const TMismatch mismatch = FindMismatch(*store_, NewestBytes(target->Entries),
-                                            LastApplied(Transactions(), sequence), &status);
+    const TMismatch mismatch =
+        FindMismatch(*store_, NewestBytes(target->Entries), LastApplied(Transactions(), sequence), &status);
     if (!status || !mismatch.Writer)
         return std::nullopt;
     return TLaterChange{mismatch.Writer->Sequence, *mismatch.Unit};
@@ -180,12 +181,12 @@ TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
         if (mismatch.Writer)
             return TStatus::Refusal(undo ? TRefusal::UndoOverlapped : TRefusal::RedoOverlapped,
                                     Named(target) + " cannot be " + what + " on its own: change " +
-                                        std::to_string(mismatch.Writer->Sequence) + " (" +
-                                        ChangeName(*mismatch.Unit) + ") changed the same bytes since",
+                                        std::to_string(mismatch.Writer->Sequence) + " (" + ChangeName(*mismatch.Unit) +
+                                        ") changed the same bytes since",
                                     target.Sequence, mismatch.Writer->Sequence);
-        return TStatus::Failure(TReason::ChangedOnDisk,
-                                ChangeName(target.Entries.front()) + " was changed in the file since " +
-                                    Named(target) + " wrote it");
+        return TStatus::Failure(
+            TReason::ChangedOnDisk,
+            ChangeName(target.Entries.front()) + " was changed in the file since " + Named(target) + " wrote it");
     }
     for (TJournalEntry& entry : undo ? Reversed(target) : std::vector<TJournalEntry>(target.Entries))
         if (TStatus staged = store_->Stage(std::move(entry)); !staged)
@@ -210,10 +211,10 @@ TStatus TDocument::Undo(uint64_t sequence, uint64_t* undone)
                                 "only a return to the original takes it back",
                                 sequence);
     if (!target || !Holds(model.Done, sequence))
-        return TStatus::Refusal(TRefusal::NotInEffect,
-                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
-                                    " is not in effect and cannot be undone",
-                                sequence);
+        return TStatus::Refusal(
+            TRefusal::NotInEffect,
+            (target ? Named(*target) : "change " + std::to_string(sequence)) + " is not in effect and cannot be undone",
+            sequence);
     const TTransaction copy = *target;  // the journal's list grows on commit
     if (TStatus begun = store_->Begin(TChangeKind::Undo, {sequence}); !begun)
         return begun;
@@ -235,7 +236,8 @@ TStatus TDocument::UndoBackTo(uint64_t sequence, std::vector<uint64_t>* undone)
     const auto at = std::find(model.Done.begin(), model.Done.end(), sequence);
     if (at == model.Done.end())
         return TStatus::Refusal(TRefusal::NotInEffect,
-                                "change " + std::to_string(sequence) + " is not in effect and cannot be undone", sequence);
+                                "change " + std::to_string(sequence) + " is not in effect and cannot be undone",
+                                sequence);
     std::vector<uint64_t> targets(model.Done.rbegin(), std::make_reverse_iterator(at));
     std::vector<TTransaction> reversed;
     for (uint64_t target : targets)
@@ -265,10 +267,10 @@ TStatus TDocument::Redo(uint64_t sequence, uint64_t* redone)
     }
     const TTransaction* target = FindTransaction(Transactions(), sequence);
     if (!target || !Holds(model.Undone, sequence))
-        return TStatus::Refusal(TRefusal::NotUndone,
-                                (target ? Named(*target) : "change " + std::to_string(sequence)) +
-                                    " was not undone and cannot be redone",
-                                sequence);
+        return TStatus::Refusal(
+            TRefusal::NotUndone,
+            (target ? Named(*target) : "change " + std::to_string(sequence)) + " was not undone and cannot be redone",
+            sequence);
     const TTransaction copy = *target;
     if (TStatus begun = store_->Begin(TChangeKind::Redo, {sequence}); !begun)
         return begun;
@@ -489,7 +491,8 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         for (const TExeRun& run : runs) {
             const int64_t runAt = base + run.ExeOffset;
             const int64_t from = std::max(at, runAt);
-            const int64_t to = std::min(at + static_cast<int64_t>(window.size()), runAt + static_cast<int64_t>(run.Bytes.size()));
+            const int64_t to =
+                std::min(at + static_cast<int64_t>(window.size()), runAt + static_cast<int64_t>(run.Bytes.size()));
             if (from < to)
                 std::copy(run.Bytes.begin() + (from - runAt), run.Bytes.begin() + (to - runAt),
                           window.begin() + (from - at));
@@ -504,7 +507,8 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
             if (from < to)
                 ranges.push_back({static_cast<uint32_t>(from - at), static_cast<uint32_t>(to - at)});
         }
-        std::sort(ranges.begin(), ranges.end(), [](const TVcdiffRange& a, const TVcdiffRange& b) { return a.Begin < b.Begin; });
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const TVcdiffRange& a, const TVcdiffRange& b) { return a.Begin < b.Begin; });
         size_t kept = 0;
         for (const TVcdiffRange& range : ranges) {
             if (kept > 0 && range.Begin <= ranges[kept - 1].End)
@@ -527,7 +531,8 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         if (changed.empty() && covered(settled, at, end).empty()) {
             uint32_t checksum = 1;
             for (int64_t p = at; p < end;) {
-                const std::span<uint8_t> bytes(piece.data(), static_cast<size_t>(std::min<int64_t>(PieceSize, end - p)));
+                const std::span<uint8_t> bytes(piece.data(),
+                                               static_cast<size_t>(std::min<int64_t>(PieceSize, end - p)));
                 if (TStatus read = file.ReadExactAt(p, bytes); !read)
                     return read.Within("reading the file for the patch failed");
                 checksum = Adler32(bytes, checksum);
@@ -552,7 +557,9 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         windows.emplace_back();
         workerWindow.clear();
         job = {done, std::move(original), std::move(current), std::move(changed)};
-        auto plan = [&] { workerStatus = EncodeVcdiffWindow(job.Start, job.Original, job.Current, job.Changed, &workerWindow); };
+        auto plan = [&] {
+            workerStatus = EncodeVcdiffWindow(job.Start, job.Original, job.Current, job.Changed, &workerWindow);
+        };
         try {
             worker = std::thread(plan);
         } catch (const std::system_error&) {

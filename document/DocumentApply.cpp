@@ -60,7 +60,8 @@ std::vector<TOverlay> OverlayOf(const std::vector<TExeRun>& runs, int64_t base)
     std::vector<TOverlay> overlays;
     for (const TExeRun& run : runs)
         overlays.push_back({base + run.ExeOffset, run.Bytes});
-    std::sort(overlays.begin(), overlays.end(), [](const TOverlay& a, const TOverlay& b) { return a.Offset < b.Offset; });
+    std::sort(overlays.begin(), overlays.end(),
+              [](const TOverlay& a, const TOverlay& b) { return a.Offset < b.Offset; });
     return overlays;
 }
 
@@ -76,8 +77,9 @@ TStatus LoadTables(const TPatchSource& source, int64_t base, TGameData* data, bo
 {
     data->BaseOffset = base;
     const TImageReader read = [&source](int64_t pos, std::span<uint8_t> out) {
-        return source.Read(pos, out) ? TStatus::Success()
-                                     : TStatus::Failure(TReason::IoError, "reading at " + std::to_string(pos) + " failed");
+        return source.Read(pos, out)
+                   ? TStatus::Success()
+                   : TStatus::Failure(TReason::IoError, "reading at " + std::to_string(pos) + " failed");
     };
     return LoadGameData(read, source.Size, *data, unconverted);
 }
@@ -161,11 +163,13 @@ TStatus TDocument::ReadMod(const std::string& name, std::span<const uint8_t> byt
     *mod = TMod{};
     mod->Name = NameOnly(name);
     if (IsChangeSet(bytes))
-        return ReadChangeSet(mod->Name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mod);
+        return ReadChangeSet(mod->Name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             mod);
     mod->Format = DetectPatchFormat(bytes);
     if (mod->Format == TPatchFormat::Unknown)
-        return TStatus::Failure(TReason::MalformedPatch,
-                                mod->Name + ": neither a patch of a known format (VCDIFF, PPF, IPS, BPS) nor a change set");
+        return TStatus::Failure(
+            TReason::MalformedPatch,
+            mod->Name + ": neither a patch of a known format (VCDIFF, PPF, IPS, BPS) nor a change set");
 
     const TPatchSource original = OriginalSource();
     if (original.Size == 0)
@@ -296,7 +300,8 @@ TStatus TDocument::Apply(const TApplyPlan& plan, uint64_t* sequence)
                                 std::to_string(open) + " conflict(s) have no side chosen; nothing was written",
                                 static_cast<uint64_t>(open));
     const auto stale = [](const std::string& what) {
-        return TStatus::Failure(TReason::ChangedOnDisk, what + " is no longer what the preview showed; nothing was written");
+        return TStatus::Failure(TReason::ChangedOnDisk,
+                                what + " is no longer what the preview showed; nothing was written");
     };
     // The fields of a unit are stored into one copy of it, then written once.
     struct TUnitKey {

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Violated("transactions out of their numbering");
             if (scan.Starts[i] != static_cast<int64_t>(encoded.size()))
                 Violated("a transaction's place is not where the one before ends");
-            const std::vector<uint8_t> transaction = scan.Version == 1
-                                                         ? EncodeVersion1Entry(scan.Transactions[i])
-                                                         : EncodeTransaction(scan.Transactions[i]);
+            const std::vector<uint8_t> transaction =
+                scan.Version == 1 ? EncodeVersion1Entry(scan.Transactions[i]) : EncodeTransaction(scan.Transactions[i]);
             encoded.insert(encoded.end(), transaction.begin(), transaction.end());
         }
         if (encoded.size() != static_cast<size_t>(scan.GoodEnd) || !std::equal(encoded.begin(), encoded.end(), data))

@@ -41,7 +41,8 @@ int32_t TExecutableSearch::Visit(const TISOEntry& entry)
 TExecutableSearch FindExecutable(const TISOImage& image, uint32_t executableSize)
 {
     TExecutableSearch search;
-    ISOSearch(image, TExecutableSearch::Filter(executableSize),
-              [&search](const std::string&, uint64_t, const TISOEntry& entry, uint32_t) { return search.Visit(entry); });
+    ISOSearch(
+        image, TExecutableSearch::Filter(executableSize),
+        [&search](const std::string&, uint64_t, const TISOEntry& entry, uint32_t) { return search.Visit(entry); });
     return search;
 }

@@ -34,8 +34,11 @@ std::string Num(uint64_t value) { return std::to_string(value); }
 class TDirectoryReader {
 public:
     TDirectoryReader(TFile& file, uint64_t fileSize, uint16_t blockSize, std::vector<uint64_t> directoryStarts)
-        : file_(file), fileSize_(fileSize), blockSize_(blockSize),
-          chunkBlocks_(std::max<uint64_t>(1, MaxChunk / blockSize)), starts_(std::move(directoryStarts))
+        : file_(file),
+          fileSize_(fileSize),
+          blockSize_(blockSize),
+          chunkBlocks_(std::max<uint64_t>(1, MaxChunk / blockSize)),
+          starts_(std::move(directoryStarts))
     {
         std::sort(starts_.begin(), starts_.end());
         starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
@@ -109,7 +112,7 @@ private:
     std::vector<uint64_t> starts_;  // first block of every directory, sorted
     std::vector<uint8_t> run_;      // the run's blocks, then any overrun bytes
     uint64_t runPos_ = 0;
-    uint64_t runBlockBytes_ = 0;    // bytes of the run's blocks, without the overrun bytes
+    uint64_t runBlockBytes_ = 0;  // bytes of the run's blocks, without the overrun bytes
 };
 
 // What one image may make us read and keep, fixed before anything is read.
@@ -135,7 +138,8 @@ public:
     static constexpr uint64_t TreeMemoryPerImageByte = 32;
 
     TBudget(uint64_t fileSize, uint16_t blockSize)
-        : blockBytes_(2 * fileSize), blockSize_(blockSize),
+        : blockBytes_(2 * fileSize),
+          blockSize_(blockSize),
           memory_(std::min(MaxTreeMemory, TreeMemoryPerImageByte * fileSize))
     {
     }
@@ -187,10 +191,10 @@ uint64_t NodeCost(size_t identifierLength)
 
 TStatus TooManyRecords()
 {
-    return TStatus::Failure("the directories hold more records than the image has room for "
-                            "(overlapping or repeated directory extents)");
+    return TStatus::Failure(
+        "the directories hold more records than the image has room for "
+        "(overlapping or repeated directory extents)");
 }
-
 
 // The first kept entry of a directory with a given name, compared without
 // regard to case; looked up once for every subdirectory.
@@ -354,8 +358,8 @@ bool GrowEntries(TISODir& dir, size_t more, TBudget& budget)
 // Reads one block of a directory: records from the block's start until a
 // record length of 0, or until the lengths add up to the block size. A record
 // may run past the block's end; the next block starts afresh at its own start.
-TStatus ReadDirectoryBlock(TDirectoryReader& reader, TISODir& dir, uint64_t block, uint16_t blockSize,
-                           TBudget& budget, std::vector<uint16_t>* scratch)
+TStatus ReadDirectoryBlock(TDirectoryReader& reader, TISODir& dir, uint64_t block, uint16_t blockSize, TBudget& budget,
+                           std::vector<uint16_t>* scratch)
 {
     const uint64_t blockPos = block * blockSize;
     // The block and whatever follows it in the run; only the block's own
@@ -421,8 +425,9 @@ TStatus ReadDirectory(TDirectoryReader& reader, TISODir& dir, uint64_t count, ui
                                 ") lies beyond the end of the image (" + Num(reader.FileSize()) + " bytes)");
     }
     if (!budget.TakeBlocks(count))
-        return TStatus::Failure("the directories reach more blocks than the image holds "
-                                "(overlapping or repeated directory extents)");
+        return TStatus::Failure(
+            "the directories reach more blocks than the image holds "
+            "(overlapping or repeated directory extents)");
 
     for (uint64_t done = 0; done < count;) {
         std::span<const uint8_t> run;
@@ -494,8 +499,9 @@ TStatus BuildTree(TISOImage& image, TFile& file, uint64_t fileSize)
     std::vector<uint16_t> scratch;
     for (const auto& node : image.Nodes) {
         auto fail = [&](const TStatus& status) {
-            return TStatus::Failure((node->Parent ? "directory " + PathForReason(*node) : std::string("the root directory")) +
-                                    ": " + status.Reason());
+            return TStatus::Failure(
+                (node->Parent ? "directory " + PathForReason(*node) : std::string("the root directory")) + ": " +
+                status.Reason());
         };
         // How many blocks: the data length of the first entry of the parent
         // that carries this directory's name; one block for the root, when no
@@ -505,9 +511,9 @@ TStatus BuildTree(TISOImage& image, TFile& file, uint64_t fileSize)
         uint64_t count = 1;
         if (node->Parent) {
             const size_t slash = node->Identifier.find_last_of('\\');
-            const std::string_view name =
-                slash == std::string::npos ? std::string_view(node->Identifier)
-                                           : std::string_view(node->Identifier).substr(slash + 1);
+            const std::string_view name = slash == std::string::npos
+                                              ? std::string_view(node->Identifier)
+                                              : std::string_view(node->Identifier).substr(slash + 1);
             const TISOEntry* match = nullptr;
             if (!names.Find(*node->Parent, name, &match))
                 return fail(TooManyRecords());
@@ -527,7 +533,7 @@ void SetStatus(TStatus* out, TStatus status)
         *out = std::move(status);
 }
 
-} // namespace
+}  // namespace
 
 TISOImage::~TISOImage()
 {

@@ -44,14 +44,14 @@
 using TISOEntry = std::array<uint8_t, 289>;
 
 struct TISODir {
-    TISODir* Parent = nullptr;           // nullptr for the root
-    std::string Identifier;              // LEN_DI bytes from the path table; empty for the root
-    uint32_t Extent = 0;                 // first block, from the path table
+    TISODir* Parent = nullptr;  // nullptr for the root
+    std::string Identifier;     // LEN_DI bytes from the path table; empty for the root
+    uint32_t Extent = 0;        // first block, from the path table
     int32_t EntryCount = 0;
     std::vector<uint64_t> EntryPositions;  // byte position of each kept record in the image
     std::vector<TISOEntry> Entries;
     int32_t ChildCount = 0;
-    std::vector<TISODir*> Children;        // path table order
+    std::vector<TISODir*> Children;  // path table order
 
     // "" for the root, else the parent's Path + Identifier + "\".
     std::string Path() const;
@@ -93,8 +93,8 @@ struct TISOFilter {
 
 // Called for each kept entry that passes the filter. A negative result ends
 // the walk of that directory and its subtree; the walk goes on above it.
-using TISOSearchProc = std::function<int32_t(const std::string& dirPath, uint64_t entryPosition,
-                                             const TISOEntry& entry, uint32_t userValue)>;
+using TISOSearchProc = std::function<int32_t(const std::string& dirPath, uint64_t entryPosition, const TISOEntry& entry,
+                                             uint32_t userValue)>;
 
 // nullptr when the file cannot be opened or read as an image (reason in *status).
 std::unique_ptr<TISOImage> ISOOpen(const std::filesystem::path& path, TStatus* status = nullptr);

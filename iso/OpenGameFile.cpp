@@ -55,8 +55,8 @@ TStatus LocateExecutable(const std::filesystem::path& path, bool allowBootBin, i
     case TGameFileLocation::NoExecutable:
         if (!where.Why)
             return where.Why.Within("no executable found: " + path.string() + " cannot be read as an ISO 9660 image");
-        return fail("no executable found in the disc image " + path.string() + ": no file named EBOOT.BIN or BOOT.BIN of " +
-                    std::to_string(ExecutableSize) + " bytes");
+        return fail("no executable found in the disc image " + path.string() +
+                    ": no file named EBOOT.BIN or BOOT.BIN of " + std::to_string(ExecutableSize) + " bytes");
     case TGameFileLocation::BootBinOnly:
         if (!allowBootBin)
             return fail("the disc image has no suitable EBOOT.BIN, only a BOOT.BIN; pass --boot-bin to use it");

@@ -17,9 +17,10 @@
 
 int main(int argc, char* argv[])
 {
-    constexpr const char* Usage = "usage: %s DIRECTORY\n"
-                                  "Writes EBOOT.BIN (a synthetic executable) and demo.iso (a disc image\n"
-                                  "holding it) into DIRECTORY, creating it when needed.\n";
+    constexpr const char* Usage =
+        "usage: %s DIRECTORY\n"
+        "Writes EBOOT.BIN (a synthetic executable) and demo.iso (a disc image\n"
+        "holding it) into DIRECTORY, creating it when needed.\n";
     const std::string_view argument = argc == 2 ? argv[1] : "";
     if (argument == "--help" || argument == "-h") {
         std::printf(Usage, argv[0]);
@@ -41,7 +42,8 @@ int main(int argc, char* argv[])
     fixtures::TExeImage exe;
     std::array<uint16_t, 48> pairs{};
     for (size_t entry = 0; entry < pairs.size(); ++entry)
-        pairs[entry] = static_cast<uint16_t>(MakeWord(static_cast<uint8_t>(1 + entry), static_cast<uint8_t>(128 + entry)));
+        pairs[entry] =
+            static_cast<uint16_t>(MakeWord(static_cast<uint8_t>(1 + entry), static_cast<uint8_t>(128 + entry)));
     exe.MakeUnconverted(pairs);
 
     const std::filesystem::path bare = dir / "EBOOT.BIN";

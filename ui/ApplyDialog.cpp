@@ -25,8 +25,17 @@
 
 namespace {
 
-enum TColumn { ColumnPage, ColumnId, ColumnName, ColumnField, ColumnNow, ColumnAfter, ColumnSource, ColumnChoice,
-               ColumnCount };
+enum TColumn {
+    ColumnPage,
+    ColumnId,
+    ColumnName,
+    ColumnField,
+    ColumnNow,
+    ColumnAfter,
+    ColumnSource,
+    ColumnChoice,
+    ColumnCount
+};
 constexpr int RowRole = Qt::UserRole;  // the plan row of a field or bytes item; -1 for a record
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -54,8 +63,13 @@ QString ValueText(const TApplyRow& row, int value, const std::string& text, cons
 }  // namespace
 
 TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan)
-    : QDialog(main.Window()), main_(main), prompts_(prompts), plan_(std::move(plan)), mods_(new QLabel(this)),
-      tree_(new QTreeWidget(this)), apply_(new QPushButton(tr("应用(&A)"), this))
+    : QDialog(main.Window()),
+      main_(main),
+      prompts_(prompts),
+      plan_(std::move(plan)),
+      mods_(new QLabel(this)),
+      tree_(new QTreeWidget(this)),
+      apply_(new QPushButton(tr("应用(&A)"), this))
 {
     setObjectName("ApplyDialog");
     setWindowTitle(tr("应用补丁"));
@@ -69,8 +83,8 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
     layout->addWidget(mods_);
     tree_->setObjectName("ApplyTree");
     tree_->setColumnCount(ColumnCount);
-    tree_->setHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("现在"), tr("应用后"), tr("来源"),
-                            tr("冲突时采用")});
+    tree_->setHeaderLabels(
+        {tr("页面"), tr("编号"), tr("名称"), tr("字段"), tr("现在"), tr("应用后"), tr("来源"), tr("冲突时采用")});
     layout->addWidget(tree_);
 
     auto* buttons = new QHBoxLayout;
@@ -225,9 +239,9 @@ void TApplyDialog::Refresh()
         const TApplyRow& row = chosen.Rows[r];
         const bool changes = row.Changes();
         taken += changes ? 1 : 0;
-        const QString after = changes ? ValueText(row, row.Offers[static_cast<size_t>(row.Chosen)].Value,
-                                                  row.After(), names)
-                                      : items_[r]->text(ColumnNow);
+        const QString after =
+            changes ? ValueText(row, row.Offers[static_cast<size_t>(row.Chosen)].Value, row.After(), names)
+                    : items_[r]->text(ColumnNow);
         items_[r]->setText(ColumnAfter, after);
     }
     const int open = chosen.OpenConflicts();
@@ -237,9 +251,11 @@ void TApplyDialog::Refresh()
 
 bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
 {
-    const QString path = prompts.OpenFileName(main.Window(),
-                                              QCoreApplication::translate("TApplyDialog", "补丁或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有文件 (*)"),
-                                              QCoreApplication::translate("TApplyDialog", "选择补丁"));
+    const QString path = prompts.OpenFileName(
+        main.Window(),
+        QCoreApplication::translate("TApplyDialog",
+                                    "补丁或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有文件 (*)"),
+        QCoreApplication::translate("TApplyDialog", "选择补丁"));
     if (path.isEmpty())
         return false;
     QFile in(path);
@@ -249,19 +265,18 @@ bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
     }
     const QByteArray bytes = in.readAll();
     TStatus status;
-    const TLongWorkResult read = RunLongWork(main.Window(), QCoreApplication::translate("TApplyDialog", "正在读取补丁…"),
-                                             [&](const TProgress&) {
-                                                 return main.Document()->ReadMod(
-                                                     QFileInfo(path).fileName().toStdString(),
-                                                     std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                               static_cast<size_t>(bytes.size())),
-                                                     mod);
-                                             });
+    const TLongWorkResult read =
+        RunLongWork(main.Window(), QCoreApplication::translate("TApplyDialog", "正在读取补丁…"), [&](const TProgress&) {
+            return main.Document()->ReadMod(
+                QFileInfo(path).fileName().toStdString(),
+                std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())), mod);
+        });
     if (read.Cancelled)
         return false;
     if (!read.Status) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
-                                          .arg(path, ReasonText(read.Status)));
+        prompts.Inform(main.Window(),
+                       QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
+                           .arg(path, ReasonText(read.Status)));
         return false;
     }
     return true;
@@ -313,7 +328,8 @@ void ApplyPatches(TWindowHost& main, TPrompts& prompts)
         return;
     }
     if (TStatus writable = document->Writable(); !writable) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
+        prompts.Inform(main.Window(),
+                       QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
         return;
     }
     TMod mod;
@@ -360,7 +376,8 @@ TApplyCommands AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fil
     auto* original = new QAction(QCoreApplication::translate("TApplyDialog", "与原始文件比较(&G)…"), fileMenu);
     original->setObjectName("CompareWithOriginal");
     fileMenu->insertAction(before, original);
-    QObject::connect(original, &QAction::triggered, fileMenu, [&main, &prompts] { CompareWithOriginal(main, prompts); });
+    QObject::connect(original, &QAction::triggered, fileMenu,
+                     [&main, &prompts] { CompareWithOriginal(main, prompts); });
     commands.Apply = apply;
     commands.CompareWithOriginal = original;
     commands.FileChanged(nullptr);

@@ -31,19 +31,21 @@ QString TBinder::Caption(std::string_view key) const
 
 void TBinder::Bind(TSpinner* spinner, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
+    bindings_.push_back(
+        {&Field(key), TControl::Spinner, spinner, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::Bind(QCheckBox* box, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::CheckBox, box, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
+    bindings_.push_back(
+        {&Field(key), TControl::CheckBox, box, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::BindRows(TCheckList* list, const std::vector<std::string>& keys, int firstRow)
 {
     for (size_t i = 0; i < keys.size(); ++i)
-        bindings_.push_back(
-            {&Field(keys[i]), TControl::CheckRow, list, firstRow + static_cast<int>(i), nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
+        bindings_.push_back({&Field(keys[i]), TControl::CheckRow, list, firstRow + static_cast<int>(i), nullptr,
+                             TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::BindId(TComboList* combo, std::string_view key, const TListMap& map, TMapRows rows,
@@ -54,7 +56,8 @@ void TBinder::BindId(TComboList* combo, std::string_view key, const TListMap& ma
 
 void TBinder::BindChoice(TComboList* combo, std::string_view key)
 {
-    bindings_.push_back({&Field(key), TControl::ChoiceCombo, combo, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
+    bindings_.push_back(
+        {&Field(key), TControl::ChoiceCombo, combo, 0, nullptr, TMapRows::All, std::nullopt, std::nullopt, 0});
 }
 
 void TBinder::Show(std::span<const uint8_t> unit) const
@@ -62,18 +65,14 @@ void TBinder::Show(std::span<const uint8_t> unit) const
     for (const TBinding& b : bindings_) {
         const int value = ReadField(*b.Field, unit);
         switch (b.Control) {
-        case TControl::Spinner:
-            static_cast<TSpinner*>(b.Widget)->SetPosition(value);
-            break;
+        case TControl::Spinner: static_cast<TSpinner*>(b.Widget)->SetPosition(value); break;
         case TControl::CheckBox: {
             auto* box = static_cast<QCheckBox*>(b.Widget);
             const QSignalBlocker quiet(box);
             box->setChecked(value != 0);
             break;
         }
-        case TControl::CheckRow:
-            static_cast<TCheckList*>(b.Widget)->SetChecked(b.Row, value != 0);
-            break;
+        case TControl::CheckRow: static_cast<TCheckList*>(b.Widget)->SetChecked(b.Row, value != 0); break;
         case TControl::MapCombo: {
             auto* combo = static_cast<TComboList*>(b.Widget);
             combo->SetRow(b.Rows == TMapRows::Trimmed ? b.Map->TrimmedRowOf(value) : b.Map->RowOf(value));
@@ -199,8 +198,7 @@ std::optional<int> TBinder::ValueOf(const TBinding& b) const
             return id;
         return b.NoRow;
     }
-    case TControl::ChoiceCombo:
-        return ChoiceValueOf(b.Field->Rows, static_cast<const TComboList*>(b.Widget)->Row());
+    case TControl::ChoiceCombo: return ChoiceValueOf(b.Field->Rows, static_cast<const TComboList*>(b.Widget)->Row());
     }
     return std::nullopt;
 }

@@ -50,9 +50,10 @@ TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, st
     setWindowTitle(original ? tr("与原始文件比较") : tr("与另一文件比较"));
     setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(original ? tr("自原始文件以来修改的字段: %1 处 (双击打开记录)").arg(differences_.size())
-                                        : tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()),
-                               this);
+    auto* caption =
+        new QLabel(original ? tr("自原始文件以来修改的字段: %1 处 (双击打开记录)").arg(differences_.size())
+                            : tr("另一文件: %1 (%2 处差别, 双击打开记录)").arg(otherFile).arg(differences_.size()),
+                   this);
     caption->setObjectName("CompareCaption");
     // A path is plain text (no markup, no mnemonic), and the form's 12-pixel
     // face draws "_" below its one-pixel descent: room under the line keeps it.
@@ -63,7 +64,8 @@ TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, st
 
     table_->setObjectName("CompareTable");
     table_->setColumnCount(6);
-    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"), original ? tr("原始文件") : tr("本文件"),
+    table_->setHorizontalHeaderLabels({tr("页面"), tr("编号"), tr("名称"), tr("字段"),
+                                       original ? tr("原始文件") : tr("本文件"),
                                        original ? tr("本文件") : tr("另一文件")});
     table_->setRowCount(static_cast<int>(differences_.size()));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,9 +76,11 @@ TCompareDialog::TCompareDialog(TWindowHost& window, const QString& otherFile, st
         const TFieldDifference& d = differences_[static_cast<size_t>(row)];
         const int page = PageOfTable(d.Table);
         const QStringList cells = {page >= 0 ? window_.PageCaption(page) : QString::fromStdString(d.Table),
-                                   QString::fromStdString(d.IdText), QString::fromStdString(d.Name),
+                                   QString::fromStdString(d.IdText),
+                                   QString::fromStdString(d.Name),
                                    QString::fromStdString(ColumnCaption(d.Table, d.Key, edition)),
-                                   ValueText(d, d.ValueA, window.Names()), ValueText(d, d.ValueB, window.Names())};
+                                   ValueText(d, d.ValueA, window.Names()),
+                                   ValueText(d, d.ValueB, window.Names())};
         for (int column = 0; column < cells.size(); ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->item(row, 3)->setToolTip(QString::fromStdString(d.Key));

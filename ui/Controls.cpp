@@ -82,8 +82,7 @@ TComboList::TComboList(const QString& name, QWidget* parent) : QComboBox(parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
-TComboList::TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent)
-    : TComboList(name, parent)
+TComboList::TComboList(const QString& name, QAbstractItemModel* rows, QWidget* parent) : TComboList(name, parent)
 {
     pendingRows_ = rows;
 }
@@ -487,14 +486,9 @@ bool TListBox::eventFilter(QObject* watched, QEvent* event)
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Down:
-            SelectFirstFound();
-            return true;
-        case Qt::Key_Escape:
-            CloseFind();
-            return true;
-        default:
-            break;
+        case Qt::Key_Down: SelectFirstFound(); return true;
+        case Qt::Key_Escape: CloseFind(); return true;
+        default: break;
         }
     }
     return QListView::eventFilter(watched, event);

@@ -178,8 +178,9 @@ void TEditHistory::Opened()
     const TOpenFindings& found = document->Findings();
     switch (found.Journal) {
     case TJournalState::OtherFile:
-        prompts_.Warn(window_.Window(), tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) +
-                                    "\n" + notUsed);
+        prompts_.Warn(
+            window_.Window(),
+            tr("修改记录 %1 属于另一个文件（大小或可执行文件的位置不同），不会使用。").arg(journal) + "\n" + notUsed);
         return;
     case TJournalState::Damaged:
         prompts_.Warn(window_.Window(), tr("修改记录 %1 已损坏，不会使用。").arg(journal) + "\n" + notUsed);
@@ -198,21 +199,25 @@ void TEditHistory::Opened()
     const QString what = Describe(settled, document->Transactions(), &window_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
-    case TOpenFindings::TornAppend: prompts_.Warn(window_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。")); return;
+    case TOpenFindings::TornAppend:
+        prompts_.Warn(window_.Window(), tr("上次的修改没有写入文件，已从修改记录中去掉。"));
+        return;
     case TOpenFindings::NotReached:
         prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写入文件，已从修改记录中去掉。").arg(what));
         return;
     case TOpenFindings::RolledBack:
-        prompts_.Warn(window_.Window(), tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
+        prompts_.Warn(window_.Window(),
+                      tr("上次的修改“%1”没有写完，已把文件中的这些字节恢复为修改前的样子。").arg(what));
         return;
     case TOpenFindings::CommitMissing:
         prompts_.Warn(window_.Window(),
-                        tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾，已把文件中的这些字节恢复为修改前的样子。")
-                            .arg(what));
+                      tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾，已把文件中的这些字节恢复为修改前的样子。")
+                          .arg(what));
         return;
     case TOpenFindings::CommitRewritten:
-        prompts_.Inform(window_.Window(), tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾；已把结尾补回，这次修改保留。")
-                                              .arg(what));
+        prompts_.Inform(
+            window_.Window(),
+            tr("上次的修改“%1”已写入文件，但修改记录丢失了它的结尾；已把结尾补回，这次修改保留。").arg(what));
         return;
     }
 }
@@ -265,9 +270,8 @@ void TEditHistory::UndoChange(uint64_t sequence)
     }
     const uint64_t asked = sequence != 0 ? sequence : model.Done.back();
     std::vector<uint64_t> undone;
-    TStatus status = RunLongWork(window_.Window(), tr("正在撤销…"), [&](const TProgress&) {
-                         return document->Undo(asked);
-                     }).Status;
+    TStatus status =
+        RunLongWork(window_.Window(), tr("正在撤销…"), [&](const TProgress&) { return document->Undo(asked); }).Status;
     if (status) {
         undone = {asked};
     } else if (const auto later = document->LaterChange(asked)) {
@@ -310,8 +314,9 @@ void TEditHistory::RedoLast()
     if (!window_.MayLeaveRecord())
         return;
     uint64_t redone = 0;
-    const TStatus status =
-        RunLongWork(window_.Window(), tr("正在重做…"), [&](const TProgress&) { return document->Redo(0, &redone); }).Status;
+    const TStatus status = RunLongWork(window_.Window(), tr("正在重做…"), [&](const TProgress&) {
+                               return document->Redo(0, &redone);
+                           }).Status;
     if (!status) {
         UpdateCommands();
         prompts_.Fail(window_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
@@ -328,8 +333,8 @@ void TEditHistory::ShowHistory()
         return;
     delete dialog_;
     dialog_ = new THistoryDialog(
-        window_.Window(), [this]() -> const TDocument* { return window_.Document(); }, window_.Names(), window_.Edition(),
-        [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
+        window_.Window(), [this]() -> const TDocument* { return window_.Document(); }, window_.Names(),
+        window_.Edition(), [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TDocument* shown = window_.Document())
             if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
@@ -352,8 +357,8 @@ void TEditHistory::RevertAll()
     if (!prompts_.AskYesNo(window_.Window(), tr("把文件还原为本程序第一次修改它之前的样子？\n还原后将关闭该文件。")))
         return;
     const QString path = FileOf(*document);
-    const TLongWorkResult reverted = RunLongWork(window_.Window(), tr("正在还原…"),
-                                                 [&](const TProgress& progress) { return document->RevertAll(progress); });
+    const TLongWorkResult reverted = RunLongWork(
+        window_.Window(), tr("正在还原…"), [&](const TProgress& progress) { return document->RevertAll(progress); });
     if (reverted.Cancelled && !reverted.Status) {
         window_.SetStatusText(tr("还原已取消，文件没有改动。"));
         return;
@@ -381,8 +386,9 @@ void TEditHistory::ExportPatch()
     TPatchScope scope = TPatchScope::WholeFile;
     QString suggested = QDir::toNativeSeparators(file.filePath() + ".xdelta");
     if (document->BaseOffset() != 0) {
-        const int chosen = prompts_.AskChoice(window_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
-                                              {tr("整个光盘映像"), tr("仅可执行文件")});
+        const int chosen =
+            prompts_.AskChoice(window_.Window(), tr("补丁针对整个光盘映像，还是仅针对其中的可执行文件？"),
+                               {tr("整个光盘映像"), tr("仅可执行文件")});
         if (chosen < 0)
             return;
         if (chosen == 1) {
@@ -390,16 +396,15 @@ void TEditHistory::ExportPatch()
             suggested = QDir::toNativeSeparators(file.dir().filePath("EBOOT.BIN.xdelta"));
         }
     }
-    const QString out = prompts_.SaveFileName(window_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"),
-                                              tr("导出补丁"));
+    const QString out =
+        prompts_.SaveFileName(window_.Window(), suggested, tr("补丁文件 (*.xdelta);;所有文件 (*)"), tr("导出补丁"));
     if (out.isEmpty())
         return;
     int64_t bytes = 0;
     // The save dialog has asked before replacing a file.
-    const TLongWorkResult exported =
-        RunLongWork(window_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
-            return document->ExportPatch(ToCorePath(out), scope, true, &bytes, progress);
-        });
+    const TLongWorkResult exported = RunLongWork(window_.Window(), tr("正在导出补丁…"), [&](const TProgress& progress) {
+        return document->ExportPatch(ToCorePath(out), scope, true, &bytes, progress);
+    });
     if (exported.Cancelled && !exported.Status) {
         window_.SetStatusText(tr("导出补丁已取消。"));
         return;

@@ -111,7 +111,8 @@ void InstallEdition(QApplication& app, TEdition edition)
     const bool traditional = edition == TEdition::Traditional;
     // Qt's own texts (the Yes and No buttons) in the edition's script, where installed.
     qtTexts = new QTranslator(&app);
-    if (qtTexts->load(traditional ? "qtbase_zh_TW" : "qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts->load(traditional ? "qtbase_zh_TW" : "qtbase_zh_CN",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTexts);
     if (traditional) {
         ours = new QTranslator(&app);

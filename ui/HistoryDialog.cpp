@@ -136,12 +136,12 @@ void THistoryDialog::Fill()
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         const uint64_t sequence = change->Sequence;
         const bool undone = std::find(model.Undone.begin(), model.Undone.end(), sequence) != model.Undone.end();
-        QTreeWidgetItem* top = AddRow(
-            root,
-            {QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-             DescribeChange(*change, changes, &names_) + (undone ? tr("（已撤销）") : QString()),
-             QString::number(RecordCount(*change)), QString(), QString()},
-            sequence);
+        QTreeWidgetItem* top =
+            AddRow(root,
+                   {QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
+                    DescribeChange(*change, changes, &names_) + (undone ? tr("（已撤销）") : QString()),
+                    QString::number(RecordCount(*change)), QString(), QString()},
+                   sequence);
         if (undone)
             for (int column = 0; column < ColumnCount; ++column)
                 top->setForeground(column, palette().brush(QPalette::Disabled, QPalette::Text));
@@ -163,8 +163,8 @@ void THistoryDialog::Fill()
             const int page = PageOfTable(*record.Table);
             QTreeWidgetItem*& item = records[{record.Table, record.Id}];
             if (!item)
-                item = AddRow(top, {QString(), RecordText(*record.Table, record.Id, &names_)}, sequence, page,
-                              record.Id);
+                item =
+                    AddRow(top, {QString(), RecordText(*record.Table, record.Id, &names_)}, sequence, page, record.Id);
             const auto caption = [&](const std::string& key) {
                 return QString::fromStdString(ColumnCaption(record.Table->Key, key, edition_));
             };

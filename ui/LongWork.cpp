@@ -37,8 +37,7 @@ protected:
         case QEvent::KeyRelease:
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
-        case QEvent::Close:
-            break;
+        case QEvent::Close: break;
         default: return false;
         }
         if (watched == allowed_->windowHandle())

@@ -24,4 +24,5 @@ struct TLongWorkResult {
 
 // Runs `work` with a progress callback and waits for it, the event loop
 // turning. An exception the work throws comes back as a failure.
-TLongWorkResult RunLongWork(QWidget* parent, const QString& label, const std::function<TStatus(const TProgress&)>& work);
+TLongWorkResult RunLongWork(QWidget* parent, const QString& label,
+                            const std::function<TStatus(const TProgress&)>& work);

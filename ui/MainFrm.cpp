@@ -150,8 +150,7 @@ protected:
 
 }  // namespace
 
-TMain::TMain(TEdition edition, TPrompts* prompts)
-    : edition_(edition), prompts_(prompts)
+TMain::TMain(TEdition edition, TPrompts* prompts) : edition_(edition), prompts_(prompts)
 {
     if (!prompts_) {
         ownPrompts_ = std::make_unique<TDialogPrompts>();
@@ -319,10 +318,12 @@ void TMain::BuildFrame()
     // What a user action on one page means to another (each page is built
     // when first needed, so the pages are taken as they are, unbuilt).
     const auto page = [this](int index) { return pages_[static_cast<size_t>(index)]; };
-    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this, [this] { JobPage()->ShowRecord(); });
+    connect(static_cast<TLearnPage*>(page(PageLearn)), &TLearnPage::JobListClicked, this,
+            [this] { JobPage()->ShowRecord(); });
     connect(static_cast<TItemStPage*>(page(PageItemSt)), &TItemStPage::JobListClicked, this,
             [this] { JobPage()->ShowRecord(); });
-    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this, [this] { LearnPage()->SelASkillChange(); });
+    connect(static_cast<TJobPage*>(page(PageJob)), &TJobPage::SkillSetChanged, this,
+            [this] { LearnPage()->SelASkillChange(); });
     connect(static_cast<TItemPage*>(page(PageItem)), &TItemPage::AttributeChanged, this,
             [this] { ItemStPage()->SelAAddChange(); });
     pagesControl_->setCurrentIndex(PageJob);
@@ -624,20 +625,22 @@ void TMain::OpenAsked(const QString& path)
     case TGameFileLocation::NotGameFile:
         // The second line says why: the size, against the executable's.
         prompts_->Warn(this, tr("无法识别的文件!") + "\n" +
-                                   tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
-                                       .arg(where.FileSize)
-                                       .arg(ExecutableSize));
+                                 tr("大小为 %1 字节，不是游戏主程序（正好 %2 字节），也不是扩展名为 ISO 的光盘映像")
+                                     .arg(where.FileSize)
+                                     .arg(ExecutableSize));
         return;
     case TGameFileLocation::NoExecutable: {
         // The second line says why: what was looked for, or why the image
         // could not be read.
-        const QString why = where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
-                                      : ReasonText(where.Why);
+        const QString why =
+            where.Why ? tr("映像中没有大小为 %1 字节、名为 EBOOT.BIN 或 BOOT.BIN 的文件。").arg(ExecutableSize)
+                      : ReasonText(where.Why);
         prompts_->Warn(this, tr("无法定位ISO数据!") + "\n" + why);
         return;
     }
     case TGameFileLocation::BootBinOnly:
-        if (!prompts_->AskYesNo(this, tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
+        if (!prompts_->AskYesNo(this,
+                                tr("没有找到合适的EBOOT.BIN，但是找到合适的BOOT.BIN，是否就BOOT.BIN数据进行修改？")))
             return;
         break;
     case TGameFileLocation::Unreadable:
@@ -678,7 +681,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
     viewingReason_.clear();
     if (document_)
         if (const TStatus writable = document_->Writable(); !writable)
-            viewingReason_ = writable.Code() == TReason::PermissionDenied ? tr("没有写入该文件的权限") : ReasonText(writable);
+            viewingReason_ =
+                writable.Code() == TReason::PermissionDenied ? tr("没有写入该文件的权限") : ReasonText(writable);
     if (document_)
         document_->SetNames(names_);
     for (TPage* page : pages_)
@@ -707,7 +711,8 @@ void TMain::LoadAndShow(const QString& path, int64_t baseOffset)
         prompts_->Warn(this, text);
         return;
     }
-    SetStatusText(tr("已打开文件 ") + path + (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
+    SetStatusText(tr("已打开文件 ") + path +
+                  (viewingReason_.isEmpty() ? QString() : tr("（只读：%1）").arg(viewingReason_)));
     tables_->FileChanged();
     applyCommands_.FileChanged(document_.get());
     for (QAction* action : fileCommands_)
@@ -746,10 +751,7 @@ void TMain::PagesChange()
 
 // ---- Write and Restore ----
 
-void TMain::BtnWriteClick()
-{
-    WritePage(pagesControl_->currentIndex());
-}
+void TMain::BtnWriteClick() { WritePage(pagesControl_->currentIndex()); }
 
 bool TMain::WritePage(int index)
 {
@@ -831,7 +833,6 @@ void TMain::ShowRecordsAgain()
             page->ShowRecord();
     UpdateTitle();
 }
-
 
 // ---- menu ----
 

@@ -77,9 +77,9 @@ public:
     // Handlers.
     void O1Click();
     void OpenFile(const QString& path);  // the open command after the dialog
-    void C1Click();  // 文件 → 关闭: asks about unwritten edits, then closes the file
+    void C1Click();                      // 文件 → 关闭: asks about unwritten edits, then closes the file
     void OpenArguments(const QStringList& arguments);  // "quarnel FILE": opens FILE
-    void FindInList();  // opens the find box over the active page's list
+    void FindInList();                                 // opens the find box over the active page's list
     // Names: F2 or a list's context menu renames the selected row; the name
     // files of the user's folder, copied in or out as a set.
     void RenameSelected();
@@ -137,7 +137,6 @@ private:
     TPrompts* prompts_;
     std::unique_ptr<TDocument> document_;
     QString viewingReason_;  // why the open file is for viewing only; empty when it may be written
-
 
     QTabWidget* pagesControl_ = nullptr;
     std::array<TPage*, PageCount> pages_{};

@@ -31,13 +31,11 @@ struct TNamedList {
 
 const TNamedList NamedLists[] = {
     {PageJob, &TNameTables::JobNames, [](const TListMaps& m, int row) { return m.JobList.Map.IdOf(row); }, 1},
-    {PageLearn, &TNameTables::SkillSetNames, [](const TListMaps& m, int row) { return m.LearnList.Map.IdOf(row); },
-     0},
+    {PageLearn, &TNameTables::SkillSetNames, [](const TListMaps& m, int row) { return m.LearnList.Map.IdOf(row); }, 0},
     {PageJp, &TNameTables::SkillNames, [](const TListMaps& m, int row) { return m.Skills.Map.IdOfTrimmedRow(row); }, 0},
     {PageSkill, &TNameTables::SkillNames, [](const TListMaps& m, int row) { return m.Skills.Map.IdOfTrimmedRow(row); },
      0},
-    {PageItem, &TNameTables::ItemNames, [](const TListMaps& m, int row) { return m.Items.Map.IdOfTrimmedRow(row); },
-     0},
+    {PageItem, &TNameTables::ItemNames, [](const TListMaps& m, int row) { return m.Items.Map.IdOfTrimmedRow(row); }, 0},
     {PageHunt, &TNameTables::HuntNames, [](const TListMaps&, int row) { return row; }, 0},
 };
 
@@ -63,9 +61,15 @@ QString TMain::NameProblemText(const TNameProblem& problem) const
     QString why;
     switch (problem.Fault) {
     case TNameFault::Unreadable: why = tr("无法读取"); break;
-    case TNameFault::LineCount: why = tr("行数应为 %1，实为 %2").arg(NameFileOf(NameTableOf(problem.File))->Lines).arg(problem.Found); break;
+    case TNameFault::LineCount:
+        why = tr("行数应为 %1，实为 %2").arg(NameFileOf(NameTableOf(problem.File))->Lines).arg(problem.Found);
+        break;
     case TNameFault::InvalidUtf8: why = tr("不是有效的 UTF-8 文本"); break;
-    case TNameFault::TooLong: why = tr("名称过长（%1 个字，最多 %2 个）").arg(problem.Found).arg(NameFileOf(NameTableOf(problem.File))->MaxLength); break;
+    case TNameFault::TooLong:
+        why = tr("名称过长（%1 个字，最多 %2 个）")
+                  .arg(problem.Found)
+                  .arg(NameFileOf(NameTableOf(problem.File))->MaxLength);
+        break;
     case TNameFault::NameMissing: why = tr("此行应有名称"); break;
     case TNameFault::NameNotAllowed: why = tr("此行应为空"); break;
     }
@@ -87,7 +91,9 @@ void TMain::ReportNameProblems(const std::vector<TNameProblem>& problems, const 
     QStringList lines;
     for (const TNameProblem& problem : problems)
         lines.append(NameProblemText(problem));
-    prompts_->Warn(this, tr("以下名称表文件有误，改用内置的名称:\n%1\n%2").arg(QDir::toNativeSeparators(folder), lines.join('\n')));
+    prompts_->Warn(
+        this,
+        tr("以下名称表文件有误，改用内置的名称:\n%1\n%2").arg(QDir::toNativeSeparators(folder), lines.join('\n')));
 }
 
 void TMain::RefreshNames()
@@ -125,7 +131,9 @@ void TMain::RenameSelected()
         return;
     const TNameFile& file = *NameFileOf(named->Table);
     const QString current = QString::fromStdString(table[element]);
-    const QString label = page == PageHunt ? tr("新名称:") : tr("%1 的新名称:").arg(QString::fromStdString(FormatListEntry(id, "")).trimmed());
+    const QString label = page == PageHunt
+                              ? tr("新名称:")
+                              : tr("%1 的新名称:").arg(QString::fromStdString(FormatListEntry(id, "")).trimmed());
     // A name the table cannot take asks again, with what the user typed
     // and why it cannot be taken.
     QString entered = current;
@@ -148,7 +156,9 @@ void TMain::RenameSelected()
     // The user's file of the table, made from the tables in effect the first time.
     TNameTable renamed = table;
     renamed[element] = entered.toStdString();
-    const QString path = QDir(UserNamesFolder()).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
+    const QString path =
+        QDir(UserNamesFolder())
+            .filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
     // A file there that is not what is in effect (it broke a rule, or was
     // changed since the start) is the user's own work: it is kept under
     // another name, never replaced.
@@ -163,7 +173,9 @@ void TMain::RenameSelected()
             for (int n = 1; keptAs.isEmpty() || QFileInfo::exists(keptAs); ++n)
                 keptAs = path + (n == 1 ? QString(".bak") : QString(".bak%1").arg(n));
             if (!QFile::rename(path, keptAs)) {
-                prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), tr("无法改名保留原有的文件")));
+                prompts_->Fail(
+                    this,
+                    tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), tr("无法改名保留原有的文件")));
                 return;
             }
         }
@@ -186,13 +198,15 @@ void TMain::ExportNames()
     if (folder.isEmpty())
         return;
     for (const TNameFile& file : NameFiles()) {
-        const QString path = QDir(folder).filePath(QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
+        const QString path = QDir(folder).filePath(
+            QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size())));
         if (TStatus saved = SaveNameTable(ToCorePath(path), names_.*file.Table); !saved) {
             prompts_->Fail(this, tr("无法保存名称表:\n%1\n%2").arg(QDir::toNativeSeparators(path), ReasonText(saved)));
             return;
         }
     }
-    prompts_->Inform(this, tr("已导出 %1 个名称表到:\n%2").arg(NameFiles().size()).arg(QDir::toNativeSeparators(folder)));
+    prompts_->Inform(this,
+                     tr("已导出 %1 个名称表到:\n%2").arg(NameFiles().size()).arg(QDir::toNativeSeparators(folder)));
 }
 
 void TMain::ImportNames()
@@ -207,7 +221,8 @@ void TMain::ImportNames()
     int imported = 0;
     for (const TNameFile& file : NameFiles()) {
         const QString name = QString::fromUtf8(file.FileName.data(), static_cast<qsizetype>(file.FileName.size()));
-        const bool bad = std::any_of(problems.begin(), problems.end(), [&](const TNameProblem& p) { return p.File == file.FileName; });
+        const bool bad = std::any_of(problems.begin(), problems.end(),
+                                     [&](const TNameProblem& p) { return p.File == file.FileName; });
         if (bad || !QFileInfo::exists(QDir(folder).filePath(name)))
             continue;
         const QString path = QDir(UserNamesFolder()).filePath(name);

@@ -27,7 +27,8 @@ public:
     // The file-open dialog: existing files only, with a filter ("Excel 工作簿
     // (*.xlsx)", several separated by ";;") or none, and a title saying what
     // is opened. Empty when cancelled.
-    virtual QString OpenFileName(QWidget* parent, const QString& filter = QString(), const QString& title = QString()) = 0;
+    virtual QString OpenFileName(QWidget* parent, const QString& filter = QString(),
+                                 const QString& title = QString()) = 0;
     // A folder dialog (existing folders, or a new one made in it). Empty when
     // cancelled.
     virtual QString FolderName(QWidget* parent, const QString& title = QString()) = 0;

@@ -73,36 +73,16 @@ namespace {
 QStringList GearKindTexts()
 {
     static const char* const kinds[] = {
-        QT_TRANSLATE_NOOP("Gear", "匕首"),
-        QT_TRANSLATE_NOOP("Gear", "忍者刀"),
-        QT_TRANSLATE_NOOP("Gear", "剑"),
-        QT_TRANSLATE_NOOP("Gear", "骑士剑"),
-        QT_TRANSLATE_NOOP("Gear", "刀"),
-        QT_TRANSLATE_NOOP("Gear", "斧"),
-        QT_TRANSLATE_NOOP("Gear", "魔杖"),
-        QT_TRANSLATE_NOOP("Gear", "杖"),
-        QT_TRANSLATE_NOOP("Gear", "鎚"),
-        QT_TRANSLATE_NOOP("Gear", "铳"),
-        QT_TRANSLATE_NOOP("Gear", "自动弓"),
-        QT_TRANSLATE_NOOP("Gear", "弓"),
-        QT_TRANSLATE_NOOP("Gear", "竖琴"),
-        QT_TRANSLATE_NOOP("Gear", "辞书"),
-        QT_TRANSLATE_NOOP("Gear", "枪"),
-        QT_TRANSLATE_NOOP("Gear", "棒"),
-        QT_TRANSLATE_NOOP("Gear", "手袋"),
-        QT_TRANSLATE_NOOP("Gear", "反物"),
-        QT_TRANSLATE_NOOP("Gear", "盾"),
-        QT_TRANSLATE_NOOP("Gear", "头盔"),
-        QT_TRANSLATE_NOOP("Gear", "帽子"),
-        QT_TRANSLATE_NOOP("Gear", "缎带"),
-        QT_TRANSLATE_NOOP("Gear", "铠"),
-        QT_TRANSLATE_NOOP("Gear", "服"),
-        QT_TRANSLATE_NOOP("Gear", "袍"),
-        QT_TRANSLATE_NOOP("Gear", "靴"),
-        QT_TRANSLATE_NOOP("Gear", "护手"),
-        QT_TRANSLATE_NOOP("Gear", "戒指"),
-        QT_TRANSLATE_NOOP("Gear", "腕轮"),
-        QT_TRANSLATE_NOOP("Gear", "披风"),
+        QT_TRANSLATE_NOOP("Gear", "匕首"),   QT_TRANSLATE_NOOP("Gear", "忍者刀"), QT_TRANSLATE_NOOP("Gear", "剑"),
+        QT_TRANSLATE_NOOP("Gear", "骑士剑"), QT_TRANSLATE_NOOP("Gear", "刀"),     QT_TRANSLATE_NOOP("Gear", "斧"),
+        QT_TRANSLATE_NOOP("Gear", "魔杖"),   QT_TRANSLATE_NOOP("Gear", "杖"),     QT_TRANSLATE_NOOP("Gear", "鎚"),
+        QT_TRANSLATE_NOOP("Gear", "铳"),     QT_TRANSLATE_NOOP("Gear", "自动弓"), QT_TRANSLATE_NOOP("Gear", "弓"),
+        QT_TRANSLATE_NOOP("Gear", "竖琴"),   QT_TRANSLATE_NOOP("Gear", "辞书"),   QT_TRANSLATE_NOOP("Gear", "枪"),
+        QT_TRANSLATE_NOOP("Gear", "棒"),     QT_TRANSLATE_NOOP("Gear", "手袋"),   QT_TRANSLATE_NOOP("Gear", "反物"),
+        QT_TRANSLATE_NOOP("Gear", "盾"),     QT_TRANSLATE_NOOP("Gear", "头盔"),   QT_TRANSLATE_NOOP("Gear", "帽子"),
+        QT_TRANSLATE_NOOP("Gear", "缎带"),   QT_TRANSLATE_NOOP("Gear", "铠"),     QT_TRANSLATE_NOOP("Gear", "服"),
+        QT_TRANSLATE_NOOP("Gear", "袍"),     QT_TRANSLATE_NOOP("Gear", "靴"),     QT_TRANSLATE_NOOP("Gear", "护手"),
+        QT_TRANSLATE_NOOP("Gear", "戒指"),   QT_TRANSLATE_NOOP("Gear", "腕轮"),   QT_TRANSLATE_NOOP("Gear", "披风"),
         QT_TRANSLATE_NOOP("Gear", "香水"),
     };
     QStringList texts;
@@ -114,14 +94,16 @@ QStringList GearKindTexts()
 
 QStringList EquipmentKindTexts()
 {
-    return GearKindTexts() << QCoreApplication::translate("Gear", "暗黑剑") << QCoreApplication::translate("Gear", "洋葱装");
+    return GearKindTexts() << QCoreApplication::translate("Gear", "暗黑剑")
+                           << QCoreApplication::translate("Gear", "洋葱装");
 }
 
 QStringList ThrowKindTexts()
 {
     return GearKindTexts() << QCoreApplication::translate("Gear", "手里剑") << QCoreApplication::translate("Gear", "球")
                            << QCoreApplication::translate("Gear", "消费道具")
-                           << QCoreApplication::translate("Gear", "暗黑剑") << QCoreApplication::translate("Gear", "洋葱装");
+                           << QCoreApplication::translate("Gear", "暗黑剑")
+                           << QCoreApplication::translate("Gear", "洋葱装");
 }
 
 QStringList ElementKindRows(const QStringList& kinds)

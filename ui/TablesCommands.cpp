@@ -135,7 +135,8 @@ bool TTablesCommands::ReadSheets(TTableFormat format, std::vector<TTableSheet>* 
         }
         const TStatus status = ReadWorkbook(bytes, sheets);
         if (!status) {
-            prompts_->Warn(window_->Window(), tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
+            prompts_->Warn(window_->Window(),
+                           tr("无法读取文件!\n%1\n%2").arg(path, tr("这不是可以读取的 Excel 工作簿。")));
             return false;
         }
         return true;
@@ -195,8 +196,9 @@ void TTablesCommands::ImportTables()
         return shown.join('\n');
     };
     if (!plan.Ok()) {
-        prompts_->Warn(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
-                                              .arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
+        prompts_->Warn(
+            window_->Window(),
+            tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
         return;
     }
     const QString warnings =
@@ -230,8 +232,9 @@ void TTablesCommands::ImportTables()
         return;
     }
     if (!plan.Ok()) {
-        prompts_->Warn(window_->Window(), tr("表格有错误, 没有写入任何数据:\n%1")
-                                              .arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
+        prompts_->Warn(
+            window_->Window(),
+            tr("表格有错误, 没有写入任何数据:\n%1").arg(listed(plan.Errors, plan.MoreErrors, tr("……共 %1 处错误"))));
         return;
     }
     if (!written.Status) {

@@ -64,8 +64,8 @@ int RunBare(int argc, char* argv[])
     QApplication::setFont(EditionFont(TEdition::Simplified));
     QMainWindow window;
     auto* tabs = new QTabWidget(&window);
-    for (const char* caption : {"职业能力", "技能习得表", "技能JP需求", "技能数据", "物品数据", "物品附加数据表",
-                                "密猎数据", "特殊修改"})
+    for (const char* caption :
+         {"职业能力", "技能习得表", "技能JP需求", "技能数据", "物品数据", "物品附加数据表", "密猎数据", "特殊修改"})
         tabs->addTab(new QWidget, QString::fromUtf8(caption));
     window.setCentralWidget(tabs);
     window.resize(701, 420);
@@ -77,10 +77,7 @@ struct TStart {
     double Processor = 0;  // ms of user + system time of the child
 };
 
-double Milliseconds(const timeval& t)
-{
-    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
-}
+double Milliseconds(const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; }
 
 TStart TimeOneStart(const char* self, const char* mode)
 {

@@ -91,8 +91,8 @@ TStatus ReadChangeSet(std::string_view name, std::string_view text, TMod* mod)
             const std::optional<int> original = ParseValue(record.Fields[4], hex);
             const std::optional<int> current = ParseValue(record.Fields[5], hex);
             if (!original || !current) {
-                problem(record.Line, (original ? record.Fields[5] : record.Fields[4]) + " is not a value of " +
-                                         column->Key);
+                problem(record.Line,
+                        (original ? record.Fields[5] : record.Fields[4]) + " is not a value of " + column->Key);
                 continue;
             }
             // The range of the part that serves the id (parts may declare a
@@ -115,8 +115,8 @@ TStatus ReadChangeSet(std::string_view name, std::string_view text, TMod* mod)
             }
             if (*original == *current)
                 continue;
-            mod->Cells.push_back({table, static_cast<size_t>(column - columns.begin()), *id, *original, *current,
-                                  record.Line});
+            mod->Cells.push_back(
+                {table, static_cast<size_t>(column - columns.begin()), *id, *original, *current, record.Line});
         }
     if (!problems.empty()) {
         std::string all;

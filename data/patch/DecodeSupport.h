@@ -47,7 +47,8 @@ class TChangeCollector {
 public:
     TChangeCollector(TSourceReader& source, const TPatchLimits& limits, std::vector<TPatchRun>* changes)
         : source_(source), limits_(limits), changes_(changes)
-    {}
+    {
+    }
 
     // `bytes` of the patched file at `offset`, not before anything added
     // earlier.

@@ -105,7 +105,8 @@ TStatus ModChanges(const TGameData& base, const TGameData& theirs, std::span<con
             if (std::equal(b.begin() + at, b.begin() + at + info.UnitSize, t.begin() + at))
                 continue;
             const std::optional<TFieldOwner> owner = OwnerOfUnit(info.Area, static_cast<int>(u));
-            const std::vector<uint8_t> poach = owner ? PoachBits(theirs, *owner->Part, owner->Id) : std::vector<uint8_t>();
+            const std::vector<uint8_t> poach =
+                owner ? PoachBits(theirs, *owner->Part, owner->Id) : std::vector<uint8_t>();
             for (uint32_t k = 0; k < info.UnitSize; ++k) {
                 int shown = owner ? owner->Part->WritableBits[k] : 0;
                 if (!poach.empty())
@@ -140,7 +141,8 @@ TStatus ModChanges(const TGameData& base, const TGameData& theirs, std::span<con
             bytes.Current.assign(run.Bytes.begin() + (at - run.Offset), run.Bytes.begin() + (stop - run.Offset));
             bytes.Original.resize(bytes.Current.size());
             if (!readBase(at, bytes.Original))
-                return TStatus::Failure(TReason::IoError, "reading the original file at " + std::to_string(at) + " failed");
+                return TStatus::Failure(TReason::IoError,
+                                        "reading the original file at " + std::to_string(at) + " failed");
             if (bytes.Original != bytes.Current)
                 mod->Bytes.push_back(std::move(bytes));
             at = stop;
@@ -267,7 +269,8 @@ TApplyPlan PlanMerge(std::vector<TMod> mods, const TGameData& ours, const TNameT
     for (size_t m = 0; m < plan.Mods.size(); ++m)
         for (const TModBytes& bytes : plan.Mods[m].Bytes)
             spans.push_back({static_cast<int>(m), &bytes});
-    std::stable_sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) { return a.Bytes->Offset < b.Bytes->Offset; });
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const TSpan& a, const TSpan& b) { return a.Bytes->Offset < b.Bytes->Offset; });
     for (size_t s = 0; s < spans.size();) {
         int64_t first = spans[s].Bytes->Offset;
         int64_t end = first + static_cast<int64_t>(spans[s].Bytes->Current.size());
@@ -354,13 +357,14 @@ std::string ApplyPlanCsv(const TApplyPlan& plan)
                            : row.Conflict == TApplyConflict::BetweenMods ? "between mods"
                                                                          : "";
         if (row.Table)
-            AppendCsvRecord(out, std::vector<std::string>{row.Table->Key, row.IdText, row.Name, row.Key, row.Now,
-                                                          row.After(), sources, kind, conflict ? row.Now : "",
-                                                          conflict ? theirs : ""});
+            AppendCsvRecord(
+                out, std::vector<std::string>{row.Table->Key, row.IdText, row.Name, row.Key, row.Now, row.After(),
+                                              sources, kind, conflict ? row.Now : "", conflict ? theirs : ""});
         else
-            AppendCsvRecord(out, std::vector<std::string>{"", OffsetText(row.Offset), row.Region,
-                                                          std::to_string(row.Length) + " bytes", row.Now, row.After(),
-                                                          sources, kind, conflict ? row.Now : "", conflict ? theirs : ""});
+            AppendCsvRecord(
+                out, std::vector<std::string>{"", OffsetText(row.Offset), row.Region,
+                                              std::to_string(row.Length) + " bytes", row.Now, row.After(), sources,
+                                              kind, conflict ? row.Now : "", conflict ? theirs : ""});
     }
     return out;
 }

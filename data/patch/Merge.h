@@ -33,9 +33,9 @@ struct TModCell {
     const TTableDef* Table = nullptr;
     size_t Column = 0;  // in TableColumns(*Table)
     int Id = 0;
-    int Original = 0;   // in the file the mod was made from
-    int Current = 0;    // what the mod makes of it
-    int Line = 0;       // a change set's line, from 1; 0 for a patch
+    int Original = 0;  // in the file the mod was made from
+    int Current = 0;   // what the mod makes of it
+    int Line = 0;      // a change set's line, from 1; 0 for a patch
 };
 
 // Bytes outside the tables a mod changes, at a position of the opened file.
@@ -45,14 +45,14 @@ struct TModBytes {
 };
 
 struct TMod {
-    std::string Name;                          // the file's name, without its folder
+    std::string Name;                             // the file's name, without its folder
     TPatchFormat Format = TPatchFormat::Unknown;  // Unknown: a change set
     bool ChangeSet = false;
-    bool Checked = false;       // the patch checked that it was made from this file
-    bool Executable = false;    // a patch of the executable alone (inside a disc image)
+    bool Checked = false;          // the patch checked that it was made from this file
+    bool Executable = false;       // a patch of the executable alone (inside a disc image)
     bool ConvertedSource = false;  // made from the file as the first-open conversion left it
-    std::vector<TModCell> Cells;  // in table, id, column order
-    std::vector<TModBytes> Bytes; // in file order, disjoint
+    std::vector<TModCell> Cells;   // in table, id, column order
+    std::vector<TModBytes> Bytes;  // in file order, disjoint
     // Bytes of the tables the mod changes in bits no field shows (a record's
     // unused bits, the words after the accessory table): never taken, only
     // counted, so that the preview can say so.
@@ -83,10 +83,10 @@ struct TApplyPreferences {
 
 // A value one or more mods give.
 struct TApplyOffer {
-    std::vector<int> Mods;   // indexes into the plan's mods, in order
-    int Value = 0;           // a field's value
+    std::vector<int> Mods;       // indexes into the plan's mods, in order
+    int Value = 0;               // a field's value
     std::vector<uint8_t> Bytes;  // bytes outside the tables
-    std::string Text;        // as the comparison shows it
+    std::string Text;            // as the comparison shows it
 };
 
 struct TApplyRow {

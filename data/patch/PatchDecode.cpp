@@ -38,20 +38,13 @@ TPatchFormat DetectPatchFormat(std::span<const uint8_t> patch)
 const char* PatchFormatName(TPatchFormat format)
 {
     switch (format) {
-    case TPatchFormat::Vcdiff:
-        return "VCDIFF";
-    case TPatchFormat::Ppf1:
-        return "PPF 1.0";
-    case TPatchFormat::Ppf2:
-        return "PPF 2.0";
-    case TPatchFormat::Ppf3:
-        return "PPF 3.0";
-    case TPatchFormat::Ips:
-        return "IPS";
-    case TPatchFormat::Bps:
-        return "BPS";
-    case TPatchFormat::Unknown:
-        break;
+    case TPatchFormat::Vcdiff: return "VCDIFF";
+    case TPatchFormat::Ppf1: return "PPF 1.0";
+    case TPatchFormat::Ppf2: return "PPF 2.0";
+    case TPatchFormat::Ppf3: return "PPF 3.0";
+    case TPatchFormat::Ips: return "IPS";
+    case TPatchFormat::Bps: return "BPS";
+    case TPatchFormat::Unknown: break;
     }
     return "unknown";
 }
@@ -66,20 +59,12 @@ TStatus DecodePatch(std::span<const uint8_t> patch, const TPatchSource& source, 
     out->Format = format;
     TStatus status;
     switch (format) {
-    case TPatchFormat::Vcdiff:
-        status = patchdecode::DecodeVcdiff(patch, source, limits, out);
-        break;
+    case TPatchFormat::Vcdiff: status = patchdecode::DecodeVcdiff(patch, source, limits, out); break;
     case TPatchFormat::Ppf1:
     case TPatchFormat::Ppf2:
-    case TPatchFormat::Ppf3:
-        status = patchdecode::DecodePpf(patch, source, limits, out);
-        break;
-    case TPatchFormat::Ips:
-        status = patchdecode::DecodeIps(patch, source, limits, out);
-        break;
-    case TPatchFormat::Bps:
-        status = patchdecode::DecodeBps(patch, source, limits, out);
-        break;
+    case TPatchFormat::Ppf3: status = patchdecode::DecodePpf(patch, source, limits, out); break;
+    case TPatchFormat::Ips: status = patchdecode::DecodeIps(patch, source, limits, out); break;
+    case TPatchFormat::Bps: status = patchdecode::DecodeBps(patch, source, limits, out); break;
     case TPatchFormat::Unknown:
         return TStatus::Failure(TReason::MalformedPatch, "not a patch of a known format (VCDIFF, PPF, IPS or BPS)");
     }

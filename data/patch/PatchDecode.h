@@ -51,17 +51,17 @@ struct TPatchRun {
 
 // What a patch does to its source.
 enum class TSourceCheck : uint8_t {
-    None,      // the format carries no check of the source (IPS, PPF without validation)
-    Matched,   // the patch's own check of the source (or of the result) matched
+    None,     // the format carries no check of the source (IPS, PPF without validation)
+    Matched,  // the patch's own check of the source (or of the result) matched
 };
 
 struct TDecodedPatch {
     TPatchFormat Format = TPatchFormat::Unknown;
-    int64_t TargetSize = 0;               // size of the patched file
-    std::optional<int64_t> SourceSize;    // when the patch states it (BPS, ...)
+    int64_t TargetSize = 0;             // size of the patched file
+    std::optional<int64_t> SourceSize;  // when the patch states it (BPS, ...)
     TSourceCheck Check = TSourceCheck::None;
-    std::vector<TPatchRun> Changes;       // sorted by offset, disjoint, only bytes that differ from the source
-    std::string Description;              // the patch's own text, when it carries one (PPF, BPS metadata)
+    std::vector<TPatchRun> Changes;  // sorted by offset, disjoint, only bytes that differ from the source
+    std::string Description;         // the patch's own text, when it carries one (PPF, BPS metadata)
 };
 
 // Decodes `patch` against `source`. A patch for another file (a source

@@ -182,7 +182,8 @@ public:
     TVcdiffDecoder(std::span<const uint8_t> patch, const TPatchSource& source, const TPatchLimits& limits,
                    TDecodedPatch* out)
         : patch_(patch), limits_(limits), out_(out), reader_(source), collector_(reader_, limits, &out->Changes)
-    {}
+    {
+    }
 
     TStatus Run()
     {

@@ -7,7 +7,6 @@
 #include "data/xlsx/XlsxReader.h"
 #include "data/xlsx/XlsxWriter.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -99,11 +98,13 @@ private:
         sheet.SetColumnWidth(0, table.Names == TRowNames::None ? 8 : 18);
         for (size_t c = 0; c < columns.size(); ++c) {
             const std::string caption = ColumnCaption(table.Key, columns[c].Key, edition_);
-            sheet.SetColumnWidth(static_cast<int>(c + 1), IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0));
+            sheet.SetColumnWidth(static_cast<int>(c + 1),
+                                 IsIdColumn(columns[c]) ? 18 : std::clamp(DisplayWidth(caption) / 2 + 2, 6.0, 14.0));
         }
         WriteHeader(sheet, 0, ColumnCaption(table.Key, "id", edition_), "id");
         for (size_t c = 0; c < columns.size(); ++c)
-            WriteHeader(sheet, static_cast<int>(c + 1), ColumnCaption(table.Key, columns[c].Key, edition_), columns[c].Key);
+            WriteHeader(sheet, static_cast<int>(c + 1), ColumnCaption(table.Key, columns[c].Key, edition_),
+                        columns[c].Key);
         sheet.FreezePanes(1, 1);
 
         // Rows; per column the runs of rows that share a field get one
@@ -231,8 +232,8 @@ std::string HeaderKey(const std::set<std::string>& keys, std::string_view note, 
 {
     note = Trim(note);
     const size_t lastLine = note.find_last_of('\n');
-    const std::string_view candidates[] = {note, lastLine == std::string_view::npos ? note : Trim(note.substr(lastLine)),
-                                           Trim(text)};
+    const std::string_view candidates[] = {
+        note, lastLine == std::string_view::npos ? note : Trim(note.substr(lastLine)), Trim(text)};
     for (std::string_view candidate : candidates)
         if (keys.contains(std::string(candidate)))
             return std::string(candidate);
@@ -245,7 +246,9 @@ TTableSheet SheetOfWorksheet(TXlsxSheet& worksheet)
     sheet.Name = worksheet.Name;
     sheet.Workbook = true;
     std::vector<TXlsxCell>& cells = worksheet.Cells;
-    auto before = [](const TXlsxCell& a, const TXlsxCell& b) { return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column); };
+    auto before = [](const TXlsxCell& a, const TXlsxCell& b) {
+        return std::tie(a.Row, a.Column) < std::tie(b.Row, b.Column);
+    };
     if (!std::is_sorted(cells.begin(), cells.end(), before))  // they are, as every program writes them
         std::stable_sort(cells.begin(), cells.end(), before);
     if (cells.empty())

@@ -154,7 +154,8 @@ bool PlainCharacters(std::string_view text)
             code = (code << 6) | (p[i] & 0x3F);
         }
         constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+            code == 0xFFFF)
             return false;
         p += length;
     }
@@ -254,8 +255,8 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         if (end == std::string_view::npos)
             return std::nullopt;
         const std::string_view declaration = text.substr(0, end);
-        if (declaration.find("encoding") != std::string_view::npos && declaration.find("UTF-8") == std::string_view::npos &&
-            declaration.find("utf-8") == std::string_view::npos)
+        if (declaration.find("encoding") != std::string_view::npos &&
+            declaration.find("UTF-8") == std::string_view::npos && declaration.find("utf-8") == std::string_view::npos)
             return std::nullopt;
         at = end + 2;
     }
@@ -803,7 +804,8 @@ TStatus ReadPart(const TZipReader& zip, const std::string& part, TXmlHandler& ha
 
 }  // namespace
 
-TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets, const std::function<bool(std::string_view)>& wanted)
+TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
+                 const std::function<bool(std::string_view)>& wanted)
 {
     sheets->clear();
     const TZipReader zip(bytes);

@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view MainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view RelationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view DocumentRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view DocumentRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 void AppendNumber(std::string& out, int64_t value)
 {
@@ -99,7 +100,8 @@ void AppendCell(std::string& out, int row, int column)
 // character of Calibri 11, five of padding), in 256ths of a character.
 double StoredWidth(double width)
 {
-    const double pixels = width < 1 ? static_cast<uint32_t>(width * 12 + 0.5) : static_cast<uint32_t>(width * 7 + 0.5) + 5;
+    const double pixels =
+        width < 1 ? static_cast<uint32_t>(width * 12 + 0.5) : static_cast<uint32_t>(width * 7 + 0.5) + 5;
     return static_cast<uint32_t>(pixels / 7 * 256) / 256.0;
 }
 
@@ -146,7 +148,8 @@ std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& p
     for (const auto& [name, bytes] : parts) {
         TZipEntry entry;
         entry.Name = name;
-        entry.Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        entry.Crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
         entry.Size = static_cast<uint32_t>(bytes.size());
         entry.Offset = static_cast<uint32_t>(out.size());
         entry.Deflated = Deflate(bytes, &packed) && packed.size() < bytes.size();
@@ -257,7 +260,7 @@ void TXlsxWriter::TSheet::WriteString(int row, int column, std::string_view text
     }
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     cells_ += space(text.front()) || space(text.back()) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                                         : " t=\"inlineStr\"><is><t>";
+                                                        : " t=\"inlineStr\"><is><t>";
     AppendText(cells_, text);
     cells_ += "</t></is></c>";
 }
@@ -275,12 +278,16 @@ void TXlsxWriter::TSheet::WriteNumber(int row, int column, int64_t value, TStyle
     cells_ += "</v></c>";
 }
 
-void TXlsxWriter::TSheet::AddNote(int row, int column, std::string_view text) { notes_.push_back({row, column, std::string(text)}); }
+void TXlsxWriter::TSheet::AddNote(int row, int column, std::string_view text)
+{
+    notes_.push_back({row, column, std::string(text)});
+}
 
 void TXlsxWriter::TSheet::AddValidation(int firstRow, int lastRow, int column, const TValidation& validation)
 {
     ++validationCount_;
-    validations_ += validation.Kind == TValidation::TKind::List ? "<dataValidation type=\"list\"" : "<dataValidation type=\"whole\"";
+    validations_ += validation.Kind == TValidation::TKind::List ? "<dataValidation type=\"list\""
+                                                                : "<dataValidation type=\"whole\"";
     validations_ += " allowBlank=\"1\" showInputMessage=\"1\" showErrorMessage=\"1\" sqref=\"";
     AppendCell(validations_, firstRow, column);
     if (lastRow != firstRow) {
@@ -412,8 +419,9 @@ std::string TXlsxWriter::TSheet::Comments() const
     for (const TNote& note : notes_) {
         xml += "<comment ref=\"";
         AppendCell(xml, note.Row, note.Column);
-        xml += "\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/>"
-               "<family val=\"2\"/></rPr><t>";
+        xml +=
+            "\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/>"
+            "<family val=\"2\"/></rPr><t>";
         AppendText(xml, note.Text);
         xml += "</t></r></text></comment>";
     }
@@ -435,13 +443,15 @@ std::string TXlsxWriter::TSheet::Drawing(size_t drawing) const
                 return static_cast<int>(at->second / 0.75);
         return 20;
     };
-    std::string xml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\">"
-                      "<o:idmap v:ext=\"edit\" data=\"";
+    std::string xml =
+        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\">"
+        "<o:idmap v:ext=\"edit\" data=\"";
     AppendNumber(xml, static_cast<int64_t>(drawing));
-    xml += "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
-           "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
-           "o:connecttype=\"rect\"/></v:shapetype>";
+    xml +=
+        "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+        "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
+        "o:connecttype=\"rect\"/></v:shapetype>";
     for (size_t i = 0; i < notes_.size(); ++i) {
         const TNote& note = notes_[i];
         int colStart = note.Column + 1, rowStart = note.Row == 0 ? 0 : note.Row - 1;
@@ -465,10 +475,11 @@ std::string TXlsxWriter::TSheet::Drawing(size_t drawing) const
         AppendNumber(xml, static_cast<double>(yAbs) * 0.75);
         xml += "pt;width:96pt;height:55.5pt;z-index:";
         AppendNumber(xml, static_cast<int64_t>(i + 1));
-        xml += ";visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/>"
-               "<v:shadow on=\"t\" color=\"black\" obscured=\"t\"/><v:path o:connecttype=\"none\"/>"
-               "<v:textbox style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"></div></v:textbox>"
-               "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>";
+        xml +=
+            ";visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\"><v:fill color2=\"#ffffe1\"/>"
+            "<v:shadow on=\"t\" color=\"black\" obscured=\"t\"/><v:path o:connecttype=\"none\"/>"
+            "<v:textbox style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"></div></v:textbox>"
+            "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>";
         const int anchor[] = {colStart, x1, rowStart, y1, colEnd, width, rowEnd, height};
         for (size_t a = 0; a < std::size(anchor); ++a) {
             if (a > 0)
@@ -497,21 +508,24 @@ TXlsxWriter::TSheet& TXlsxWriter::AddSheet(std::string name)
 std::string TXlsxWriter::Bytes() const
 {
     std::vector<std::pair<std::string, std::string>> parts;
-    std::string types = std::string(XmlDeclaration) +
-                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                        "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
-                        "<Override PartName=\"/xl/workbook.xml\" "
-                        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                        "<Override PartName=\"/xl/styles.xml\" "
-                        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
-    std::string book = std::string(XmlDeclaration) + "<workbook xmlns=\"" + std::string(MainNamespace) + "\" xmlns:r=\"" +
-                       std::string(DocumentRelationships) +
-                       "\"><fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>"
-                       "<workbookPr defaultThemeVersion=\"124226\"/><bookViews><workbookView xWindow=\"240\" yWindow=\"15\" windowWidth=\"16095\" "
-                       "windowHeight=\"9660\"/></bookViews><sheets>";
-    std::string bookRelationships = std::string(XmlDeclaration) + "<Relationships xmlns=\"" + std::string(RelationshipsNamespace) + "\">";
+    std::string types =
+        std::string(XmlDeclaration) +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    std::string book =
+        std::string(XmlDeclaration) + "<workbook xmlns=\"" + std::string(MainNamespace) + "\" xmlns:r=\"" +
+        std::string(DocumentRelationships) +
+        "\"><fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>"
+        "<workbookPr defaultThemeVersion=\"124226\"/><bookViews><workbookView xWindow=\"240\" yWindow=\"15\" windowWidth=\"16095\" "
+        "windowHeight=\"9660\"/></bookViews><sheets>";
+    std::string bookRelationships =
+        std::string(XmlDeclaration) + "<Relationships xmlns=\"" + std::string(RelationshipsNamespace) + "\">";
     size_t drawings = 0;
     for (size_t i = 0; i < sheets_.size(); ++i) {
         const TSheet& sheet = *sheets_[i];
@@ -534,11 +548,11 @@ std::string TXlsxWriter::Bytes() const
         parts.emplace_back("xl/comments" + d + ".xml", sheet.Comments());
         parts.emplace_back("xl/drawings/vmlDrawing" + d + ".vml", sheet.Drawing(drawing));
         parts.emplace_back("xl/worksheets/_rels/sheet" + n + ".xml.rels",
-                           std::string(XmlDeclaration) + "<Relationships xmlns=\"" + std::string(RelationshipsNamespace) +
-                               "\"><Relationship Id=\"rId1\" Type=\"" + std::string(DocumentRelationships) +
-                               "/vmlDrawing\" Target=\"../drawings/vmlDrawing" + d + ".vml\"/><Relationship Id=\"rId2\" Type=\"" +
-                               std::string(DocumentRelationships) + "/comments\" Target=\"../comments" + d +
-                               ".xml\"/></Relationships>");
+                           std::string(XmlDeclaration) + "<Relationships xmlns=\"" +
+                               std::string(RelationshipsNamespace) + "\"><Relationship Id=\"rId1\" Type=\"" +
+                               std::string(DocumentRelationships) + "/vmlDrawing\" Target=\"../drawings/vmlDrawing" +
+                               d + ".vml\"/><Relationship Id=\"rId2\" Type=\"" + std::string(DocumentRelationships) +
+                               "/comments\" Target=\"../comments" + d + ".xml\"/></Relationships>");
         types += "<Override PartName=\"/xl/comments" + d +
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>";
     }
@@ -567,8 +581,9 @@ std::string TXlsxWriter::Bytes() const
             "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
             "<dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
             "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>");
-    parts.emplace_back("_rels/.rels", std::string(XmlDeclaration) + "<Relationships xmlns=\"" + std::string(RelationshipsNamespace) +
-                                          "\"><Relationship Id=\"rId1\" Type=\"" + std::string(DocumentRelationships) +
+    parts.emplace_back("_rels/.rels", std::string(XmlDeclaration) + "<Relationships xmlns=\"" +
+                                          std::string(RelationshipsNamespace) + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                          std::string(DocumentRelationships) +
                                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     // [Content_Types].xml first, as Excel writes it.
     parts.insert(parts.begin(), {"[Content_Types].xml", std::move(types)});

@@ -65,11 +65,11 @@ public:
         std::vector<std::pair<int, double>> widths_;   // column, width
         std::vector<std::pair<int, double>> heights_;  // row, points
         int frozenRows_ = 0, frozenColumns_ = 0;
-        std::string cells_;                  // the <row> elements so far
-        int row_ = -1;                       // the row being written
+        std::string cells_;  // the <row> elements so far
+        int row_ = -1;       // the row being written
         int firstRow_ = -1, lastRow_ = -1, firstColumn_ = -1, lastColumn_ = -1;
         std::vector<TNote> notes_;
-        std::string validations_;            // the <dataValidation> elements
+        std::string validations_;  // the <dataValidation> elements
         size_t validationCount_ = 0;
     };
 

@@ -77,16 +77,20 @@ TEST(Utf16, DecodesUtf8AndReplacesWhatIsNoText)
     const std::vector<std::pair<std::string, std::u16string>> cases = {
         {"", u""},
         {"a\x7F", u"a\x7F"},
-        {"\xC3\xA9", u"\u00E9"},                                 // two bytes
-        {"\xE5\xAD\x98\xE6\xA1\xA3", u"存档"},                   // three
-        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},                     // four, the last code point
-        {"\xFF" "a", u"\uFFFDa"},                                // no lead byte
-        {"\xE5\xAD" "a", u"\uFFFD\uFFFDa"},                      // ends early
-        {"\xE5\xAD", u"\uFFFD\uFFFD"},                           // ends early at the end of the text
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                           // overlong "/"
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                 // a surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},       // past U+10FFFF
-        {"\x80\xBF", u"\uFFFD\uFFFD"},                           // continuation bytes alone
+        {"\xC3\xA9", u"\u00E9"},                // two bytes
+        {"\xE5\xAD\x98\xE6\xA1\xA3", u"存档"},  // three
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},    // four, the last code point
+        {"\xFF"
+         "a",
+         u"\uFFFDa"},  // no lead byte
+        {"\xE5\xAD"
+         "a",
+         u"\uFFFD\uFFFDa"},                                 // ends early
+        {"\xE5\xAD", u"\uFFFD\uFFFD"},                      // ends early at the end of the text
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong "/"
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\x80\xBF", u"\uFFFD\uFFFD"},                      // continuation bytes alone
     };
     for (const auto& [utf8, utf16] : cases)
         EXPECT_EQ(Utf16(utf8), utf16) << testing::PrintToString(utf8);

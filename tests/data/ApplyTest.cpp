@@ -52,10 +52,7 @@ void SetMove(TExeImage& exe, int value)
     exe.SetUnit(unit.Area, unit.Index, bytes);
 }
 
-int MoveIn(const TGameData& data)
-{
-    return ReadField(Move(), PartUnit(&data, SchemaPart("jobs", "job"), JobId));
-}
+int MoveIn(const TGameData& data) { return ReadField(Move(), PartUnit(&data, SchemaPart("jobs", "job"), JobId)); }
 
 // Our own writer's patch from one executable to another.
 std::vector<uint8_t> PatchOf(const TExeImage& from, const TExeImage& to)
@@ -69,7 +66,9 @@ std::vector<uint8_t> PatchOf(const TExeImage& from, const TExeImage& to)
 TExeImage ConvertedOf(const TExeImage& shipped, const fs::path& scratch)
 {
     EXPECT_TRUE(shipped.WriteTo(scratch));
-    { EXPECT_TRUE(Load(scratch, 0)); }
+    {
+        EXPECT_TRUE(Load(scratch, 0));
+    }
     TExeImage converted;
     const std::vector<uint8_t> bytes = ReadWholeFile(scratch);
     std::copy(bytes.begin(), bytes.end(), converted.Bytes().begin());
@@ -93,9 +92,9 @@ TEST_F(ApplyTest, APatchMadeBeforeOrAfterTheConversionAppliesToEither)
     SetMove(convertedEdited, 9);
     struct TCase {
         const char* Name;
-        const TExeImage* Made;   // the patch's source
+        const TExeImage* Made;  // the patch's source
         const TExeImage* Result;
-        const TExeImage* Target; // the file it is applied to
+        const TExeImage* Target;  // the file it is applied to
         bool ConvertedSource;
     } const cases[] = {
         {"made on the shipped file, applied to the shipped file", &shipped, &shippedEdited, &shipped, false},
@@ -158,7 +157,8 @@ TEST_F(ApplyTest, OneChangeNamingItsModsThatOneUndoTakesBack)
     const int stored = *ReadCell(document.Data(), *FindTable("skills"), power, 0x10);
     const std::string csv = "table,id,name,key,original,current\nskills,10,,power," + std::to_string(stored) + "," +
                             std::to_string((stored + 1) % 200) + "\n";
-    ASSERT_TRUE(document.ReadMod("skills.csv", std::span(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()), &set));
+    ASSERT_TRUE(
+        document.ReadMod("skills.csv", std::span(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()), &set));
     TApplyPlan plan = document.PlanApply({patch, set});
     ASSERT_EQ(plan.Rows.size(), 3u);
     EXPECT_EQ(plan.Rows[2].Region, "executable code");
@@ -215,12 +215,14 @@ TEST_F(ApplyTest, WhatDoesNotFitIsRefusedAndNothingIsWritten)
         TReason Reason;
     } const cases[] = {
         {"made from another executable", PatchOf(other, theirs), TReason::PatchMismatch},
-        {"of a whole file of another size", [&] {
+        {"of a whole file of another size",
+         [&] {
              std::vector<uint8_t> from(ExecutableSize + 10, 1), to = from, patch;
              to[5] = 2;
              EXPECT_TRUE(EncodeVcdiff(from, to, &patch));
              return patch;
-         }(), TReason::PatchMismatch},
+         }(),
+         TReason::PatchMismatch},
         {"no patch at all", {'h', 'e', 'l', 'l', 'o'}, TReason::MalformedPatch},
     };
     for (const TCase& c : cases) {

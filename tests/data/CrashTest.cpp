@@ -83,7 +83,9 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
     const std::vector<uint8_t> after = ReadWholeFile(p.Path);
     const std::vector<uint8_t> whole = ReadWholeFile(p.Journal);
     int torn = 0, damaged = 0, rolledBack = 0, kept = 0;
-    for (size_t cut = p.JournalBefore.size(); cut < whole.size(); cut = cut < p.JournalBefore.size() + 600 || cut + 64 >= whole.size() ? cut + 1 : std::min(cut + 97, whole.size() - 64)) {
+    for (size_t cut = p.JournalBefore.size(); cut < whole.size();
+         cut = cut < p.JournalBefore.size() + 600 || cut + 64 >= whole.size() ? cut + 1
+                                                                              : std::min(cut + 97, whole.size() - 64)) {
         SCOPED_TRACE("journal cut at " + std::to_string(cut));
         for (const bool fileHasIt : {false, true}) {
             const std::vector<uint8_t>& file = fileHasIt ? after : p.Before;
@@ -95,7 +97,8 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
             const TDocument& document = data.Document();
             // Until the cut part tells an old byte, the file cannot tell a
             // torn append from a cut: it is taken for the end of an append.
-            const TJournalScan scan = ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase);
+            const TJournalScan scan =
+                ScanJournal(std::span(whole).first(cut), static_cast<int64_t>(file.size()), ImageBase);
             const bool told = !scan.TornEntries.empty() || !scan.TornOld.empty();
             if (fileHasIt && scan.TornCommit) {
                 ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
@@ -126,7 +129,8 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
                 continue;
             }
             EXPECT_FALSE(document.Journal().Usable());
-            EXPECT_TRUE(ReadWholeFile(p.Journal) == std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut)))
+            EXPECT_TRUE(ReadWholeFile(p.Journal) ==
+                        std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut)))
                 << "a damaged journal is kept as it is";
             ++damaged;
         }
@@ -151,10 +155,7 @@ public:
         std::optional<std::vector<uint8_t>> Durable, Current;  // nullopt: no such file
         bool NameDurable = true;
     };
-    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes)
-    {
-        files_[path] = {bytes, bytes, true};
-    }
+    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes) { files_[path] = {bytes, bytes, true}; }
     void Apply(const TFileEvent& e)
     {
         switch (e.Kind) {
@@ -198,9 +199,9 @@ public:
         }
     }
     enum class TKeep {
-        None,        // every write not covered by a sync is lost
-        All,         // every write reached the disk (as after a kill)
-        SomePages,   // of the pages written since the last sync, every other one (from `salt`) reached it
+        None,       // every write not covered by a sync is lost
+        All,        // every write reached the disk (as after a kill)
+        SomePages,  // of the pages written since the last sync, every other one (from `salt`) reached it
     };
     // Writes what survived to the real files.
     void Crash(TKeep keep = TKeep::None, size_t salt = 0) const
@@ -220,7 +221,8 @@ public:
             for (size_t page = 0; page * Page < current.size(); ++page) {
                 const size_t from = page * Page, to = std::min(current.size(), from + Page);
                 if (keep == TKeep::All || (page + salt) % 2 == 0)
-                    std::copy(current.begin() + static_cast<ptrdiff_t>(from), current.begin() + static_cast<ptrdiff_t>(to),
+                    std::copy(current.begin() + static_cast<ptrdiff_t>(from),
+                              current.begin() + static_cast<ptrdiff_t>(to),
                               disk.begin() + static_cast<ptrdiff_t>(from));
             }
             WriteBytes(path, disk);
@@ -278,7 +280,7 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
     // of them kept or every other page of them.
     for (size_t state = 0; state < 2 * (trace.size() + 1); ++state) {
         const size_t moment = state / 2;
-        const TDisk::TKeep keep = state % 2 == 0 ? TDisk::TKeep::None
+        const TDisk::TKeep keep = state % 2 == 0    ? TDisk::TKeep::None
                                   : moment % 2 == 0 ? TDisk::TKeep::All
                                                     : TDisk::TKeep::SomePages;
         SCOPED_TRACE("power lost before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()) +
@@ -322,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false},
         TPowerLossCase{"ImportThatBeginsTheJournal",
                        [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data(), {"items"})).Ok(); }, true},
-        TPowerLossCase{"SwitchOfEightBytes", [](TDocument& d) { return SetBraveFaithFlag(&d.Data(), true).Ok(); }, false},
+        TPowerLossCase{"SwitchOfEightBytes", [](TDocument& d) { return SetBraveFaithFlag(&d.Data(), true).Ok(); },
+                       false},
         TPowerLossCase{"UndoOfAChange", [](TDocument& d) { return d.Undo().Ok(); }, false},
         TPowerLossCase{"ReturnToTheOriginal", [](TDocument& d) { return d.RevertAll().Ok(); }, false}),
     [](const auto& info) { return info.param.Name; });
@@ -425,7 +428,8 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
     const fs::path moved = dir / "moved-away.iso";
     bool synced = false, done = false;
     std::set<int> journal, image;
-    const bool late = GetParam() == TUnderneath::ReplacedDuringTheWrites || GetParam() == TUnderneath::ReplacedDuringTheFinalSync;
+    const bool late =
+        GetParam() == TUnderneath::ReplacedDuringTheWrites || GetParam() == TUnderneath::ReplacedDuringTheFinalSync;
     auto replace = [&] {
         fs::rename(p.Path, moved);
         WriteBytes(p.Path, p.Before);

@@ -99,14 +99,22 @@ TEST(Csv, ReaderKeepsWhatItReadsBounded)
     for (int i = 0; i < 150; ++i)
         quotes += "a\"b\n";
     const TCase cases[] = {
-        {"wide", "a,b\n" + std::string(MaxCsvFields - 1, ',') + "\n" + std::string(MaxCsvFields, ',') + "\nc,d\n", 3,
-         {3, 3}, 0},
-        {"long", std::string(MaxCsvRecords + 5, '\n') + "x\n" + [] {
-             std::string lines;
-             for (size_t i = 0; i < MaxCsvRecords + 5; ++i)
-                 lines += "r\n";
-             return lines;
-         }(), MaxCsvRecords, {int(2 * MaxCsvRecords + 6), int(2 * MaxCsvRecords + 6)}, 0},
+        {"wide",
+         "a,b\n" + std::string(MaxCsvFields - 1, ',') + "\n" + std::string(MaxCsvFields, ',') + "\nc,d\n",
+         3,
+         {3, 3},
+         0},
+        {"long",
+         std::string(MaxCsvRecords + 5, '\n') + "x\n" +
+             [] {
+                 std::string lines;
+                 for (size_t i = 0; i < MaxCsvRecords + 5; ++i)
+                     lines += "r\n";
+                 return lines;
+             }(),
+         MaxCsvRecords,
+         {int(2 * MaxCsvRecords + 6), int(2 * MaxCsvRecords + 6)},
+         0},
         {"many errors", quotes, 0, {1, 100}, 50},
     };
     for (const TCase& c : cases) {

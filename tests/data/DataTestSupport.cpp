@@ -62,8 +62,8 @@ TLockHolder::TLockHolder(const std::filesystem::path& path, THold hold)
     const wchar_t* how = hold == THold::Shared ? L"shared" : hold == THold::Scanner ? L"scanner" : L"exclusive";
     std::wstring command = L"\"" + holder.wstring() + L"\" " + how + L" \"" + path.wstring() + L"\"";
     PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &child);
+    const BOOL started =
+        CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
     const DWORD error = GetLastError();
     CloseHandle(readyWrite);
     CloseHandle(releaseRead);

@@ -241,9 +241,8 @@ inline void PrintTo(const TWrite& write, std::ostream* out)
 // (1FF) are taken out first; what is left must be one of these game terms,
 // which the form itself shows in Latin letters, or the name of a file format
 // or an encoding as spreadsheet programs show it ("CSV UTF-8", "Big5").
-inline const std::set<std::string> AllowedWords = {"HP",    "MP",    "JP",  "Jp",  "AT",  "WT",  "CT",
-                                                   "Speed", "Move",  "Jump", "Brave", "Faith", "CSV", "UTF",
-                                                   "GBK",   "GB", "Big5"};
+inline const std::set<std::string> AllowedWords = {"HP",   "MP",    "JP",    "Jp",  "AT",  "WT",  "CT", "Speed", "Move",
+                                                   "Jump", "Brave", "Faith", "CSV", "UTF", "GBK", "GB", "Big5"};
 
 inline std::vector<std::string> EnglishWords(const std::string& text)
 {

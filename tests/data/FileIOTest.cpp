@@ -102,8 +102,9 @@ TEST(FileLayer, OpensAPathInChineseWithSpaces)
 
 #ifdef _WIN32
 // There, the holder is mostly a program the user did not start.
-const std::string InUseText = "the file is in use by another program (often a virus scan, a cloud sync, or a disc "
-                              "image mounted as a drive: eject it)";
+const std::string InUseText =
+    "the file is in use by another program (often a virus scan, a cloud sync, or a disc "
+    "image mounted as a drive: eject it)";
 #else
 const std::string InUseText = "the file is in use by another program";
 #endif
@@ -212,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(hold == testsupport::THold::Shared    ? "ReaderThen"
                            : hold == testsupport::THold::Scanner ? "ScannerThen"
                                                                  : "ExclusiveThen") +
-               (ours == TOpenMode::ReadShared ? "Read" : ours == TOpenMode::ReadWriteExclusive ? "Write" : "OwnWrite");
+               (ours == TOpenMode::ReadShared           ? "Read"
+                : ours == TOpenMode::ReadWriteExclusive ? "Write"
+                                                        : "OwnWrite");
     });
 
 // A holder that lets go within the wait is waited for; one that does not is
@@ -347,7 +350,8 @@ TEST(FileSeam, AFaultFiresOnThePlannedCallOnly)
     EXPECT_FALSE(file.IsOpen());
 
     // The short write put down the first half of its bytes and no more.
-    EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA1, 0xA2, 0xA1, 0xA2, 9, 10}));
+    EXPECT_EQ(fixtures::ReadWholeFile(path),
+              (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4, 0xA1, 0xA2, 0xA1, 0xA2, 9, 10}));
 }
 
 TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
@@ -404,9 +408,8 @@ TEST(FileLayer, AFileReplacingAnotherIsDurableFirstAndAFailureKeepsTheOld)
     std::vector<TFileEvent::TKind> kinds;
     for (const TFileEvent& e : trace)
         kinds.push_back(e.Kind);
-    const std::vector<TFileEvent::TKind> expected = {TFileEvent::Open, TFileEvent::Write, TFileEvent::Sync,
-                                                     TFileEvent::Close, TFileEvent::Replace,
-                                                     TFileEvent::SyncDirectory};
+    const std::vector<TFileEvent::TKind> expected = {TFileEvent::Open,  TFileEvent::Write,   TFileEvent::Sync,
+                                                     TFileEvent::Close, TFileEvent::Replace, TFileEvent::SyncDirectory};
     EXPECT_EQ(kinds, expected);
     ASSERT_EQ(trace.size(), expected.size());
     EXPECT_EQ(trace[4].Path, target);
@@ -493,17 +496,14 @@ TEST(FileLayer, AListingNamesTheRegularFilesOnly)
 TEST(FileLayer, WindowsDeviceNamesAreKnownInEveryForm)
 {
     const std::pair<const char8_t*, bool> cases[] = {
-        {u8"CON", true},      {u8"con", true},        {u8"Nul", true},       {u8"PRN", true},
-        {u8"AUX", true},      {u8"COM1", true},       {u8"com9", true},      {u8"LPT1", true},
-        {u8"lpt9", true},     {u8"CONIN$", true},     {u8"conout$", true},   {u8"nul.txt", true},
-        {u8"CON.tar.gz", true}, {u8"Con .csv", true}, {u8"aux.", true},
-        {u8"COM0", false},    {u8"COM10", false},     {u8"LPT", false},      {u8"CONSOLE", false},
-        {u8"NULL", false},    {u8"xcon", false},      {u8"表格", false},      {u8".con", false},
-        {u8"EBOOT.BIN", false},
+        {u8"CON", true},     {u8"con", true},     {u8"Nul", true},        {u8"PRN", true},        {u8"AUX", true},
+        {u8"COM1", true},    {u8"com9", true},    {u8"LPT1", true},       {u8"lpt9", true},       {u8"CONIN$", true},
+        {u8"conout$", true}, {u8"nul.txt", true}, {u8"CON.tar.gz", true}, {u8"Con .csv", true},   {u8"aux.", true},
+        {u8"COM0", false},   {u8"COM10", false},  {u8"LPT", false},       {u8"CONSOLE", false},   {u8"NULL", false},
+        {u8"xcon", false},   {u8"表格", false},   {u8".con", false},      {u8"EBOOT.BIN", false},
     };
     for (const auto& [name, device] : cases)
-        EXPECT_EQ(IsWindowsDeviceName(std::filesystem::path(name)), device)
-            << reinterpret_cast<const char*>(name);
+        EXPECT_EQ(IsWindowsDeviceName(std::filesystem::path(name)), device) << reinterpret_cast<const char*>(name);
 }
 
 // Windows refuses such a name in any place of a path, for every operation

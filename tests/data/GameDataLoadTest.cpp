@@ -194,18 +194,17 @@ TEST_P(ConversionFault, FailsTheLoadAndLeavesTheFileShipped)
     EXPECT_EQ(Difference(shipped, ReadWholeFile(path)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachWrite, ConversionFault,
-    // Write 0 is the journal's transaction, then the five of the conversion.
-    ::testing::Values(TConversionFault{"JournalEntry", TFileFault::WriteFails, 0},
-                      TConversionFault{"FirstTable", TFileFault::WriteFails, 1},
-                      TConversionFault{"SecondTable", TFileFault::WriteFails, 2},
-                      TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 3},
-                      TConversionFault{"Marker", TFileFault::WriteFails, 5},
-                      TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 1},
-                      TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 2},
-                      TConversionFault{"JournalSync", TFileFault::SyncFails, 0}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(EachWrite, ConversionFault,
+                         // Write 0 is the journal's transaction, then the five of the conversion.
+                         ::testing::Values(TConversionFault{"JournalEntry", TFileFault::WriteFails, 0},
+                                           TConversionFault{"FirstTable", TFileFault::WriteFails, 1},
+                                           TConversionFault{"SecondTable", TFileFault::WriteFails, 2},
+                                           TConversionFault{"FirstCodeByte", TFileFault::WriteFails, 3},
+                                           TConversionFault{"Marker", TFileFault::WriteFails, 5},
+                                           TConversionFault{"FirstTableHalfWritten", TFileFault::ShortWrite, 1},
+                                           TConversionFault{"SecondTableHalfWritten", TFileFault::ShortWrite, 2},
+                                           TConversionFault{"JournalSync", TFileFault::SyncFails, 0}),
+                         [](const auto& info) { return info.param.Name; });
 
 // A close that fails once the conversion is durable takes nothing back: the
 // load goes on, and the journal holds the conversion the file holds.
@@ -267,8 +266,8 @@ TEST(GameDataLoad, ValueGettersAreUnsigned)
         int (*Get)(const TGameData*, int);
     };
     const TWordCase words[] = {
-        {TArea::JobLevelJp, 7, 0x8000, GetJobLevelJp},   {TArea::PoachItem1, 0, 0xFFFF, GetPoachItem1},
-        {TArea::PoachItem2, 47, 0x8123, GetPoachItem2},  {TArea::ShieldData, 0, 0xFFFE, GetShield},
+        {TArea::JobLevelJp, 7, 0x8000, GetJobLevelJp},     {TArea::PoachItem1, 0, 0xFFFF, GetPoachItem1},
+        {TArea::PoachItem2, 47, 0x8123, GetPoachItem2},    {TArea::ShieldData, 0, 0xFFFE, GetShield},
         {TArea::AccessoryData2, 7, 0x9000, GetAccessory2}, {TArea::SkillChargeParams, 3, 0xC0DE, GetSkillCharge},
     };
     struct TByteCase {
@@ -363,16 +362,16 @@ TEST_P(Placement, OnlyAWholeExecutableIsLoaded)
     EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Placement,
-    ::testing::Values(TPlacement{"BareExact", 0, 0, 0, true}, TPlacement{"BareOneByteShort", 0, -1, 0, false},
-                      TPlacement{"BareHalf", 0, -ExecutableSize / 2, 0, false},
-                      TPlacement{"ImageExactFit", 4096, 0, 4096, true},
-                      TPlacement{"ImageOneByteShort", 4096, -1, 4096, false},
-                      TPlacement{"BaseOneSectorTooFar", 4096, 0, 6144, false},
-                      TPlacement{"BaseBeyondTheEnd", 4096, 0, 4096 + ExecutableSize + 1, false},
-                      TPlacement{"NegativeBase", 4096, 0, -2048, false}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Placement,
+                         ::testing::Values(TPlacement{"BareExact", 0, 0, 0, true},
+                                           TPlacement{"BareOneByteShort", 0, -1, 0, false},
+                                           TPlacement{"BareHalf", 0, -ExecutableSize / 2, 0, false},
+                                           TPlacement{"ImageExactFit", 4096, 0, 4096, true},
+                                           TPlacement{"ImageOneByteShort", 4096, -1, 4096, false},
+                                           TPlacement{"BaseOneSectorTooFar", 4096, 0, 6144, false},
+                                           TPlacement{"BaseBeyondTheEnd", 4096, 0, 4096 + ExecutableSize + 1, false},
+                                           TPlacement{"NegativeBase", 4096, 0, -2048, false}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(GameDataLoad, AMissingFileIsRefusedAndNotCreated)
 {

@@ -211,11 +211,12 @@ TEST_P(SetterWrite, ChangesExactlyItsUnitAndTheCopy)
         EXPECT_EQ(trace[2 + i].Kind, journalOps[i]) << "journal operation " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryArea, SetterWrite, ::testing::Combine(::testing::ValuesIn(SetterCases), ::testing::Values(0, ImageBase)),
-    [](const ::testing::TestParamInfo<SetterWrite::ParamType>& info) {
-        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) == 0 ? "_Bare" : "_InImage");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryArea, SetterWrite,
+                         ::testing::Combine(::testing::ValuesIn(SetterCases), ::testing::Values(0, ImageBase)),
+                         [](const ::testing::TestParamInfo<SetterWrite::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) == 0 ? "_Bare" : "_InImage");
+                         });
 
 // A page may hand back the very record the getter gave it.
 TEST(SetterWrite, TheCopysOwnRecordCanBeWrittenBack)
@@ -265,7 +266,8 @@ TEST(OffsetMap, AreasLieInsideTheExecutableAndApartButForTheKnownOverlaps)
     for (const TAreaInfo& info : OffsetMap())
         for (const TAreaPiece& piece : info.Pieces)
             if (piece.Units)
-                runs.push_back({piece.ExeOffset, piece.ExeOffset + piece.Units * info.UnitSize, std::string(info.Name)});
+                runs.push_back(
+                    {piece.ExeOffset, piece.ExeOffset + piece.Units * info.UnitSize, std::string(info.Name)});
 
     std::map<std::string, uint32_t> overlaps;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -273,10 +275,12 @@ TEST(OffsetMap, AreasLieInsideTheExecutableAndApartButForTheKnownOverlaps)
         for (size_t j = i + 1; j < runs.size(); ++j) {
             const uint32_t from = std::max(runs[i].Begin, runs[j].Begin), to = std::min(runs[i].End, runs[j].End);
             if (from < to)
-                overlaps[std::min(runs[i].Name, runs[j].Name) + "/" + std::max(runs[i].Name, runs[j].Name)] += to - from;
+                overlaps[std::min(runs[i].Name, runs[j].Name) + "/" + std::max(runs[i].Name, runs[j].Name)] +=
+                    to - from;
         }
     }
-    EXPECT_EQ(overlaps, (std::map<std::string, uint32_t>{{"ItemRecords/WeaponData2", 12}, {"LearnSets/PoachItem2", 96}}));
+    EXPECT_EQ(overlaps,
+              (std::map<std::string, uint32_t>{{"ItemRecords/WeaponData2", 12}, {"LearnSets/PoachItem2", 96}}));
 }
 
 // Writing one of two areas that share bytes shows in the other as well.

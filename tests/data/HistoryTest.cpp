@@ -327,7 +327,7 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
     TDocument& document = data.Document();
     const TJobRecord job7 = *GetJob(data.get(), 7);
     ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));  // #1
-    ASSERT_TRUE(SetSkill(data.get(), 3, TSkill{}));            // #2
+    ASSERT_TRUE(SetSkill(data.get(), 3, TSkill{}));           // #2
     ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0x0F)));  // #3
 
     const TStatus blocked = document.Undo(1);
@@ -377,8 +377,8 @@ TEST(Redo, RefusesWhenALaterChangeWroteTheSameBytes)
     const TJobRecord job7 = *GetJob(data.get(), 7);
     ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0xFF)));  // #1
     ASSERT_TRUE(SetJob(data.get(), 7, Flipped(job7, 0x0F)));  // #2
-    ASSERT_TRUE(document.Undo());                              // #3 undoes #2
-    ASSERT_TRUE(document.Undo());                              // #4 undoes #1
+    ASSERT_TRUE(document.Undo());                             // #3 undoes #2
+    ASSERT_TRUE(document.Undo());                             // #4 undoes #1
     const std::vector<uint8_t> file = ReadWholeFile(path);
 
     const TStatus blocked = document.Redo(2);
@@ -443,13 +443,12 @@ TEST_P(StageTwice, MergesOnlyWhatNothingCameBetween)
     EXPECT_EQ(ReadFileRange(path, JobsAt, 64), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StageTwice,
-    ::testing::Values(TStageCase{"SameUnitTwice", {{0, 0x11}, {0, 0x22}}, 1},
-                      TStageCase{"AcrossAnOverlappingUnit", {{0, 0x11}, {4, 0x33}, {0, 0x22}}, 3},
-                      TStageCase{"AcrossADisjointUnit", {{0, 0x11}, {16, 0x33}, {0, 0x22}}, 2},
-                      TStageCase{"BackToWhatTheFileHolds", {{8, 0x44}, {8, -1}}, 0}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StageTwice,
+                         ::testing::Values(TStageCase{"SameUnitTwice", {{0, 0x11}, {0, 0x22}}, 1},
+                                           TStageCase{"AcrossAnOverlappingUnit", {{0, 0x11}, {4, 0x33}, {0, 0x22}}, 3},
+                                           TStageCase{"AcrossADisjointUnit", {{0, 0x11}, {16, 0x33}, {0, 0x22}}, 2},
+                                           TStageCase{"BackToWhatTheFileHolds", {{8, 0x44}, {8, -1}}, 0}),
+                         [](const auto& info) { return info.param.Name; });
 
 // ---- journals that cannot be used ----
 
@@ -535,14 +534,15 @@ TEST_P(BadJournal, StopsEveryWriteAndNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadJournal,
-    ::testing::Values(TBadJournalCase{"OfAFileOfAnotherSize", TBadJournal::OtherSize, TReason::JournalUnusable},
-                      TBadJournalCase{"OfAnExecutableElsewhere", TBadJournal::OtherBase, TReason::JournalUnusable},
-                      TBadJournalCase{"OfAnotherExecutableOfTheSameSize", TBadJournal::OtherBytes, TReason::JournalUnusable},
-                      TBadJournalCase{"DamagedBeforeItsLastChange", TBadJournal::DamagedRecord, TReason::JournalUnusable},
-                      // Its path is taken by a folder: it cannot be read.
-                      TBadJournalCase{"ThatIsAFolder", TBadJournal::Directory, TReason::JournalUnusable},
-                      // The system refuses to open it for writing.
-                      TBadJournalCase{"ThatCannotBeWritten", TBadJournal::CannotBeOpened, TReason::PermissionDenied}),
+    ::testing::Values(
+        TBadJournalCase{"OfAFileOfAnotherSize", TBadJournal::OtherSize, TReason::JournalUnusable},
+        TBadJournalCase{"OfAnExecutableElsewhere", TBadJournal::OtherBase, TReason::JournalUnusable},
+        TBadJournalCase{"OfAnotherExecutableOfTheSameSize", TBadJournal::OtherBytes, TReason::JournalUnusable},
+        TBadJournalCase{"DamagedBeforeItsLastChange", TBadJournal::DamagedRecord, TReason::JournalUnusable},
+        // Its path is taken by a folder: it cannot be read.
+        TBadJournalCase{"ThatIsAFolder", TBadJournal::Directory, TReason::JournalUnusable},
+        // The system refuses to open it for writing.
+        TBadJournalCase{"ThatCannotBeWritten", TBadJournal::CannotBeOpened, TReason::PermissionDenied}),
     [](const auto& info) { return info.param.Name; });
 
 // A read of the file that fails while the open checks it against the
@@ -713,17 +713,17 @@ INSTANTIATE_TEST_SUITE_P(
         TSettleCase{"AppendCutShort", TLeft::AllOld, TJournalLeft::CommitCut, TOpenFindings::TornAppend, true, false},
         // The journal lost the commit of a change the file holds: with every
         // unit known, its old bytes go back.
-        TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CommitCut,
-                    TOpenFindings::CommitMissing, true, false},
-        TSettleCase{"CommitLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CommitCut,
-                    TOpenFindings::CommitMissing, true, false},
+        TSettleCase{"CommitLostButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CommitCut, TOpenFindings::CommitMissing,
+                    true, false},
+        TSettleCase{"CommitLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CommitCut, TOpenFindings::CommitMissing,
+                    true, false},
         // Only the commit's CRC lost, the file holding all of it: it stands.
         TSettleCase{"CrcLostAndTheFileHoldsIt", TLeft::AllNew, TJournalLeft::CrcCut, TOpenFindings::CommitRewritten,
                     true, true},
-        TSettleCase{"CrcLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CrcCut, TOpenFindings::CommitMissing,
-                    true, false},
-        TSettleCase{"CrcLostAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::CrcCut, TOpenFindings::TornAppend,
-                    true, false},
+        TSettleCase{"CrcLostAndTheFileHoldsPart", TLeft::Part, TJournalLeft::CrcCut, TOpenFindings::CommitMissing, true,
+                    false},
+        TSettleCase{"CrcLostAndTheFileNeverGotIt", TLeft::AllOld, TJournalLeft::CrcCut, TOpenFindings::TornAppend, true,
+                    false},
         // Units of it lost too: what the file held before is not known; damage, never cut.
         TSettleCase{"UnitCutButTheFileHoldsIt", TLeft::AllNew, TJournalLeft::UnitCut, TOpenFindings::Nothing, false,
                     true},

@@ -21,7 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::TExeImage;
 
-uint32_t JobByte(int job, size_t offset) { return AreaInfo(TArea::Jobs).UnitOffset(job) + static_cast<uint32_t>(offset); }
+uint32_t JobByte(int job, size_t offset)
+{
+    return AreaInfo(TArea::Jobs).UnitOffset(job) + static_cast<uint32_t>(offset);
+}
 
 // A page's Write of one job's Move.
 TStatus WriteMove(TDocument& document, int job, int move)

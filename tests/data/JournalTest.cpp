@@ -63,16 +63,18 @@ std::vector<TTransaction> ThreeChanges()
 {
     std::vector<TJournalPiece> switchBytes;
     for (uint8_t i = 0; i < 8; ++i)
-        switchBytes.push_back(Piece(1328496u + 4u * i, {static_cast<uint8_t>(0x10 + i)}, {static_cast<uint8_t>(0x20 + i)}));
+        switchBytes.push_back(
+            Piece(1328496u + 4u * i, {static_cast<uint8_t>(0x10 + i)}, {static_cast<uint8_t>(0x20 + i)}));
     std::vector<uint8_t> old(49), fresh(49);
     for (uint8_t i = 0; i < 49; ++i) {
         old[i] = i;
         fresh[i] = static_cast<uint8_t>(0xFF - i);
     }
-    return {Change(TChangeKind::Write, {Unit("Jobs", 168, {Piece(2569620, old, fresh)}), Unit("Jobs", 2, {Piece(70, {1}, {2})})}),
+    return {Change(TChangeKind::Write,
+                   {Unit("Jobs", 168, {Piece(2569620, old, fresh)}), Unit("Jobs", 2, {Piece(70, {1}, {2})})}),
             Change(TChangeKind::Switch, {Unit("BraveFaithFlag", -1, std::move(switchBytes))}),
-            Change(TChangeKind::Import,
-                   {Unit("ItemRecords", 7, {Piece(100, {1, 2, 3}, {4, 5, 6})}), Unit("WeaponData", 1, {Piece(3000, {7}, {8})})})};
+            Change(TChangeKind::Import, {Unit("ItemRecords", 7, {Piece(100, {1, 2, 3}, {4, 5, 6})}),
+                                         Unit("WeaponData", 1, {Piece(3000, {7}, {8})})})};
 }
 
 // Appends the transactions to the journal of `image`; returns them as stamped.
@@ -164,11 +166,13 @@ TEST(Journal, MalformedTransactionsAreRefusedAndNothingIsWritten)
     const TJournalEntry good = Unit("Jobs", 1, {Piece(5, {1}, {2})});
     TTransaction malformed[] = {
         Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1, 2}, {3})})}),  // old and new differ in length
-        Change(TChangeKind::Write, {}),                                           // no unit
-        Change(TChangeKind::Write, {Unit("Jobs", 1, {})}),                        // a unit without bytes
-        Change(TChangeKind::Write, {Unit("J\xC3\xB6" "bs", 1, {Piece(5, {1}, {2})})}),
-        Change(TChangeKind::Undo, {good}),       // an undo of nothing
-        Change(TChangeKind::Write, {good}, {1}), // a write that names a target
+        Change(TChangeKind::Write, {}),                                          // no unit
+        Change(TChangeKind::Write, {Unit("Jobs", 1, {})}),                       // a unit without bytes
+        Change(TChangeKind::Write, {Unit("J\xC3\xB6"
+                                         "bs",
+                                         1, {Piece(5, {1}, {2})})}),
+        Change(TChangeKind::Undo, {good}),        // an undo of nothing
+        Change(TChangeKind::Write, {good}, {1}),  // a write that names a target
     };
     for (TTransaction& transaction : malformed)
         EXPECT_FALSE(journal.Append(transaction));
@@ -296,7 +300,8 @@ TEST(JournalScan, AFlippedByteIsDamageWhereverItIs)
             EXPECT_EQ(scan.Transactions[t], journal.Transactions[t]);
     }
     // A whole, well-formed transaction out of its place in the numbering.
-    std::vector<uint8_t> renumbered(journal.Bytes.begin(), journal.Bytes.begin() + static_cast<ptrdiff_t>(journal.SecondAt));
+    std::vector<uint8_t> renumbered(journal.Bytes.begin(),
+                                    journal.Bytes.begin() + static_cast<ptrdiff_t>(journal.SecondAt));
     TTransaction stray = journal.Transactions[2];
     stray.Sequence = 5;
     const std::vector<uint8_t> strayBytes = EncodeTransaction(stray);
@@ -351,7 +356,8 @@ TEST(JournalScan, Version1JournalsReadAsOneTransactionPerChange)
 {
     std::vector<uint8_t> bytes = EncodeJournalHeader(ImageSize, Base, 1);
     std::vector<TTransaction> changes = {
-        Change(TChangeKind::Conversion, {Unit("Conversion", -1, {Piece(726001, {0x8B}, {0x81}), Piece(2575284, {1, 2}, {1, 0})})}),
+        Change(TChangeKind::Conversion,
+               {Unit("Conversion", -1, {Piece(726001, {0x8B}, {0x81}), Piece(2575284, {1, 2}, {1, 0})})}),
         Change(TChangeKind::Write, {Unit("Jobs", 5, {Piece(2561633, {1, 2, 3}, {4, 5, 6})})}),
         Change(TChangeKind::Undo, {Unit("Jobs", 5, {Piece(2561633, {4, 5, 6}, {1, 2, 3})})}, {2}),
     };
@@ -518,15 +524,15 @@ TEST_P(AppendFault, FailsAndLeavesTheJournalAsItWas)
     EXPECT_EQ(Reopen(image).Transactions.size(), earlier.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, AppendFault,
-    ::testing::Values(TAppendFault{"CannotOpen", TFileFault::OpenFails, false},
-                      TAppendFault{"DiskFull", TFileFault::WriteFails, false},
-                      TAppendFault{"DiskFullHalfWay", TFileFault::ShortWrite, false},
-                      TAppendFault{"DiskFullHalfWayOnTheFirstChange", TFileFault::ShortWrite, true},
-                      TAppendFault{"SyncFails", TFileFault::SyncFails, false},
-                      TAppendFault{"SyncFailsOnTheFirstChange", TFileFault::SyncFails, true}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Faults, AppendFault,
+                         ::testing::Values(TAppendFault{"CannotOpen", TFileFault::OpenFails, false},
+                                           TAppendFault{"DiskFull", TFileFault::WriteFails, false},
+                                           TAppendFault{"DiskFullHalfWay", TFileFault::ShortWrite, false},
+                                           TAppendFault{"DiskFullHalfWayOnTheFirstChange", TFileFault::ShortWrite,
+                                                        true},
+                                           TAppendFault{"SyncFails", TFileFault::SyncFails, false},
+                                           TAppendFault{"SyncFailsOnTheFirstChange", TFileFault::SyncFails, true}),
+                         [](const auto& info) { return info.param.Name; });
 
 // One transaction of any size is one write and one sync of the journal
 // (and one sync of its folder when the journal is new).
@@ -596,7 +602,8 @@ TEST_P(Recovery, FollowsEveryByteOfTheTransaction)
     transaction.BaseOffset = 1000;
     const TFileReader read = [&](int64_t pos, std::span<uint8_t> out) {
         const int64_t at = pos - 1000;
-        if (GetParam().ReadFails || at < 0 || at + static_cast<int64_t>(out.size()) > static_cast<int64_t>(GetParam().OnDisk.size()))
+        if (GetParam().ReadFails || at < 0 ||
+            at + static_cast<int64_t>(out.size()) > static_cast<int64_t>(GetParam().OnDisk.size()))
             return false;
         std::copy_n(GetParam().OnDisk.begin() + at, out.size(), out.begin());
         return true;

@@ -43,7 +43,8 @@ std::vector<TPatchRun> Runs(const TExeImage& from, const TExeImage& to)
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i])
             continue;
-        if (runs.empty() || runs.back().Offset + static_cast<int64_t>(runs.back().Bytes.size()) != static_cast<int64_t>(i))
+        if (runs.empty() ||
+            runs.back().Offset + static_cast<int64_t>(runs.back().Bytes.size()) != static_cast<int64_t>(i))
             runs.push_back({static_cast<int64_t>(i), {}});
         runs.back().Bytes.push_back(b[i]);
     }
@@ -57,13 +58,13 @@ TMod ModOf(const TExeImage& base, const TExeImage& theirs, const char* name)
     mod.Format = TPatchFormat::Vcdiff;
     const std::vector<TPatchRun> runs = Runs(base, theirs);
     const auto bytes = base.Bytes();
-    EXPECT_TRUE(ModChanges(Tables(base), Tables(theirs), runs,
-                           [&](int64_t pos, std::span<uint8_t> out) {
-                               std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()),
-                                         out.begin());
-                               return true;
-                           },
-                           &mod));
+    EXPECT_TRUE(ModChanges(
+        Tables(base), Tables(theirs), runs,
+        [&](int64_t pos, std::span<uint8_t> out) {
+            std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
+            return true;
+        },
+        &mod));
     return mod;
 }
 
@@ -175,10 +176,12 @@ TEST(MergeTest, TheConversionIsNoOnesChange)
     {
         bool unconverted = false;
         const auto bytes = shipped.Bytes();
-        ASSERT_TRUE(LoadGameData([&](int64_t pos, std::span<uint8_t> out) {
-            std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
-            return TStatus::Success();
-        }, static_cast<int64_t>(bytes.size()), raw, &unconverted));
+        ASSERT_TRUE(LoadGameData(
+            [&](int64_t pos, std::span<uint8_t> out) {
+                std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
+                return TStatus::Success();
+            },
+            static_cast<int64_t>(bytes.size()), raw, &unconverted));
         ASSERT_TRUE(unconverted);
     }
     for (const TJournalEntry& entry : PoachConversion(raw))
@@ -228,7 +231,7 @@ TEST(MergeTest, TwoModsConflictAndPreferencesChooseTheirSides)
         const char* Name;
         int OursMove;  // 0: as the base
         TApplyPreferences Prefer;
-        int Chosen;    // after the preferences
+        int Chosen;  // after the preferences
     } const cases[] = {
         {"nothing preferred", 0, {}, TApplyRow::NotChosen},
         {"first", 0, {std::nullopt, false}, 0},
@@ -242,8 +245,8 @@ TEST(MergeTest, TwoModsConflictAndPreferencesChooseTheirSides)
         TExeImage ours = base;
         if (c.OursMove)
             SetMove(ours, c.OursMove);
-        TApplyPlan plan = Plan({ModOf(base, first, "a.xdelta"), ModOf(base, agreeing, "b.csv"),
-                                ModOf(base, last, "c.ips")}, ours);
+        TApplyPlan plan =
+            Plan({ModOf(base, first, "a.xdelta"), ModOf(base, agreeing, "b.csv"), ModOf(base, last, "c.ips")}, ours);
         ASSERT_EQ(plan.Rows.size(), 1u);
         const TApplyRow& row = plan.Rows[0];
         EXPECT_EQ(row.Conflict, TApplyConflict::BetweenMods);

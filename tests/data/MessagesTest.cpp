@@ -66,16 +66,22 @@ TEST(MessagesTest, PlacesAndArgumentsReadAsEachLanguageSaysThem)
         std::string Expected;
     };
     const TCase cases[] = {
-        {TMessageKind::AboveMax, false, TLanguage::English, "price", "items.csv:7:price: 70000 is above the largest value 3"},
-        {TMessageKind::AboveMax, false, TLanguage::Simplified, "price", "items.csv 第 7 行「售价」：70000 大于最大值 3"},
+        {TMessageKind::AboveMax, false, TLanguage::English, "price",
+         "items.csv:7:price: 70000 is above the largest value 3"},
+        {TMessageKind::AboveMax, false, TLanguage::Simplified, "price",
+         "items.csv 第 7 行「售价」：70000 大于最大值 3"},
         {TMessageKind::AboveMax, true, TLanguage::Traditional, "price", "items!C7「售價」：70000 大於最大值 3"},
         {TMessageKind::IdTwice, true, TLanguage::English, "id", "items!C7:id: 70000 appears twice (first on row 3)"},
-        {TMessageKind::IdTwice, true, TLanguage::Simplified, "id", "items!C7「编号」：70000 出现了两次（第一次在第 3 行）"},
-        {TMessageKind::IdTwice, true, TLanguage::Traditional, "id", "items!C7「編號」：70000 出現了兩次（第一次在第 3 列）"},
-        {TMessageKind::IdTwice, false, TLanguage::Traditional, "id", "items.csv 第 7 行「編號」：70000 出現了兩次（第一次在第 3 行）"},
+        {TMessageKind::IdTwice, true, TLanguage::Simplified, "id",
+         "items!C7「编号」：70000 出现了两次（第一次在第 3 行）"},
+        {TMessageKind::IdTwice, true, TLanguage::Traditional, "id",
+         "items!C7「編號」：70000 出現了兩次（第一次在第 3 列）"},
+        {TMessageKind::IdTwice, false, TLanguage::Traditional, "id",
+         "items.csv 第 7 行「編號」：70000 出現了兩次（第一次在第 3 行）"},
         {TMessageKind::NameMismatch, false, TLanguage::Traditional, "id",
          "items.csv 第 7 行「編號」：新名字 不是 3 的名稱（短剑）；按編號匯入"},
-        {TMessageKind::FieldCount, false, TLanguage::Simplified, "", "items.csv 第 7 行：格式有误的行：有 70000 个字段，标题行有 3 个"},
+        {TMessageKind::FieldCount, false, TLanguage::Simplified, "",
+         "items.csv 第 7 行：格式有误的行：有 70000 个字段，标题行有 3 个"},
         // A cell's own text is never read as a placeholder.
         {TMessageKind::NotNumber, false, TLanguage::English, "price", "items.csv:7:price: {value} is not a number"},
     };

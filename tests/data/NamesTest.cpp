@@ -29,12 +29,9 @@ TEST_P(ListMapsTest, RowCountsAndMapsAgree)
 {
     const TListMaps maps = BuildListMaps(NameTables(GetParam()));
     const MapCase cases[] = {
-        {"JobList", &TListMaps::JobList, 154, 169, 169},
-        {"SelASkill", &TListMaps::SkillSets, 158, 227, 227},
-        {"SelESkill1", &TListMaps::Skills, 507, 510, 510},
-        {"SelEffect", &TListMaps::Effects, 118, 122, 122},
-        {"LearnList", &TListMaps::LearnList, 157, 179, 227},
-        {"SelItem", &TListMaps::Items, 294, 316, 316},
+        {"JobList", &TListMaps::JobList, 154, 169, 169},     {"SelASkill", &TListMaps::SkillSets, 158, 227, 227},
+        {"SelESkill1", &TListMaps::Skills, 507, 510, 510},   {"SelEffect", &TListMaps::Effects, 118, 122, 122},
+        {"LearnList", &TListMaps::LearnList, 157, 179, 227}, {"SelItem", &TListMaps::Items, 294, 316, 316},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.List);
@@ -55,7 +52,8 @@ TEST_P(ListMapsTest, RowCountsAndMapsAgree)
             previous = id;
             EXPECT_EQ(rows.Map.IdToRow[static_cast<size_t>(id)], static_cast<int>(row));
         }
-        const auto used = std::count_if(rows.Map.IdToRow.begin(), rows.Map.IdToRow.end(), [](int r) { return r != -1; });
+        const auto used =
+            std::count_if(rows.Map.IdToRow.begin(), rows.Map.IdToRow.end(), [](int r) { return r != -1; });
         EXPECT_EQ(used, c.ExpectedRows);
     }
 }
@@ -125,9 +123,9 @@ TEST(NameTables, EditionsHaveTheSameShape)
 {
     const TNameTables& s = NameTables(TEdition::Simplified);
     const TNameTables& t = NameTables(TEdition::Traditional);
-    const TNameTable TNameTables::*tables[] = {&TNameTables::JobNames,   &TNameTables::ItemNames,
+    const TNameTable TNameTables::*tables[] = {&TNameTables::JobNames,      &TNameTables::ItemNames,
                                                &TNameTables::SkillSetNames, &TNameTables::SkillNames,
-                                               &TNameTables::EffectNames, &TNameTables::HuntNames};
+                                               &TNameTables::EffectNames,   &TNameTables::HuntNames};
     for (auto table : tables) {
         ASSERT_EQ((s.*table).size(), (t.*table).size());
         for (size_t k = 0; k < (s.*table).size(); ++k)
@@ -245,11 +243,13 @@ TEST_F(UserNameFiles, ABadFileIsReportedWithItsLineAndTheBuiltInTableKept)
         {"one line more", Text(builtIn.JobNames, [](TNameTable& t) { t.push_back("x"); }), 0, TNameFault::LineCount},
         {"invalid UTF-8", Text(builtIn.JobNames, [](TNameTable& t) { t[3] = "\xE8\xA7"; }), 4, TNameFault::InvalidUtf8},
         {"overlong form", Text(builtIn.JobNames, [](TNameTable& t) { t[4] = "\xC0\xAF"; }), 5, TNameFault::InvalidUtf8},
-        {"41 characters", Text(builtIn.JobNames, [](TNameTable& t) {
-             t[7].clear();
-             for (int i = 0; i < 41; ++i)
-                 t[7] += "名";
-         }),
+        {"41 characters",
+         Text(builtIn.JobNames,
+              [](TNameTable& t) {
+                  t[7].clear();
+                  for (int i = 0; i < 41; ++i)
+                      t[7] += "名";
+              }),
          8, TNameFault::TooLong},
         {"a named id left empty", Text(builtIn.JobNames, [&](TNameTable& t) { t[firstNamed].clear(); }), 1,
          TNameFault::NameMissing},

@@ -108,9 +108,8 @@ TEST(SkillFlags, TheThirtySevenFlagsSkipTheBitsNoFlagCovers)
 {
     // The turning points of the layout.
     const std::pair<int, TSkillFlagBit> points[] = {
-        {0, {3, 0x20}},  {5, {3, 0x01}},  {6, {4, 0x80}},  {7, {4, 0x40}},  {8, {4, 0x10}},
-        {12, {4, 0x01}}, {13, {5, 0x80}}, {20, {5, 0x01}}, {21, {6, 0x80}}, {28, {6, 0x01}},
-        {29, {7, 0x80}}, {36, {7, 0x01}},
+        {0, {3, 0x20}},  {5, {3, 0x01}},  {6, {4, 0x80}},  {7, {4, 0x40}},  {8, {4, 0x10}},  {12, {4, 0x01}},
+        {13, {5, 0x80}}, {20, {5, 0x01}}, {21, {6, 0x80}}, {28, {6, 0x01}}, {29, {7, 0x80}}, {36, {7, 0x01}},
     };
     for (const auto& [n, bit] : points) {
         EXPECT_EQ(SkillFlagBit(n).Byte, bit.Byte) << "flag " << n;
@@ -134,10 +133,10 @@ TEST(ItemKinds, EveryBoundaryOfBothBlocks)
 {
     using enum TItemKind;
     const std::pair<int, TItemKind> cases[] = {
-        {-1, None},       {0, Weapon},      {127, Weapon},     {128, Shield},     {143, Shield},
-        {144, Armour},    {207, Armour},    {208, Accessory},  {239, Accessory},  {240, Consumable},
-        {255, Consumable}, {256, Weapon},   {287, Weapon},     {288, Shield},     {291, Shield},
-        {292, Armour},    {307, Armour},    {308, Accessory},  {315, Accessory},  {316, None},
+        {-1, None},        {0, Weapon},   {127, Weapon},    {128, Shield},    {143, Shield},
+        {144, Armour},     {207, Armour}, {208, Accessory}, {239, Accessory}, {240, Consumable},
+        {255, Consumable}, {256, Weapon}, {287, Weapon},    {288, Shield},    {291, Shield},
+        {292, Armour},     {307, Armour}, {308, Accessory}, {315, Accessory}, {316, None},
     };
     for (const auto& [id, kind] : cases)
         EXPECT_EQ(ItemKind(id), kind) << "item " << id;
@@ -163,10 +162,10 @@ TEST(Getters, WithoutGameDataGiveNullOrZero)
     EXPECT_EQ(GetItemAttr(none, 80), nullptr);
     EXPECT_EQ(GetItemRecord(none, 256), nullptr);
 
-    int (*const values[])(const TGameData*, int) = {
-        GetSkillItem, GetSkillThrow, GetSkillJump, GetSkillCharge, GetSkillCalc, GetSkillPassive,
-        GetShield,    GetArmour,     GetAccessory, GetShield2,     GetArmour2,   GetAccessory2,
-        GetPoachItem1, GetPoachItem2, GetJobLevelJp};
+    int (*const values[])(const TGameData*, int) = {GetSkillItem,  GetSkillThrow,   GetSkillJump, GetSkillCharge,
+                                                    GetSkillCalc,  GetSkillPassive, GetShield,    GetArmour,
+                                                    GetAccessory,  GetShield2,      GetArmour2,   GetAccessory2,
+                                                    GetPoachItem1, GetPoachItem2,   GetJobLevelJp};
     for (auto get : values)
         EXPECT_EQ(get(none, 1), 0);
     EXPECT_EQ(GetDkKillCount(none), 0);

@@ -169,7 +169,8 @@ TEST(Schema, EveryRunLiesInsideItsAreaAndNoUnitHasTwoOwners)
             for (const TIdRun& run : part.Runs) {
                 ASSERT_LE(run.FirstId, run.LastId);
                 ASSERT_GE(run.FirstIndex, 0);
-                EXPECT_LE(static_cast<uint32_t>(run.FirstIndex + run.LastId - run.FirstId), AreaInfo(run.Area).Units() - 1)
+                EXPECT_LE(static_cast<uint32_t>(run.FirstIndex + run.LastId - run.FirstId),
+                          AreaInfo(run.Area).Units() - 1)
                     << table.Key << "/" << part.Key << " from id " << run.FirstId;
                 EXPECT_NE(run.Area, TArea::KindTrailer);
                 for (int index = run.FirstIndex; index <= run.FirstIndex + run.LastId - run.FirstId; ++index) {
@@ -267,9 +268,9 @@ TEST(Schema, FirstAndLastIdOfEveryRunFindTheirUnitAndBack)
         EXPECT_EQ(owner->Id, c.Id);
     }
     // Units no page shows or writes have no owner.
-    const std::pair<TArea, int> unowned[] = {
-        {Jobs, 0}, {LearnSets, 0}, {JpRecords, 0}, {Skills, 0}, {ItemRecords, 0}, {ItemRecords, 316},
-        {WeaponData, 0}, {ItemAttrs, 0}, {KindTrailer, 0}};
+    const std::pair<TArea, int> unowned[] = {{Jobs, 0},       {LearnSets, 0},   {JpRecords, 0},
+                                             {Skills, 0},     {ItemRecords, 0}, {ItemRecords, 316},
+                                             {WeaponData, 0}, {ItemAttrs, 0},   {KindTrailer, 0}};
     for (const auto& [area, index] : unowned)
         EXPECT_FALSE(OwnerOfUnit(area, index)) << AreaInfo(area).Name << " " << index;
     // Ids just outside a part's runs find no unit.
@@ -322,7 +323,11 @@ TEST(Schema, FieldsReadTheirBitsAsTheLayoutSays)
         {"jobs", "job", "equip.dagger", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}, 1},
         {"jobs", "job", "equip.dark_sword", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10}, 1},
         {"jobs", "job", "equip.onion_gear", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08}, 1},
-        {"learn_sets", "long", "slot22", {0x00, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44}, 300},
+        {"learn_sets",
+         "long",
+         "slot22",
+         {0x00, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44},
+         300},
         {"learn_sets", "long", "slot9", {0x00, 0x80, 0x00}, 256},
         {"learn_sets", "short", "slot4", {0x10, 0, 0, 0, 0xFF}, 511},
         {"skills", "jump", "vertical", {0x03, 0x05}, 5},
@@ -330,7 +335,11 @@ TEST(Schema, FieldsReadTheirBitsAsTheLayoutSays)
         {"items", "weapon", "weapon.two_hands_only", {0, 0x81}, 1},
         {"items", "weapon", "element.holy", {0, 0, 0, 0, 0, 0, 0x03}, 1},
         {"item_attrs", "attr", "status_permanent.doom", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, 1},
-        {"item_attrs", "attr", "nullify.dark", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x81}, 1},
+        {"item_attrs",
+         "attr",
+         "nullify.dark",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x81},
+         1},
         {"skills", "calc", "calc.height", {0x90}, 1},
     };
     for (const TReadCase& c : cases) {
@@ -370,10 +379,10 @@ TEST(Schema, ChoiceListsMapValuesToRowsAndBack)
     };
     using enum TRowSet;
     const TChoiceCase cases[] = {
-        {Periods, 0, 0, 20},     {Periods, 1, 1, 1},       {Periods, 14, 14, 14},  {Periods, 15, 0, 20},
-        {Periods, 20, 0, 20},    {ItemAttrs, 0, 0, 0},     {ItemAttrs, 100, 100, 100},
-        {ItemAttrs, 101, -1, 255}, {ThrowKinds, 0, -1, 0}, {ThrowKinds, 1, 0, 1}, {ThrowKinds, 36, 35, 36},
-        {ThrowKinds, 37, -1, 0}, {PassiveValues, 0, 0, 0}, {PassiveValues, 87, 87, 87}, {PassiveValues, 88, -1, 255},
+        {Periods, 0, 0, 20},      {Periods, 1, 1, 1},          {Periods, 14, 14, 14},        {Periods, 15, 0, 20},
+        {Periods, 20, 0, 20},     {ItemAttrs, 0, 0, 0},        {ItemAttrs, 100, 100, 100},   {ItemAttrs, 101, -1, 255},
+        {ThrowKinds, 0, -1, 0},   {ThrowKinds, 1, 0, 1},       {ThrowKinds, 36, 35, 36},     {ThrowKinds, 37, -1, 0},
+        {PassiveValues, 0, 0, 0}, {PassiveValues, 87, 87, 87}, {PassiveValues, 88, -1, 255},
     };
     for (const TChoiceCase& c : cases) {
         EXPECT_EQ(ChoiceRowOf(c.Rows, c.Value), c.Row) << static_cast<int>(c.Rows) << " value " << c.Value;
@@ -384,10 +393,10 @@ TEST(Schema, ChoiceListsMapValuesToRowsAndBack)
 TEST(IdRules, SkillKindsAndMonsterSets)
 {
     const std::tuple<int, TSkillKind, int> skills[] = {
-        {0, TSkillKind::Full, 0},      {367, TSkillKind::Full, 367},  {368, TSkillKind::ItemUse, 0},
-        {381, TSkillKind::ItemUse, 13}, {382, TSkillKind::Throw, 0},  {394, TSkillKind::Jump, 0},
-        {406, TSkillKind::Charge, 0},  {413, TSkillKind::Charge, 7},  {414, TSkillKind::Calc, 0},
-        {422, TSkillKind::Passive, 0}, {509, TSkillKind::Passive, 87}, {510, TSkillKind::Count, -1},
+        {0, TSkillKind::Full, 0},       {367, TSkillKind::Full, 367},   {368, TSkillKind::ItemUse, 0},
+        {381, TSkillKind::ItemUse, 13}, {382, TSkillKind::Throw, 0},    {394, TSkillKind::Jump, 0},
+        {406, TSkillKind::Charge, 0},   {413, TSkillKind::Charge, 7},   {414, TSkillKind::Calc, 0},
+        {422, TSkillKind::Passive, 0},  {509, TSkillKind::Passive, 87}, {510, TSkillKind::Count, -1},
     };
     for (const auto& [id, kind, index] : skills) {
         EXPECT_EQ(SkillKindOf(id), kind) << id;
@@ -395,9 +404,9 @@ TEST(IdRules, SkillKindsAndMonsterSets)
     }
     for (const auto& [id, monster] : {std::pair{175, false}, {176, true}, {223, true}, {224, false}})
         EXPECT_EQ(IsMonsterSkillSet(id), monster) << id;
-    const std::pair<int, const char*> kindParts[] = {{1, "weapon"}, {127, "weapon"}, {128, "evade"}, {144, "bonus"},
-                                                     {208, "evade"}, {240, nullptr}, {255, nullptr}, {256, "weapon"},
-                                                     {291, "evade"}, {307, "bonus"}, {315, "evade"}, {316, nullptr}};
+    const std::pair<int, const char*> kindParts[] = {{1, "weapon"},  {127, "weapon"}, {128, "evade"}, {144, "bonus"},
+                                                     {208, "evade"}, {240, nullptr},  {255, nullptr}, {256, "weapon"},
+                                                     {291, "evade"}, {307, "bonus"},  {315, "evade"}, {316, nullptr}};
     for (const auto& [id, key] : kindParts) {
         const TPartDef* part = ItemKindPart(id);
         EXPECT_EQ(part ? part->Key : std::string("none"), key ? key : "none") << "item " << id;

@@ -28,10 +28,7 @@ std::string Contents(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Put(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 const std::vector<TTableFile> Export = {{"items.csv", "id,price\r\n01,5\r\n"}, {"columns.csv", "table,key\r\n"}};
 

@@ -121,7 +121,8 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
 {
     const TNameTables& simplified = NameTables(TEdition::Simplified);
     const TNameTables& traditional = NameTables(TEdition::Traditional);
-    const std::string keepAsText = " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
+    const std::string keepAsText =
+        " looks like an id that a spreadsheet turned into a number; keep the id columns as text";
     struct TCase {
         bool Workbook;
         std::string Cell;     // slot1 of skill set B1
@@ -168,7 +169,8 @@ TEST_F(TablesTest, IdCellFormsAreReadOrRefused)
             continue;
         }
         EXPECT_EQ(English(plan.Errors), std::vector<std::string>{});
-        EXPECT_EQ(English(plan.Warnings), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_EQ(English(plan.Warnings),
+                  c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
         ASSERT_TRUE(ApplyImport(data.get(), plan));
         const TTableDef& sets = *FindTable("learn_sets");
         EXPECT_EQ(ReadCell(*data, sets, TableColumns(sets)[0], 0xB1), c.Value);
@@ -260,17 +262,17 @@ TEST_F(TablesTest, EveryErrorIsReportedAndNothingIsWritten)
     const TTableFile files[] = {
         {"items.csv",
          "id,name,price,weapon.melee,power,phys_evade\r\n"
-         "01,,100,1,5,\r\n"         // fine, would be written without the others
-         "zz,,1,0,0,\r\n"           // not an id
-         "13C,,1,0,0,\r\n"          // beyond the table
-         "01,,1,0,0,\r\n"           // twice
-         "02,,70000,0,0,\r\n"       // above
-         "03,,abc,0,0,\r\n"         // not a number
-         "04,,1,2,0,\r\n"           // flag
-         "06,,1,0,-1,\r\n"          // below
-         "07,,1,0,0,5\r\n"          // a weapon has no evade
-         "08,,1\"x,0,0,\r\n"        // malformed
-         "09,,1,0\r\n"},            // short
+         "01,,100,1,5,\r\n"    // fine, would be written without the others
+         "zz,,1,0,0,\r\n"      // not an id
+         "13C,,1,0,0,\r\n"     // beyond the table
+         "01,,1,0,0,\r\n"      // twice
+         "02,,70000,0,0,\r\n"  // above
+         "03,,abc,0,0,\r\n"    // not a number
+         "04,,1,2,0,\r\n"      // flag
+         "06,,1,0,-1,\r\n"     // below
+         "07,,1,0,0,5\r\n"     // a weapon has no evade
+         "08,,1\"x,0,0,\r\n"   // malformed
+         "09,,1,0\r\n"},       // short
         {"jobs.csv", "id,name,bogus\r\n01,,1\r\n"},
         {"poach.csv", "name,poach1\r\nx,13C\r\n"},
         {"learn_sets.csv", "id,slot1\r\n01,200\r\n"},
@@ -347,7 +349,9 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
     ASSERT_TRUE(data->PoachConvertedInFile);
     const TTableDef& learn = *FindTable("learn_sets");
     const std::vector<TTableColumn> columns = TableColumns(learn);
-    auto slotCell = [&](const TGameData& d, int set, int slot) { return ReadCell(d, learn, columns[static_cast<size_t>(slot - 1)], set); };
+    auto slotCell = [&](const TGameData& d, int set, int slot) {
+        return ReadCell(d, learn, columns[static_cast<size_t>(slot - 1)], set);
+    };
     for (int slot = 1; slot <= 22; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_TRUE(slotCell(*data, 0x7D, slot).has_value());
@@ -366,8 +370,8 @@ TEST_F(TablesTest, PoachBytesInsideTheLearnSetsAreThePoachTables)
     struct TCase {
         const char* File;
         const char* Text;
-        const char* Error;        // nullptr: the import goes through
-        const char* ChangedTable; // the one table the comparison lists afterwards
+        const char* Error;         // nullptr: the import goes through
+        const char* ChangedTable;  // the one table the comparison lists afterwards
     };
     const TCase cases[] = {
         {"poach.csv", "id,poach2\r\n00,12C\r\n07,101\r\n", nullptr, "poach"},
@@ -548,7 +552,7 @@ TEST_F(TablesTest, MessagesAboutAFileStayBounded)
     for (int i = 0; i < 2000; ++i)
         text += "02,1\r\n";  // the same id again and again
     for (int i = 0; i < 500; ++i)
-        text += "03\r\n";    // too few fields
+        text += "03\r\n";  // too few fields
     const TTableFile files[] = {{"items.csv", text}};
     const TImportPlan plan = PlanImport(*data, files, Names());
     ASSERT_EQ(plan.Errors.size(), TImportPlan::MaxErrors);

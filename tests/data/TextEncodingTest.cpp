@@ -21,19 +21,19 @@ TEST(TextEncoding, DecodersReadTheEndsOfTheirTablesAndRefuseWhatIsNoCharacter)
         std::optional<std::string> Text;  // nothing: refused
     };
     const TCase cases[] = {
-        {"gb18030", "a,\xB0\xA1", "a,啊"},                   // GB2312's first hanzi
-        {"gb18030", "\x81\x40", "丂"},                       // GBK's first pair
-        {"gb18030", "\xFE\x4F", "\xEF\xA8\xA9"},             // a compatibility ideograph (U+FA29)
-        {"gb18030", "\x80", "€"},                            // code page 936's euro sign
-        {"gb18030", "\xA2\xE3", "€"},                        // GB18030's
+        {"gb18030", "a,\xB0\xA1", "a,啊"},                            // GB2312's first hanzi
+        {"gb18030", "\x81\x40", "丂"},                                // GBK's first pair
+        {"gb18030", "\xFE\x4F", "\xEF\xA8\xA9"},                      // a compatibility ideograph (U+FA29)
+        {"gb18030", "\x80", "€"},                                     // code page 936's euro sign
+        {"gb18030", "\xA2\xE3", "€"},                                 // GB18030's
         {"gb18030", std::string("\x81\x30\x81\x30", 4), "\xC2\x80"},  // the first four-byte code: U+0080
-        {"gb18030", "\x84\x31\xA4\x39", "\xEF\xBF\xBF"},                 // the last of the plane: U+FFFF
-        {"gb18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},             // U+10000
-        {"gb18030", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},             // U+10FFFF
-        {"gb18030", "\xE3\x32\x9A\x36", std::nullopt},                   // beyond Unicode
-        {"gb18030", "\x84\x31\xA5\x30", std::nullopt},                   // between the planes' ranges
-        {"gb18030", "\xB0", std::nullopt},                               // a lead byte at the end
-        {"gb18030", "\xB0\x20", std::nullopt},                           // no trail byte
+        {"gb18030", "\x84\x31\xA4\x39", "\xEF\xBF\xBF"},              // the last of the plane: U+FFFF
+        {"gb18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},          // U+10000
+        {"gb18030", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},          // U+10FFFF
+        {"gb18030", "\xE3\x32\x9A\x36", std::nullopt},                // beyond Unicode
+        {"gb18030", "\x84\x31\xA5\x30", std::nullopt},                // between the planes' ranges
+        {"gb18030", "\xB0", std::nullopt},                            // a lead byte at the end
+        {"gb18030", "\xB0\x20", std::nullopt},                        // no trail byte
         {"gb18030", "\xFF\xA1", std::nullopt},
         {"big5", "\xA4\x40,\xA1\x40", "一,\xE3\x80\x80"},  // the first hanzi; the ideographic space
         {"big5", "\xF9\xD5", "龘"},                        // Big5's last hanzi
@@ -59,10 +59,10 @@ TEST(TextEncoding, DecodersReadTheEndsOfTheirTablesAndRefuseWhatIsNoCharacter)
 TEST(TextEncoding, Utf8IsToldFromOtherTextsAndUtf16WithoutAMark)
 {
     EXPECT_TRUE(IsUtf8("id,price\r\n05 匕首,100"));
-    EXPECT_FALSE(IsUtf8("\xB0\xA1"));           // GBK
-    EXPECT_FALSE(IsUtf8("\xC0\xAF"));           // an overlong "/"
-    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));       // a surrogate
-    EXPECT_FALSE(IsUtf8("\xF4\x90\x80\x80"));   // beyond U+10FFFF
+    EXPECT_FALSE(IsUtf8("\xB0\xA1"));          // GBK
+    EXPECT_FALSE(IsUtf8("\xC0\xAF"));          // an overlong "/"
+    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));      // a surrogate
+    EXPECT_FALSE(IsUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
     bool bigEndian = false;
     EXPECT_TRUE(LooksLikeUtf16(std::string("i\0d\0,\0p\0", 8), &bigEndian));
     EXPECT_FALSE(bigEndian);

@@ -31,8 +31,8 @@ using testsupport::Difference;
 #ifdef _WIN32
 #define SKIP_WITHOUT_XDELTA3() GTEST_SKIP() << "xdelta3 is only run on POSIX systems"
 #else
-#define SKIP_WITHOUT_XDELTA3()                                                                             \
-    if (!FindProgram("xdelta3"))                                                                           \
+#define SKIP_WITHOUT_XDELTA3()   \
+    if (!FindProgram("xdelta3")) \
     GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3)"
 #endif
 
@@ -192,8 +192,8 @@ TEST(Vcdiff, AWindowToldWhereItChangedIsTheComparedWindow)
         original[i] = static_cast<uint8_t>(i * 7 + i / 256);
     struct TCase {
         const char* Name;
-        std::vector<uint32_t> Changed;        // positions whose byte differs
-        std::vector<TVcdiffRange> Told;       // what the window is told
+        std::vector<uint32_t> Changed;   // positions whose byte differs
+        std::vector<TVcdiffRange> Told;  // what the window is told
     };
     const TCase cases[] = {
         {"first and last byte", {0, Size - 1}, {{0, 1}, {Size - 1, Size}}},

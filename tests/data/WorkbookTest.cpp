@@ -133,42 +133,62 @@ std::map<std::string, std::string> ForeignWorkbook(const std::string& extraRows)
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
     return {
-        {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + pkg + "\">"
-                        "<Relationship Id=\"r1\" Type=\"" + rel + "/officeDocument\" Target=\"/xl/workbook.xml\"/>"
-                        "</Relationships>"},
-        {"xl/workbook.xml", "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + rel + "\"><x:sheets>"
-                            "<x:sheet name=\"items\" sheetId=\"1\" r:id=\"rId1\"/>"
-                            "<x:sheet name=\"columns\" sheetId=\"2\" r:id=\"rId3\" state=\"hidden\"/>"
-                            "</x:sheets></x:workbook>"},
-        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg + "\">"
-                                       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                                       "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "/worksheet\" Target=\"./worksheets/sheet2.xml\"/>"
-                                       "</Relationships>"},
-        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\">"
-                                 "<si><t>编号</t></si>"
-                                 "<si><r><rPr><b/></rPr><t>售</t></r><r><t>价</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
-                                 "<si><t xml:space=\"preserve\">05 武器</t></si>"
-                                 "</sst>"},
+        {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"" + pkg +
+                            "\">"
+                            "<Relationship Id=\"r1\" Type=\"" +
+                            rel +
+                            "/officeDocument\" Target=\"/xl/workbook.xml\"/>"
+                            "</Relationships>"},
+        {"xl/workbook.xml", "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + rel +
+                                "\"><x:sheets>"
+                                "<x:sheet name=\"items\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                "<x:sheet name=\"columns\" sheetId=\"2\" r:id=\"rId3\" state=\"hidden\"/>"
+                                "</x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg +
+                                           "\">"
+                                           "<Relationship Id=\"rId1\" Type=\"" +
+                                           rel +
+                                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                           "<Relationship Id=\"rId2\" Type=\"" +
+                                           rel +
+                                           "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                           "<Relationship Id=\"rId3\" Type=\"" +
+                                           rel +
+                                           "/worksheet\" Target=\"./worksheets/sheet2.xml\"/>"
+                                           "</Relationships>"},
+        {"xl/sharedStrings.xml",
+         "<sst xmlns=\"" + main +
+             "\">"
+             "<si><t>编号</t></si>"
+             "<si><r><rPr><b/></rPr><t>售</t></r><r><t>价</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
+             "<si><t xml:space=\"preserve\">05 武器</t></si>"
+             "</sst>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"" + main + "\"><sheetData>"
-         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-         "<c r=\"C1\" t=\"inlineStr\"><is><t>power</t></is></c><c r=\"D1\" s=\"3\"/></row>"
-         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>2345.0</v></c>"
-         "<c r=\"C2\"><f>3+4</f><v>7</v></c><c r=\"D2\" t=\"b\"><v>1</v></c></row>"
-         "<row><c t=\"inlineStr\"><is><t>06</t></is></c><c t=\"n\"><v>2.345E3</v></c><c/><c t=\"str\"><f>\"\"</f><v></v></c></row>" +
-         extraRows + "</sheetData></worksheet>"},
-        {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships xmlns=\"" + pkg + "\">"
-                                                "<Relationship Id=\"rId1\" Type=\"" + rel + "/comments\" Target=\"../comments1.xml\"/>"
-                                                "</Relationships>"},
-        {"xl/comments1.xml", "<comments xmlns=\"" + main + "\"><authors><author>A</author></authors><commentList>"
-                             "<comment ref=\"A1\" authorId=\"0\"><text><t>id</t></text></comment>"
-                             "<comment ref=\"B1\" authorId=\"0\"><text><r><rPr><b/></rPr><t>A:</t></r><r><t xml:space=\"preserve\">\nprice</t></r></text></comment>"
-                             "<comment ref=\"D1\" authorId=\"0\"><text><t>weapon.melee</t></text></comment>"
-                             "</commentList></comments>"},
-        {"xl/worksheets/sheet2.xml", "<worksheet xmlns=\"" + main + "\"><sheetData>"
-                                     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>not read\"</t></is></c></row>"
-                                     "</sheetData></worksheet>"},
+         "<worksheet xmlns=\"" + main +
+             "\"><sheetData>"
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+             "<c r=\"C1\" t=\"inlineStr\"><is><t>power</t></is></c><c r=\"D1\" s=\"3\"/></row>"
+             "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>2345.0</v></c>"
+             "<c r=\"C2\"><f>3+4</f><v>7</v></c><c r=\"D2\" t=\"b\"><v>1</v></c></row>"
+             "<row><c t=\"inlineStr\"><is><t>06</t></is></c><c t=\"n\"><v>2.345E3</v></c><c/><c t=\"str\"><f>\"\"</f><v></v></c></row>" +
+             extraRows + "</sheetData></worksheet>"},
+        {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships xmlns=\"" + pkg +
+                                                    "\">"
+                                                    "<Relationship Id=\"rId1\" Type=\"" +
+                                                    rel +
+                                                    "/comments\" Target=\"../comments1.xml\"/>"
+                                                    "</Relationships>"},
+        {"xl/comments1.xml",
+         "<comments xmlns=\"" + main +
+             "\"><authors><author>A</author></authors><commentList>"
+             "<comment ref=\"A1\" authorId=\"0\"><text><t>id</t></text></comment>"
+             "<comment ref=\"B1\" authorId=\"0\"><text><r><rPr><b/></rPr><t>A:</t></r><r><t xml:space=\"preserve\">\nprice</t></r></text></comment>"
+             "<comment ref=\"D1\" authorId=\"0\"><text><t>weapon.melee</t></text></comment>"
+             "</commentList></comments>"},
+        {"xl/worksheets/sheet2.xml", "<worksheet xmlns=\"" + main +
+                                         "\"><sheetData>"
+                                         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>not read\"</t></is></c></row>"
+                                         "</sheetData></worksheet>"},
     };
 }
 
@@ -178,15 +198,17 @@ TEST_F(WorkbookTest, ReaderTakesWhatSpreadsheetProgramsWrite)
     const std::vector<uint8_t> before = ReadWholeFile(data->FileName);
 
     // Errors are named by sheet and cell, and nothing is written.
-    const std::string badRows = "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>07</t></is></c><c r=\"B4\"><v>70000</v></c></row>"
-                                "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>08</t></is></c>"
-                                "<c r=\"F6\" t=\"inlineStr\"><is><t>stray</t></is></c></row>";
+    const std::string badRows =
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>07</t></is></c><c r=\"B4\"><v>70000</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>08</t></is></c>"
+        "<c r=\"F6\" t=\"inlineStr\"><is><t>stray</t></is></c></row>";
     std::vector<TTableSheet> sheets;
     ASSERT_TRUE(ReadWorkbook(Zip(ForeignWorkbook(badRows)), &sheets));
     ASSERT_EQ(sheets.size(), 1u) << "the columns sheet is left out";
     const TImportPlan refused = PlanImport(*data, sheets, Names());
-    EXPECT_EQ(English(refused.Errors), (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
-                                                        "items!F6: a value in a column without a header"}));
+    EXPECT_EQ(English(refused.Errors),
+              (std::vector<std::string>{"items!B4:price: 70000 is above the largest value 32767",
+                                        "items!F6: a value in a column without a header"}));
     EXPECT_FALSE(ApplyImport(data.get(), refused));
     EXPECT_EQ(ReadWholeFile(data->FileName), before);
 
@@ -224,7 +246,8 @@ TEST_F(WorkbookTest, PrefixedSheetsAndNamespaceDeclarationsReadAsPlainOnes)
     std::map<std::string, std::string> parts = ForeignWorkbook("");
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     parts["xl/worksheets/sheet1.xml"] =
-        "<s:worksheet xmlns:s=\"" + main + "\"><s:sheetData>"
+        "<s:worksheet xmlns:s=\"" + main +
+        "\"><s:sheetData>"
         "<s:row r=\"1\"><s:c r=\"A1\" t=\"inlineStr\"><s:is><s:t>id</s:t></s:is></s:c>"
         "<s:c xmlns:r=\"urn:elsewhere\" r=\"C1\" t=\"inlineStr\"><s:is><s:t>price</s:t></s:is></s:c></s:row>"
         "<s:row r=\"2\"><s:c r=\"A2\" t=\"inlineStr\"><s:is><s:t>05</s:t></s:is></s:c>"
@@ -252,7 +275,8 @@ TEST(XlsxWriter, CellsReadBackAsWritten)
     TXlsxWriter::TSheet& sheet = book.AddSheet("a&b");
     const std::string texts[] = {"a&b<c>d\"e'", " leading", "trailing ", "tab\tand\nline", "中文 繁體", "x"};
     for (size_t i = 0; i < std::size(texts); ++i)
-        sheet.WriteString(0, static_cast<int>(2 * i), texts[i], i % 2 ? TXlsxWriter::TStyle::Text : TXlsxWriter::TStyle::Plain);
+        sheet.WriteString(0, static_cast<int>(2 * i), texts[i],
+                          i % 2 ? TXlsxWriter::TStyle::Text : TXlsxWriter::TStyle::Plain);
     sheet.WriteString(1, 0, "");
     sheet.WriteNumber(1, 1, INT64_MIN + 1);
     sheet.WriteNumber(1, 27, INT64_MAX, TXlsxWriter::TStyle::Header);
@@ -293,8 +317,9 @@ TEST(XlsxWriter, CellsReadBackAsWritten)
 TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
 {
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const std::string cells = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
-                              "<c r=\"B1\"><v>12</v></c></row>";
+    const std::string cells =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+        "<c r=\"B1\"><v>12</v></c></row>";
     struct TCase {
         const char* Name;
         std::string Xml;
@@ -303,20 +328,24 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
         {"plain", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
                       "</sheetData></worksheet>"},
         {"comments, single quotes, space in tags",
-         "<!-- made by hand --><worksheet xmlns='" + main + "' ><sheetData ><!-- rows -->"
-         "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
-         "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
+         "<!-- made by hand --><worksheet xmlns='" + main +
+             "' ><sheetData ><!-- rows -->"
+             "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+             "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
         {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
                                "</sheetData></worksheet>"},
-        {"CDATA", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
-                  "<![CDATA[a<b&c 中文]]></t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
-        {"document type", "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\"><sheetData>" + cells +
-                              "</sheetData></worksheet>"},
-        {"byte order mark", "\xEF\xBB\xBF<worksheet xmlns=\"" + main + "\"><sheetData>" + cells + "</sheetData></worksheet>"},
+        {"CDATA", "<worksheet xmlns=\"" + main +
+                      "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                      "<![CDATA[a<b&c 中文]]></t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+        {"document type",
+         "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\"><sheetData>" + cells + "</sheetData></worksheet>"},
+        {"byte order mark",
+         "\xEF\xBB\xBF<worksheet xmlns=\"" + main + "\"><sheetData>" + cells + "</sheetData></worksheet>"},
         {"another encoding declared, ASCII bytes",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main + "\"><sheetData>"
-         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
-         "<c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main +
+             "\"><sheetData>"
+             "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
+             "<c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -361,7 +390,8 @@ TEST_F(WorkbookTest, DamagedWorkbooksAreRefusedWithAReason)
     std::map<std::string, std::string> noWorkbook = ForeignWorkbook("");
     noWorkbook.erase("_rels/.rels");
     std::map<std::string, std::string> broken = ForeignWorkbook("<row r=\"4\"><c r=\"A4\"><v>1</row>");
-    std::map<std::string, std::string> badString = ForeignWorkbook("<row r=\"4\"><c r=\"A4\" t=\"s\"><v>9</v></c></row>");
+    std::map<std::string, std::string> badString =
+        ForeignWorkbook("<row r=\"4\"><c r=\"A4\" t=\"s\"><v>9</v></c></row>");
     std::map<std::string, std::string> farCell = ForeignWorkbook("<row r=\"4\"><c r=\"XFE4\"><v>1</v></c></row>");
     std::map<std::string, std::string> farRow = ForeignWorkbook("<row r=\"1048577\"><c><v>1</v></c></row>");
     std::map<std::string, std::string> noSheet = ForeignWorkbook("");

@@ -74,7 +74,9 @@ TEST_P(HeldByAnotherProgram, WritesAndLoadsFailAndTheCopyKeepsTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
                          ::testing::Values(testsupport::THold::Exclusive, testsupport::THold::Shared),
-                         [](const auto& info) { return info.param == testsupport::THold::Exclusive ? "Exclusive" : "Shared"; });
+                         [](const auto& info) {
+                             return info.param == testsupport::THold::Exclusive ? "Exclusive" : "Shared";
+                         });
 
 // A program that reads the file while sharing everything (a virus scan right
 // after the last write, a search indexer, a cloud sync) keeps no write out:
@@ -139,7 +141,7 @@ struct TWriteFault {
     const char* Name;
     std::vector<std::pair<TFileFault, int>> Plans;
     TOnDisk Expected;
-    bool Fails = true;  // false: the fault comes after everything is durable
+    bool Fails = true;      // false: the fault comes after everything is durable
     const char* Says = "";  // part of the reason given
 };
 
@@ -197,13 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
         TWriteFault{"JournalSyncFails", {{TFileFault::SyncFails, 0}}, TOnDisk::Old},
         TWriteFault{"WriteFails", {{TFileFault::WriteFails, 1}}, TOnDisk::Old},
         TWriteFault{"ShortWritePutBack", {{TFileFault::ShortWrite, 1}}, TOnDisk::Old},
-        TWriteFault{"ShortWriteNotPutBack", {{TFileFault::ShortWrite, 1}, {TFileFault::WriteFails, 2}},
-                    TOnDisk::FirstHalfNew},
+        TWriteFault{
+            "ShortWriteNotPutBack", {{TFileFault::ShortWrite, 1}, {TFileFault::WriteFails, 2}}, TOnDisk::FirstHalfNew},
         // The file's sync fails: what reached the disk is not known, so the
         // change is taken back; when even that fails, the next open decides
         // by what the file holds.
         TWriteFault{"SyncFails", {{TFileFault::SyncFails, 1}}, TOnDisk::Old, true, "so it was taken back"},
-        TWriteFault{"SyncFailsNotPutBack", {{TFileFault::SyncFails, 1}, {TFileFault::WriteFails, 2}}, TOnDisk::New, true,
+        TWriteFault{"SyncFailsNotPutBack",
+                    {{TFileFault::SyncFails, 1}, {TFileFault::WriteFails, 2}},
+                    TOnDisk::New,
+                    true,
                     "the next open keeps the change only if the file then holds all of it"},
         // Closing after the sync: the record is durable, and the write done.
         TWriteFault{"CloseFails", {{TFileFault::CloseFails, 1}}, TOnDisk::New, false},
@@ -248,21 +253,21 @@ TEST_P(SwitchFault, IsReportedAndTheFlagFollowsTheDecidingByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SwitchFault,
-    ::testing::Values(TSwitchFault{"OpenFails", {{TFileFault::OpenFails, 0}}, false},
-                      TSwitchFault{"JournalWriteFails", {{TFileFault::WriteFails, 0}}, false},
-                      // The journal's entry is write 0; the pattern follows.
-                      TSwitchFault{"DecidingByteFails", {{TFileFault::WriteFails, 1}}, false},
-                      TSwitchFault{"ThirdByteFailsAndIsPutBack", {{TFileFault::WriteFails, 3}}, false},
-                      // Writes: the journal's, 3 of the pattern (the third
-                      // fails), then the put-backs in the order of the file,
-                      // the deciding byte first: it fails.
-                      TSwitchFault{"DecidingByteCannotBePutBack",
-                                   {{TFileFault::ShortWrite, 3}, {TFileFault::WriteFails, 4}},
-                                   true},
-                      TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 1}}, true, false}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Faults, SwitchFault,
+                         ::testing::Values(TSwitchFault{"OpenFails", {{TFileFault::OpenFails, 0}}, false},
+                                           TSwitchFault{"JournalWriteFails", {{TFileFault::WriteFails, 0}}, false},
+                                           // The journal's entry is write 0; the pattern follows.
+                                           TSwitchFault{"DecidingByteFails", {{TFileFault::WriteFails, 1}}, false},
+                                           TSwitchFault{
+                                               "ThirdByteFailsAndIsPutBack", {{TFileFault::WriteFails, 3}}, false},
+                                           // Writes: the journal's, 3 of the pattern (the third
+                                           // fails), then the put-backs in the order of the file,
+                                           // the deciding byte first: it fails.
+                                           TSwitchFault{"DecidingByteCannotBePutBack",
+                                                        {{TFileFault::ShortWrite, 3}, {TFileFault::WriteFails, 4}},
+                                                        true},
+                                           TSwitchFault{"CloseFails", {{TFileFault::CloseFails, 1}}, true, false}),
+                         [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 
@@ -297,20 +302,24 @@ const TUnderneath UnderneathCases[] = {
     {"CutToAMillionBytes", 0, [](const auto& p, int64_t) { std::filesystem::resize_file(p, 1000000); }, WriteJob168,
      TReason::SizeChanged},
     {"ImageCutInsideTheExecutable", 8192,
-     [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize - 1)); },
+     [](const auto& p, int64_t base) {
+         std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize - 1));
+     },
      WriteKillCount, TReason::SizeChanged},
     // Any other size: the file is not the one opened.
     {"ImageGrown", 8192,
-     [](const auto& p, int64_t base) { std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize + 4096)); },
+     [](const auto& p, int64_t base) {
+         std::filesystem::resize_file(p, static_cast<uintmax_t>(base + ExecutableSize + 4096));
+     },
      WriteJob168, TReason::SizeChanged},
     {"UnitRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At + 48, 0x3C); }, WriteJob168,
      TReason::ChangedOnDisk},
     {"NeighbourRewritten", 0, [](const auto& p, int64_t base) { PokeByte(p, base + Job168At - 1, 0x3C); }, WriteJob168,
      TReason::Other},
-    {"KillCountRewritten", 8192, [](const auto& p, int64_t base) { PokeByte(p, base + 2191044, 0x01); },
-     WriteKillCount, TReason::ChangedOnDisk},
-    {"SwitchTurnedOn", 0, [](const auto& p, int64_t base) { PokeByte(p, base + 1328496, 0x00); },
-     SwitchBraveFaithOn, TReason::ChangedOnDisk},
+    {"KillCountRewritten", 8192, [](const auto& p, int64_t base) { PokeByte(p, base + 2191044, 0x01); }, WriteKillCount,
+     TReason::ChangedOnDisk},
+    {"SwitchTurnedOn", 0, [](const auto& p, int64_t base) { PokeByte(p, base + 1328496, 0x00); }, SwitchBraveFaithOn,
+     TReason::ChangedOnDisk},
     {"SwitchDecidingByteOtherwiseOff", 0, [](const auto& p, int64_t base) { PokeByte(p, base + 1328496, 0x07); },
      SwitchBraveFaithOn, TReason::Other},
 };

@@ -146,8 +146,8 @@ TEST_F(THostileImage, EachIsRefusedOrOpenedQuicklyWithinTheMemoryLimit)
         {"the same, 1 GiB sparse", THostileIso::SharedOneByteBlock, GiB, true, tooManyRecords},
         {"path table of 8-byte records, 16 MiB", THostileIso::EightBytePathTable, 16 * MiB, false,
          "overlapping or repeated directory extents"},
-        {"logical block size 5, every block overrunning, 64 MiB", THostileIso::TinyOverrunningBlocks, 64 * MiB,
-         false, nullptr},
+        {"logical block size 5, every block overrunning, 64 MiB", THostileIso::TinyOverrunningBlocks, 64 * MiB, false,
+         nullptr},
         {"directory data length of 4 GiB, 4 GiB sparse", THostileIso::HugeDataLength, 4 * GiB, true,
          "lies beyond the end of the image"},
     };
@@ -232,8 +232,9 @@ TEST_F(THostileImage, TinyBlocksRunningPastTheirEndAreReadInLargeRuns)
     EXPECT_EQ(dir->EntryCount, 0);  // every record there counts as "."
     const uint64_t blocks = ISOEntryDataLength(image->Root()->Entries.at(0)) / 5;
     ASSERT_GT(blocks, 190000u);
-    const auto reads = std::count_if(log.begin(), log.end(), [](const TFileEvent& e) { return e.Kind == TFileEvent::Read; });
+    const auto reads =
+        std::count_if(log.begin(), log.end(), [](const TFileEvent& e) { return e.Kind == TFileEvent::Read; });
     EXPECT_LT(uint64_t(reads) * 1000, blocks) << reads << " reads for " << blocks << " blocks";
 }
 
-} // namespace
+}  // namespace

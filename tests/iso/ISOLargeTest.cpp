@@ -152,4 +152,4 @@ TEST_F(TLargeImage, AFewDirectoriesSharingAnExtentStillOpen)
     EXPECT_EQ(Where(Search(*image, {})), (std::vector<std::string>{"A", "A\\IN.BIN", "A\\A\\IN.BIN"}));
 }
 
-} // namespace
+}  // namespace

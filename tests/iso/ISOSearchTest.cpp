@@ -71,11 +71,20 @@ protected:
 };
 
 const std::vector<std::string> EverythingInOrder = {
-    "FILE0.BIN", "A", "B", "ROOT.TXT",                          // root's records
-    "A\\A1.BIN", "A\\A2.DAT", "A\\A3.BIN", "A\\AA", "A\\AB",    // then A's
-    "A\\AA\\X.BIN", "A\\AA\\X2.BIN",                            // A's subdirectories before B
+    "FILE0.BIN",
+    "A",
+    "B",
+    "ROOT.TXT",  // root's records
+    "A\\A1.BIN",
+    "A\\A2.DAT",
+    "A\\A3.BIN",
+    "A\\AA",
+    "A\\AB",  // then A's
+    "A\\AA\\X.BIN",
+    "A\\AA\\X2.BIN",  // A's subdirectories before B
     "A\\AB\\Y.BIN",
-    "B\\B1.BIN", "B\\B2",
+    "B\\B1.BIN",
+    "B\\B2",
 };
 
 TEST_F(TSearch, NoFlagsVisitsEveryKeptRecordDepthFirstWithItsPositionAndTheBlockSize)
@@ -110,7 +119,12 @@ TEST_F(TSearch, FlagsFilterByPathExtensionAndSize)
         {8, "", "", 0, 100, {"FILE0.BIN", "ROOT.TXT", "A\\A3.BIN", "A\\AA\\X2.BIN", "A\\AB\\Y.BIN"}},
         {12, "", "", 100, 101, {"FILE0.BIN", "A\\A2.DAT"}},
         {12, "", "", 101, 100, {}},
-        {2, "", ".bin", 0, 0, {"FILE0.BIN", "A\\A1.BIN", "A\\A3.BIN", "A\\AA\\X.BIN", "A\\AA\\X2.BIN", "A\\AB\\Y.BIN", "B\\B1.BIN"}},
+        {2,
+         "",
+         ".bin",
+         0,
+         0,
+         {"FILE0.BIN", "A\\A1.BIN", "A\\A3.BIN", "A\\AA\\X.BIN", "A\\AA\\X2.BIN", "A\\AB\\Y.BIN", "B\\B1.BIN"}},
         {2, "", "", 0, 0, {"A", "B", "A\\AA", "A\\AB", "B\\B2"}},
         {2, "", ".TXT", 0, 0, {"ROOT.TXT"}},
         {1, "a\\aa\\x.bin", "", 0, 0, {"A\\AA\\X.BIN"}},
@@ -148,8 +162,9 @@ TEST_F(TSearch, NegativeResultEndsOnlyThatDirectoryAndItsSubtree)
         // A root record ends the root, and with it everything.
         {{"A"}, {"FILE0.BIN", "A"}},
         // Ending at the last record of a directory still skips its subdirectories.
-        {{"A\\AB"}, {"FILE0.BIN", "A", "B", "ROOT.TXT", "A\\A1.BIN", "A\\A2.DAT", "A\\A3.BIN", "A\\AA", "A\\AB",
-                     "B\\B1.BIN", "B\\B2"}},
+        {{"A\\AB"},
+         {"FILE0.BIN", "A", "B", "ROOT.TXT", "A\\A1.BIN", "A\\A2.DAT", "A\\A3.BIN", "A\\AA", "A\\AB", "B\\B1.BIN",
+          "B\\B2"}},
         {{"A\\AB\\Y.BIN", "B\\B1.BIN"},
          {"FILE0.BIN", "A", "B", "ROOT.TXT", "A\\A1.BIN", "A\\A2.DAT", "A\\A3.BIN", "A\\AA", "A\\AB", "A\\AA\\X.BIN",
           "A\\AA\\X2.BIN", "A\\AB\\Y.BIN", "B\\B1.BIN"}},
@@ -172,7 +187,8 @@ TEST_F(TSearch, FilteredOutRecordsCannotEndTheWalk)
     TISOFilter filter;
     filter.Flags = ISOFilterMinSize | ISOFilterMaxSize;
     filter.MinSize = filter.MaxSize = ExecutableSize;
-    EXPECT_EQ(Where(Search(*image_, filter, {"A\\A1.BIN", "B\\B1.BIN"})), (std::vector<std::string>{"A\\A1.BIN", "B\\B1.BIN"}));
+    EXPECT_EQ(Where(Search(*image_, filter, {"A\\A1.BIN", "B\\B1.BIN"})),
+              (std::vector<std::string>{"A\\A1.BIN", "B\\B1.BIN"}));
 }
 
 class TSearchVersioned : public TSearch {
@@ -201,8 +217,8 @@ TEST_F(TSearchVersioned, PathAndExtensionSeeTheVersionSuffix)
 TEST(ISOText, ExtensionRunsFromTheLastDotAfterTheLastSeparator)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"EBOOT.BIN", ".BIN"}, {"A.B.C", ".C"},        {"NAME", ""},         {"X.", "."},
-        {".BIN", ".BIN"},      {"DIR.X\\FILE", ""},    {"DIR\\F.X", ".X"},   {"C:FILE", ""},
+        {"EBOOT.BIN", ".BIN"}, {"A.B.C", ".C"},           {"NAME", ""},       {"X.", "."},
+        {".BIN", ".BIN"},      {"DIR.X\\FILE", ""},       {"DIR\\F.X", ".X"}, {"C:FILE", ""},
         {"A.B:C", ""},         {"EBOOT.BIN;1", ".BIN;1"}, {"", ""},
     };
     for (const auto& [name, ext] : cases)
@@ -220,4 +236,4 @@ TEST(ISOText, SameTextIgnoresOnlyAsciiCase)
     EXPECT_FALSE(ISOSameText("[", "{"));
 }
 
-} // namespace
+}  // namespace

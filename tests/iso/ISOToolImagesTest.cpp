@@ -177,7 +177,8 @@ TEST_P(TToolImage, VersionSuffixesAreIgnoredByTheSearch)
     ASSERT_NE(image, nullptr);
     TNameProbe recorded;
     recorded.Run(*image);
-    EXPECT_EQ(recorded.Seen, (std::vector<std::string>{"PSP_GAME\\SYSDIR\\BOOT.BIN;1", "PSP_GAME\\SYSDIR\\EBOOT.BIN;1"}));
+    EXPECT_EQ(recorded.Seen,
+              (std::vector<std::string>{"PSP_GAME\\SYSDIR\\BOOT.BIN;1", "PSP_GAME\\SYSDIR\\EBOOT.BIN;1"}));
     const TExecutableSearch search = FindExecutable(*image, ExecutableSize);
     ASSERT_EQ(search.FoundKind, TExecutableSearch::EbootBin);
     EXPECT_EQ(BytesAt(static_cast<uint64_t>(search.FoundOffset), 21), std::string(ExeMarker) + "EBOOT.BIN");
@@ -193,8 +194,12 @@ TEST_P(TToolImage, VersionSuffixesAreIgnoredByTheSearch)
 TEST(ExecutableSearch, WithoutVersionTakesOffOnlyAVersionNumber)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"EBOOT.BIN;1", "EBOOT.BIN"}, {"EBOOT.BIN;32767", "EBOOT.BIN"}, {"EBOOT.BIN", "EBOOT.BIN"},
-        {"EBOOT.BIN;", "EBOOT.BIN;"}, {"EBOOT.BIN;1A", "EBOOT.BIN;1A"}, {"EBOOT.BIN;123456", "EBOOT.BIN;123456"},
+        {"EBOOT.BIN;1", "EBOOT.BIN"},
+        {"EBOOT.BIN;32767", "EBOOT.BIN"},
+        {"EBOOT.BIN", "EBOOT.BIN"},
+        {"EBOOT.BIN;", "EBOOT.BIN;"},
+        {"EBOOT.BIN;1A", "EBOOT.BIN;1A"},
+        {"EBOOT.BIN;123456", "EBOOT.BIN;123456"},
         {"A;1;2", "A;1"},
     };
     for (const auto& [recorded, name] : cases)
@@ -212,9 +217,10 @@ TEST_P(TToolImage, ExecutableOfAnotherSizeIsNotFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, TToolImage,
-                         ::testing::Values(TToolCase{TMasterTool::Xorriso, false}, TToolCase{TMasterTool::Xorriso, true},
+                         ::testing::Values(TToolCase{TMasterTool::Xorriso, false},
+                                           TToolCase{TMasterTool::Xorriso, true},
                                            TToolCase{TMasterTool::Genisoimage, false},
                                            TToolCase{TMasterTool::Genisoimage, true}),
                          CaseName);
 
-} // namespace
+}  // namespace

@@ -57,8 +57,7 @@ TEST_F(TTreeShape, FollowsThePathTableAndKeepsEveryRecordAsWritten)
     };
     for (const TExpect& e : {TExpect{root, {"PSP_GAME", "UMD_DATA.BIN"}, {game, umd}},
                              TExpect{sysDir, {"BOOT.BIN", "EBOOT.BIN", "UPDATE"}, {boot, eboot, update}},
-                             TExpect{movieDir, {"OPENING.PMF"}, {pmf}},
-                             TExpect{sysDir->Children[0], {}, {}}}) {
+                             TExpect{movieDir, {"OPENING.PMF"}, {pmf}}, TExpect{sysDir->Children[0], {}, {}}}) {
         SCOPED_TRACE(e.Dir->Path());
         EXPECT_EQ(Names(*e.Dir), e.Names);
         EXPECT_EQ(e.Dir->EntryCount, static_cast<int32_t>(e.Names.size()));
@@ -162,9 +161,16 @@ TEST_F(TBlockCount, ComesFromTheFirstParentRecordWithTheDirectorysName)
         {"length below one block", [](TIsoBuilder& iso, int big) { iso.Node(big).ClaimedLength = 100; }, 1},
         {"length 0", [](TIsoBuilder& iso, int big) { iso.Node(big).ClaimedLength = 0; }, 1},
         {"length divided down", [](TIsoBuilder& iso, int big) { iso.Node(big).ClaimedLength = 3 * Block - 1; }, 2},
-        {"name followed by a zero", [](TIsoBuilder& iso, int big) { iso.Node(big).AfterIdentifier = std::vector<uint8_t>{0, 'X'}; }, 3},
+        {"name followed by a zero",
+         [](TIsoBuilder& iso, int big) {
+             iso.Node(big).AfterIdentifier = std::vector<uint8_t>{0, 'X'};
+         },
+         3},
         {"name running on into other bytes",
-         [](TIsoBuilder& iso, int big) { iso.Node(big).AfterIdentifier = std::vector<uint8_t>{'P', 'X', 0}; }, 1},
+         [](TIsoBuilder& iso, int big) {
+             iso.Node(big).AfterIdentifier = std::vector<uint8_t>{'P', 'X', 0};
+         },
+         1},
         {"name in other letter case",
          [](TIsoBuilder& iso, int big) {
              TIsoMap map;
@@ -283,8 +289,8 @@ TEST_F(TKeptRecords, OnlyOneByteIdentifiersZeroAndOneAreDropped)
         bool Kept;
     };
     const std::vector<TCase> cases = {
-        {{1, 0x00}, false}, {{1, 0x01}, false}, {{1, 0x41}, true}, {{1, 0x02}, true}, {{2, 0x00, 0x00}, true},
-        {{2, 0x01, 0x00}, true},
+        {{1, 0x00}, false}, {{1, 0x01}, false},      {{1, 0x41}, true},
+        {{1, 0x02}, true},  {{2, 0x00, 0x00}, true}, {{2, 0x01, 0x00}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Identifier));
@@ -318,7 +324,8 @@ TEST_F(TKeptRecords, RecordsShorterThanTheirHeaderAreKeptWithZerosForTheRest)
     // After "." and "..": a 20-byte record, two 1-byte records, a 33-byte
     // record whose identifier length is 1 (its identifier byte, past the
     // record, reads as 0: it counts as "." and is dropped), then 0.
-    std::vector<uint8_t> records = {20, 0, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 0xD2, 0x04, 0, 0, 9, 9, 9, 9, 9, 9, 1, 1};
+    std::vector<uint8_t> records = {20,   0, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 0xD2,
+                                    0x04, 0, 0,    9,    9,    9,    9, 9, 9, 1, 1};
     std::vector<uint8_t> dotLike(33, 0);
     dotLike[0] = 33;
     dotLike[Dir::IdentifierLength] = 1;
@@ -369,13 +376,15 @@ std::vector<std::vector<int>> FilesPerBlock(const TIsoBuilder& iso, const TIsoMa
     std::vector<std::vector<int>> blocks(map.Nodes[dir].Blocks);
     for (size_t i = 0; i < iso.Nodes().size(); ++i)
         if (iso.Nodes()[i].Parent == dir)
-            blocks[(map.Nodes[i].RecordPosition - map.Position(map.Nodes[dir].Extent)) / map.BlockSize].push_back(static_cast<int>(i));
+            blocks[(map.Nodes[i].RecordPosition - map.Position(map.Nodes[dir].Extent)) / map.BlockSize].push_back(
+                static_cast<int>(i));
     return blocks;
 }
 
 TEST_F(TBlockEnd, BlankBlocksAddNothingAndTheNextBlockIsStillRead)
 {
-    for (std::vector<uint32_t> blank : {std::vector<uint32_t>{0}, std::vector<uint32_t>{1}, std::vector<uint32_t>{0, 2}}) {
+    for (std::vector<uint32_t> blank :
+         {std::vector<uint32_t>{0}, std::vector<uint32_t>{1}, std::vector<uint32_t>{0, 2}}) {
         SCOPED_TRACE(::testing::PrintToString(blank));
         TIsoBuilder iso;
         const int dir = iso.AddDir(TIsoBuilder::Root, "DIR");
@@ -445,4 +454,4 @@ TEST_F(TBlockEnd, RecordCrossingTheBlockEndIsReadWholeAndTheNextBlockStartsAfres
     EXPECT_EQ(*(it + 1), map.Nodes[blocks[1][0]].RecordPosition);
 }
 
-} // namespace
+}  // namespace

@@ -119,4 +119,4 @@ TEST_F(TIsoBuilderCheck, MultiBlockDirectoriesAndVersionSuffixesAreReadByIsoinfo
               std::vector<uint8_t>(100, 149));
 }
 
-} // namespace
+}  // namespace

@@ -79,7 +79,7 @@ private slots:
 void DialogsTest::patchExportAsksWhatItCoversFirst_data()
 {
     QTest::addColumn<bool>("image");
-    QTest::addColumn<int>("choice");  // -1 cancels; none asked for a bare executable
+    QTest::addColumn<int>("choice");         // -1 cancels; none asked for a bare executable
     QTest::addColumn<QString>("suggested");  // the name in the file's folder; empty: no save dialog
     QTest::newRow("executable") << false << -2 << "EBOOT.BIN.xdelta";
     QTest::newRow("image, whole") << true << 0 << "game.iso.xdelta";
@@ -317,8 +317,11 @@ void DialogsTest::questionsInTheEditionsWords()
         shown = buttonsOf(dialog);
         SaveScreenshot(dialog, "unwritten-question-" + tag);
     });
-    QCOMPARE(prompts.AskUnwritten(f.Window.Main.get(), f.Window.Main->tr("“%1”页上的修改还没有写入文件。\n是否写入？").arg(f.Window.Main->PageCaption(PageJob))),
-             TUnwrittenAnswer::Cancel);
+    QCOMPARE(
+        prompts.AskUnwritten(
+            f.Window.Main.get(),
+            f.Window.Main->tr("“%1”页上的修改还没有写入文件。\n是否写入？").arg(f.Window.Main->PageCaption(PageJob))),
+        TUnwrittenAnswer::Cancel);
     std::sort(shown.begin(), shown.end());
     std::sort(unwritten.begin(), unwritten.end());
     QCOMPARE(shown, unwritten);

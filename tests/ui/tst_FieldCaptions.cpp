@@ -17,7 +17,7 @@ struct TCaptionCase {
     const char* Control;
     const char* Table;
     const char* Key;
-    const char* Simplified;   // the form's own text
+    const char* Simplified;  // the form's own text
     const char* Traditional;
 };
 

@@ -81,8 +81,10 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart_data()
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("redone");
     // The record by its page, id and name in effect.
-    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 职业能力 01 职业" << "已重做 #1 职业能力 01 职业";
-    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 職業能力 01 職業" << "已重做 #1 職業能力 01 職業";
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "已撤销 #1 职业能力 01 职业"
+                                << "已重做 #1 职业能力 01 职业";
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "已撤銷 #1 職業能力 01 職業"
+                                 << "已重做 #1 職業能力 01 職業";
 }
 
 void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
@@ -104,7 +106,7 @@ void HistoryTest::undoAndRedoFromTheKeyboardAcrossARestart()
         QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
 
         Key(w, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
+        QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
         QCOMPARE(w.Main->StatusText(), undone);
         // The page shows the record as the file holds it again.
         QCOMPARE(w.Find<TSpinner>("UDMove")->Position(), shownBefore);
@@ -145,9 +147,11 @@ void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("undoWrite");
     QTest::addColumn<QString>("redoWrite");
     QTest::addColumn<QString>("undoImport");
-    QTest::newRow("Simplified") << int(TEdition::Simplified) << "撤销 职业能力 01 职业(&U)" << "重做 职业能力 01 职业(&R)"
+    QTest::newRow("Simplified") << int(TEdition::Simplified) << "撤销 职业能力 01 职业(&U)"
+                                << "重做 职业能力 01 职业(&R)"
                                 << "撤销 导入表格（2 条记录）(&U)";
-    QTest::newRow("Traditional") << int(TEdition::Traditional) << "撤銷 職業能力 01 職業(&U)" << "重做 職業能力 01 職業(&R)"
+    QTest::newRow("Traditional") << int(TEdition::Traditional) << "撤銷 職業能力 01 職業(&U)"
+                                 << "重做 職業能力 01 職業(&R)"
                                  << "撤銷 匯入表格（2 筆記錄）(&U)";
 }
 
@@ -166,8 +170,9 @@ void HistoryTest::commandsAreEnabledOnlyWhenTheyCanAct()
     TWindow w(static_cast<TEdition>(edition));
     const QString undoPlain = w.Main->findChild<QAction*>("UndoAction")->text();
     const QString redoPlain = w.Main->findChild<QAction*>("RedoAction")->text();
-    const QStringList fileCommands = {"ExportTables", "ImportTables", "CompareFiles", "HistoryAction",
-                                      "ExportPatchAction", "ApplyPatches", "CompareWithOriginal", "C1", "Find1"};
+    const QStringList fileCommands = {
+        "ExportTables", "ImportTables",        "CompareFiles", "HistoryAction", "ExportPatchAction",
+        "ApplyPatches", "CompareWithOriginal", "C1",           "Find1"};
     // The commands enabled in each state, and what 撤销 and 重做 say.
     auto check = [&](const char* state, const QStringList& enabled, const QString& undo, const QString& redo) {
         for (const QString& name : fileCommands + QStringList{"UndoAction", "RedoAction"}) {
@@ -266,7 +271,8 @@ void HistoryTest::ctrlZUndoesAnImportWhole()
     QVERIFY(job1);
     QCOMPARE(job1->childCount(), 2);
     const QString setName = QString::fromStdString(w.Main->Names().SkillSetNames.at(0x1A));
-    QStringList values{job1->child(0)->text(THistoryDialog::ColumnNew), job1->child(1)->text(THistoryDialog::ColumnNew)};
+    QStringList values{job1->child(0)->text(THistoryDialog::ColumnNew),
+                       job1->child(1)->text(THistoryDialog::ColumnNew)};
     values.sort();
     QCOMPARE(values, (QStringList{"1A " + setName, "5"}));
 }
@@ -339,7 +345,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages.last().contains(edition == int(TEdition::Simplified) ? "#1 是第一次打开时的转换"
-                                                                                       : "#1 是第一次開啟時的轉換"),
+                                                                                      : "#1 是第一次開啟時的轉換"),
              qPrintable(w.Prompts->Messages.last()));
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
@@ -360,8 +366,9 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
     QCOMPARE(tree->topLevelItemCount(), 4);  // the undo is listed
-    QVERIFY(tree->topLevelItem(1)->text(THistoryDialog::ColumnWhat).endsWith(
-        edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"));
+    QVERIFY(tree->topLevelItem(1)
+                ->text(THistoryDialog::ColumnWhat)
+                .endsWith(edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"));
 
     // All back as before the first open: the conversion too; the file closes.
     w.Prompts->Answers = {true};
@@ -376,7 +383,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
 // list the journal of the file open now.
 void HistoryTest::historyDialogFollowsTheOpenFile_data()
 {
-    QTest::addColumn<int>("how");  // 0 opened again, 1 reverted all and opened again, 2 another file opened
+    QTest::addColumn<int>("how");   // 0 opened again, 1 reverted all and opened again, 2 another file opened
     QTest::addColumn<int>("rows");  // the rows listed at the end
     QTest::newRow("opened again") << 0 << 3;
     QTest::newRow("reverted all, opened again") << 1 << 4;  // the write, the revert, the write, its undo
@@ -487,7 +494,8 @@ void HistoryTest::settlesAnUnfinishedChangeAndSaysSo()
     QVERIFY2(w.Prompts->Messages.first().contains("职业能力 01 "), qPrintable(w.Prompts->Messages.first()));
     QVERIFY(w.Main->Data());
     QCOMPARE(DifferingBytes(original, LoadFileBytes(file)), QStringList());
-    QCOMPARE(w.Main->Data()->Jobs[1], *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));
+    QCOMPARE(w.Main->Data()->Jobs[1],
+             *reinterpret_cast<const TJobRecord*>(original.data() + AreaInfo(TArea::Jobs).UnitOffset(1)));
 }
 
 void HistoryTest::tellsOfAJournalOfAnotherFile_data()

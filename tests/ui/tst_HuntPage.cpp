@@ -20,7 +20,10 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 
 // The row of SelHunt1/SelHunt2 that shows an item, -1 for none.
-int ComboRow(TWindow& window, int itemId) { return window.Main->Maps().Items.Map.IdToRow.at(static_cast<size_t>(itemId)) - 1; }
+int ComboRow(TWindow& window, int itemId)
+{
+    return window.Main->Maps().Items.Map.IdToRow.at(static_cast<size_t>(itemId)) - 1;
+}
 
 }  // namespace
 

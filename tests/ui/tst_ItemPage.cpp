@@ -99,20 +99,19 @@ void TItemPageTest::kindPanelsAtTheirBoundaries_data()
     add("weapon 7F evade typed 0", 127, "ItemWPanel", "UDWEv", Weapon(127) + 5, 1, 42, 42, 0, 0, Weapon(127), W);
     add("weapon 100 evade typed 99", 256, "ItemWPanel", "UDWEv", Weapon(256) + 5, 1, 0, 0, 99, 99, Weapon(256), W);
     add("weapon 115 range typed 255", 277, "ItemWPanel", "UDWRange", Weapon(277), 1, 7, 7, 255, 255, Weapon(277), W);
-    add("weapon 7F price typed 32767", 127, "ItemWPanel", "UDPrice", Record(127) + RecordPrice, 2, 0, 0, 32767,
-        32767, Weapon(127), W);
+    add("weapon 7F price typed 32767", 127, "ItemWPanel", "UDPrice", Record(127) + RecordPrice, 2, 0, 0, 32767, 32767,
+        Weapon(127), W);
     // Shields 128..143 and 288..291, accessories 208..239 and 308..315.
     add("shield 80 evade 120 kept", 128, "ItemSPanel", "UDPEV", Shield(128), 1, 120, 120, -1, 120, Shield(128), 2);
     add("shield 8F magic evade typed 99", 143, "ItemSPanel", "UDMEV", Shield(143) + 1, 1, 0, 0, 99, 99, Shield(143), 2);
-    add("accessory D0 evade 100 kept", 208, "ItemSPanel", "UDPEV", Accessory(208), 1, 100, 100, -1, 100,
-        Accessory(208), 2);
+    add("accessory D0 evade 100 kept", 208, "ItemSPanel", "UDPEV", Accessory(208), 1, 100, 100, -1, 100, Accessory(208),
+        2);
     add("accessory EF magic evade typed 0", 239, "ItemSPanel", "UDMEV", Accessory(239) + 1, 1, 99, 99, 0, 0,
         Accessory(239), 2);
     add("shield 120 evade typed 0", 288, "ItemSPanel", "UDPEV", Shield(288), 1, 99, 99, 0, 0, Shield(288), 2);
     add("shield 121 magic evade typed 99", 289, "ItemSPanel", "UDMEV", Shield(289) + 1, 1, 3, 3, 99, 99, Shield(289),
         2);
-    add("accessory 134 evade typed 99", 308, "ItemSPanel", "UDPEV", Accessory(308), 1, 0, 0, 99, 99, Accessory(308),
-        2);
+    add("accessory 134 evade typed 99", 308, "ItemSPanel", "UDPEV", Accessory(308), 1, 0, 0, 99, 99, Accessory(308), 2);
     add("accessory 139 magic evade 255 kept", 313, "ItemSPanel", "UDMEV", Accessory(313) + 1, 1, 255, 255, -1, 255,
         Accessory(313), 2);
     add("shield 80 price typed 0", 128, "ItemSPanel", "UDSPrice", Record(128) + RecordPrice, 2, 32767, 32767, 0, 0,
@@ -122,13 +121,13 @@ void TItemPageTest::kindPanelsAtTheirBoundaries_data()
     add("armour CF MP typed 255", 207, "ItemAPanel", "UDMPP", Armour(207) + 1, 1, 0, 0, 255, 255, Armour(207), 2);
     add("armour 124 HP typed 0", 292, "ItemAPanel", "UDHPP", Armour(292), 1, 200, 200, 0, 0, Armour(292), 2);
     add("armour 131 MP typed 255", 305, "ItemAPanel", "UDMPP", Armour(305) + 1, 1, 1, 1, 255, 255, Armour(305), 2);
-    add("armour CF price typed 32767", 207, "ItemAPanel", "UDAPrice", Record(207) + RecordPrice, 2, 5, 5, 32767,
-        32767, Armour(207), 2);
+    add("armour CF price typed 32767", 207, "ItemAPanel", "UDAPrice", Record(207) + RecordPrice, 2, 5, 5, 32767, 32767,
+        Armour(207), 2);
     // Consumables 240..255 have no kind entry.
     add("consumable F0 price typed 32767", 240, "ItemIPanel", "UDIPrice", Record(240) + RecordPrice, 2, 1234, 1234,
         32767, 32767, 0, 0);
-    add("consumable FD price typed 0", 253, "ItemIPanel", "UDIPrice", Record(253) + RecordPrice, 2, 32767, 32767, 0,
-        0, 0, 0);
+    add("consumable FD price typed 0", 253, "ItemIPanel", "UDIPrice", Record(253) + RecordPrice, 2, 32767, 32767, 0, 0,
+        0, 0);
 }
 
 void TItemPageTest::kindPanelsAtTheirBoundaries()
@@ -164,7 +163,8 @@ void TItemPageTest::kindPanelsAtTheirBoundaries()
     if (typed >= 0)
         window.TypeValue(upDown.toLatin1().constData(), typed);
     window.Write();
-    QVERIFY2(window.Main->StatusText().startsWith(QString::fromUtf8("写入完毕!")), qPrintable(window.Main->StatusText()));
+    QVERIFY2(window.Main->StatusText().startsWith(QString::fromUtf8("写入完毕!")),
+             qPrintable(window.Main->StatusText()));
 
     const std::vector<uint8_t> now = file.Now();
     const int value = width == 2 ? now.at(offset) | now.at(offset + 1) << 8 : now.at(offset);
@@ -413,13 +413,20 @@ void TItemPageTest::jumpToAttribute_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("chosen");     // -1: leave the combo as shown
     QTest::addColumn<int>("attribute");  // expected on the attribute page, 0: no jump
-    QTest::newRow("weapon, 03") << 2 << "SelAdd" << "BtnToItemS" << 3 << -1 << 3;
-    QTest::newRow("weapon, none") << 2 << "SelAdd" << "BtnToItemS" << 0 << -1 << 0;
-    QTest::newRow("weapon, 200 without a row") << 2 << "SelAdd" << "BtnToItemS" << 200 << -1 << 0;
-    QTest::newRow("shield, 64 in the second piece") << 129 << "SelSAdd" << "BtnSToItemS" << 100 << -1 << 100;
-    QTest::newRow("armour, chosen 50 (attribute 80) unwritten") << 150 << "SelAAdd" << "BtnAToItemS" << 1 << 80 << 80;
-    QTest::newRow("armour, chosen none") << 150 << "SelAAdd" << "BtnAToItemS" << 1 << 0 << 0;
-    QTest::newRow("consumable, 01") << 241 << "SelIAdd" << "BtnIToItemS" << 1 << -1 << 1;
+    QTest::newRow("weapon, 03") << 2 << "SelAdd"
+                                << "BtnToItemS" << 3 << -1 << 3;
+    QTest::newRow("weapon, none") << 2 << "SelAdd"
+                                  << "BtnToItemS" << 0 << -1 << 0;
+    QTest::newRow("weapon, 200 without a row") << 2 << "SelAdd"
+                                               << "BtnToItemS" << 200 << -1 << 0;
+    QTest::newRow("shield, 64 in the second piece") << 129 << "SelSAdd"
+                                                    << "BtnSToItemS" << 100 << -1 << 100;
+    QTest::newRow("armour, chosen 50 (attribute 80) unwritten") << 150 << "SelAAdd"
+                                                                << "BtnAToItemS" << 1 << 80 << 80;
+    QTest::newRow("armour, chosen none") << 150 << "SelAAdd"
+                                         << "BtnAToItemS" << 1 << 0 << 0;
+    QTest::newRow("consumable, 01") << 241 << "SelIAdd"
+                                    << "BtnIToItemS" << 1 << -1 << 1;
 }
 
 void TItemPageTest::jumpToAttribute()

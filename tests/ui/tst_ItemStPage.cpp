@@ -97,11 +97,11 @@ void TItemStPageTest::showsAndWritesBothPieces_data()
 void TItemStPageTest::showsAndWritesBothPieces()
 {
     QFETCH(int, id);
-    const TBytes stored = {200,  0,    255,  127,  5,                        // PA, MA, Speed, Move, Jump
-                           0x80, 0,    0,    0,    0x01,                     // permanent: statuses 0 and 39
-                           0x12, 0x34, 0x56, 0x78, 0x9A,                     // immunities
-                           0,    0,    0,    0,    0,                        // at the start of battle
-                           0x81, 0x40, 0x20, 0x81, 0x08};                    // absorb, nullify, halve, weak, strengthen
+    const TBytes stored = {200,  0,    255,  127,  5,      // PA, MA, Speed, Move, Jump
+                           0x80, 0,    0,    0,    0x01,   // permanent: statuses 0 and 39
+                           0x12, 0x34, 0x56, 0x78, 0x9A,   // immunities
+                           0,    0,    0,    0,    0,      // at the start of battle
+                           0x81, 0x40, 0x20, 0x81, 0x08};  // absorb, nullify, halve, weak, strengthen
     TItemFile file;
     PlaceAttr(file, id, stored);
     TWindow window;
@@ -400,7 +400,8 @@ void TItemStPageTest::screenshots()
     QFETCH(int, edition);
     QFETCH(QString, suffix);
     TItemFile file;
-    PlaceAttr(file, 3, {4, 5, 6, 1, 2, 0x80, 0x10, 0, 0x22, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0x20, 0x01, 0xA0});
+    PlaceAttr(file, 3,
+              {4, 5, 6, 1, 2, 0x80, 0x10, 0, 0x22, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0x20, 0x01, 0xA0});
     for (int id = 0; id <= 315; ++id)
         file.Exe.SetByte(Record(id) + RecordAttribute, id % 40 == 1 ? 3 : 0);
     TWindow window(static_cast<TEdition>(edition));

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-
 namespace {
 
 // The job table: record id at 2561388 + 49 * id of the executable.
@@ -150,15 +149,15 @@ void JobPageTest::bitFieldsShowAndWrite_data()
     // Status sets: row k is bit k of the five bytes.
     QTest::newRow("permanent rows 0, 7") << "SelStatus1" << 27 << 0x81 << QList<int>{0, 7} << 0x81 << 0;
     QTest::newRow("permanent row 39") << "SelStatus1" << 31 << 0x01 << QList<int>{39} << 0x01 << 0;
-    QTest::newRow("immune rows 8..15") << "SelStatus2" << 33 << 0xFF << QList<int>{8, 9, 10, 11, 12, 13, 14, 15}
-                                       << 0xFF << 0;
+    QTest::newRow("immune rows 8..15") << "SelStatus2" << 33 << 0xFF << QList<int>{8, 9, 10, 11, 12, 13, 14, 15} << 0xFF
+                                       << 0;
     QTest::newRow("at start row 20") << "SelStatus3" << 39 << 0x08 << QList<int>{20} << 0x08 << 0;
     // Element kinds: row 4e + j is mask 0x80 >> e of byte 42 + j.
     QTest::newRow("absorb fire, dark") << "SelMRes" << 42 << 0x81 << QList<int>{0, 28} << 0x81 << 0;
     QTest::newRow("nullify lightning") << "SelMRes" << 43 << 0x40 << QList<int>{5} << 0x40 << 0;
     QTest::newRow("halve ice") << "SelMRes" << 44 << 0x20 << QList<int>{10} << 0x20 << 0;
-    QTest::newRow("weak to everything") << "SelMRes" << 45 << 0xFF << QList<int>{3, 7, 11, 15, 19, 23, 27, 31}
-                                        << 0xFF << 0;
+    QTest::newRow("weak to everything") << "SelMRes" << 45 << 0xFF << QList<int>{3, 7, 11, 15, 19, 23, 27, 31} << 0xFF
+                                        << 0;
 }
 
 void JobPageTest::bitFieldsShowAndWrite()
@@ -428,12 +427,12 @@ void JobPageTest::writeChangesOnlyTheRecord()
 {
     QFETCH(int, id);
     TJobRecord job = PlainJob();
-    job[9] = 0x80;                // equipment bit 0: no row
-    job[26] = 0x5A;               // not interpreted
-    job[46] = 0xDE;               // bytes 46..48: not interpreted
+    job[9] = 0x80;   // equipment bit 0: no row
+    job[26] = 0x5A;  // not interpreted
+    job[46] = 0xDE;  // bytes 46..48: not interpreted
     job[47] = 0xAD;
     job[48] = 0xBE;
-    job[13] = 0xE7;               // the unshown bits of byte 13
+    job[13] = 0xE7;  // the unshown bits of byte 13
     TOpenedExe f(ExeWithJob(id, job));
     QVERIFY(f.Opened());
     TWindow& w = f.Window;

@@ -31,8 +31,14 @@ fixtures::TExeImage ExeWithJp(int skill, const std::vector<uint8_t>& record)
 std::vector<uint8_t> Record(int jp, int chance, int flags)
 {
     // Bytes 4..7 carry something that must survive every write.
-    return {static_cast<uint8_t>(jp & 0xFF), static_cast<uint8_t>(jp >> 8), static_cast<uint8_t>(chance),
-            static_cast<uint8_t>(flags), 0x11, 0x22, 0x33, 0x44};
+    return {static_cast<uint8_t>(jp & 0xFF),
+            static_cast<uint8_t>(jp >> 8),
+            static_cast<uint8_t>(chance),
+            static_cast<uint8_t>(flags),
+            0x11,
+            0x22,
+            0x33,
+            0x44};
 }
 
 std::vector<uint8_t> RecordInFile(const std::vector<uint8_t>& file, int skill)

@@ -50,11 +50,33 @@ constexpr int ItemId = 5;  // a weapon: its price is UDPrice
 // Latin words the window may show.
 const QSet<QString> AllowedWords = {
     // Game terms the form itself shows in Latin letters.
-    "HP", "MP", "JP", "Jp", "AT", "WT", "CT", "Lv", "Speed", "Move", "Jump", "Brave", "Faith",
+    "HP",
+    "MP",
+    "JP",
+    "Jp",
+    "AT",
+    "WT",
+    "CT",
+    "Lv",
+    "Speed",
+    "Move",
+    "Jump",
+    "Brave",
+    "Faith",
     // The form's own title ("Morvane (PSP) 静态修改器 v1.2") and write time unit ("用时 17ms").
-    "Morvane", "PSP", "v", "ms",
+    "Morvane",
+    "PSP",
+    "v",
+    "ms",
     // The program's name, file kinds and the names the game's files have.
-    "Quarnel", "ISO", "EBOOT", "BOOT", "BIN", "CSV", "Excel", "UTF",
+    "Quarnel",
+    "ISO",
+    "EBOOT",
+    "BOOT",
+    "BIN",
+    "CSV",
+    "Excel",
+    "UTF",
 };
 
 // The English words of a text: mnemonics ("(&S)"), paths, file names
@@ -63,7 +85,8 @@ const QSet<QString> AllowedWords = {
 QStringList EnglishWords(QString text)
 {
     static const QRegularExpression paths(R"(\S*[/\\]\S*)");
-    static const QRegularExpression files(R"([A-Za-z_0-9.\-]+\.(csv|txt|xlsx|iso|bin|xdelta|BIN)\b|[a-z_0-9]+![A-Z]+\d+)");
+    static const QRegularExpression files(
+        R"([A-Za-z_0-9.\-]+\.(csv|txt|xlsx|iso|bin|xdelta|BIN)\b|[a-z_0-9]+![A-Z]+\d+)");
     static const QRegularExpression token("[A-Za-z0-9_]+");
     static const QRegularExpression hexId("0x[0-9A-F]+|[0-9A-F]*[0-9][0-9A-F]*|[0-9A-F]{2,3}");
     static const QRegularExpression mnemonic(R"(\(&.\)|&(?=\S))");
@@ -250,7 +273,8 @@ void TLanguageTest::theCheckSeesSimplifiedCharacters()
         {"匯出修補檔已取消。", ""},
     };
     for (const auto& c : cases)
-        QVERIFY2(SimplifiedCharacters(c.Text) == c.Simplified, qPrintable(c.Text + ": " + SimplifiedCharacters(c.Text)));
+        QVERIFY2(SimplifiedCharacters(c.Text) == c.Simplified,
+                 qPrintable(c.Text + ": " + SimplifiedCharacters(c.Text)));
 }
 
 // Bytes of the executable no table names (no walk through the window
@@ -377,7 +401,8 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
               "04,,1\r\n");
     WriteFile(file.Dir.Path("bad") / "jobs.csv", "id,價錢,move,move\r\n01,1,1,1\r\n");
     WriteFile(file.Dir.Path("bad") / "poach.csv", "poach1\r\n1.00E+00\r\n");
-    WriteFile(file.Dir.Path("bad") / "learn_sets.csv", "id,slot1,slot2,slot3\r\n1.00E+00,,,\r\n01,200,1.00E+00,火焰\r\n");
+    WriteFile(file.Dir.Path("bad") / "learn_sets.csv",
+              "id,slot1,slot2,slot3\r\n1.00E+00,,,\r\n01,200,1.00E+00,火焰\r\n");
     WriteFile(file.Dir.Path("bad") / "notes.csv", "a\r\n");
     WriteFile(file.Dir.Path("bad") / "skills.csv", "\"id\r\n");
     WriteFile(file.Dir.Path("bad") / "special.csv", "");
@@ -465,7 +490,8 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     QVERIFY(seen.Texts > 1000);
     for (const QString& fault : seen.Faults)
         qWarning("%s", qPrintable(fault));
-    QVERIFY2(seen.Faults.isEmpty(), qPrintable(QString("%1 texts in another language or writing").arg(seen.Faults.size())));
+    QVERIFY2(seen.Faults.isEmpty(),
+             qPrintable(QString("%1 texts in another language or writing").arg(seen.Faults.size())));
 }
 
 QTEST_MAIN(TLanguageTest)

@@ -14,14 +14,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-
 namespace {
 
 // Long tables: sets 0..175 in slots 0..175, sets 224..226 in slots 176..178,
 // 25 bytes each from 2569672. Short tables: sets 176..223, 5 bytes each from
 // 2574148.
 bool IsShort(int set) { return set >= 176 && set <= 223; }
-int64_t SetPos(int set) { return IsShort(set) ? 2574148 + 5 * (set - 176) : 2569672 + 25 * (set <= 175 ? set : set - 48); }
+int64_t SetPos(int set)
+{
+    return IsShort(set) ? 2574148 + 5 * (set - 176) : 2569672 + 25 * (set <= 175 ? set : set - 48);
+}
 int64_t SetSize(int set) { return IsShort(set) ? 5 : 25; }
 
 // Jobs: 49 bytes each from 2561388.

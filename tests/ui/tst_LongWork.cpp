@@ -127,7 +127,8 @@ int WriteChangedExport(const TGameData& data, const std::filesystem::path& folde
                 }
             }
         }
-        std::ofstream(folder / file.Name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::ofstream(folder / file.Name, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     return changed;
 }
@@ -259,12 +260,14 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     gaps.Stop();
 
     QCOMPARE(w.Prompts->Questions, 1);
-    QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));  // the question and the choice
+    QVERIFY2(w.Prompts->Messages.size() == 2,
+             qPrintable(w.Prompts->Messages.join(" | ")));                  // the question and the choice
     QCOMPARE(w.Main->Document()->Transactions().size(), transactions + 1);  // the import, one transaction
     QVERIFY(std::filesystem::file_size(patch) > 0);
-    qInfo("largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
-          "time (%d turns)",
-          static_cast<long long>(gaps.MaxWallMs()), static_cast<long long>(gaps.MaxCpuMs()), gaps.Turns());
+    qInfo(
+        "largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
+        "time (%d turns)",
+        static_cast<long long>(gaps.MaxWallMs()), static_cast<long long>(gaps.MaxCpuMs()), gaps.Turns());
     // The window's own thread never works for more than 100 ms at a stretch
     // (processor time: a busy machine does not fail the test; wall time is
     // printed above).
@@ -278,9 +281,15 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("status");
-    QTest::newRow("import") << "ImportTables" << "正在导入表格…" << "导入已取消，没有写入任何数据。";
-    QTest::newRow("patch") << "ExportPatchAction" << "正在导出补丁…" << "导出补丁已取消。";
-    QTest::newRow("return to the original") << "RevertAll" << "正在还原…" << "还原已取消，文件没有改动。";
+    QTest::newRow("import") << "ImportTables"
+                            << "正在导入表格…"
+                            << "导入已取消，没有写入任何数据。";
+    QTest::newRow("patch") << "ExportPatchAction"
+                           << "正在导出补丁…"
+                           << "导出补丁已取消。";
+    QTest::newRow("return to the original") << "RevertAll"
+                                            << "正在还原…"
+                                            << "还原已取消，文件没有改动。";
 }
 
 void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
@@ -367,10 +376,9 @@ void LongWorkTest::realInputCancelsAndLeavesNoPatch()
     clock.start();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     const TLongWorkResult result = RunLongWork(w.Main.get(), "正在导出补丁…", [&](const TProgress& progress) {
-        return w.Main->Document()->ExportPatch(patch, TPatchScope::WholeFile, false, nullptr,
-                                               [&](int64_t done, int64_t total) {
-                                                   return HoldUntilStopped(progress, done, total, until);
-                                               });
+        return w.Main->Document()->ExportPatch(
+            patch, TPatchScope::WholeFile, false, nullptr,
+            [&](int64_t done, int64_t total) { return HoldUntilStopped(progress, done, total, until); });
     });
     QVERIFY(give.Given());
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));

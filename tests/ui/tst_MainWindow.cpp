@@ -111,11 +111,11 @@ void MainWindowTest::startsEmptyAndDisabled_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("tabs");
     QTest::newRow("Simplified") << int(TEdition::Simplified) << QString("Morvane (PSP) 静态修改器 v1.2")
-                                << QStringList{"职业能力", "技能习得表", "技能JP需求", "技能数据", "物品数据",
-                                               "物品附加数据表", "密猎数据", "特殊修改"};
+                                << QStringList{"职业能力", "技能习得表",     "技能JP需求", "技能数据",
+                                               "物品数据", "物品附加数据表", "密猎数据",   "特殊修改"};
     QTest::newRow("Traditional") << int(TEdition::Traditional) << QString("Morvane (PSP) 靜態修改器 v1.2")
-                                 << QStringList{"職業能力", "技能習得表", "技能JP需求", "技能數據", "物品數據",
-                                                "物品附加數據表", "密獵數據", "特殊修改"};
+                                 << QStringList{"職業能力", "技能習得表",     "技能JP需求", "技能數據",
+                                                "物品數據", "物品附加數據表", "密獵數據",   "特殊修改"};
 }
 
 void MainWindowTest::startsEmptyAndDisabled()
@@ -176,8 +176,8 @@ void MainWindowTest::fillsEveryListOnce()
     TWindow w(static_cast<TEdition>(edition));
     const TRowModels& rows = w.Main->Rows();
     const std::pair<QStringListModel*, int> counts[] = {
-        {rows.Jobs, 154},    {rows.SkillSets, 158}, {rows.Skills, 507},    {rows.SkillsWithoutEmpty, 506},
-        {rows.Effects, 118}, {rows.LearnSets, 157}, {rows.Items, 294},     {rows.ItemsWithoutNone, 293},
+        {rows.Jobs, 154},    {rows.SkillSets, 158}, {rows.Skills, 507}, {rows.SkillsWithoutEmpty, 506},
+        {rows.Effects, 118}, {rows.LearnSets, 157}, {rows.Items, 294},  {rows.ItemsWithoutNone, 293},
     };
     for (const auto& [model, count] : counts)
         QCOMPARE(model->rowCount(), count);
@@ -307,15 +307,17 @@ void MainWindowTest::refusesWhatItCannotUse_data()
     QTest::addColumn<int>("edition");
     const int simplified = int(TEdition::Simplified);
     // The second line says why: the size, against the executable's.
-    const QString wrongSize = "无法识别的文件!\n大小为 3662308 字节，不是游戏主程序（正好 3660260 字节），也不是扩展名为 ISO 的光盘映像";
+    const QString wrongSize =
+        "无法识别的文件!\n大小为 3662308 字节，不是游戏主程序（正好 3660260 字节），也不是扩展名为 ISO 的光盘映像";
     QTest::newRow("no dot") << "readme" << 0 << wrongSize << simplified;
     QTest::newRow("further extension") << "game.iso.bak" << 0 << wrongSize << simplified;
     // An empty file is neither, whatever its name.
     const QString empty = "无法识别的文件!\n大小为 0 字节，不是游戏主程序也不是光盘映像";
     QTest::newRow("empty executable") << "EBOOT.BIN" << 4 << empty << simplified;
     QTest::newRow("empty image") << "game.iso" << 4 << empty << simplified;
-    QTest::newRow("empty, Traditional")
-        << "game.iso" << 4 << "無法識別的文件!\n大小為 0 位元組，不是遊戲主程式也不是光碟映像" << int(TEdition::Traditional);
+    QTest::newRow("empty, Traditional") << "game.iso" << 4
+                                        << "無法識別的文件!\n大小為 0 位元組，不是遊戲主程式也不是光碟映像"
+                                        << int(TEdition::Traditional);
     QTest::newRow("wrong size, Traditional")
         << "readme" << 0
         << "無法識別的文件!\n大小為 3662308 位元組，不是遊戲主程式（正好 3660260 位元組），也不是副檔名為 ISO 的光碟映像"
@@ -450,7 +452,8 @@ void MainWindowTest::reportsALoadThatFails()
     }
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY(w.Prompts->Messages.first().startsWith("无法打开文件!\n" + Path(bare) + "\n文件正被其他程序使用"));
-    QVERIFY2(w.Prompts->Messages.first().endsWith("\n\n请关闭正在使用该文件的程序后再打开。"), qPrintable(w.Prompts->Messages.first()));
+    QVERIFY2(w.Prompts->Messages.first().endsWith("\n\n请关闭正在使用该文件的程序后再打开。"),
+             qPrintable(w.Prompts->Messages.first()));
     QVERIFY(!w.Main->Data());
     QVERIFY(!w.Main->StatusText().startsWith("已打开文件"));
 
@@ -484,11 +487,13 @@ void MainWindowTest::explainsFailedLoadsInTheEditionsLanguage_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<int>("failure");  // 0 too short, 1 held by another program, 2 disk full on the conversion
     QTest::addColumn<QString>("reason");
-    const int simplified = static_cast<int>(TEdition::Simplified), traditional = static_cast<int>(TEdition::Traditional);
+    const int simplified = static_cast<int>(TEdition::Simplified),
+              traditional = static_cast<int>(TEdition::Traditional);
     QTest::newRow("too short") << simplified << 0 << "文件太短，不含完整的可执行文件";
 #ifdef _WIN32
     // There the reason names who usually holds a file.
-    const QString held = "文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）";
+    const QString held =
+        "文件正被其他程序使用（通常是杀毒软件正在扫描、云同步正在上传，或该映像已装载为虚拟光驱：请弹出它）";
     const QString heldTraditional =
         "檔案正被其他程式使用（通常是防毒軟體正在掃描、雲端同步正在上傳，或該映像已掛載為虛擬光碟機：請將它退出）";
 #else
@@ -957,9 +962,9 @@ void MainWindowTest::renamesThroughF2AndTheContextMenuOnEveryNamedList_data()
         int Page;
         const char* List;
         const char* File;
-    } lists[] = {{PageJob, "JobList", "JobNames.txt"},     {PageLearn, "LearnList", "SkillSetNames.txt"},
-                 {PageJp, "JpList", "SkillNames.txt"},     {PageSkill, "SkillList", "SkillNames.txt"},
-                 {PageItem, "ItemList", "ItemNames.txt"},  {PageHunt, "HuntList", "HuntNames.txt"}};
+    } lists[] = {{PageJob, "JobList", "JobNames.txt"},    {PageLearn, "LearnList", "SkillSetNames.txt"},
+                 {PageJp, "JpList", "SkillNames.txt"},    {PageSkill, "SkillList", "SkillNames.txt"},
+                 {PageItem, "ItemList", "ItemNames.txt"}, {PageHunt, "HuntList", "HuntNames.txt"}};
     for (const auto& l : lists)
         for (bool menu : {false, true})
             QTest::newRow(qPrintable(QString("%1, %2").arg(l.List, menu ? "context menu" : "F2")))
@@ -1079,7 +1084,8 @@ void MainWindowTest::userNamesFolderIsTheCommandLinesDefault()
 {
     TTempDir dir;
     TWindow w;
-    const QString organization = QCoreApplication::organizationName(), application = QCoreApplication::applicationName();
+    const QString organization = QCoreApplication::organizationName(),
+                  application = QCoreApplication::applicationName();
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     QCoreApplication::setOrganizationName(OrganizationName);
     QCoreApplication::setApplicationName(ApplicationName);

@@ -36,11 +36,11 @@ private slots:
 void ReadOnlyTest::opensForViewing_data()
 {
     QTest::addColumn<int>("edition");
-    QTest::addColumn<QString>("marker");     // in the title
+    QTest::addColumn<QString>("marker");      // in the title
     QTest::addColumn<QString>("statusMark");  // at the end of the status text
     QTest::addColumn<QString>("reason");      // why, in the status bar
-    QTest::addRow("Simplified") << int(TEdition::Simplified) << QString("[只读]") << QString("（只读：没有写入该文件的权限）")
-                                << QString("没有写入该文件的权限");
+    QTest::addRow("Simplified") << int(TEdition::Simplified) << QString("[只读]")
+                                << QString("（只读：没有写入该文件的权限）") << QString("没有写入该文件的权限");
     QTest::addRow("Traditional") << int(TEdition::Traditional) << QString("[唯讀]")
                                  << QString("（唯讀：沒有寫入該檔案的權限）") << QString("沒有寫入該檔案的權限");
 }
@@ -60,8 +60,9 @@ void ReadOnlyTest::opensForViewing()
         env.remove("XDG_RUNTIME_DIR");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                QCoreApplication::applicationFilePath(), QString("opensForViewing:") + QTest::currentDataTag()});
+        child.start("setpriv",
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QCoreApplication::applicationFilePath(),
+                     QString("opensForViewing:") + QTest::currentDataTag()});
         QVERIFY2(child.waitForFinished(120000), "the run as nobody did not finish");
         const QString output = QString::fromLocal8Bit(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));

@@ -271,7 +271,7 @@ void ReliabilityTest::fileChangedUnderneathIsNotOverwritten()
     QVERIFY2(message.startsWith("写入失败!\n文件: " + Path(f.File()) + "\n原因: " + reason), qPrintable(message));
     QVERIFY2(message.endsWith("\n\n是否重新打开该文件？"), qPrintable(message));
     QCOMPARE(DifferingBytes(before, f.FileBytes()).join(" "), QString());  // not a byte written
-    QCOMPARE(f.FileBytes().size(), before.size());  // the size as the other program left it
+    QCOMPARE(f.FileBytes().size(), before.size());                         // the size as the other program left it
     if (!reopen) {
         QVERIFY(w.Main->Data());
         QVERIFY(!w.Main->StatusText().startsWith("写入完毕!"));
@@ -347,7 +347,7 @@ void ReliabilityTest::soakOfRandomEditsOnEveryPage()
     TWindow& w = f.Window;
     const std::vector<uint8_t> original = f.FileBytes();
     std::mt19937 random(1214);
-    const char* lists[PageCount] = {"JobList", "LearnList", "JpList", "SkillList",
+    const char* lists[PageCount] = {"JobList",  "LearnList", "JpList",   "SkillList",
                                     "ItemList", "ItemSList", "HuntList", nullptr};
     int writes = 0, refusals = 0;
     constexpr int Rounds = 400;
@@ -414,8 +414,8 @@ void ReliabilityTest::soakOfRandomEditsOnEveryPage()
     QCOMPARE(CopyDiffersFromFile(data), QStringList());
     // Outside the tables only the switch patterns may have changed.
     QStringList outside = DifferingBytes(ExpectedFile(original, data), f.FileBytes());
-    const QList<int64_t> switchBytes = {1328496, 1328512, 1328520, 1328524, 1328924, 1328936, 1329600, 1330040,
-                                        853292,  853280};
+    const QList<int64_t> switchBytes = {1328496, 1328512, 1328520, 1328524, 1328924,
+                                        1328936, 1329600, 1330040, 853292,  853280};
     outside.removeIf([&](const QString& line) { return switchBytes.contains(line.section(':', 0, 0).toLongLong()); });
     QCOMPARE(outside, QStringList());
 }

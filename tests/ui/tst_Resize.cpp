@@ -146,14 +146,13 @@ void TResizeTest::fitsTheScreen()
     TMain& main = *window.Main;
     window.ClickRow("JobList", 0);
     const QRect free = main.screen()->availableGeometry();
-    QVERIFY2(free.contains(main.frameGeometry()),
-             qPrintable(QString("window %1,%2 %3x%4 on a free area of %5x%6")
-                            .arg(main.frameGeometry().x())
-                            .arg(main.frameGeometry().y())
-                            .arg(main.frameGeometry().width())
-                            .arg(main.frameGeometry().height())
-                            .arg(free.width())
-                            .arg(free.height())));
+    QVERIFY2(free.contains(main.frameGeometry()), qPrintable(QString("window %1,%2 %3x%4 on a free area of %5x%6")
+                                                                 .arg(main.frameGeometry().x())
+                                                                 .arg(main.frameGeometry().y())
+                                                                 .arg(main.frameGeometry().width())
+                                                                 .arg(main.frameGeometry().height())
+                                                                 .arg(free.width())
+                                                                 .arg(free.height())));
     const QSize frame = main.frameGeometry().size() - main.size();
     QVERIFY(main.minimumWidth() + frame.width() <= free.width());
     QVERIFY(main.minimumHeight() + frame.height() <= free.height());
@@ -193,9 +192,12 @@ void TResizeTest::maximized_data()
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("innerList");
     for (TEdition edition : {TEdition::Simplified, TEdition::Traditional}) {
-        QTest::addRow("%s-job", EditionTag(edition)) << int(edition) << int(PageJob) << "JobList" << "JobPanel" << "";
-        QTest::addRow("%s-learn", EditionTag(edition))
-            << int(edition) << int(PageLearn) << "LearnList" << "LearnPanel" << "OrgJobList";
+        QTest::addRow("%s-job", EditionTag(edition)) << int(edition) << int(PageJob) << "JobList"
+                                                     << "JobPanel"
+                                                     << "";
+        QTest::addRow("%s-learn", EditionTag(edition)) << int(edition) << int(PageLearn) << "LearnList"
+                                                       << "LearnPanel"
+                                                       << "OrgJobList";
     }
 }
 
@@ -248,7 +250,8 @@ void TResizeTest::maximized()
     QCOMPARE(restore->geometry().right() - formRight(), gapBefore);
     QCOMPARE(write->geometry().right(), restore->x() - 6);
     QVERIFY(write->isVisible() && restore->isVisible());
-    const QString name = QString("resize-%1-%2-%3-maximized").arg(ScreenTag(), EditionTag(static_cast<TEdition>(edition)), panel);
+    const QString name =
+        QString("resize-%1-%2-%3-maximized").arg(ScreenTag(), EditionTag(static_cast<TEdition>(edition)), panel);
     QVERIFY(!SaveScreenshot(&main, name).isEmpty());
     const QStringList faults = LayoutFaults(shownPage);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
@@ -284,7 +287,8 @@ void TResizeTest::pagesGrow()
     auto* panel = window.Find<QWidget>(s.Panel);
     QVERIFY(panel && panel->isVisible());
     QWidget* page = window.Main->Page(s.Page);
-    const QString name = QString("resize-%1-%2-%3").arg(ScaleTag(), EditionTag(static_cast<TEdition>(edition)), s.Panel);
+    const QString name =
+        QString("resize-%1-%2-%3").arg(ScaleTag(), EditionTag(static_cast<TEdition>(edition)), s.Panel);
 
     // The picture first: drawing the window delivers the pending resize
     // events of the controls on hidden inner tabs.

@@ -58,8 +58,8 @@ void PokeFile(const std::filesystem::path& path, uint32_t offset, const QByteArr
 {
     std::vector<uint8_t> file = LoadFileBytes(path);
     std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()),
-                                                                  static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 int SkillListRow(const TWindow& w, int skillId) { return w.Main->Maps().Skills.Map.IdToRow[skillId] - 1; }
@@ -179,11 +179,11 @@ void SkillPageTest::showsThePanelOfEachRange_data()
     // fire and dark, flags 29 and 36.
     const QByteArray record = Bytes({0x11, 0x22, 0x33, 0xC0, 0x20, 0, 0, 0x81, 0x5A, 0x44, 0x55, 5, 0x60, 0x77});
     QTest::newRow("1 full") << 1 << "SkillPanel" << uint(SkillRecordAt(1)) << record
-                            << QStringList{"UDRange", "UDArea", "UDVert", "UDAim", "UDPower", "SelEffect", "UDSpeed",
-                                           "UDMpU", "SelSFlag"}
+                            << QStringList{"UDRange",   "UDArea",  "UDVert", "UDAim",   "UDPower",
+                                           "SelEffect", "UDSpeed", "UDMpU",  "SelSFlag"}
                             << QList<qlonglong>{0x11, 0x22, 0x33, 0x44, 0x55, 5, 0x60, 0x77, (1LL << 29) | (1LL << 36)};
-    QTest::newRow("367 full") << 367 << "SkillPanel" << uint(2561206) << record
-                              << QStringList{"UDRange", "UDMpU"} << QList<qlonglong>{0x11, 0x77};
+    QTest::newRow("367 full") << 367 << "SkillPanel" << uint(2561206) << record << QStringList{"UDRange", "UDMpU"}
+                              << QList<qlonglong>{0x11, 0x77};
     QTest::newRow("368 item use") << 368 << "SkillIPanel" << uint(2561220) << Bytes({240}) << QStringList{"SelItem"}
                                   << QList<qlonglong>{240};
     QTest::newRow("381 item use") << 381 << "SkillIPanel" << uint(2561233) << Bytes({253}) << QStringList{"SelItem"}
@@ -270,31 +270,30 @@ void SkillPageTest::writesTheEditedEntry_data()
 
     QTest::newRow("full record: spinners and effect")
         << 1 << uint(SkillRecordAt(1)) << Bytes({1, 2, 3, 0xC0, 0x20, 0, 0, 0, 0x5A, 9, 10, 11, 12, 13})
-        << QStringList{"UDRange=200", "UDArea=1",  "UDVert=255", "UDAim=99",
-                       "UDPower=7",   "UDSpeed=100", "UDMpU=250", "SelEffect@121"}
+        << QStringList{"UDRange=200", "UDArea=1",    "UDVert=255", "UDAim=99",
+                       "UDPower=7",   "UDSpeed=100", "UDMpU=250",  "SelEffect@121"}
         << Bytes({200, 1, 255, 0xC0, 0x20, 0, 0, 0, 0x5A, 99, 7, 121, 100, 250});
-    QTest::newRow("item use, first entry") << 368 << uint(2561220) << Bytes({240}) << QStringList{"SelItem@253"}
-                                           << Bytes({253});
-    QTest::newRow("item use, last entry, no item") << 381 << uint(2561233) << Bytes({240})
-                                                   << QStringList{"SelItem@0"} << Bytes({0});
+    QTest::newRow("item use, first entry")
+        << 368 << uint(2561220) << Bytes({240}) << QStringList{"SelItem@253"} << Bytes({253});
+    QTest::newRow("item use, last entry, no item")
+        << 381 << uint(2561233) << Bytes({240}) << QStringList{"SelItem@0"} << Bytes({0});
     QTest::newRow("throw, last kind") << 382 << uint(2561236) << Bytes({5}) << QStringList{"SelThrow#35"}
                                       << Bytes({36});
-    QTest::newRow("throw, first kind") << 393 << uint(2561247) << Bytes({0}) << QStringList{"SelThrow#0"}
-                                       << Bytes({1});
-    QTest::newRow("jump 8 and 8") << 394 << uint(2561248) << Bytes({3, 5})
-                                  << QStringList{"UDJHorz=8", "UDJVert=8"} << Bytes({0x08, 0x08});
-    QTest::newRow("jump, last entry") << 405 << uint(2561270) << Bytes({0, 0})
-                                      << QStringList{"UDJHorz=3", "UDJVert=5"} << Bytes({0x03, 0x05});
-    QTest::newRow("charge") << 406 << uint(2561272) << Bytes({10, 5})
-                            << QStringList{"UDChSpeed=100", "UDChBonus=100"} << Bytes({100, 100});
+    QTest::newRow("throw, first kind") << 393 << uint(2561247) << Bytes({0}) << QStringList{"SelThrow#0"} << Bytes({1});
+    QTest::newRow("jump 8 and 8") << 394 << uint(2561248) << Bytes({3, 5}) << QStringList{"UDJHorz=8", "UDJVert=8"}
+                                  << Bytes({0x08, 0x08});
+    QTest::newRow("jump, last entry") << 405 << uint(2561270) << Bytes({0, 0}) << QStringList{"UDJHorz=3", "UDJVert=5"}
+                                      << Bytes({0x03, 0x05});
+    QTest::newRow("charge") << 406 << uint(2561272) << Bytes({10, 5}) << QStringList{"UDChSpeed=100", "UDChBonus=100"}
+                            << Bytes({100, 100});
     QTest::newRow("charge, last entry") << 413 << uint(2561286) << Bytes({0, 1})
                                         << QStringList{"UDChSpeed=1", "UDChBonus=2"} << Bytes({1, 2});
-    QTest::newRow("arithmetic, set CT and height") << 414 << uint(2561288) << Bytes({0})
-                                                   << QStringList{"CheckCalc!0", "CheckCalc!3"} << Bytes({0x90});
+    QTest::newRow("arithmetic, set CT and height")
+        << 414 << uint(2561288) << Bytes({0}) << QStringList{"CheckCalc!0", "CheckCalc!3"} << Bytes({0x90});
     QTest::newRow("arithmetic, clear all but three")
         << 421 << uint(2561295) << Bytes({0xFF})
-        << QStringList{"CheckCalc!0", "CheckCalc!1", "CheckCalc!2", "CheckCalc!3", "CheckCalc!4", "CheckCalc!5",
-                       "CheckCalc!6"}
+        << QStringList{"CheckCalc!0", "CheckCalc!1", "CheckCalc!2", "CheckCalc!3",
+                       "CheckCalc!4", "CheckCalc!5", "CheckCalc!6"}
         << Bytes({0x01});
     QTest::newRow("passive, last value") << 422 << uint(2561296) << Bytes({0}) << QStringList{"SelSkillP#87"}
                                          << Bytes({87});
@@ -348,8 +347,7 @@ void SkillPageTest::writesBackWhatItShows_data()
 
     QTest::newRow("speed 150 kept") << 2 << uint(SkillRecordAt(2)) << speed150 << speed150;
     QTest::newRow("effect without a row") << 3 << uint(SkillRecordAt(3)) << unnamedEffect << unnamedEffect;
-    QTest::newRow("effect beyond the names") << 4 << uint(SkillRecordAt(4)) << effectBeyondTable
-                                             << effectBeyondTable;
+    QTest::newRow("effect beyond the names") << 4 << uint(SkillRecordAt(4)) << effectBeyondTable << effectBeyondTable;
     QTest::newRow("charge bonus 0 kept") << 407 << uint(2561274) << Bytes({20, 0}) << Bytes({20, 0});
     QTest::newRow("charge speed 150 kept") << 408 << uint(2561276) << Bytes({150, 5}) << Bytes({150, 5});
     QTest::newRow("jump above 8 kept") << 395 << uint(2561250) << Bytes({9, 12}) << Bytes({9, 12});
@@ -383,9 +381,12 @@ void SkillPageTest::writesBackWhatItShows()
     QStringList writes;
     for (const TFileEvent& event : WithoutJournalOps(trace))
         if (event.Kind == TFileEvent::Write)
-            writes.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
-                                                                         static_cast<qsizetype>(event.Bytes.size())).toHex()));
-    QCOMPARE(writes, written == stored ? QStringList() : QStringList{QString("%1:%2").arg(offset).arg(written.toHex())});
+            writes.append(
+                QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
+                                                               static_cast<qsizetype>(event.Bytes.size()))
+                                                        .toHex()));
+    QCOMPARE(writes,
+             written == stored ? QStringList() : QStringList{QString("%1:%2").arg(offset).arg(written.toHex())});
     const std::vector<uint8_t> after = LoadFileBytes(file);
     QCOMPARE(FileRange(after, offset, int(written.size())), written);
     QCOMPARE(ChangesOutside(DifferingBytes(before, after), offset, int(written.size())), QStringList());
@@ -408,9 +409,9 @@ void SkillPageTest::writesFlagsAndKeepsUncoveredBits_data()
     QTest::newRow("single flags set") << Bytes({0xC0, 0x20, 0x00, 0x00, 0x00, 0x00})
                                       << QList<int>{0, 7, 8, 13, 28, 29, 36}
                                       << Bytes({0xE0, 0x70, 0x80, 0x01, 0x81, 0x00});
-    QTest::newRow("single flags cleared") << Bytes({0x3F, 0xDF, 0xFF, 0xFF, 0xFF, 0xFF})
-                                          << QList<int>{5, 6, 12, 20, 21, 30}
-                                          << Bytes({0x3E, 0x5E, 0xFE, 0x7F, 0xBF, 0xFF});
+    QTest::newRow("single flags cleared")
+        << Bytes({0x3F, 0xDF, 0xFF, 0xFF, 0xFF, 0xFF}) << QList<int>{5, 6, 12, 20, 21, 30}
+        << Bytes({0x3E, 0x5E, 0xFE, 0x7F, 0xBF, 0xFF});
     QTest::newRow("nothing toggled") << Bytes({0xC5, 0x6A, 0x12, 0x34, 0x81, 0x77}) << QList<int>{}
                                      << Bytes({0xC5, 0x6A, 0x12, 0x34, 0x81, 0x77});
 }

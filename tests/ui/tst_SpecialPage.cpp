@@ -24,8 +24,7 @@ constexpr uint32_t DkKillCount = 2191044;
 constexpr uint32_t ExpFlag1 = 853292;
 constexpr uint32_t ExpFlag2 = 853280;
 // The eight bytes of the Brave/Faith switch; the first one decides its state.
-constexpr std::array<uint32_t, 8> BraveFaith = {1328496, 1328512, 1328520, 1328524,
-                                                1328924, 1328936, 1329600, 1330040};
+constexpr std::array<uint32_t, 8> BraveFaith = {1328496, 1328512, 1328520, 1328524, 1328924, 1328936, 1329600, 1330040};
 const QByteArray BraveFaithOn("\x00\x00\x70\x00\x70\x70\x00\x70", 8);
 const QByteArray BraveFaithOff("\x06\x06\x55\x10\x55\x5F\x06\x5F", 8);
 
@@ -124,23 +123,21 @@ private slots:
 
 void SpecialPageTest::showsTheLoadedValues_data()
 {
-    QTest::addColumn<QList<int>>("jobLevels");   // stored words
-    QTest::addColumn<QByteArray>("deciding");    // bytes at BraveFaith[0], ExpFlag1, ExpFlag2
+    QTest::addColumn<QList<int>>("jobLevels");  // stored words
+    QTest::addColumn<QByteArray>("deciding");   // bytes at BraveFaith[0], ExpFlag1, ExpFlag2
     QTest::addColumn<int>("kills");
     QTest::addColumn<QList<int>>("shownLevels");
     QTest::addColumn<QList<bool>>("shownSwitches");
 
     QTest::newRow("all on") << QList<int>{100, 200, 300, 400, 500, 600, 700, 800} << QByteArray(3, '\0') << 12
                             << QList<int>{100, 200, 300, 400, 500, 600, 700, 800} << QList<bool>{true, true, true};
-    QTest::newRow("off patterns") << QList<int>{0, 1, 255, 256, 4660, 9998, 9999, 0}
-                                  << QByteArray("\x06\xA1\xA4", 3) << 255
-                                  << QList<int>{0, 1, 255, 256, 4660, 9998, 9999, 0}
+    QTest::newRow("off patterns") << QList<int>{0, 1, 255, 256, 4660, 9998, 9999, 0} << QByteArray("\x06\xA1\xA4", 3)
+                                  << 255 << QList<int>{0, 1, 255, 256, 4660, 9998, 9999, 0}
                                   << QList<bool>{false, false, false};
     // Any byte but 0 is off; JP above the spinners' range shows as stored.
-    QTest::newRow("above range, odd bytes") << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000}
-                                            << QByteArray("\x01\x07\x00", 3) << 0
-                                            << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000}
-                                            << QList<bool>{false, false, true};
+    QTest::newRow("above range, odd bytes")
+        << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000} << QByteArray("\x01\x07\x00", 3) << 0
+        << QList<int>{10000, 65535, 0x2710, 1, 2, 3, 4, 0x8000} << QList<bool>{false, false, true};
 }
 
 void SpecialPageTest::showsTheLoadedValues()
@@ -239,7 +236,8 @@ void SpecialPageTest::writesTheBraveFaithPattern()
     for (size_t i = 0; i < BraveFaith.size(); ++i) {
         const auto was = static_cast<uint8_t>(stored[qsizetype(i)]), now = static_cast<uint8_t>(written[qsizetype(i)]);
         if (was != now)
-            expected.append(QString("%1:%2->%3").arg(BraveFaith[i]).arg(was, 2, 16, QChar('0')).arg(now, 2, 16, QChar('0')));
+            expected.append(
+                QString("%1:%2->%3").arg(BraveFaith[i]).arg(was, 2, 16, QChar('0')).arg(now, 2, 16, QChar('0')));
     }
     expected.sort();
     QStringList changes = DifferingBytes(before, after);
@@ -284,8 +282,10 @@ void SpecialPageTest::writesTheExperienceSwitches()
     const std::vector<uint8_t> after = LoadFileBytes(file);
     QCOMPARE(int(after[offset]), written);
     const QStringList expected =
-        stored == written ? QStringList()
-                          : QStringList{QString("%1:%2->%3").arg(offset).arg(stored, 2, 16, QChar('0')).arg(written, 2, 16, QChar('0'))};
+        stored == written
+            ? QStringList()
+            : QStringList{
+                  QString("%1:%2->%3").arg(offset).arg(stored, 2, 16, QChar('0')).arg(written, 2, 16, QChar('0'))};
     QCOMPARE(DifferingBytes(before, after), expected);
 }
 
@@ -357,8 +357,10 @@ void SpecialPageTest::writesNothingWhenNothingChanged()
     QStringList written;
     for (const TFileEvent& event : WithoutJournalOps(trace))
         if (event.Kind == TFileEvent::Write)
-            written.append(QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
-                                                                          static_cast<qsizetype>(event.Bytes.size())).toHex()));
+            written.append(
+                QString("%1:%2").arg(event.Pos).arg(QByteArray(reinterpret_cast<const char*>(event.Bytes.data()),
+                                                               static_cast<qsizetype>(event.Bytes.size()))
+                                                        .toHex()));
     QCOMPARE(written, QStringList());
     QVERIFY(w.Main->Document()->Transactions().empty());
 }

@@ -245,11 +245,11 @@ void TTablesCommandsTest::importWritesAsThePageWrites_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("id");
-    QTest::addColumn<uint>("rebuiltAt");  // a byte the write rebuilds, stored as 0xFF
-    QTest::addColumn<int>("rebuilt");     // what it holds after the write
-    QTest::addColumn<QString>("control"); // the page's control; a combo takes the id's row
+    QTest::addColumn<uint>("rebuiltAt");   // a byte the write rebuilds, stored as 0xFF
+    QTest::addColumn<int>("rebuilt");      // what it holds after the write
+    QTest::addColumn<QString>("control");  // the page's control; a combo takes the id's row
     QTest::addColumn<int>("value");
-    QTest::addColumn<QString>("table");   // the table file of the import: its name, a line break, its text
+    QTest::addColumn<QString>("table");  // the table file of the import: its name, a line break, its text
     const uint job33 = AreaInfo(TArea::Jobs).UnitOffset(33);
     const uint set5 = AreaInfo(TArea::LearnSets).UnitOffset(5);
     const uint set176 = AreaInfo(TArea::MonsterSkillSets).UnitOffset(0);

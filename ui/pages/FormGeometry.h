@@ -11,9 +11,9 @@
 
 namespace FormGeometry {
 
-constexpr int ListWidth = 201;     // a page's record list, down its left edge, on the opening size
-constexpr int PanelWidth = 494;    // the room a panel's form takes beside it
-constexpr int PageWidth = 697;     // a page on the opening size: the page control's 701 less its frame
+constexpr int ListWidth = 201;   // a page's record list, down its left edge, on the opening size
+constexpr int PanelWidth = 494;  // the room a panel's form takes beside it
+constexpr int PageWidth = 697;   // a page on the opening size: the page control's 701 less its frame
 // A grown page: the list takes the extra height, and the extra width until it
 // is twice as wide (long names show whole); the panels take the rest, their
 // forms staying at their top left.

@@ -60,8 +60,9 @@ void THuntPage::ShowStoredId(int slot, int itemId)
     // the combo empty, as item 0 does; the label names the stored id, which a
     // Write keeps unless the user chooses an item.
     const TListMap& items = host_.Maps().Items.Map;
-    storedIds_[slot]->setText(itemId != 0 && items.RowOf(itemId) < 0 ? tr("存储值 0x%1").arg(QString::number(itemId, 16).toUpper())
-                                                        : QString());
+    storedIds_[slot]->setText(itemId != 0 && items.RowOf(itemId) < 0
+                                  ? tr("存储值 0x%1").arg(QString::number(itemId, 16).toUpper())
+                                  : QString());
 }
 
 void THuntPage::ShowRecord()
@@ -91,10 +92,12 @@ TStatus THuntPage::WriteRecord()
     // Item 1 first; each label then names what its entry holds now.
     for (size_t slot = 0; slot < binders_.size(); ++slot) {
         const TBinder& binder = *binders_[slot];
-        if (TStatus status = WritePart(data, binder.Part(), entry, binder.Changed(PartUnit(data, binder.Part(), entry)));
+        if (TStatus status =
+                WritePart(data, binder.Part(), entry, binder.Changed(PartUnit(data, binder.Part(), entry)));
             !status)
             return status;
-        ShowStoredId(static_cast<int>(slot), ReadField(binder.Part().Fields.front(), PartUnit(data, binder.Part(), entry)));
+        ShowStoredId(static_cast<int>(slot),
+                     ReadField(binder.Part().Fields.front(), PartUnit(data, binder.Part(), entry)));
     }
     return TStatus::Success();
 }

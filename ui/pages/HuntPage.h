@@ -34,7 +34,7 @@ private:
 
     TListBox* huntList_ = nullptr;
     QWidget* panel_ = nullptr;
-    std::array<TComboList*, 2> items_{};    // SelHunt1, SelHunt2
+    std::array<TComboList*, 2> items_{};  // SelHunt1, SelHunt2
     // Beside each combo: a stored id that has no row, which a Write replaces.
     std::array<QLabel*, 2> storedIds_{};
     std::array<std::optional<TBinder>, 2> binders_;  // the first and the second poach table

@@ -77,12 +77,14 @@ TItemPage::TCommonControls& TItemPage::BuildPanel(TPanel which, const char* pane
     common.Record.emplace(SchemaPart("items", "item"));
     const TFieldDef& price = common.Record->Field("price");
 
-    QLabel* priceCaption = AddCaption(panel, common.Record->Caption("price"), CaptionX, RowY(FirstRowY, 0), CaptionWidth);
+    QLabel* priceCaption =
+        AddCaption(panel, common.Record->Caption("price"), CaptionX, RowY(FirstRowY, 0), CaptionWidth);
     common.Price = new TSpinner(priceUpDown, priceEdit, price.Min, price.Max, panel);
     priceCaption->setBuddy(common.Price);
     common.Price->setGeometry(ControlX, RowY(FirstRowY, 0), ControlWidth, ControlHeight);
 
-    QLabel* periodCaption = AddCaption(panel, common.Record->Caption("period"), CaptionX, RowY(FirstRowY, 1), CaptionWidth);
+    QLabel* periodCaption =
+        AddCaption(panel, common.Record->Caption("period"), CaptionX, RowY(FirstRowY, 1), CaptionWidth);
     common.Period = new TComboList(period, periodRows_, panel);
     periodCaption->setBuddy(common.Period);
     common.Period->setGeometry(ControlX, RowY(FirstRowY, 1), ControlWidth, ControlHeight);

@@ -32,11 +32,11 @@ public:
     // Selects the row of an item id in ItemList (quietly); no row when it has none.
     void Select(int itemId) override;
 
-
 signals:
     // The user chose another attribute: the attribute page lists again the
     // items that carry the attribute it shows.
     void AttributeChanged();
+
 protected:
     void Build() override;
 
@@ -63,9 +63,9 @@ private:
     TCommonControls& BuildPanel(TPanel which, const char* panelName, const char* priceUpDown, const char* priceEdit,
                                 const char* period, const char* attribute, const char* button);
     static int PanelOfKind(TItemKind kind);  // -1 for an id outside the item table
-    void ShowPanel(int which);  // -1 hides all
+    void ShowPanel(int which);               // -1 hides all
     int ShownPanel() const;
-    int SelectedItem() const;   // the item id of the selected row, -1 without one
+    int SelectedItem() const;  // the item id of the selected row, -1 without one
 
     TStatus WriteKindEntry(int itemId, int panel);
 

@@ -55,12 +55,13 @@ void TItemStPage::Build()
         const char* Key;
     };
     const TBonus bonuses[5] = {
-        {"UDIAT", "EditIAT", "pa"},       {"UDIMT", "EditIMT", "ma"},     {"UDISP", "EditISP", "speed"},
-        {"UDIMV", "EditIMV", "move"},     {"UDIJMP", "EditIJMP", "jump"},
+        {"UDIAT", "EditIAT", "pa"},   {"UDIMT", "EditIMT", "ma"},     {"UDISP", "EditISP", "speed"},
+        {"UDIMV", "EditIMV", "move"}, {"UDIJMP", "EditIJMP", "jump"},
     };
     for (size_t i = 0; i < bonuses_.size(); ++i) {
         const int x = Margin + BonusColumnWidth * static_cast<int>(i);
-        QLabel* caption = AddCaption(panel_, binder_->Caption(bonuses[i].Key), x, BonusCaptionY, BonusColumnWidth - Gap);
+        QLabel* caption =
+            AddCaption(panel_, binder_->Caption(bonuses[i].Key), x, BonusCaptionY, BonusColumnWidth - Gap);
         const TFieldDef& field = binder_->Field(bonuses[i].Key);
         bonuses_[i] = new TSpinner(bonuses[i].UpDown, bonuses[i].Edit, field.Min, field.Max, panel_);
         caption->setBuddy(bonuses_[i]);
@@ -84,8 +85,7 @@ void TItemStPage::Build()
     statusPages_->setGeometry(GridMargin, statusY, contentWidth, statusHeight);  // width: resizeEvent
 
     // Row 5e + k: element e, kind k; each column is one element.
-    checkIM_ = new TCheckList("CheckIM",
-                              ElementKindRows({tr("吸收"), tr("无效"), tr("半减"), tr("弱点"), tr("强化")}),
+    checkIM_ = new TCheckList("CheckIM", ElementKindRows({tr("吸收"), tr("无效"), tr("半减"), tr("弱点"), tr("强化")}),
                               8, panel_);
     const int elementY = statusY + statusHeight + Gap;
     checkIM_->setGeometry(GridMargin, elementY, contentWidth, checkIM_->FittingHeight());
@@ -103,8 +103,7 @@ void TItemStPage::Build()
 
     btnToItem_ = new QPushButton(tr("->物品数据"), panel_);
     btnToItem_->setObjectName("BtnToItem");
-    btnToItem_->setGeometry(Margin + SourceListWidth + Gap, sourceCaptionY + ControlHeight, ButtonWidth,
-                            ButtonHeight);
+    btnToItem_->setGeometry(Margin + SourceListWidth + Gap, sourceCaptionY + ControlHeight, ButtonWidth, ButtonHeight);
     connect(btnToItem_, &QPushButton::clicked, this, &TItemStPage::BtnToItemClick);
 }
 
@@ -128,8 +127,8 @@ bool TItemStPage::ShowsRecord() const { return host_.Data() && itemSList_->Row()
 
 void TItemStPage::ShowRecord()
 {
-    const auto record = itemSList_->Row() >= 0 ? PartUnit(host_.Data(), binder_->Part(), SelectedAttr())
-                                               : std::span<const uint8_t>();
+    const auto record =
+        itemSList_->Row() >= 0 ? PartUnit(host_.Data(), binder_->Part(), SelectedAttr()) : std::span<const uint8_t>();
     if (record.empty()) {
         panel_->setEnabled(false);
         host_.SetActionsEnabled(false);

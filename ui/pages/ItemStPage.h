@@ -36,6 +36,7 @@ public:
 signals:
     // A click in ItemSrcList: the form binds it to the job page's list handler.
     void JobListClicked();
+
 protected:
     void Build() override;
     void resizeEvent(QResizeEvent* event) override;

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-
 namespace {
 
 // Geometry of the panel (494 x 355 beside the 201-pixel list).

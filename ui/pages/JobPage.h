@@ -32,11 +32,11 @@ public:
     void SelASkillChange();
     void BtnToLearnClick();
 
-
 signals:
     // The user chose another skill set: the learn page lists again the jobs
     // that use the set it shows.
     void SkillSetChanged();
+
 protected:
     void Build() override;
 

@@ -156,7 +156,8 @@ void TLearnPage::ShowPoachSlots(const TBinder& form, int setId)
             last = static_cast<int>(n) + 1;
         }
     }
-    poachNote_->setText(first == 0 ? QString() : tr("第 %1–%2 格的字节存放密猎表（密猎2），在此只读").arg(first).arg(last));
+    poachNote_->setText(first == 0 ? QString()
+                                   : tr("第 %1–%2 格的字节存放密猎表（密猎2），在此只读").arg(first).arg(last));
     poachNote_->setVisible(first != 0);
 }
 

@@ -26,7 +26,7 @@ void TSkillPage::Build()
     SetList(skillList_);
     connect(skillList_, &TListBox::Clicked, this, &TSkillPage::ShowRecord);
 
-    panels_ = {BuildSkillPanel(), BuildItemPanel(),  BuildThrowPanel(),  BuildJumpPanel(),
+    panels_ = {BuildSkillPanel(),  BuildItemPanel(), BuildThrowPanel(),  BuildJumpPanel(),
                BuildChargePanel(), BuildCalcPanel(), BuildPassivePanel()};
     ShowPanel(TSkillKind::Count);
 }
@@ -76,16 +76,18 @@ QWidget* TSkillPage::BuildSkillPanel()
     udSpeed_ = NewSpinner(Full, "Speed", "speed", panel, cellX(1), Row2, CaptionWidth);
     udMpU_ = NewSpinner(Full, "MpU", "mp_cost", panel, cellX(2), Row2, CaptionWidth);
 
-    const QStringList flags = QStringList{
-        tr("射程同武器装备"), tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
-        tr("以自身为中心发动"), tr("射程不包含自身"), tr("仅对我方有效"),     tr("仅对敌方有效"),
-        tr("仅有目标时发动"), tr("范围内随机轰击"), tr("直线扫射"),         tr("倒三角喷射"),
-        tr("范围排除发动者"), tr("反射可"),         tr("算术可"),           tr("魔法(可被沉默)"),
-        tr("不可模仿"),       tr("视同普通攻击"),   tr("诗歌舞蹈"),         tr("一定几率发生咏唱"),
-        tr("非全区域型伤害"), tr("风水影响"),       tr("可魔法反击"),       tr("投石型抛射攻击"),
-        tr("可物理闪避"),     tr("剑技(骑士剑)"),   tr("极限技(古代剑)"),   tr("可魔法闪避"),
-        tr("无法预测命中率"),
-    } + ElementAttributeTexts();
+    const QStringList flags =
+        QStringList{
+            tr("射程同武器装备"),   tr("四方向攻击"),     tr("目标垂直范围限定"), tr("装备特定武器发动"),
+            tr("以自身为中心发动"), tr("射程不包含自身"), tr("仅对我方有效"),     tr("仅对敌方有效"),
+            tr("仅有目标时发动"),   tr("范围内随机轰击"), tr("直线扫射"),         tr("倒三角喷射"),
+            tr("范围排除发动者"),   tr("反射可"),         tr("算术可"),           tr("魔法(可被沉默)"),
+            tr("不可模仿"),         tr("视同普通攻击"),   tr("诗歌舞蹈"),         tr("一定几率发生咏唱"),
+            tr("非全区域型伤害"),   tr("风水影响"),       tr("可魔法反击"),       tr("投石型抛射攻击"),
+            tr("可物理闪避"),       tr("剑技(骑士剑)"),   tr("极限技(古代剑)"),   tr("可魔法闪避"),
+            tr("无法预测命中率"),
+        } +
+        ElementAttributeTexts();
     // Rows 0..28 are the flags, 29..36 the elements.
     std::vector<std::string> flagKeys = GroupKeys(BinderOf(Full).Part(), "flag");
     for (std::string& key : GroupKeys(BinderOf(Full).Part(), "element"))
@@ -156,7 +158,8 @@ QWidget* TSkillPage::BuildCalcPanel()
     QWidget* panel = NewPanel(TSkillKind::Calc, "SkillCaPanel", "calc");
     NewCaption(tr("算术类型"), panel, Margin, Margin, 120);
     // Also the names of skills 414 to 421, in the same order.
-    const QStringList types = {tr("ＣＴ"), tr("等级"), tr("Ｅｘｐ"), tr("高度"), tr("素数"), tr("５"), tr("４"), tr("３")};
+    const QStringList types = {tr("ＣＴ"), tr("等级"), tr("Ｅｘｐ"), tr("高度"),
+                               tr("素数"), tr("５"),   tr("４"),     tr("３")};
     checkCalc_ = new TCheckList("CheckCalc", types, 1, panel);
     checkCalc_->setGeometry(Margin, Margin + RowHeight + 2, 120, checkCalc_->FittingHeight());
     // Built from the eight rows alone.
@@ -209,8 +212,8 @@ void TSkillPage::ShowRecord()
 {
     const int id = SelectedSkill();
     const TSkillKind kind = SkillKindOf(id);
-    const auto unit = kind == TSkillKind::Count ? std::span<const uint8_t>()
-                                                : PartUnit(host_.Data(), BinderOf(kind).Part(), id);
+    const auto unit =
+        kind == TSkillKind::Count ? std::span<const uint8_t>() : PartUnit(host_.Data(), BinderOf(kind).Part(), id);
     if (unit.empty()) {
         ShowPanel(TSkillKind::Count);
         host_.SetActionsEnabled(false);

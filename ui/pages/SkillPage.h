@@ -48,7 +48,7 @@ private:
                          int captionWidth);
     TBinder& BinderOf(TSkillKind kind) { return *binders_[static_cast<size_t>(kind)]; }
 
-    int SelectedSkill() const;  // -1 without a selected row
+    int SelectedSkill() const;        // -1 without a selected row
     void ShowPanel(TSkillKind kind);  // TSkillKind::Count hides them all
     TStatus WriteItemUse(int id);
 

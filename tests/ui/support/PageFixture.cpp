@@ -28,8 +28,8 @@ TOpenedExe::TOpenedExe(const fixtures::TExeImage& exe, TEdition edition) : Windo
         qWarning("the executable did not open: %s", qPrintable(Window.Prompts->Messages.join(" | ")));
 }
 
-QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                                  int64_t from, int64_t count)
+QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int64_t from,
+                                  int64_t count)
 {
     QStringList outside;
     for (const QString& line : DifferingBytes(before, after)) {

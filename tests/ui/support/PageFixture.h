@@ -49,5 +49,5 @@ private:
 };
 
 // The DifferingBytes lines of the positions outside [from, from + count).
-QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                                  int64_t from, int64_t count);
+QStringList DifferingBytesOutside(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int64_t from,
+                                  int64_t count);

@@ -306,7 +306,10 @@ bool TextFits(const QWidget* widget, QString* fault)
             }
         }
         if (list->FittingHeight() > list->height()) {
-            *fault = QString("%1: %2 px high, its rows need %3").arg(Describe(widget)).arg(list->height()).arg(list->FittingHeight());
+            *fault = QString("%1: %2 px high, its rows need %3")
+                         .arg(Describe(widget))
+                         .arg(list->height())
+                         .arg(list->FittingHeight());
             return false;
         }
     }
@@ -388,6 +391,7 @@ QStringList DifferingBytes(const std::vector<uint8_t>& before, const std::vector
     const size_t n = std::min(before.size(), after.size());
     for (size_t i = 0; i < n; ++i)
         if (before[i] != after[i])
-            lines.append(QString("%1:%2->%3").arg(i).arg(before[i], 2, 16, QChar('0')).arg(after[i], 2, 16, QChar('0')));
+            lines.append(
+                QString("%1:%2->%3").arg(i).arg(before[i], 2, 16, QChar('0')).arg(after[i], 2, 16, QChar('0')));
     return lines;
 }

@@ -22,7 +22,7 @@ class TScriptedPrompts : public TPrompts {
 public:
     QStringList FilesToOpen;
     QStringList FoldersToChoose;  // each folder dialog takes the next; an empty one cancels
-    QStringList FilesToSave;  // each save dialog takes the next (an empty one cancels)
+    QStringList FilesToSave;      // each save dialog takes the next (an empty one cancels)
     QStringList SaveSuggestions;  // what each save dialog suggested
     QList<bool> Answers;
     QStringList Messages;   // every Inform, ShowError and AskYesNo text, in order
@@ -30,13 +30,13 @@ public:
     QStringList Criticals;  // and with the critical icon
     int Questions = 0;      // how many Yes/No questions were asked
 
-    QStringList TextsToEnter;    // each AskText takes the next; a null string cancels
+    QStringList TextsToEnter;  // each AskText takes the next; a null string cancels
     // Each table format dialog takes the next; nothing cancels. An empty list
     // chooses CSV, as the dialog does first.
     QList<std::optional<TTableFormat>> FormatsToChoose;
-    QStringList Filters;  // the filter of each open and save dialog, in order
-    QStringList Titles;   // the title of each open, save and folder dialog, in order
-    QList<int> Choices;   // each AskChoice takes the next (-1 cancels)
+    QStringList Filters;                // the filter of each open and save dialog, in order
+    QStringList Titles;                 // the title of each open, save and folder dialog, in order
+    QList<int> Choices;                 // each AskChoice takes the next (-1 cancels)
     QList<QStringList> ChoicesOffered;  // the choices of each AskChoice
     // Each question about unwritten edits takes the next answer; without one
     // the edits are dropped, as before there was a question.
@@ -81,10 +81,10 @@ struct TWindow {
             qWarning("no child named %s of the expected type", name);
         return widget;
     }
-    void Click(const char* buttonName);   // a real mouse click on a button
-    void Write();                          // clicks BtnWrite
-    void Restore();                        // clicks BtnRestore
-    void ShowPage(int index);              // clicks the page's tab
+    void Click(const char* buttonName);  // a real mouse click on a button
+    void Write();                        // clicks BtnWrite
+    void Restore();                      // clicks BtnRestore
+    void ShowPage(int index);            // clicks the page's tab
     // Clicks a row of a list box, as the user would.
     void ClickRow(const char* listName, int row);
     // Chooses a row of a drop-down list, as the user would (activated fires).
