@@ -246,7 +246,10 @@ class WorkbookCli(unittest.TestCase):
             self.assertNotIn(foreign, err)
 
         # The writer itself failing (a file size limit stops its zip): its
-        # own "[ERROR]" lines, naming the temporary file, stay unseen.
+        # own "[ERROR]" lines, naming the temporary file, stay unseen. (A
+        # POSIX limit on the process: not for the programs of a cross build.)
+        if EMULATOR:
+            return
         def limited():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
