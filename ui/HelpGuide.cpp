@@ -68,6 +68,11 @@ QString THelpGuide::Text()
            "就得到同样的修改，不必分享整个游戏。%3 和 %4 以表格交换数据。</p>")
             .arg(file, Command("TEditHistory", "导出补丁(&P)…"), Command("TTablesCommands", "导出表格(&T)…"),
                  Command("TTablesCommands", "导入表格(&I)…")),
+        tr("<h3>应用别人的修改</h3><p>%1 → %2 读入别人的补丁（xdelta3、PPF、IPS、BPS）或修改集（CSV），"
+           "按原始文件解读，逐项列出将要改变的字段；与您自己的修改冲突的地方由您选择采用哪一边，"
+           "不想要的部分可以取消勾选。确认后作为一次修改写入，可以一次撤销。%3 列出自原始文件以来"
+           "改过的每一个字段。</p>")
+            .arg(file, Command("TApplyDialog", "应用补丁(&L)…"), Command("TApplyDialog", "与原始文件比较(&G)…")),
         tr("<p>随时按 F1 打开本说明。</p>"),
     };
     QString html;

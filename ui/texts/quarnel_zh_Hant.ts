@@ -819,6 +819,10 @@
             <source>&lt;h3&gt;分享修改&lt;/h3&gt;&lt;p&gt;%1 → %2 把原始文件到现在的文件的所有修改写成一个 xdelta3 补丁（整个光盘映像的，或仅可执行文件的）。别人用 xdelta3 等补丁工具把它打到自己的原始文件上，就得到同样的修改，不必分享整个游戏。%3 和 %4 以表格交换数据。&lt;/p&gt;</source>
             <translation>&lt;h3&gt;分享修改&lt;/h3&gt;&lt;p&gt;%1 → %2 把原始檔案到目前檔案的所有修改寫成一個 xdelta3 修補檔（整個光碟映像的，或僅執行檔的）。別人用 xdelta3 等修補工具把它套用到自己的原始檔案上，就得到同樣的修改，不必分享整個遊戲。%3 和 %4 以表格交換資料。&lt;/p&gt;</translation>
         </message>
+        <message>
+            <source>&lt;h3&gt;应用别人的修改&lt;/h3&gt;&lt;p&gt;%1 → %2 读入别人的补丁（xdelta3、PPF、IPS、BPS）或修改集（CSV），按原始文件解读，逐项列出将要改变的字段；与您自己的修改冲突的地方由您选择采用哪一边，不想要的部分可以取消勾选。确认后作为一次修改写入，可以一次撤销。%3 列出自原始文件以来改过的每一个字段。&lt;/p&gt;</source>
+            <translation>&lt;h3&gt;套用別人的修改&lt;/h3&gt;&lt;p&gt;%1 → %2 讀入別人的修補檔（xdelta3、PPF、IPS、BPS）或修改集（CSV），依原始檔案解讀，逐項列出將要改變的欄位；與您自己的修改衝突的地方由您選擇採用哪一邊，不想要的部分可以取消勾選。確認後作為一次修改寫入，可以一次撤銷。%3 列出自原始檔案以來改過的每一個欄位。&lt;/p&gt;</translation>
+        </message>
     </context>
     <context>
         <name>THistoryDialog</name>
