@@ -5,47 +5,20 @@
 // no field at all; the merge's rows offer only what the set asked for.
 // Reading opens no file; the merge only reads the copy's file.
 
+#include "FuzzExecutable.h"
 #include "FuzzSupport.h"
 
 #include "base/FileIO.h"
 #include "data/patch/ChangeSet.h"
 #include "document/Document.h"
-#include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
-
-struct TCopy {
-    std::filesystem::path File;
-    std::unique_ptr<TDocument> Document;
-};
-
-TCopy& Copy()
-{
-    static TCopy copy = [] {
-        TCopy c;
-        c.File = ScratchFile("changeset-exe");
-        if (!fixtures::TExeImage().WriteTo(c.File))
-            Violated("cannot write the scratch executable");
-        TOpenRequest request;
-        request.Path = c.File;
-        request.Access = TFileStore::TAccess::ReadOnly;
-        c.Document = TDocument::Open(request, nullptr);
-        if (!c.Document)
-            Violated("cannot load the scratch executable");
-        return c;
-    }();
-    return copy;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TCopy& copy = Copy();
+    const TDocument& document = ScratchExecutable("changeset-exe");
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TMod mod;
     std::vector<TFileEvent> fileOps;
@@ -68,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The merge of what was read: rows only for the fields asked for, each
     // offering one of the values asked.
-    const TApplyPlan plan = copy.Document->PlanApply({mod});
+    const TApplyPlan plan = document.PlanApply({mod});
     for (const TApplyRow& row : plan.Rows) {
         if (!row.Table || row.Offers.empty())
             Violated("a change set's merge has a row of bytes or without an offer");

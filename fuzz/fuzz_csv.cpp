@@ -4,50 +4,21 @@
 // writes when it holds no errors. Nothing is written (ApplyImport is never
 // called), and the file layer's trace shows that no file is even opened.
 
+#include "FuzzExecutable.h"
 #include "FuzzSupport.h"
 
 #include "base/FileIO.h"
 #include "data/Schema.h"
 #include "data/Tables.h"
 #include "document/Document.h"
-#include "tests/fixtures/ExeBuilder.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
-
-struct TCopy {
-    std::filesystem::path File;
-    std::unique_ptr<TDocument> Document;
-    const TGameData* Data = nullptr;
-};
-
-TCopy& Copy()
-{
-    static TCopy copy = [] {
-        TCopy c;
-        c.File = ScratchFile("csv-exe");
-        if (!fixtures::TExeImage().WriteTo(c.File))
-            Violated("cannot write the scratch executable");
-        TOpenRequest request;
-        request.Path = c.File;
-        request.Access = TFileStore::TAccess::ReadOnly;
-        c.Document = TDocument::Open(request, nullptr);
-        if (!c.Document)
-            Violated("cannot load the scratch executable");
-        c.Data = &c.Document->Data();
-        return c;
-    }();
-    return copy;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TCopy& copy = Copy();
+    const TGameData& copy = ScratchExecutable("csv-exe").Data();
     const std::span<const TTableDef> tables = Schema();
     // The first byte picks the table the text is checked as.
     const TTableDef& table = tables[size > 0 ? data[0] % tables.size() : 0];
@@ -55,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TTableFile files[] = {{TableFileName(table), text}};
     std::vector<TFileEvent> fileOps;
     TraceFileOps(&fileOps);
-    const TImportPlan plan = PlanImport(*copy.Data, files, NameTables(TEdition::Simplified));
+    const TImportPlan plan = PlanImport(copy, files, NameTables(TEdition::Simplified));
     TraceFileOps(nullptr);
     if (!fileOps.empty())
         Violated("checking an import touched a file");
     if (!plan.Ok() && (!plan.Units.empty() || !plan.Switches.empty()))
         Violated("a plan with errors holds writes");
     for (const TImportPlan::TUnitWrite& w : plan.Units)
-        if (w.Unit.size() != PartUnit(copy.Data, *w.Part, w.Id).size())
+        if (w.Unit.size() != PartUnit(&copy, *w.Part, w.Id).size())
             Violated("a planned unit has the wrong size");
     return 0;
 }
