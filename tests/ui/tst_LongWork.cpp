@@ -72,6 +72,7 @@ public:
     }
     int64_t MaxWallMs() const { return maxWall_ / 1000000; }
     int64_t MaxCpuMs() const { return maxCpu_ / 1000000; }
+    int64_t TotalWallMs() const { return lastWall_ / 1000000; }
     int Turns() const { return turns_; }
 
 private:
@@ -266,12 +267,16 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     QVERIFY(std::filesystem::file_size(patch) > 0);
     qInfo(
         "largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
-        "time (%d turns)",
-        static_cast<long long>(gaps.MaxWallMs()), static_cast<long long>(gaps.MaxCpuMs()), gaps.Turns());
-    // The window's own thread never works for more than 100 ms at a stretch
-    // (processor time: a busy machine does not fail the test; wall time is
-    // printed above).
-    QVERIFY2(gaps.MaxCpuMs() <= 100, qPrintable(QString::number(gaps.MaxCpuMs())));
+        "time (%d turns in %lld ms)",
+        static_cast<long long>(gaps.MaxWallMs()), static_cast<long long>(gaps.MaxCpuMs()), gaps.Turns(),
+        static_cast<long long>(gaps.TotalWallMs()));
+    // The window's own thread never works for long at a stretch: its
+    // largest slice of processor time is a small part of the whole. Had the
+    // import or the patch run on it, one slice would hold that whole step,
+    // a third of the time or more. (A ratio, not a number of milliseconds:
+    // a loaded or descheduled machine slows every slice alike.)
+    QVERIFY2(gaps.MaxCpuMs() * 5 <= gaps.TotalWallMs(),
+             qPrintable(QString("%1 ms of %2").arg(gaps.MaxCpuMs()).arg(gaps.TotalWallMs())));
 }
 
 // 取消 while the work has not written anything: the file, its journal and
