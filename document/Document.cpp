@@ -106,6 +106,15 @@ void TDocument::Abandon() { store_->Abandon(); }
 
 TUndoModel TDocument::UndoState() const { return BuildUndoModel(Transactions()); }
 
+uint64_t TDocument::TransactionCount() const { return Transactions().size(); }
+
+std::optional<TTransaction> TDocument::Transaction(uint64_t sequence) const
+{
+    if (const TTransaction* found = FindTransaction(Transactions(), sequence))
+        return *found;
+    return std::nullopt;
+}
+
 namespace {
 
 // The first byte of `expected` that the file (with what is staged) does not

@@ -82,6 +82,17 @@ public:
     bool HasStaged() const { return !store_->Staged().empty(); }
 
     // ---- history ----
+    // The journal's transactions are read from it as they are asked for:
+    // what is shown of the history (a page of it, the change an undo would
+    // take back) costs what it shows, not the length of the history.
+    // How many transactions the journal holds; they are numbered 1 to that.
+    uint64_t TransactionCount() const;
+    // Transaction `sequence` with its units; nothing when there is no such
+    // transaction or it cannot be read.
+    std::optional<TTransaction> Transaction(uint64_t sequence) const;
+    // The newest transaction (nothing when there is none).
+    std::optional<TTransaction> LastTransaction() const { return Transaction(TransactionCount()); }
+    // The whole list, read at once. Being replaced by the calls above.
     const std::vector<TTransaction>& Transactions() const { return store_->Journal().Transactions(); }
     TUndoModel UndoState() const;
     // When transaction `sequence` no longer stands in the file because a
