@@ -47,6 +47,23 @@ public:
         runs_.emplace(begin, std::move(joined));
     }
 
+    // Puts the bytes only where no run holds any yet (the oldest bytes of a
+    // stretch, gathered oldest first).
+    void PutUnder(int64_t pos, std::span<const uint8_t> bytes)
+    {
+        const int64_t end = pos + static_cast<int64_t>(bytes.size());
+        for (int64_t at = pos; at < end;) {
+            auto after = runs_.upper_bound(at);
+            if (after != runs_.begin() && EndOf(*std::prev(after)) > at) {
+                at = EndOf(*std::prev(after));
+                continue;
+            }
+            const int64_t gapEnd = after == runs_.end() ? end : std::min(end, after->first);
+            Put(at, bytes.subspan(static_cast<size_t>(at - pos), static_cast<size_t>(gapEnd - at)));
+            at = gapEnd;
+        }
+    }
+
     // Position of each run's first byte, and its bytes.
     const std::map<int64_t, std::vector<uint8_t>>& Runs() const { return runs_; }
 

@@ -201,7 +201,6 @@ TStatus TFileStore::OpenOn(TFile& file)
 
 TStatus TFileStore::SettleOn(TFile& file, int64_t size)
 {
-    static_cast<void>(size);
     const TJournalScan& scan = journal_.Scan();
     const bool tail =
         scan.State == TJournalState::TornTail || (scan.State == TJournalState::Damaged && scan.DamageInTail);
@@ -213,7 +212,20 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
         journal_.SetUnusable(TJournalState::Unreadable, "the file cannot be read " + where + " (a read error)");
         return TStatus::Success();
     };
-    const std::vector<TTransaction>& transactions = journal_.Transactions();
+    // What the journal's fast open found is checked here against the file,
+    // as a whole reading would be; when it does not stand, the journal is
+    // read whole and the file judged by that.
+    auto refuse = [&](TJournalState state, std::string problem) {
+        if (journal_.Scan().Fast) {
+            if (TStatus whole = journal_.ReadWhole(); !whole) {
+                journal_.SetUnusable(TJournalState::Unreadable, whole.Reason());
+                return TStatus::Success();
+            }
+            return SettleOn(file, size);
+        }
+        journal_.SetUnusable(state, std::move(problem));
+        return TStatus::Success();
+    };
 
     // The unfinished append after the last commit. The file is written only
     // once a transaction is whole in the journal, so when the file holds
@@ -249,7 +261,7 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
             tailNotHeld = true;
         } else if (scan.State == TJournalState::TornTail && scan.TornUnitsWhole) {
             uncommitted.emplace();
-            uncommitted->Sequence = transactions.empty() ? 1 : transactions.back().Sequence + 1;
+            uncommitted->Sequence = journal_.Count() + 1;
             uncommitted->BaseOffset = base;
             uncommitted->Kind = scan.TornKind.value_or(TChangeKind::Write);
             uncommitted->Entries = scan.TornEntries;
@@ -265,12 +277,13 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
 
     // Every transaction but the last must stand in the file as the journal
     // has it; the last may be unfinished.
-    const TTransaction* last = uncommitted ? &*uncommitted : transactions.empty() ? nullptr : &transactions.back();
+    // (Outside the bytes the last one wrote, the newest bytes of them all are
+    // those of the ones before it.)
+    const TTransaction* last = uncommitted ? &*uncommitted : journal_.Last();
     if (last) {
-        const std::span<const TTransaction> earlier(transactions.data(), transactions.size() - (uncommitted ? 0 : 1));
         const std::vector<TExeRun> lastRuns = NewestBytes(last->Entries);
         std::vector<uint8_t> held;
-        for (const TExeRun& run : NewestBytes(earlier)) {
+        for (const TExeRun& run : journal_.Newest()) {
             held.resize(run.Bytes.size());
             if (!read(base + run.ExeOffset, held))
                 return readFailed("where the journal changed it");
@@ -283,10 +296,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
                 });
                 if (inLast)
                     continue;
-                journal_.SetUnusable(tail ? TJournalState::Damaged : TJournalState::OtherFile,
-                                     "the file does not hold what its changes wrote (byte " + std::to_string(at) +
-                                         " of the executable)" + LostTail(tail));
-                return TStatus::Success();
+                return refuse(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                              "the file does not hold what its changes wrote (byte " + std::to_string(at) +
+                                  " of the executable)" + LostTail(tail));
             }
         }
     }
@@ -310,12 +322,10 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
         return readFailed("where the journal's last change wrote");
     if (recovery == TRecovery::Applied && !uncommitted)
         return TStatus::Success();
-    if (recovery == TRecovery::Foreign) {
-        journal_.SetUnusable(
-            tail ? TJournalState::Damaged : TJournalState::OtherFile,
-            "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) + LostTail(tail));
-        return TStatus::Success();
-    }
+    if (recovery == TRecovery::Foreign)
+        return refuse(tail ? TJournalState::Damaged : TJournalState::OtherFile,
+                      "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) +
+                          LostTail(tail));
     if (uncommitted && recovery == TRecovery::Applied && scan.TornCommit) {
         // Finished, and only the commit's CRC lost: it stands.
         if (TStatus finished = journal_.FinishTornCommit(!readOnly_); !finished) {
@@ -324,7 +334,7 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
         }
         findings_.Settled = TOpenFindings::CommitRewritten;
         findings_.Transaction = lastCopy.Sequence;
-        findings_.Kind = journal_.Transactions().back().Kind;
+        findings_.Kind = journal_.Last()->Kind;
         findings_.Entries = lastCopy.Entries;
         return TStatus::Success();
     }
@@ -535,11 +545,11 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
     if (journalled_) {
         // Another instance of the program may have appended meanwhile; under
         // the lock held here it cannot, and what it left must be finished.
-        const size_t known = journal_.Transactions().size();
+        const uint64_t known = journal_.Count();
         TStatus journalled = journal_.Refresh();
-        if (journalled && journal_.Transactions().size() != known && !journal_.Transactions().empty()) {
+        if (journalled && journal_.Count() != known && journal_.Last()) {
             const TRecovery theirs = ClassifyRecovery(
-                journal_.Transactions().back(),
+                *journal_.Last(),
                 [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); });
             if (theirs != TRecovery::Applied)
                 journalled =

@@ -7,6 +7,9 @@
 #include "base/FileIO.h"
 #include "data/JournalFormat.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <chrono>
 #include <new>
 
@@ -51,41 +54,155 @@ TStatus TJournal::Open(const std::filesystem::path& file, int64_t fileSize, int6
     journal->path_ = JournalPathFor(file);
     journal->fileSize_ = fileSize;
     journal->baseOffset_ = baseOffset;
-    journal->scan_ = TJournalScan{};
-    if (!PathIsTaken(journal->path_))
+    return journal->Load(-1, false);
+}
+
+TStatus TJournal::Load(int64_t limit, bool whole)
+{
+    scan_ = TJournalScan{};
+    if (!PathIsTaken(path_))
         return TStatus::Success();  // nothing recorded yet
 
-    auto unreadable = [journal](std::string problem, TStatus status) {
-        journal->scan_ = TJournalScan{};
-        journal->scan_.State = TJournalState::Unreadable;  // nothing is appended to it
-        journal->scan_.Problem = std::move(problem);
+    auto unreadable = [this](std::string problem, TStatus status) {
+        scan_ = TJournalScan{};
+        scan_.State = TJournalState::Unreadable;  // nothing is appended to it
+        scan_.Problem = std::move(problem);
         return status;
     };
     TStatus status;
-    TFile in = TFile::Open(journal->path_, TOpenMode::ReadOwnShared, &status);
+    TFile in = TFile::Open(path_, TOpenMode::ReadOwnShared, &status);
     int64_t size = 0;
     if (in.IsOpen())
         status = in.Size(&size);
     if (!status)
-        return unreadable(status.Reason(),
-                          status.Within("the change journal " + journal->path_.string() + " cannot be read"));
+        return unreadable(status.Reason(), status.Within("the change journal " + path_.string() + " cannot be read"));
     if (size > MaxJournalSize) {
         const std::string problem = "it is " + std::to_string(size) + " bytes, more than the " +
                                     std::to_string(MaxJournalSize >> 20) + " MiB this program ever writes";
         return unreadable(problem, TStatus::Failure(TReason::JournalUnusable,
-                                                    "the change journal " + journal->path_.string() + " " + problem));
+                                                    "the change journal " + path_.string() + " " + problem));
     }
+    if (limit >= 0)
+        size = std::min(size, limit);
+    const TJournalSource read = [&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); };
     try {
-        journal->scan_ =
-            ScanJournal([&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); }, size,
-                        fileSize, baseOffset);
+        if (whole || !ReadJournalFromCheckpoint(read, size, fileSize_, baseOffset_, &scan_))
+            scan_ = ScanJournal(read, size, fileSize_, baseOffset_);
     } catch (const std::bad_alloc&) {
         return unreadable("it does not fit in memory",
-                          TStatus::Failure(TReason::JournalUnusable, "the change journal " + journal->path_.string() +
-                                                                         " does not fit in memory"));
+                          TStatus::Failure(TReason::JournalUnusable,
+                                           "the change journal " + path_.string() + " does not fit in memory"));
     }
     in.Close();
     return TStatus::Success();
+}
+
+TStatus TJournal::ReadWhole()
+{
+    if (!scan_.Fast)
+        return TStatus::Success();
+    return Load(scan_.Size, true);
+}
+
+const TTransaction* TJournal::Last() const
+{
+    if (!scan_.Transactions.empty())
+        return &scan_.Transactions.back();
+    return scan_.BaseLast ? &*scan_.BaseLast : nullptr;
+}
+
+namespace {
+
+using TSpanReader = bool (*)(const TJournalSource&, int64_t, uint32_t, TJournalSpan, uint64_t, TTransaction*);
+
+}  // namespace
+
+TStatus TJournal::Read(uint64_t sequence, TTransaction* transaction) const
+{
+    return ReadAs(sequence, transaction, true);
+}
+
+TStatus TJournal::ReadHead(uint64_t sequence, TTransaction* transaction) const
+{
+    return ReadAs(sequence, transaction, false);
+}
+
+TStatus TJournal::ReadAs(uint64_t sequence, TTransaction* transaction, bool units) const
+{
+    const std::string journalName = "the change journal " + path_.string();
+    if (sequence == 0 || sequence > Count())
+        return TStatus::Failure(journalName + " holds no change " + std::to_string(sequence));
+    const TTransaction* held = sequence > scan_.Base.Sequence ? &scan_.Transactions[sequence - scan_.Base.Sequence - 1]
+                               : scan_.BaseLast && sequence == scan_.Base.Sequence ? &*scan_.BaseLast
+                                                                                    : nullptr;
+    if (held) {
+        if (units) {
+            *transaction = *held;
+        } else {
+            *transaction = TTransaction{held->Sequence, held->TimeMs, held->Kind, held->Targets, held->BaseOffset,
+                                        {}, held->Mods};
+        }
+        return TStatus::Success();
+    }
+    // Opened for this read alone, so that no handle keeps the journal from
+    // being appended to or replaced meanwhile.
+    TStatus status;
+    TFile in = TFile::Open(path_, TOpenMode::ReadOwnShared, &status);
+    int64_t size = 0;
+    if (status)
+        status = in.Size(&size);
+    if (!status)
+        return status.Within(journalName + " cannot be read");
+    const TJournalSource read = [&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); };
+    const TSpanReader reader = units ? &ReadJournalTransaction : &ReadJournalCommit;
+    if (!reader(read, std::min(size, scan_.Size), scan_.Version, scan_.Base.Index[sequence - 1], sequence,
+                transaction))
+        return TStatus::Failure(TReason::JournalUnusable,
+                                journalName + " does not read where change " + std::to_string(sequence) + " lies");
+    return TStatus::Success();
+}
+
+TUndoModel TJournal::UndoModel() const { return BuildUndoModel(scan_.Transactions, scan_.Base.Model); }
+
+namespace {
+
+std::vector<TExeRun> RunsOf(const TByteRuns& runs)
+{
+    std::vector<TExeRun> out;
+    out.reserve(runs.Runs().size());
+    for (const auto& [pos, bytes] : runs.Runs())
+        out.push_back({static_cast<uint32_t>(pos), bytes});
+    return out;
+}
+
+}  // namespace
+
+std::vector<TExeRun> TJournal::Oldest() const
+{
+    if (scan_.Transactions.empty())
+        return scan_.Base.Oldest;
+    TByteRuns runs;
+    for (const TExeRun& run : scan_.Base.Oldest)
+        runs.Put(run.ExeOffset, run.Bytes);
+    for (const TTransaction& t : scan_.Transactions)
+        for (const TJournalEntry& entry : t.Entries)
+            for (const TJournalPiece& piece : entry.Pieces)
+                runs.PutUnder(piece.ExeOffset, piece.Old);
+    return RunsOf(runs);
+}
+
+std::vector<TExeRun> TJournal::Newest() const
+{
+    if (scan_.Transactions.empty())
+        return scan_.Base.Newest;
+    TByteRuns runs;
+    for (const TExeRun& run : scan_.Base.Newest)
+        runs.Put(run.ExeOffset, run.Bytes);
+    for (const TTransaction& t : scan_.Transactions)
+        for (const TJournalEntry& entry : t.Entries)
+            for (const TJournalPiece& piece : entry.Pieces)
+                runs.Put(piece.ExeOffset, piece.New);
+    return RunsOf(runs);
 }
 
 bool TJournal::Usable() const { return scan_.State == TJournalState::Empty || scan_.State == TJournalState::Clean; }
@@ -105,6 +222,51 @@ std::string TJournal::Unusable() const
     return name + " cannot be used";
 }
 
+namespace {
+
+// The state after `added`, appended to what `scan` holds.
+TJournalCheckpoint StateWith(const TJournalScan& scan, const TTransaction& added, int64_t start)
+{
+    TCheckpointBuilder state(scan.Base);
+    for (size_t i = 0; i < scan.Transactions.size(); ++i)
+        state.Add(scan.Transactions[i], {scan.Starts[i], scan.Commits[i]});
+    state.Add(added, {start, 0});
+    return state.Checkpoint();
+}
+
+// Whether the transaction appended at `start` carries a checkpoint: once the
+// journal has grown enough since the last one.
+bool CheckpointDue(const TJournalScan& scan, int64_t start)
+{
+    const int64_t since = scan.CheckpointAt >= 0 ? start - (scan.CheckpointAt + scan.CheckpointSize)
+                                                 : start - static_cast<int64_t>(JournalHeaderSize);
+    return since > std::max(CheckpointSpacing, scan.CheckpointSize);
+}
+
+// What is known once the transaction is in the journal at `start`.
+void Appended(TJournalScan& scan, TTransaction transaction, int64_t start, const TEncodedPlaces& places,
+              const std::optional<TJournalCheckpoint>& checkpoint)
+{
+    if (checkpoint) {
+        // The checkpoint holds everything before: only the transaction
+        // itself stays in memory.
+        scan.Base = *checkpoint;
+        scan.Base.Index.back() = {start, places.CommitAt};
+        scan.Transactions.clear();
+        scan.Starts.clear();
+        scan.Commits.clear();
+        scan.CheckpointAt = places.CheckpointAt;
+        scan.CheckpointSize = places.CheckpointSize;
+        scan.BaseLast = std::move(transaction);
+        return;
+    }
+    scan.Transactions.push_back(std::move(transaction));
+    scan.Starts.push_back(start);
+    scan.Commits.push_back(places.CommitAt);
+}
+
+}  // namespace
+
 TStatus TJournal::Append(TTransaction& transaction)
 {
     if (!Usable())
@@ -114,7 +276,7 @@ TStatus TJournal::Append(TTransaction& transaction)
         return TStatus::Failure(TReason::JournalUnusable, journalName + " has not been brought to the current version");
 
     TTransaction stamped = transaction;
-    stamped.Sequence = scan_.Transactions.empty() ? 1 : scan_.Transactions.back().Sequence + 1;
+    stamped.Sequence = Count() + 1;
     if (stamped.TimeMs == 0)
         stamped.TimeMs = NowMs();
     stamped.BaseOffset = baseOffset_;
@@ -123,7 +285,12 @@ TStatus TJournal::Append(TTransaction& transaction)
     const bool first = scan_.GoodEnd == 0;
     std::vector<uint8_t> bytes = first ? EncodeJournalHeader(fileSize_, baseOffset_) : std::vector<uint8_t>{};
     const int64_t start = first ? static_cast<int64_t>(bytes.size()) : scan_.GoodEnd;
-    const std::vector<uint8_t> encoded = EncodeTransaction(stamped);
+    std::optional<TJournalCheckpoint> checkpoint;
+    if (CheckpointDue(scan_, start))
+        checkpoint = StateWith(scan_, stamped, start);
+    TEncodedPlaces places;
+    const std::vector<uint8_t> encoded = EncodeTransaction(stamped, JournalVersion, start, scan_.CheckpointAt,
+                                                           checkpoint ? &*checkpoint : nullptr, &places);
     bytes.insert(bytes.end(), encoded.begin(), encoded.end());
     if (scan_.GoodEnd + static_cast<int64_t>(bytes.size()) > MaxJournalSize)
         return TStatus::Failure(TReason::JournalUnusable,
@@ -165,8 +332,7 @@ TStatus TJournal::Append(TTransaction& transaction)
     // The transaction is durable now; a failing close cannot take it back.
     file.Close();
 
-    scan_.Transactions.push_back(stamped);
-    scan_.Starts.push_back(start);
+    Appended(scan_, stamped, start, places, checkpoint);
     scan_.GoodEnd += static_cast<int64_t>(bytes.size());
     scan_.Size = scan_.GoodEnd;
     scan_.State = TJournalState::Clean;
@@ -196,15 +362,35 @@ TStatus TJournal::CutTo(int64_t size, const char* what)
     return TStatus::Success();
 }
 
+int64_t TJournal::LastStart() const
+{
+    return scan_.Transactions.empty() ? scan_.Base.Index.back().Start : scan_.Starts.back();
+}
+
+TStatus TJournal::Forget(int64_t start)
+{
+    if (scan_.Transactions.size() > 1 || (scan_.Transactions.size() == 1 && scan_.Base.Sequence == 0)) {
+        scan_.Transactions.pop_back();
+        scan_.Starts.pop_back();
+        scan_.Commits.pop_back();
+        scan_.GoodEnd = start;
+        return TStatus::Success();
+    }
+    // The checkpoint's own transaction, or the one after it: what was known
+    // before it is read again, as if the journal ended there (bounded as
+    // every open is).
+    return Load(start, false);
+}
+
 TStatus TJournal::DropLast()
 {
-    if (scan_.Transactions.empty() || !Usable())
+    if (Count() == 0 || !Usable())
         return TStatus::Failure("the change journal " + path_.string() + " has no change to take back");
-    if (TStatus cut = CutTo(scan_.Starts.back(), "taking back its last change"); !cut)
+    const int64_t start = LastStart();
+    if (TStatus cut = CutTo(start, "taking back its last change"); !cut)
         return cut;
-    scan_.GoodEnd = scan_.Starts.back();
-    scan_.Transactions.pop_back();
-    scan_.Starts.pop_back();
+    if (TStatus forgotten = Forget(start); !forgotten)
+        return forgotten;
     scan_.SetAside = 0;
     scan_.State = TJournalState::Clean;
     return TStatus::Success();
@@ -247,14 +433,28 @@ TStatus TJournal::Upgrade()
     if (scan_.Version == JournalVersion || scan_.State != TJournalState::Clean)
         return TStatus::Success();
     const std::string journalName = "the change journal " + path_.string();
+    // Read whole (an earlier version has no checkpoint): every transaction
+    // is in memory, and the last one gets the checkpoint of them all.
     std::vector<uint8_t> bytes = EncodeJournalHeader(fileSize_, baseOffset_);
-    for (const TTransaction& transaction : scan_.Transactions) {
-        const std::vector<uint8_t> encoded = EncodeTransaction(transaction);
+    TCheckpointBuilder state;
+    for (size_t i = 0; i < scan_.Transactions.size(); ++i) {
+        const TTransaction& transaction = scan_.Transactions[i];
+        const int64_t start = static_cast<int64_t>(bytes.size());
+        std::optional<TJournalCheckpoint> checkpoint;
+        if (i + 1 == scan_.Transactions.size()) {
+            state.Add(transaction, {start, 0});
+            checkpoint = state.Checkpoint();
+        }
+        TEncodedPlaces places;
+        const std::vector<uint8_t> encoded = EncodeTransaction(transaction, JournalVersion, start, -1,
+                                                               checkpoint ? &*checkpoint : nullptr, &places);
+        if (!checkpoint)
+            state.Add(transaction, {start, places.CommitAt});
         bytes.insert(bytes.end(), encoded.begin(), encoded.end());
     }
     if (TStatus written = WriteFileReplacing(path_, bytes); !written)
         return written.Within(journalName + " cannot be brought to the current version");
-    return Open(file_, fileSize_, baseOffset_, this);
+    return Load(-1, false);
 }
 
 TStatus TJournal::Refresh()
@@ -266,7 +466,7 @@ TStatus TJournal::Refresh()
     const bool sized = !PathIsTaken(path_) || IdentityOfPath(path_, &identity, &size).Ok();
     if (sized && size == scan_.Size)
         return TStatus::Success();
-    return Open(std::filesystem::path(file_), fileSize_, baseOffset_, this);
+    return Load(-1, false);
 }
 
 void TJournal::SetUnusable(TJournalState state, std::string problem)
@@ -279,10 +479,12 @@ void TJournal::SetUnusable(TJournalState state, std::string problem)
 
 void TJournal::ForgetLast()
 {
-    if (scan_.Transactions.empty())
+    if (Count() == 0)
         return;
-    scan_.Transactions.pop_back();
-    scan_.Starts.pop_back();
+    const int64_t size = scan_.Size;
+    if (TStatus forgotten = Forget(LastStart()); !forgotten)
+        SetUnusable(TJournalState::Unreadable, forgotten.Reason());
+    scan_.Size = size;  // the journal itself is as it was
 }
 
 TStatus TJournal::FinishTornCommit(bool write)
@@ -292,10 +494,16 @@ TStatus TJournal::FinishTornCommit(bool write)
     TTransaction transaction = *scan_.TornCommit;
     transaction.Entries = scan_.TornEntries;
     const int64_t start = scan_.GoodEnd;
-    const std::vector<uint8_t> bytes = EncodeTransaction(transaction);
+    // Without a checkpoint: the one the append may have carried would have
+    // to be written again byte for byte; the next one comes soon enough.
+    TEncodedPlaces places;
+    const std::vector<uint8_t> bytes =
+        EncodeTransaction(transaction, scan_.Version, start, scan_.CheckpointAt, nullptr, &places);
     if (write) {
-        // The units are written again as they are; only the commit's CRC is
-        // new. Cut short again, the journal reads as before.
+        // The units are written again as they are, then the commit; what
+        // lay after it (a checkpoint, the old commit) is cut off. Cut short
+        // again, the journal reads as before, or as a torn append after the
+        // finished change.
         const std::string journalName = "the change journal " + path_.string();
         TStatus status;
         TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
@@ -306,6 +514,8 @@ TStatus TJournal::FinishTornCommit(bool write)
             return TStatus::Failure(TReason::JournalUnusable, journalName + " was changed by another program");
         if (status)
             status = file.WriteAt(start, bytes);
+        if (status && now != start + static_cast<int64_t>(bytes.size()))
+            status = file.Truncate(start + static_cast<int64_t>(bytes.size()));
         if (status)
             status = file.Sync();
         if (!status)
@@ -315,6 +525,7 @@ TStatus TJournal::FinishTornCommit(bool write)
     EndTornTail(scan_);
     scan_.Transactions.push_back(std::move(transaction));
     scan_.Starts.push_back(start);
+    scan_.Commits.push_back(places.CommitAt);
     scan_.GoodEnd = start + static_cast<int64_t>(bytes.size());
     scan_.Size = scan_.GoodEnd;
     return TStatus::Success();

@@ -12,7 +12,7 @@
 // changed it.
 //
 // File layout, all numbers little-endian:
-//   header   "QUARNELJ", u32 version (2), u32 header size (36), i64 size of
+//   header   "QUARNELJ", u32 version (3), u32 header size (36), i64 size of
 //            the file it belongs to, i64 position of the executable in that
 //            file, u32 CRC-32 of the bytes before it
 //   records  one after another, each starting with a four-letter magic and
@@ -22,17 +22,54 @@
 //            i32 record id, u32 unit offset, u32 unit length (inside the
 //            executable), u32 piece count, and per piece: u32 offset in the
 //            executable, u32 length n, n old bytes, n new bytes; CRC
+//   checkpoint
+//            "QJCK", size, u64 transaction, then the state after that
+//            transaction: u32 count and the u64 numbers of the transactions
+//            in effect (Done), the same for those undone (Undone); u32 count
+//            n and per transaction 1..n the i64 positions of its first
+//            record and of its commit; u32 run count and per run u32 offset
+//            in the executable, u32 length n, n oldest bytes (before the
+//            first transaction that wrote them), n newest bytes (as the last
+//            one left them), in offset order, runs neither touching nor
+//            overlapping; CRC
 //   commit   "QJCM", size, u64 transaction, i64 time (ms since 1970), u8
 //            kind, i64 executable position, u32 unit count, u32 target
 //            count, the targets (u64 each: the transactions an undo or redo
 //            reverses); for an apply (kind 8) then u32 name count and per
-//            name u16 length n and n bytes of UTF-8; CRC
-// A transaction's units precede its commit; transactions are numbered 1,
-// 2, ... with no gap.
+//            name u16 length n and n bytes of UTF-8; then i64 position of the
+//            latest checkpoint at or before it (-1: none) and u32 a copy of
+//            the record's own size; CRC
+// A transaction is its units, at most one checkpoint, then its commit;
+// transactions are numbered 1, 2, ... with no gap. A checkpoint is written
+// with a transaction once the journal has grown since the last one by more
+// than max(CheckpointSpacing, the last checkpoint's size): at most about
+// twice the journal's bytes, and a bounded stretch after the last one.
 //
-// Version 1 journals (one record "QJEN" per change, no commit records) are
-// read as one committed transaction per record, and rewritten in version 2
-// before anything is appended.
+// Version 2 journals are the same without checkpoints and without the last
+// two fields of a commit. Version 1 journals (one record "QJEN" per change,
+// no commit records) are read as one committed transaction per record. Both
+// are read whole, and rewritten as version 3 (a new file renamed into place,
+// with a checkpoint in its last transaction) before anything is appended.
+//
+// How an open reads a version 3 journal. The fast way, whose every step
+// must hold: the header; the last 8 bytes, which end the last commit (its
+// size, its CRC); that commit (magic, size, CRC, fields); the checkpoint it
+// names (magic, CRC, its transaction's commit right after it, at the place
+// its own index gives); the checkpoint's transaction itself when nothing
+// follows it (it is the last, whose units the file decides on); then every
+// record from the end of the checkpoint's transaction to the journal's end,
+// read as the whole reading reads them, which must end cleanly in the last
+// commit. What the open knows then is the checkpoint's state with the
+// transactions after it (held in memory, with their units); an earlier
+// transaction is read from the journal when asked for, at the place the
+// index gives, its CRCs checked. Whoever opens the file then checks that it
+// holds the newest bytes of all that (but where the last transaction wrote,
+// which may be unfinished): what a whole reading checked against the file.
+// When any step fails (a journal of an earlier version, a torn or damaged
+// end, zeros, a checkpoint that does not read), and when the file does not
+// hold what the fast way found, the journal is read whole from its header,
+// record by record, as below; that reading also checks every checkpoint
+// against the records before it, and one that disagrees is damage.
 //
 // A journal that ends in an incomplete append (a crash while the last
 // transaction was being appended: units without their commit, a record cut
@@ -58,8 +95,9 @@
 // empty.
 //
 // The code: the records' layout and parsers (JournalFormat.h/.cpp), reading
-// a whole journal (JournalScan.cpp), the file operations (Journal.cpp), the
-// questions asked of the transactions (JournalModel.cpp).
+// a whole journal (JournalScan.cpp), the checkpoint and the fast open
+// (JournalCheckpoint.cpp), the file operations (Journal.cpp), the questions
+// asked of the transactions (JournalModel.cpp).
 
 #include "base/Status.h"
 #include "data/JournalEntry.h"
@@ -92,6 +130,36 @@ struct TExeRun {
     bool operator==(const TExeRun&) const = default;
 };
 
+// Which transactions are in effect and which were undone, from the journal
+// alone: Done ends with the transaction an undo would reverse next, Undone
+// with the one a redo would re-apply next. An undo moves its targets from
+// Done to Undone, a redo moves them back; any other transaction (a write, a
+// switch, an import, a revert) clears Undone. The first-open conversion is a
+// condition of editing the file, not an edit: it is never in either list.
+struct TUndoModel {
+    std::vector<uint64_t> Done, Undone;
+    uint64_t NextUndo() const { return Done.empty() ? 0 : Done.back(); }
+    uint64_t NextRedo() const { return Undone.empty() ? 0 : Undone.back(); }
+    bool operator==(const TUndoModel&) const = default;
+};
+
+// Where a transaction lies in its journal: its first record, its commit.
+struct TJournalSpan {
+    int64_t Start = 0, Commit = 0;
+    bool operator==(const TJournalSpan&) const = default;
+};
+
+// What a checkpoint holds: the state after transaction `Sequence`.
+struct TJournalCheckpoint {
+    uint64_t Sequence = 0;            // 0: no checkpoint (the state before the first transaction)
+    TUndoModel Model;                 // after it
+    std::vector<TJournalSpan> Index;  // of transactions 1..Sequence
+    // Every byte the transactions 1..Sequence wrote: as it was before the
+    // first of them, and as the last left it; the same runs in both.
+    std::vector<TExeRun> Oldest, Newest;
+    bool operator==(const TJournalCheckpoint&) const = default;
+};
+
 std::filesystem::path JournalPathFor(const std::filesystem::path& file);
 
 // CRC-32 (the one of zip and PNG), continued from `crc` over `bytes`.
@@ -99,18 +167,34 @@ uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc = 0);
 
 // ---- the bytes of a journal ----
 
-constexpr uint32_t JournalVersion = 2;
+constexpr uint32_t JournalVersion = 3;
 constexpr size_t JournalHeaderSize = 36;
 // No record this program writes is larger; a size field above it is damage.
 constexpr uint32_t MaxJournalRecordSize = 64u << 20;
 // A journal above this size is not read: no use of the program makes one so
 // large, and its transactions would not fit in memory.
 constexpr int64_t MaxJournalSize = int64_t{256} << 20;
+// A checkpoint is written once the journal has grown by more than this (or
+// by the last checkpoint's size, when that is more) since the last one.
+constexpr int64_t CheckpointSpacing = int64_t{256} << 10;
 
 std::vector<uint8_t> EncodeJournalHeader(int64_t fileSize, int64_t baseOffset, uint32_t version = JournalVersion);
-// The transaction as it is appended: its units, then its commit. It must be
-// well formed (see TJournal::Append).
-std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction);
+// The transaction as it is appended at `start` of a journal of `version`:
+// its units, the checkpoint when one is given, then its commit, which names
+// the latest checkpoint (`checkpointAt`, or the one given). The checkpoint
+// holds the state after the transaction; its index's last span (this
+// transaction's) is filled in here. The transaction must be well formed (see
+// TJournal::Append).
+// `places`, when given, receives where its checkpoint and commit lie.
+struct TEncodedPlaces {
+    int64_t CheckpointAt = -1, CheckpointSize = 0, CommitAt = 0;
+};
+std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction, uint32_t version = JournalVersion,
+                                       int64_t start = 0, int64_t checkpointAt = -1,
+                                       const TJournalCheckpoint* checkpoint = nullptr,
+                                       TEncodedPlaces* places = nullptr);
+// A checkpoint record alone.
+std::vector<uint8_t> EncodeCheckpoint(const TJournalCheckpoint& checkpoint);
 // A version 1 record, as earlier versions of the program appended one
 // change (one entry, at most one target); for tests and the fuzzer's seeds.
 std::vector<uint8_t> EncodeVersion1Entry(const TTransaction& change);
@@ -128,8 +212,21 @@ enum class TJournalState {
 struct TJournalScan {
     TJournalState State = TJournalState::Empty;
     uint32_t Version = JournalVersion;
-    std::vector<TTransaction> Transactions;  // committed, in order
-    std::vector<int64_t> Starts;             // where each of them starts in the journal
+    // The state after the checkpoint the open started from (Sequence 0 when
+    // it read the journal whole); then the committed transactions after it,
+    // in order, with where each starts and where its commit lies.
+    TJournalCheckpoint Base;
+    std::vector<TTransaction> Transactions;
+    std::vector<int64_t> Starts;
+    std::vector<int64_t> Commits;
+    // The latest checkpoint among the committed transactions (-1: none), and
+    // its size.
+    int64_t CheckpointAt = -1;
+    int64_t CheckpointSize = 0;
+    bool Fast = false;  // read from the last checkpoint, not whole
+    // Fast, with no transaction after the checkpoint: the checkpoint's own
+    // transaction, which is the last.
+    std::optional<TTransaction> BaseLast;
     int64_t GoodEnd = 0;                     // bytes of the header and the committed transactions
     int64_t SetAside = 0;                    // TornTail (or Empty after a torn header): bytes after GoodEnd
     std::vector<TJournalEntry> TornEntries;  // TornTail, DamageInTail: the whole units of the incomplete append
@@ -156,6 +253,18 @@ using TJournalSource = std::function<bool(int64_t pos, std::span<uint8_t> out)>;
 TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset);
 // The same over bytes in memory.
 TJournalScan ScanJournal(std::span<const uint8_t> bytes, int64_t fileSize, int64_t baseOffset);
+// The fast open of a version 3 journal (see above): true, and `scan` Clean
+// with its Base from the last checkpoint, when every step of it holds;
+// false when the journal must be read whole.
+bool ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                               TJournalScan* scan);
+// One transaction of a journal of `version`, at `span`, its records' CRCs
+// checked; false when it does not read as transaction `sequence`.
+bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
+                            uint64_t sequence, TTransaction* transaction);
+// Its commit alone (no units).
+bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
+                       uint64_t sequence, TTransaction* transaction);
 
 // ---- the journal of one file ----
 
@@ -170,7 +279,28 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     const TJournalScan& Scan() const { return scan_; }
-    const std::vector<TTransaction>& Transactions() const { return scan_.Transactions; }
+
+    // ---- the transactions ----
+    // How many committed transactions it holds; they are numbered 1 to that.
+    uint64_t Count() const { return scan_.Base.Sequence + scan_.Transactions.size(); }
+    // The last of them (held in memory), or nullptr.
+    const TTransaction* Last() const;
+    // Transaction `sequence`: from memory, or read from the journal at the
+    // place its index gives (its records' CRCs checked). Fails for a number
+    // it does not hold, or when the journal does not read there.
+    TStatus Read(uint64_t sequence, TTransaction* transaction) const;
+    // The same without its units (its commit alone: kind, time, targets).
+    TStatus ReadHead(uint64_t sequence, TTransaction* transaction) const;
+    // From the journal alone: which are in effect, which undone.
+    TUndoModel UndoModel() const;
+    // Every byte the transactions wrote, as it was before the first of them
+    // and as the last left it (OldestBytes, NewestBytes over all of them).
+    std::vector<TExeRun> Oldest() const;
+    std::vector<TExeRun> Newest() const;
+    // Reads it again from its header, whole (when what the fast open found
+    // does not stand in the file).
+    TStatus ReadWhole();
+
     // Empty or Clean: transactions may be appended.
     bool Usable() const;
     // Why it cannot be used, as a sentence naming the journal ("" when it can).
@@ -188,8 +318,9 @@ public:
     // Cuts off a torn tail (or damage in the tail that the file showed to be
     // a torn append), durably.
     TStatus CutTornTail();
-    // Rewrites a version 1 journal as version 2, in one step (a new file put
-    // in its place). Nothing to do for a version 2 journal.
+    // Rewrites a journal of an earlier version as the current one, in one
+    // step (a new file put in its place), with a checkpoint in its last
+    // transaction. Nothing to do for a journal of the current version.
     TStatus Upgrade();
     // Reads the journal again when its size is not the one read: another
     // instance of the program appended to it. Call it while holding the
@@ -213,7 +344,16 @@ public:
     TStatus FinishTornCommit(bool write);
 
 private:
+    // Reads the journal's first `limit` bytes (-1: all of it), the fast way
+    // unless `whole`.
+    TStatus Load(int64_t limit, bool whole);
+    TStatus ReadAs(uint64_t sequence, TTransaction* transaction, bool units) const;
     TStatus CutTo(int64_t size, const char* what);
+    // Where the last transaction starts.
+    int64_t LastStart() const;
+    // Takes the last transaction out of what is known, as if the journal
+    // ended before it.
+    TStatus Forget(int64_t start);
 
     std::filesystem::path file_, path_;
     int64_t fileSize_ = 0, baseOffset_ = 0;
@@ -231,18 +371,11 @@ enum class TRecovery { Applied, NotApplied, Partial, Foreign, Unreadable };
 using TFileReader = std::function<bool(int64_t pos, std::span<uint8_t> out)>;
 TRecovery ClassifyRecovery(const TTransaction& transaction, const TFileReader& read);
 
-// Which transactions are in effect and which were undone, from the journal
-// alone: Done ends with the transaction an undo would reverse next, Undone
-// with the one a redo would re-apply next. An undo moves its targets from
-// Done to Undone, a redo moves them back; any other transaction (a write, a
-// switch, an import, a revert) clears Undone. The first-open conversion is a
-// condition of editing the file, not an edit: it is never in either list.
-struct TUndoModel {
-    std::vector<uint64_t> Done, Undone;
-    uint64_t NextUndo() const { return Done.empty() ? 0 : Done.back(); }
-    uint64_t NextRedo() const { return Undone.empty() ? 0 : Undone.back(); }
-};
-TUndoModel BuildUndoModel(std::span<const TTransaction> transactions);
+// The undo model of the transactions (from `start`, the model before the
+// first of them).
+TUndoModel BuildUndoModel(std::span<const TTransaction> transactions, TUndoModel start = {});
+// One transaction more.
+void AddToUndoModel(TUndoModel& model, const TTransaction& transaction);
 
 const TTransaction* FindTransaction(std::span<const TTransaction> transactions, uint64_t sequence);
 

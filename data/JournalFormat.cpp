@@ -112,10 +112,64 @@ bool ReadCommitFields(TReader& in, TTransaction* transaction, uint32_t* units)
 
 }  // namespace
 
-bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uint32_t* units)
+bool ParseCommit(std::span<const uint8_t> record, uint32_t version, TTransaction* transaction, uint32_t* units,
+                 int64_t* checkpointAt)
 {
     TReader in(Body(record));
-    return ReadCommitFields(in, transaction, units) && in.Left() == 0;
+    *checkpointAt = -1;
+    if (!ReadCommitFields(in, transaction, units))
+        return false;
+    if (version < 3)
+        return in.Left() == 0;
+    uint32_t ownSize = 0;
+    return in.I64(checkpointAt) && in.U32(&ownSize) && in.Left() == 0 && ownSize == record.size() &&
+           *checkpointAt >= -1;
+}
+
+bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkpoint)
+{
+    TReader in(Body(record));
+    auto numbers = [&in](std::vector<uint64_t>* out) {
+        uint32_t count = 0;
+        if (!in.U32(&count) || in.Left() / 8 < count)
+            return false;
+        out->resize(count);
+        for (uint64_t& n : *out)
+            in.U64(&n);
+        return true;
+    };
+    uint32_t spans = 0, runs = 0;
+    if (!in.U64(&checkpoint->Sequence) || checkpoint->Sequence == 0 || !numbers(&checkpoint->Model.Done) ||
+        !numbers(&checkpoint->Model.Undone) || !in.U32(&spans) || spans != checkpoint->Sequence ||
+        in.Left() / 16 < spans)
+        return false;
+    checkpoint->Index.resize(spans);
+    int64_t last = 0;
+    for (TJournalSpan& span : checkpoint->Index) {
+        in.I64(&span.Start);
+        in.I64(&span.Commit);
+        // In journal order, each inside the one before's end.
+        if (span.Start < static_cast<int64_t>(JournalHeaderSize) || span.Start <= last || span.Commit <= span.Start)
+            return false;
+        last = span.Commit;
+    }
+    if (!in.U32(&runs) || in.Left() / 8 < runs)
+        return false;
+    checkpoint->Oldest.clear();
+    checkpoint->Newest.clear();
+    uint64_t end = 0;
+    for (uint32_t r = 0; r < runs; ++r) {
+        TExeRun oldest, newest;
+        uint32_t length = 0;
+        if (!in.U32(&oldest.ExeOffset) || !in.U32(&length) || length == 0 || in.Left() / 2 < length ||
+            (r > 0 && oldest.ExeOffset <= end) || !in.Bytes(length, &oldest.Bytes) || !in.Bytes(length, &newest.Bytes))
+            return false;
+        newest.ExeOffset = oldest.ExeOffset;
+        end = uint64_t{oldest.ExeOffset} + length;
+        checkpoint->Oldest.push_back(std::move(oldest));
+        checkpoint->Newest.push_back(std::move(newest));
+    }
+    return in.Left() == 0;
 }
 
 // A version 1 record: one change, read as a transaction of one unit.
@@ -166,7 +220,7 @@ bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std:
     return true;
 }
 
-bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction)
+bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, TTransaction* transaction)
 {
     if (!StartsWith(bytes, CommitMagic) || bytes.size() < RecordHeadSize)
         return false;
@@ -175,10 +229,74 @@ bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction)
         return false;  // not a commit cut in its CRC
     TReader in(bytes.subspan(RecordHeadSize, declared - 4 - RecordHeadSize));
     uint32_t units = 0;
-    if (!ReadCommitFields(in, transaction, &units) || in.Left() != 0)
+    if (!ReadCommitFields(in, transaction, &units))
+        return false;
+    int64_t checkpointAt = 0;
+    uint32_t ownSize = 0;
+    if (version >= 3 && (!in.I64(&checkpointAt) || !in.U32(&ownSize) || ownSize != declared))
+        return false;
+    if (in.Left() != 0)
         return false;
     transaction->Entries.assign(units, TJournalEntry{});
     return true;
+}
+
+TCheckpointBuilder::TCheckpointBuilder(const TJournalCheckpoint& base)
+    : sequence_(base.Sequence), model_(base.Model), index_(base.Index)
+{
+    for (const TExeRun& run : base.Oldest)
+        oldest_.Put(run.ExeOffset, run.Bytes);
+    for (const TExeRun& run : base.Newest)
+        newest_.Put(run.ExeOffset, run.Bytes);
+}
+
+void TCheckpointBuilder::Add(const TTransaction& transaction, TJournalSpan span)
+{
+    sequence_ = transaction.Sequence;
+    AddToUndoModel(model_, transaction);
+    index_.push_back(span);
+    for (const TJournalEntry& entry : transaction.Entries)
+        for (const TJournalPiece& piece : entry.Pieces) {
+            oldest_.PutUnder(piece.ExeOffset, piece.Old);
+            newest_.Put(piece.ExeOffset, piece.New);
+        }
+}
+
+namespace {
+
+std::vector<TExeRun> ExeRunsOf(const TByteRuns& runs)
+{
+    std::vector<TExeRun> out;
+    out.reserve(runs.Runs().size());
+    for (const auto& [pos, bytes] : runs.Runs())
+        out.push_back({static_cast<uint32_t>(pos), bytes});
+    return out;
+}
+
+bool SameRuns(const TByteRuns& runs, const std::vector<TExeRun>& list)
+{
+    if (runs.Runs().size() != list.size())
+        return false;
+    size_t i = 0;
+    for (const auto& [pos, bytes] : runs.Runs()) {
+        if (list[i].ExeOffset != pos || list[i].Bytes != bytes)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+TJournalCheckpoint TCheckpointBuilder::Checkpoint() const
+{
+    return {sequence_, model_, index_, ExeRunsOf(oldest_), ExeRunsOf(newest_)};
+}
+
+bool TCheckpointBuilder::Matches(const TJournalCheckpoint& checkpoint) const
+{
+    return checkpoint.Sequence == sequence_ && checkpoint.Model == model_ && checkpoint.Index == index_ &&
+           SameRuns(oldest_, checkpoint.Oldest) && SameRuns(newest_, checkpoint.Newest);
 }
 
 std::string Malformed(const TTransaction& transaction)
@@ -189,7 +307,7 @@ std::string Malformed(const TTransaction& transaction)
         return "the change changes no bytes";
     if (Reverses(transaction.Kind) == transaction.Targets.empty())
         return "only an undo or a redo names the changes it reverses";
-    if (CommitFixedSize + 8 * transaction.Targets.size() > MaxJournalRecordSize)
+    if (CommitFixedSize + CommitTrailerSize + 8 * transaction.Targets.size() > MaxJournalRecordSize)
         return "the change reverses too many changes for the journal";
     if (!transaction.Mods.empty() && transaction.Kind != TChangeKind::Apply)
         return "only an apply names the patches it takes in";
@@ -224,8 +342,8 @@ using namespace journalformat;
 
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc)
 {
-    // Eight tables: eight bytes a step (the journal is read whole at every
-    // open, and checked record by record).
+    // Eight tables: eight bytes a step (a journal read whole is checked
+    // record by record).
     static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
         std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t n = 0; n < 256; ++n) {
@@ -265,20 +383,75 @@ std::vector<uint8_t> EncodeJournalHeader(int64_t fileSize, int64_t baseOffset, u
     return std::move(out.Out());
 }
 
-std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction)
+namespace {
+
+void PutCheckpoint(TWriter& out, const TJournalCheckpoint& checkpoint)
+{
+    const size_t start = out.BeginRecord(CheckpointMagic);
+    out.U64(checkpoint.Sequence);
+    for (const std::vector<uint64_t>* list : {&checkpoint.Model.Done, &checkpoint.Model.Undone}) {
+        out.U32(static_cast<uint32_t>(list->size()));
+        for (uint64_t n : *list)
+            out.U64(n);
+    }
+    out.U32(static_cast<uint32_t>(checkpoint.Index.size()));
+    for (const TJournalSpan& span : checkpoint.Index) {
+        out.U64(static_cast<uint64_t>(span.Start));
+        out.U64(static_cast<uint64_t>(span.Commit));
+    }
+    out.U32(static_cast<uint32_t>(checkpoint.Newest.size()));
+    for (size_t r = 0; r < checkpoint.Newest.size(); ++r) {
+        out.U32(checkpoint.Newest[r].ExeOffset);
+        out.U32(static_cast<uint32_t>(checkpoint.Newest[r].Bytes.size()));
+        out.Bytes(checkpoint.Oldest[r].Bytes);
+        out.Bytes(checkpoint.Newest[r].Bytes);
+    }
+    out.EndRecord(start);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeCheckpoint(const TJournalCheckpoint& checkpoint)
+{
+    TWriter out;
+    PutCheckpoint(out, checkpoint);
+    return std::move(out.Out());
+}
+
+std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction, uint32_t version, int64_t start,
+                                       int64_t checkpointAt, const TJournalCheckpoint* checkpoint,
+                                       TEncodedPlaces* places)
 {
     TWriter out;
     for (const TJournalEntry& entry : transaction.Entries) {
-        const size_t start = out.BeginRecord(UnitMagic);
+        const size_t unit = out.BeginRecord(UnitMagic);
         out.U64(transaction.Sequence);
         PutKey(out, entry.Key);
         out.U32(static_cast<uint32_t>(entry.RecordId));
         out.U32(entry.UnitOffset);
         out.U32(entry.UnitLength);
         PutPieces(out, entry.Pieces);
-        out.EndRecord(start);
+        out.EndRecord(unit);
     }
-    const size_t start = out.BeginRecord(CommitMagic);
+    if (checkpoint && version >= 3) {
+        // Its size does not depend on the positions in it: measured first,
+        // then written with this transaction's commit where it will lie.
+        TJournalCheckpoint filled = *checkpoint;
+        if (filled.Index.empty())
+            filled.Index.emplace_back();
+        filled.Index.back().Start = start;
+        checkpointAt = start + static_cast<int64_t>(out.Size());
+        const int64_t checkpointSize = static_cast<int64_t>(EncodeCheckpoint(filled).size());
+        filled.Index.back().Commit = checkpointAt + checkpointSize;
+        PutCheckpoint(out, filled);
+        if (places) {
+            places->CheckpointAt = checkpointAt;
+            places->CheckpointSize = checkpointSize;
+        }
+    }
+    if (places)
+        places->CommitAt = start + static_cast<int64_t>(out.Size());
+    const size_t commit = out.BeginRecord(CommitMagic);
     out.U64(transaction.Sequence);
     out.U64(static_cast<uint64_t>(transaction.TimeMs));
     out.U8(static_cast<uint8_t>(transaction.Kind));
@@ -295,7 +468,11 @@ std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction)
             out.Bytes(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
         }
     }
-    out.EndRecord(start);
+    if (version >= 3) {
+        out.U64(static_cast<uint64_t>(checkpointAt));
+        out.U32(static_cast<uint32_t>(out.Size() - commit + 8));  // with itself and the CRC
+    }
+    out.EndRecord(commit);
     return std::move(out.Out());
 }
 

@@ -6,6 +6,7 @@
 // (JournalFormat.cpp) and the reader of a whole journal (JournalScan.cpp);
 // nothing outside the journal's code includes it.
 
+#include "data/ByteRuns.h"
 #include "data/Journal.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace journalformat {
 constexpr std::array<uint8_t, 8> HeaderMagic = {'Q', 'U', 'A', 'R', 'N', 'E', 'L', 'J'};
 constexpr std::array<uint8_t, 4> UnitMagic = {'Q', 'J', 'U', 'N'};
 constexpr std::array<uint8_t, 4> CommitMagic = {'Q', 'J', 'C', 'M'};
+constexpr std::array<uint8_t, 4> CheckpointMagic = {'Q', 'J', 'C', 'K'};
 constexpr std::array<uint8_t, 4> Version1Magic = {'Q', 'J', 'E', 'N'};
 
 // A unit record without key and pieces: magic, size, transaction, key
@@ -29,6 +31,11 @@ constexpr size_t UnitFixedSize = 4 + 4 + 8 + 1 + 4 + 4 + 4 + 4 + 4;
 // A commit without targets: magic, size, transaction, time, kind, executable
 // position, unit count, target count, CRC.
 constexpr size_t CommitFixedSize = 4 + 4 + 8 + 8 + 1 + 8 + 4 + 4 + 4;
+// What a version 3 commit adds before its CRC: the latest checkpoint's
+// position and a copy of the record's size.
+constexpr size_t CommitTrailerSize = 8 + 4;
+// A checkpoint without lists: magic, size, transaction, four counts, CRC.
+constexpr size_t CheckpointFixedSize = 4 + 4 + 8 + 4 + 4 + 4 + 4 + 4;
 constexpr size_t PieceFixedSize = 4 + 4;
 constexpr size_t RecordHeadSize = 8;  // magic and size
 
@@ -154,7 +161,13 @@ inline std::span<const uint8_t> Body(std::span<const uint8_t> record) { return r
 bool CrcHolds(std::span<const uint8_t> record);
 
 bool ParseUnit(std::span<const uint8_t> record, uint64_t* transaction, TJournalEntry* entry);
-bool ParseCommit(std::span<const uint8_t> record, TTransaction* transaction, uint32_t* units);
+// A commit of a journal of `version`; *checkpointAt receives the latest
+// checkpoint it names (-1 for none, and always for earlier versions).
+bool ParseCommit(std::span<const uint8_t> record, uint32_t version, TTransaction* transaction, uint32_t* units,
+                 int64_t* checkpointAt);
+// A checkpoint: its fields, and that its runs are in order, apart, and of
+// the executable.
+bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkpoint);
 // A version 1 record: one change, read as a transaction of one unit.
 bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
 
@@ -167,7 +180,26 @@ bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std:
 // A commit record whose CRC is cut short (`bytes` from the record to the
 // journal's end): its fields, when all of them are there. Its Entries get
 // as many empty units as it counts.
-bool ParseTornCommit(std::span<const uint8_t> bytes, TTransaction* transaction);
+bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, TTransaction* transaction);
+
+// The state after each transaction, built up one transaction at a time from
+// a checkpoint's (or from nothing): what a checkpoint of it would hold.
+class TCheckpointBuilder {
+public:
+    explicit TCheckpointBuilder(const TJournalCheckpoint& base = {});
+    void Add(const TTransaction& transaction, TJournalSpan span);
+    uint64_t Sequence() const { return sequence_; }
+    const TUndoModel& Model() const { return model_; }
+    TJournalCheckpoint Checkpoint() const;
+    // Whether `checkpoint` holds exactly this state.
+    bool Matches(const TJournalCheckpoint& checkpoint) const;
+
+private:
+    uint64_t sequence_ = 0;
+    TUndoModel model_;
+    std::vector<TJournalSpan> index_;
+    TByteRuns oldest_, newest_;
+};
 
 // Why a transaction cannot be appended, or "" when it can.
 std::string Malformed(const TTransaction& transaction);

@@ -44,9 +44,8 @@ TRecovery ClassifyRecovery(const TTransaction& transaction, const TFileReader& r
     return allOld ? TRecovery::NotApplied : TRecovery::Partial;
 }
 
-TUndoModel BuildUndoModel(std::span<const TTransaction> transactions)
+void AddToUndoModel(TUndoModel& model, const TTransaction& transaction)
 {
-    TUndoModel model;
     auto take = [](std::vector<uint64_t>& from, uint64_t sequence) {
         auto at = std::find(from.rbegin(), from.rend(), sequence);
         if (at == from.rend())
@@ -54,26 +53,30 @@ TUndoModel BuildUndoModel(std::span<const TTransaction> transactions)
         from.erase(std::next(at).base());
         return true;
     };
-    for (const TTransaction& transaction : transactions) {
-        switch (transaction.Kind) {
-        case TChangeKind::Conversion: break;
-        case TChangeKind::Undo:
-            for (uint64_t target : transaction.Targets)
-                if (take(model.Done, target))
-                    model.Undone.push_back(target);
-            break;
-        case TChangeKind::Redo:
-            for (uint64_t target : transaction.Targets)
-                if (take(model.Undone, target))
-                    model.Done.push_back(target);
-            break;
-        default:
-            model.Done.push_back(transaction.Sequence);
-            model.Undone.clear();
-            break;
-        }
+    switch (transaction.Kind) {
+    case TChangeKind::Conversion: break;
+    case TChangeKind::Undo:
+        for (uint64_t target : transaction.Targets)
+            if (take(model.Done, target))
+                model.Undone.push_back(target);
+        break;
+    case TChangeKind::Redo:
+        for (uint64_t target : transaction.Targets)
+            if (take(model.Undone, target))
+                model.Done.push_back(target);
+        break;
+    default:
+        model.Done.push_back(transaction.Sequence);
+        model.Undone.clear();
+        break;
     }
-    return model;
+}
+
+TUndoModel BuildUndoModel(std::span<const TTransaction> transactions, TUndoModel start)
+{
+    for (const TTransaction& transaction : transactions)
+        AddToUndoModel(start, transaction);
+    return start;
 }
 
 const TTransaction* FindTransaction(std::span<const TTransaction> transactions, uint64_t sequence)

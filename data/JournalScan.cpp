@@ -5,6 +5,7 @@
 #include "data/JournalFormat.h"
 
 #include <memory>
+#include <optional>
 
 using namespace journalformat;
 
@@ -204,7 +205,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
     if (!StartsWith(header, HeaderMagic) || Crc32(header.first(JournalHeaderSize - 4)) != crc ||
         headerSize != JournalHeaderSize)
         return unreadable("it is not a journal of this program");
-    if (version != 1 && version != JournalVersion)
+    if (version < 1 || version > JournalVersion)
         return unreadable("it was written by a later version of the program (journal version " +
                           std::to_string(version) + ")");
     scan.Version = version;
@@ -222,6 +223,13 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
     uint64_t next = 1;  // the number of the next transaction
     std::vector<TJournalEntry> pending;
     int64_t pendingStart = pos;
+    // Version 3: the checkpoint among the pending units, and the state the
+    // records so far make, which every checkpoint must hold.
+    std::optional<TJournalCheckpoint> pendingCheckpoint;
+    int64_t pendingCheckpointAt = -1, pendingCheckpointSize = 0;
+    std::optional<TCheckpointBuilder> state;
+    if (version >= 3)
+        state.emplace();
     auto damaged = [&](std::string problem) {
         scan.State = TJournalState::Damaged;
         scan.DamagedAt = pos;
@@ -292,13 +300,16 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
                               pieces.Get(at, static_cast<size_t>(std::min<int64_t>(3, size - at)), &rest) &&
                               StartsWith(rest, CommitLead);
         // The commit's kind follows its magic, size, number and time.
+        // (A checkpoint begins the same way, after every unit too.)
         constexpr int64_t KindAt = 4 + 4 + 8 + 8;
-        if (scan.TornUnitsWhole && size - at > KindAt && pieces.Get(at + KindAt, 1, &rest) && IsKind(rest[0]))
+        const bool commitBegun = scan.TornUnitsWhole && size - at >= 4 && pieces.Get(at, 4, &rest) &&
+                                 StartsWith(rest, CommitMagic);
+        if (commitBegun && size - at > KindAt && pieces.Get(at + KindAt, 1, &rest) && IsKind(rest[0]))
             scan.TornKind = static_cast<TChangeKind>(rest[0]);
         // Cut only in its CRC: every field is there.
-        if (scan.TornUnitsWhole && pieces.Get(at, static_cast<size_t>(size - at), &rest)) {
+        if (commitBegun && pieces.Get(at, static_cast<size_t>(size - at), &rest)) {
             TTransaction commit;
-            if (ParseTornCommit(rest, &commit) && commit.Sequence == next &&
+            if (ParseTornCommit(rest, version, &commit) && commit.Sequence == next &&
                 Reverses(commit.Kind) != commit.Targets.empty() && commit.Entries.size() == pending.size())
                 scan.TornCommit = std::move(commit);
         }
@@ -313,12 +324,14 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         if (!pieces.Get(pos, static_cast<size_t>(std::min<int64_t>(left, RecordHeadSize)), &head))
             return readError();
         const bool known = version == 1 ? StartsWith(head, Version1Magic)
-                                        : StartsWith(head, UnitMagic) || StartsWith(head, CommitMagic);
+                                        : StartsWith(head, UnitMagic) || StartsWith(head, CommitMagic) ||
+                                              (version >= 3 && StartsWith(head, CheckpointMagic));
         if (left < static_cast<int64_t>(RecordHeadSize) || !known) {
             const std::span<const uint8_t> start = head.first(std::min(head.size(), UnitMagic.size()));
             const bool magicCut =
                 left < 4 && (version == 1 ? PrefixOf(start, Version1Magic)
-                                          : PrefixOf(start, UnitMagic) || PrefixOf(start, CommitMagic));
+                                          : PrefixOf(start, UnitMagic) || PrefixOf(start, CommitMagic) ||
+                                                (version >= 3 && PrefixOf(start, CheckpointMagic)));
             if (magicCut || (left < static_cast<int64_t>(RecordHeadSize) && known) ||
                 ZerosToTheEnd(pieces, pos, &readFailed))
                 return torn(pos);
@@ -340,6 +353,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
             if (!ParseVersion1(record, &change) || change.Sequence != next)
                 return damaged("a change is out of order or does not read");
             scan.Starts.push_back(pos);
+            scan.Commits.push_back(pos);
             scan.Transactions.push_back(std::move(change));
             pos += declared;
             scan.GoodEnd = pos;
@@ -353,27 +367,58 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
                 return damaged("a unit is out of order or does not read");
             if (pending.empty())
                 pendingStart = pos;
+            if (pendingCheckpoint)
+                return damaged("a unit follows the checkpoint of its change");
             pending.push_back(std::move(entry));
+            pos += declared;
+            continue;
+        }
+        if (StartsWith(record, CheckpointMagic)) {
+            TJournalCheckpoint checkpoint;
+            if (!ParseCheckpoint(record, &checkpoint) || checkpoint.Sequence != next || pending.empty() ||
+                pendingCheckpoint)
+                return damaged("a checkpoint is out of order or does not read");
+            pendingCheckpoint = std::move(checkpoint);
+            pendingCheckpointAt = pos;
+            pendingCheckpointSize = declared;
             pos += declared;
             continue;
         }
         TTransaction committed;
         uint32_t units = 0;
-        if (!ParseCommit(record, &committed, &units) || committed.Sequence != next || pending.empty() ||
-            units != pending.size() || Reverses(committed.Kind) == committed.Targets.empty())
+        int64_t checkpointAt = -1;
+        if (!ParseCommit(record, version, &committed, &units, &checkpointAt) || committed.Sequence != next ||
+            pending.empty() || units != pending.size() || Reverses(committed.Kind) == committed.Targets.empty())
             return damaged("a commit does not match the units before it");
+        if (checkpointAt != (pendingCheckpoint ? pendingCheckpointAt : scan.CheckpointAt))
+            return damaged("a commit does not name the latest checkpoint");
         committed.Entries = std::move(pending);
         pending.clear();
+        if (state) {
+            state->Add(committed, {pendingStart, pos});
+            if (pendingCheckpoint && !state->Matches(*pendingCheckpoint)) {
+                pos = pendingCheckpointAt;
+                return damaged("a checkpoint does not agree with the changes before it");
+            }
+        }
+        if (pendingCheckpoint) {
+            scan.CheckpointAt = pendingCheckpointAt;
+            scan.CheckpointSize = pendingCheckpointSize;
+            pendingCheckpoint.reset();
+        }
         scan.Starts.push_back(pendingStart);
+        scan.Commits.push_back(pos);
         scan.Transactions.push_back(std::move(committed));
         pos += declared;
         scan.GoodEnd = pos;
         ++next;
     }
     if (!pending.empty()) {
-        // Units without their commit: the append stopped before it.
+        // Units without their commit: the append stopped before it (after
+        // its checkpoint, which follows every unit, all of them are known).
         scan.State = TJournalState::TornTail;
         scan.SetAside = size - scan.GoodEnd;
+        scan.TornUnitsWhole = pendingCheckpoint.has_value();
         scan.TornEntries = std::move(pending);
         return scan;
     }

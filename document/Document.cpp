@@ -104,15 +104,29 @@ void TDocument::Abandon() { store_->Abandon(); }
 
 // ---- history ----
 
-TUndoModel TDocument::UndoState() const { return BuildUndoModel(Transactions()); }
+TUndoModel TDocument::UndoState() const { return Journal().UndoModel(); }
 
-uint64_t TDocument::TransactionCount() const { return Transactions().size(); }
+uint64_t TDocument::TransactionCount() const { return Journal().Count(); }
 
 std::optional<TTransaction> TDocument::Transaction(uint64_t sequence) const
 {
-    if (const TTransaction* found = FindTransaction(Transactions(), sequence))
-        return *found;
-    return std::nullopt;
+    TTransaction transaction;
+    if (!Journal().Read(sequence, &transaction))
+        return std::nullopt;
+    return transaction;
+}
+
+const std::vector<TTransaction>& TDocument::Transactions() const
+{
+    const std::pair<uint64_t, int64_t> now{Journal().Count(), Journal().Scan().Size};
+    if (allReadAt_ != now) {
+        allTransactions_.clear();
+        for (uint64_t sequence = 1; sequence <= now.first; ++sequence)
+            if (std::optional<TTransaction> transaction = Transaction(sequence))
+                allTransactions_.push_back(std::move(*transaction));
+        allReadAt_ = now;
+    }
+    return allTransactions_;
 }
 
 namespace {
@@ -121,8 +135,8 @@ namespace {
 // hold, and the latest transaction after `after` that wrote it.
 struct TMismatch {
     bool Found = false;
-    const TTransaction* Writer = nullptr;
-    const TJournalEntry* Unit = nullptr;
+    std::optional<TTransaction> Writer;
+    TJournalEntry Unit;
 };
 
 TMismatch FindMismatch(TFileStore& store, const std::vector<TExeRun>& expected, uint64_t after, TStatus* status)
@@ -137,42 +151,48 @@ TMismatch FindMismatch(TFileStore& store, const std::vector<TExeRun>& expected, 
             if (held[r][i] == expected[r].Bytes[i])
                 continue;
             mismatch.Found = true;
+            // Newest first, read only as far as the writer.
             const uint64_t at = expected[r].ExeOffset + i;
-            const std::vector<TTransaction>& transactions = store.Journal().Transactions();
-            for (auto t = transactions.rbegin(); t != transactions.rend() && t->Sequence > after; ++t)
-                if (const TJournalEntry* unit = UnitAt(*t, at)) {
-                    mismatch.Writer = &*t;
-                    mismatch.Unit = unit;
+            const TJournal& journal = store.Journal();
+            TTransaction t;
+            for (uint64_t sequence = journal.Count(); sequence > after; --sequence) {
+                if (!journal.Read(sequence, &t))
+                    continue;
+                if (const TJournalEntry* unit = UnitAt(t, at)) {
+                    mismatch.Unit = *unit;
+                    mismatch.Writer = std::move(t);
                     break;
                 }
+            }
             break;
         }
     return mismatch;
 }
 
-// The last time a transaction was applied: itself, or its latest redo.
-uint64_t LastApplied(std::span<const TTransaction> transactions, uint64_t sequence)
+// The last time a transaction was applied: itself, or its latest redo
+// (looked for newest first, in the commits alone).
+uint64_t LastApplied(const TJournal& journal, uint64_t sequence)
 {
-    uint64_t last = sequence;
-    for (const TTransaction& t : transactions)
-        if (t.Sequence > sequence && t.Kind == TChangeKind::Redo && Holds(t.Targets, sequence))
-            last = t.Sequence;
-    return last;
+    TTransaction t;
+    for (uint64_t later = journal.Count(); later > sequence; --later)
+        if (journal.ReadHead(later, &t) && t.Kind == TChangeKind::Redo && Holds(t.Targets, sequence))
+            return later;
+    return sequence;
 }
 
 }  // namespace
 
 std::optional<TDocument::TLaterChange> TDocument::LaterChange(uint64_t sequence) const
 {
-    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    const std::optional<TTransaction> target = Transaction(sequence);
     if (!target)
         return std::nullopt;
     TStatus status;
     const TMismatch mismatch =
-        FindMismatch(*store_, NewestBytes(target->Entries), LastApplied(Transactions(), sequence), &status);
+        FindMismatch(*store_, NewestBytes(target->Entries), LastApplied(Journal(), sequence), &status);
     if (!status || !mismatch.Writer)
         return std::nullopt;
-    return TLaterChange{mismatch.Writer->Sequence, *mismatch.Unit};
+    return TLaterChange{mismatch.Writer->Sequence, mismatch.Unit};
 }
 
 TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
@@ -182,7 +202,7 @@ TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
     const std::vector<TExeRun> expected = undo ? NewestBytes(target.Entries) : OldestBytes(target.Entries);
     TStatus status;
     const TMismatch mismatch =
-        FindMismatch(*store_, expected, undo ? LastApplied(Transactions(), target.Sequence) : 0, &status);
+        FindMismatch(*store_, expected, undo ? LastApplied(Journal(), target.Sequence) : 0, &status);
     if (!status)
         return status;
     if (mismatch.Found) {
@@ -190,7 +210,7 @@ TStatus TDocument::StageReversal(const TTransaction& target, bool undo)
         if (mismatch.Writer)
             return TStatus::Refusal(undo ? TRefusal::UndoOverlapped : TRefusal::RedoOverlapped,
                                     Named(target) + " cannot be " + what + " on its own: change " +
-                                        std::to_string(mismatch.Writer->Sequence) + " (" + ChangeName(*mismatch.Unit) +
+                                        std::to_string(mismatch.Writer->Sequence) + " (" + ChangeName(mismatch.Unit) +
                                         ") changed the same bytes since",
                                     target.Sequence, mismatch.Writer->Sequence);
         return TStatus::Failure(
@@ -213,7 +233,7 @@ TStatus TDocument::Undo(uint64_t sequence, uint64_t* undone)
             return TStatus::Refusal(TRefusal::NothingToUndo, "there is no change to undo");
         sequence = model.Done.back();
     }
-    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    const std::optional<TTransaction> target = Transaction(sequence);
     if (target && target->Kind == TChangeKind::Conversion)
         return TStatus::Refusal(TRefusal::ConversionIsNoEdit,
                                 "the first-open conversion is a condition of editing the file, not an edit; "
@@ -224,10 +244,9 @@ TStatus TDocument::Undo(uint64_t sequence, uint64_t* undone)
             TRefusal::NotInEffect,
             (target ? Named(*target) : "change " + std::to_string(sequence)) + " is not in effect and cannot be undone",
             sequence);
-    const TTransaction copy = *target;  // the journal's list grows on commit
     if (TStatus begun = store_->Begin(TChangeKind::Undo, {sequence}); !begun)
         return begun;
-    if (TStatus staged = StageReversal(copy, true); !staged) {
+    if (TStatus staged = StageReversal(*target, true); !staged) {
         Abandon();
         return staged;
     }
@@ -249,8 +268,14 @@ TStatus TDocument::UndoBackTo(uint64_t sequence, std::vector<uint64_t>* undone)
                                 sequence);
     std::vector<uint64_t> targets(model.Done.rbegin(), std::make_reverse_iterator(at));
     std::vector<TTransaction> reversed;
-    for (uint64_t target : targets)
-        reversed.push_back(*FindTransaction(Transactions(), target));
+    for (uint64_t target : targets) {
+        std::optional<TTransaction> read = Transaction(target);
+        if (!read)
+            return TStatus::Failure(TReason::JournalUnusable, "the change journal " + Journal().Path().string() +
+                                                                  " does not read where change " +
+                                                                  std::to_string(target) + " lies");
+        reversed.push_back(std::move(*read));
+    }
     if (TStatus begun = store_->Begin(TChangeKind::Undo, targets); !begun)
         return begun;
     for (const TTransaction& target : reversed)
@@ -274,16 +299,15 @@ TStatus TDocument::Redo(uint64_t sequence, uint64_t* redone)
             return TStatus::Refusal(TRefusal::NothingToRedo, "there is no change to redo");
         sequence = model.Undone.back();
     }
-    const TTransaction* target = FindTransaction(Transactions(), sequence);
+    const std::optional<TTransaction> target = Transaction(sequence);
     if (!target || !Holds(model.Undone, sequence))
         return TStatus::Refusal(
             TRefusal::NotUndone,
             (target ? Named(*target) : "change " + std::to_string(sequence)) + " was not undone and cannot be redone",
             sequence);
-    const TTransaction copy = *target;
     if (TStatus begun = store_->Begin(TChangeKind::Redo, {sequence}); !begun)
         return begun;
-    if (TStatus staged = StageReversal(copy, false); !staged) {
+    if (TStatus staged = StageReversal(*target, false); !staged) {
         Abandon();
         return staged;
     }
@@ -297,7 +321,7 @@ TStatus TDocument::RevertAll(const TProgress& progress)
 {
     if (TStatus writable = Writable(); !writable)
         return writable;
-    const std::vector<TExeRun> oldest = OldestBytes(Transactions());
+    const std::vector<TExeRun> oldest = Journal().Oldest();
     std::vector<std::vector<uint8_t>> held;
     if (TStatus read = store_->ReadCurrent(oldest, &held); !read)
         return read.Within("reading the file before putting back its original bytes failed");
@@ -456,7 +480,7 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     const int64_t base = BaseOffset();
     const int64_t start = scope == TPatchScope::WholeFile ? 0 : base;
     const int64_t size = scope == TPatchScope::WholeFile ? fileSize : ExecutableSize;
-    const std::vector<TExeRun> oldest = OldestBytes(Transactions());
+    const std::vector<TExeRun> oldest = Journal().Oldest();
     const std::vector<TExeRun>& settled = store_->SettledView();
 
     // Window by window: the file as it is (as the settled view shows it),

@@ -137,7 +137,7 @@ TPatchSource TDocument::CurrentSource() const
 TPatchSource TDocument::OriginalSource() const
 {
     TPatchSource current = CurrentSource();
-    auto oldest = std::make_shared<std::vector<TExeRun>>(OldestBytes(Transactions()));
+    auto oldest = std::make_shared<std::vector<TExeRun>>(Journal().Oldest());
     auto layer = std::make_shared<std::vector<TOverlay>>(OverlayOf(*oldest, BaseOffset()));
     TPatchSource original;
     original.Size = current.Size;

@@ -244,6 +244,20 @@ inline void PrintTo(const TWrite& write, std::ostream* out)
 inline const std::set<std::string> AllowedWords = {"HP",   "MP",    "JP",    "Jp",  "AT",  "WT",  "CT", "Speed", "Move",
                                                    "Jump", "Brave", "Faith", "CSV", "UTF", "GBK", "GB", "Big5"};
 
+// Every transaction of a journal, read one by one through its own calls
+// (what the journal's list used to be); a failing read fails the test.
+inline std::vector<TTransaction> AllTransactions(const TJournal& journal)
+{
+    std::vector<TTransaction> all;
+    for (uint64_t sequence = 1; sequence <= journal.Count(); ++sequence) {
+        TTransaction transaction;
+        const TStatus read = journal.Read(sequence, &transaction);
+        EXPECT_TRUE(read) << read.Reason();
+        all.push_back(std::move(transaction));
+    }
+    return all;
+}
+
 inline std::vector<std::string> EnglishWords(const std::string& text)
 {
     static const std::regex names(R"([a-z_0-9]+(\.csv|![A-Z]+[0-9]+))");

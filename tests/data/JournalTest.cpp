@@ -91,7 +91,9 @@ TJournalScan Reopen(const fs::path& image, int64_t size = ImageSize, int64_t bas
 {
     TJournal journal;
     static_cast<void>(TJournal::Open(image, size, base, &journal));
-    return journal.Scan();
+    TJournalScan scan = journal.Scan();
+    scan.Transactions = testsupport::AllTransactions(journal);
+    return scan;
 }
 
 TEST(Crc32, MatchesTheCheckValueAndContinues)
@@ -399,10 +401,10 @@ TEST_P(JournalOfAnotherFile, IsNotUsedAndNotAppendedTo)
     TTransaction next = Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1}, {2})})});
     const TStatus appended = journal.Append(next);
     if (GetParam().Expected == TJournalState::Clean) {
-        EXPECT_EQ(journal.Transactions().size(), 4u);
+        EXPECT_EQ(testsupport::AllTransactions(journal).size(), 4u);
         EXPECT_TRUE(appended);
     } else {
-        EXPECT_TRUE(journal.Transactions().empty());
+        EXPECT_TRUE(testsupport::AllTransactions(journal).empty());
         EXPECT_FALSE(appended);
         EXPECT_NE(appended.Reason().find("another file"), std::string::npos) << appended.Reason();
         EXPECT_EQ(ReadWholeFile(JournalPathFor(image)), before);
@@ -469,7 +471,7 @@ TEST_P(StrangeJournal, IsNotReadAndSaysWhy)
     const TStatus opened = TJournal::Open(image, ImageSize, Base, &read);
     EXPECT_FALSE(opened);
     EXPECT_EQ(read.Scan().State, TJournalState::Unreadable);
-    EXPECT_TRUE(read.Transactions().empty());
+    EXPECT_TRUE(testsupport::AllTransactions(read).empty());
     EXPECT_NE(read.Unusable().find(GetParam().Problem), std::string::npos) << read.Unusable();
     TTransaction next = Change(TChangeKind::Write, {Unit("Jobs", 1, {Piece(5, {1}, {2})})});
     EXPECT_FALSE(read.Append(next));
@@ -514,7 +516,7 @@ TEST_P(AppendFault, FailsAndLeavesTheJournalAsItWas)
     EXPECT_FALSE(appended);
     EXPECT_NE(appended.Reason().find("change journal"), std::string::npos) << appended.Reason();
     EXPECT_EQ(next.Sequence, 0u);
-    EXPECT_EQ(journal.Transactions(), earlier);
+    EXPECT_EQ(testsupport::AllTransactions(journal), earlier);
     const std::vector<uint8_t> after = fs::exists(path) ? ReadWholeFile(path) : std::vector<uint8_t>{};
     EXPECT_EQ(testsupport::Difference(before, after), "");
 
