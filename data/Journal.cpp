@@ -86,7 +86,11 @@ TStatus TJournal::Load(int64_t limit, bool whole)
         size = std::min(size, limit);
     const TJournalSource read = [&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); };
     try {
-        if (whole || !ReadJournalFromCheckpoint(read, size, fileSize_, baseOffset_, &scan_))
+        const TFastOpen fast =
+            whole ? TFastOpen::ReadWhole : ReadJournalFromCheckpoint(read, size, fileSize_, baseOffset_, &scan_);
+        if (fast == TFastOpen::ReadFailed)  // as a whole reading tells it
+            return unreadable("a read of it failed", TStatus::Success());
+        if (fast == TFastOpen::ReadWhole)
             scan_ = ScanJournal(read, size, fileSize_, baseOffset_);
     } catch (const std::bad_alloc&) {
         return unreadable("it does not fit in memory",

@@ -253,11 +253,13 @@ using TJournalSource = std::function<bool(int64_t pos, std::span<uint8_t> out)>;
 TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset);
 // The same over bytes in memory.
 TJournalScan ScanJournal(std::span<const uint8_t> bytes, int64_t fileSize, int64_t baseOffset);
-// The fast open of a version 3 journal (see above): true, and `scan` Clean
+// The fast open of a version 3 journal (see above): Read, and `scan` Clean
 // with its Base from the last checkpoint, when every step of it holds;
-// false when the journal must be read whole.
-bool ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
-                               TJournalScan* scan);
+// ReadWhole when the journal must be read whole; ReadFailed when a read of
+// it failed.
+enum class TFastOpen { Read, ReadWhole, ReadFailed };
+TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                                    TJournalScan* scan);
 // One transaction of a journal of `version`, at `span`, its records' CRCs
 // checked; false when it does not read as transaction `sequence`.
 bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,

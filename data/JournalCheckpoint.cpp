@@ -101,8 +101,31 @@ bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t versio
            units > 0 && Reverses(transaction->Kind) != transaction->Targets.empty();
 }
 
-bool ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
-                               TJournalScan* out)
+namespace {
+
+bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                    TJournalScan* out);
+
+}  // namespace
+
+TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                                    TJournalScan* out)
+{
+    // A read that fails is told as one, never taken for a journal to read whole.
+    bool failed = false;
+    const TJournalSource noted = [&read, &failed](int64_t pos, std::span<uint8_t> bytes) {
+        const bool done = read(pos, bytes);
+        failed = failed || !done;
+        return done;
+    };
+    const bool fast = FromCheckpoint(noted, size, fileSize, baseOffset, out);
+    return failed ? TFastOpen::ReadFailed : fast ? TFastOpen::Read : TFastOpen::ReadWhole;
+}
+
+namespace {
+
+bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                    TJournalScan* out)
 {
     constexpr int64_t HeaderEnd = static_cast<int64_t>(JournalHeaderSize);
     std::vector<uint8_t> header, end, commit;
@@ -208,3 +231,5 @@ bool ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t
     *out = std::move(scan);
     return true;
 }
+
+}  // namespace

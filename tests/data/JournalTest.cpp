@@ -292,7 +292,7 @@ TEST(JournalScan, AFlippedByteIsDamageWhereverItIs)
         // A flip in the last record's size that makes it reach past the end
         // reads as a record cut short: nothing follows it, and the file
         // decides (the store checks the units before it against the file).
-        constexpr size_t CommitSize = 45;  // a commit without targets
+        constexpr size_t CommitSize = 57;  // a commit without targets
         const size_t lastRecord = journal.Bytes.size() - CommitSize;
         if (at >= lastRecord + 4 && at < lastRecord + 8 && scan.State == TJournalState::TornTail)
             continue;
