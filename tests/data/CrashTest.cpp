@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,9 @@ public:
     struct TFileState {
         std::optional<std::vector<uint8_t>> Durable, Current;  // nullopt: no such file
         bool NameDurable = true;
+        // Put in place by a rename not yet durable: what the name held before
+        // (nullopt: nothing), which a crash brings back.
+        std::optional<std::vector<uint8_t>> Replaced;
     };
     void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes) { files_[path] = {bytes, bytes, true}; }
     void Apply(const TFileEvent& e)
@@ -190,6 +194,8 @@ public:
             break;
         case TFileEvent::Replace: {
             TFileState moved = files_[e.From];
+            const TFileState& was = files_[e.Path];
+            moved.Replaced = was.NameDurable ? was.Durable : was.Replaced;
             moved.NameDurable = false;
             files_[e.Path] = moved;
             files_.erase(e.From);
@@ -208,6 +214,11 @@ public:
     {
         constexpr size_t Page = 4096;
         for (const auto& [path, f] : files_) {
+            if (!f.NameDurable && f.Replaced) {
+                // The rename never reached the disk.
+                WriteBytes(path, *f.Replaced);
+                continue;
+            }
             if (keep == TKeep::None || !f.Current) {
                 if (f.Durable && f.NameDurable)
                     WriteBytes(path, *f.Durable);
@@ -242,6 +253,9 @@ struct TPowerLossCase {
     const char* Name;
     TAction Action;
     bool FreshJournal;  // the transaction begins the journal
+    // The journal grown first (by imports) until the transaction's append
+    // carries a checkpoint.
+    bool WithCheckpoint = false;
 };
 
 class PowerLoss : public ::testing::TestWithParam<TPowerLossCase> {};
@@ -254,12 +268,25 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
 {
     testsupport::TTempDir dir;
     testsupport::TSeamGuard seams;
-    const TPrepared p = Prepare(dir);
+    TPrepared p = Prepare(dir);
     if (GetParam().FreshJournal)
         fs::remove(p.Journal);
+    size_t changesBefore = GetParam().FreshJournal ? 0 : 1;
+    if (GetParam().WithCheckpoint) {
+        auto data = Load(p.Path, ImageBase);
+        ASSERT_TRUE(data);
+        // Past the spacing: the next append carries the journal's first checkpoint.
+        while (ReadWholeFile(p.Journal).size() <= size_t{CheckpointSpacing}) {
+            ASSERT_TRUE(data.Document().Import(testsupport::FlipPlan(data.Document().Data())));
+            ++changesBefore;
+        }
+        ASSERT_LT(data.Document().Journal().Scan().CheckpointAt, 0) << "no checkpoint before the one under test";
+        data.reset();
+        p.Before = ReadWholeFile(p.Path);
+        p.JournalBefore = ReadWholeFile(p.Journal);
+    }
     const std::optional<std::vector<uint8_t>> journalBefore =
         GetParam().FreshJournal ? std::nullopt : std::optional(p.JournalBefore);
-    const size_t changesBefore = GetParam().FreshJournal ? 0 : 1;
 
     // One run, traced; the moments to cut it at are its operations.
     std::vector<TFileEvent> trace;
@@ -274,6 +301,10 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
     }
     const std::vector<uint8_t> journalAfter = ReadWholeFile(p.Journal);
     ASSERT_NE(after, p.Before);
+    if (GetParam().WithCheckpoint)
+        ASSERT_GE(ScanJournal(journalAfter, static_cast<int64_t>(after.size()), ImageBase).CheckpointAt,
+                  static_cast<int64_t>(p.JournalBefore.size()))
+            << "the transaction's append carries a checkpoint";
 
     int sawBefore = 0, sawAfter = 0;
     // Every moment with every unsynced write lost, and once more with all
@@ -327,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
         TPowerLossCase{"SwitchOfEightBytes", [](TDocument& d) { return SetBraveFaithFlag(&d.Data(), true).Ok(); },
                        false},
         TPowerLossCase{"UndoOfAChange", [](TDocument& d) { return d.Undo().Ok(); }, false},
-        TPowerLossCase{"ReturnToTheOriginal", [](TDocument& d) { return d.RevertAll().Ok(); }, false}),
+        TPowerLossCase{"ReturnToTheOriginal", [](TDocument& d) { return d.RevertAll().Ok(); }, false},
+        TPowerLossCase{"ImportWithACheckpoint",
+                       [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false, true}),
     [](const auto& info) { return info.param.Name; });
 
 // At most six syncs for a transaction of any size: here the journal's and
@@ -533,7 +566,7 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
 
     std::mt19937 random(1214);
     constexpr int Kills = 200;
-    int settled = 0, before = 0;
+    int settled = 0, before = 0, inCheckpointed = 0;
     for (int kill = 0; kill < Kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const pid_t child = fork();
@@ -545,6 +578,17 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the importer stopped on its own: " << WEXITSTATUS(status);
+        // Whether the import killed carried a checkpoint: one in its torn
+        // append, or its whole append the last one, with a checkpoint.
+        const std::vector<uint8_t> killed = ReadWholeFile(p.Journal);
+        const TJournalScan raw = ScanJournal(killed, static_cast<int64_t>(p.Before.size()), ImageBase);
+        constexpr std::array<uint8_t, 4> CheckpointMagic = {'Q', 'J', 'C', 'K'};
+        const bool tornWithCheckpoint =
+            raw.State == TJournalState::TornTail &&
+            std::search(killed.begin() + raw.GoodEnd, killed.end(), CheckpointMagic.begin(), CheckpointMagic.end()) !=
+                killed.end();
+        const bool lastWithCheckpoint =
+            raw.State == TJournalState::Clean && !raw.Starts.empty() && raw.CheckpointAt > raw.Starts.back();
 
         TStatus loaded;
         auto data = Load(p.Path, ImageBase, &loaded);
@@ -552,6 +596,7 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         const TDocument& document = data.Document();
         ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
         settled += document.Findings().Settled != TOpenFindings::Nothing;
+        inCheckpointed += tornWithCheckpoint || (lastWithCheckpoint && document.Findings().Settled != TOpenFindings::Nothing);
         const std::vector<uint8_t> file = ReadWholeFile(p.Path);
         // (Whole-file comparisons by ==: a byte loop is slow in a sanitizer build.)
         const bool isBefore = file == p.Before, isAfter = file == flipped;
@@ -569,7 +614,9 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         }
     }
     RecordProperty("Settled", settled);
-    std::printf("%d kills: %d unfinished imports settled, %d times the file as before\n", Kills, settled, before);
+    std::printf("%d kills: %d unfinished imports settled (%d of them with a checkpoint), %d times the file as before\n",
+                Kills, settled, inCheckpointed, before);
+    EXPECT_GT(inCheckpointed, 0) << "no kill fell inside an import that wrote a checkpoint";
 #endif
 }
 
