@@ -363,6 +363,83 @@ INSTANTIATE_TEST_SUITE_P(
                        [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false, true}),
     [](const auto& info) { return info.param.Name; });
 
+// A journal of the previous version (two changes): read by an open for
+// reading and left as it is; rewritten in the current version, with a
+// checkpoint, by the next open for writing; and a power loss (or a kill) at
+// every operation of that rewrite leaves the old journal or the new one,
+// each read with both changes.
+TEST(Version2Journal, IsReadLeftAloneByLookingAndUpgradedWholeOrNotAtAll)
+{
+    testsupport::TTempDir dir;
+    testsupport::TSeamGuard seams;
+    const TPrepared p = Prepare(dir);
+    {
+        auto data = Load(p.Path, ImageBase);
+        ASSERT_TRUE(SetSkillItem(data.get(), 3, 11));
+    }
+    const std::vector<uint8_t> file = ReadWholeFile(p.Path);
+    const int64_t size = static_cast<int64_t>(file.size());
+    const TJournalScan current = ScanJournal(ReadWholeFile(p.Journal), size, ImageBase);
+    ASSERT_EQ(current.Transactions.size(), 2u);
+    std::vector<uint8_t> old = EncodeJournalHeader(size, ImageBase, 2);
+    for (const TTransaction& t : current.Transactions) {
+        const std::vector<uint8_t> bytes = EncodeTransaction(t, 2);
+        old.insert(old.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(ScanJournal(old, size, ImageBase).Version, 2u);
+    WriteBytes(p.Journal, old);
+
+    {
+        auto looked = Load(p.Path, ImageBase, nullptr, TFileStore::TAccess::ReadOnly);
+        ASSERT_TRUE(looked);
+        EXPECT_EQ(looked.Document().Transactions(), current.Transactions);
+        EXPECT_EQ(looked.Document().UndoState().NextUndo(), 2u);
+    }
+    EXPECT_EQ(ReadWholeFile(p.Journal), old) << "looking rewrites nothing";
+
+    std::vector<TFileEvent> trace;
+    {
+        TraceFileOps(&trace);
+        auto data = Load(p.Path, ImageBase);
+        TraceFileOps(nullptr);
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(data.Document().Findings().JournalUpgraded);
+    }
+    const std::vector<uint8_t> upgraded = ReadWholeFile(p.Journal);
+    const TJournalScan fresh = ScanJournal(upgraded, size, ImageBase);
+    EXPECT_EQ(fresh.Version, JournalVersion);
+    EXPECT_EQ(fresh.Transactions, current.Transactions);
+    EXPECT_GE(fresh.CheckpointAt, fresh.Starts.back()) << "a checkpoint in its last transaction";
+
+    int sawOld = 0, sawNew = 0;
+    for (size_t state = 0; state < 2 * (trace.size() + 1); ++state) {
+        const size_t moment = state / 2;
+        const TDisk::TKeep keep = state % 2 == 0 ? TDisk::TKeep::None : TDisk::TKeep::All;
+        SCOPED_TRACE("stopped before operation " + std::to_string(moment) + " of " + std::to_string(trace.size()) +
+                     (keep == TDisk::TKeep::None ? ", unsynced writes lost" : ", as by a kill"));
+        TDisk disk;
+        disk.Set(p.Path, file);
+        disk.Set(p.Journal, old);
+        for (size_t i = 0; i < moment; ++i)
+            disk.Apply(trace[i]);
+        disk.Crash(keep);
+        const std::vector<uint8_t> journal = ReadWholeFile(p.Journal);
+        ASSERT_TRUE(journal == old || journal == upgraded) << "a journal neither old nor new";
+        (journal == old ? sawOld : sawNew) += 1;
+        for (const TFileStore::TAccess access : {TFileStore::TAccess::ReadOnly, TFileStore::TAccess::ReadWrite}) {
+            TStatus status;
+            auto data = Load(p.Path, ImageBase, &status, access);
+            ASSERT_TRUE(data) << status.Reason();
+            ASSERT_TRUE(data.Document().Journal().Usable()) << data.Document().Journal().Unusable();
+            EXPECT_EQ(data.Document().Transactions(), current.Transactions);
+        }
+        EXPECT_EQ(ReadWholeFile(p.Journal), upgraded) << "the next open for writing upgrades it";
+        EXPECT_EQ(ReadWholeFile(p.Path), file);
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+
 // At most six syncs for a transaction of any size: here the journal's and
 // the file's, and the folder's for a new journal.
 TEST(Durability, AnImportOfEveryTableSyncsTwiceAndANewJournalItsFolderOnce)
