@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,21 +87,23 @@ int RunOne(const std::string& op, const fs::path& dir)
     const auto start = std::chrono::steady_clock::now();
     size_t seen = 0;
     if (op == "open") {
-        seen = Open(file, TFileStore::TAccess::ReadOnly)->Transactions().size();
+        seen = Open(file, TFileStore::TAccess::ReadOnly)->TransactionCount();
     } else if (op == "history" || op == "history-last") {
+        // Newest first, each transaction read as it is shown.
         const auto document = Open(file, TFileStore::TAccess::ReadOnly);
-        const std::vector<TTransaction>& all = document->Transactions();
-        const size_t from = op == "history" ? 0 : all.size() - std::min<size_t>(all.size(), 10);
-        for (size_t t = all.size(); t-- > from;)
-            for (const TRecordChange& change : RecordChanges(all[t]))
-                seen += change.Fields.size() + 1;
+        const uint64_t count = document->TransactionCount();
+        const uint64_t shown = op == "history" ? count : std::min<uint64_t>(count, 10);
+        for (uint64_t t = count; t > count - shown; --t)
+            if (const std::optional<TTransaction> transaction = document->Transaction(t))
+                for (const TRecordChange& change : RecordChanges(*transaction))
+                    seen += change.Fields.size() + 1;
     } else if (op == "import") {
         const auto document = Open(file, TFileStore::TAccess::ReadWrite);
         if (TStatus imported = document->Import(FlipPlan(document->Data(), ImportTables)); !imported) {
             std::fprintf(stderr, "import: %s\n", imported.Reason().c_str());
             return 1;
         }
-        seen = document->Transactions().size();
+        seen = document->TransactionCount();
     } else if (op == "patch") {
         const auto document = Open(file, TFileStore::TAccess::ReadOnly);
         int64_t bytes = 0;
@@ -116,7 +119,7 @@ int RunOne(const std::string& op, const fs::path& dir)
             std::fprintf(stderr, "undo: %s\n", undone.Reason().c_str());
             return 1;
         }
-        seen = document->Transactions().size();
+        seen = document->TransactionCount();
     } else {
         std::fprintf(stderr, "unknown command %s\n", op.c_str());
         return 2;
@@ -184,7 +187,7 @@ TTransaction MakeTemplate(const fs::path& file, bool large)
         std::fprintf(stderr, "template: %s\n", imported.Reason().c_str());
         std::exit(1);
     }
-    return document->Transactions().back();
+    return *document->LastTransaction();
 }
 
 // A journal of `count` transactions going back and forth between the
@@ -199,9 +202,9 @@ void WriteHistory(const fs::path& dir, const TTransaction& model, const std::vec
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    // As the program's appends write it, checkpoints and all.
     std::ofstream journal(JournalPathFor(file), std::ios::binary);
-    const std::vector<uint8_t> header = EncodeJournalHeader(static_cast<int64_t>(before.size()), 0);
-    journal.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    TJournalEncoder encoder(static_cast<int64_t>(before.size()), 0);
     TTransaction back = model;
     for (TJournalEntry& entry : back.Entries)
         for (TJournalPiece& piece : entry.Pieces)
@@ -210,7 +213,7 @@ void WriteHistory(const fs::path& dir, const TTransaction& model, const std::vec
         TTransaction t = k % 2 == 1 ? model : back;
         t.Sequence = static_cast<uint64_t>(k);
         t.TimeMs = model.TimeMs + k;
-        const std::vector<uint8_t> bytes = EncodeTransaction(t);
+        const std::vector<uint8_t> bytes = encoder.Next(t);
         journal.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 }

@@ -46,6 +46,47 @@ std::filesystem::path JournalPathFor(const std::filesystem::path& file)
     return journal;
 }
 
+bool CheckpointDue(int64_t checkpointAt, int64_t checkpointSize, int64_t start)
+{
+    const int64_t since = checkpointAt >= 0 ? start - (checkpointAt + checkpointSize)
+                                            : start - static_cast<int64_t>(JournalHeaderSize);
+    return since > std::max(CheckpointSpacing, checkpointSize);
+}
+
+TJournalEncoder::TJournalEncoder(int64_t fileSize, int64_t baseOffset)
+    : fileSize_(fileSize), baseOffset_(baseOffset), state_(std::make_unique<TCheckpointBuilder>())
+{
+}
+
+TJournalEncoder::~TJournalEncoder() = default;
+
+std::vector<uint8_t> TJournalEncoder::Next(const TTransaction& transaction, bool checkpoint)
+{
+    std::vector<uint8_t> bytes;
+    if (size_ == 0) {
+        bytes = EncodeJournalHeader(fileSize_, baseOffset_);
+        size_ = static_cast<int64_t>(bytes.size());
+    }
+    const int64_t start = size_;
+    std::optional<TJournalCheckpoint> state;
+    if (checkpoint || CheckpointDue(checkpointAt_, checkpointSize_, start)) {
+        TCheckpointBuilder with = *state_;
+        with.Add(transaction, {start, 0});
+        state = with.Checkpoint();
+    }
+    TEncodedPlaces places;
+    const std::vector<uint8_t> encoded =
+        EncodeTransaction(transaction, JournalVersion, start, checkpointAt_, state ? &*state : nullptr, &places);
+    state_->Add(transaction, {start, places.CommitAt});
+    if (state) {
+        checkpointAt_ = places.CheckpointAt;
+        checkpointSize_ = places.CheckpointSize;
+    }
+    size_ += static_cast<int64_t>(encoded.size());
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    return bytes;
+}
+
 // ---- TJournal ----
 
 TStatus TJournal::Open(const std::filesystem::path& file, int64_t fileSize, int64_t baseOffset, TJournal* journal)
@@ -238,15 +279,6 @@ TJournalCheckpoint StateWith(const TJournalScan& scan, const TTransaction& added
     return state.Checkpoint();
 }
 
-// Whether the transaction appended at `start` carries a checkpoint: once the
-// journal has grown enough since the last one.
-bool CheckpointDue(const TJournalScan& scan, int64_t start)
-{
-    const int64_t since = scan.CheckpointAt >= 0 ? start - (scan.CheckpointAt + scan.CheckpointSize)
-                                                 : start - static_cast<int64_t>(JournalHeaderSize);
-    return since > std::max(CheckpointSpacing, scan.CheckpointSize);
-}
-
 // What is known once the transaction is in the journal at `start`.
 void Appended(TJournalScan& scan, TTransaction transaction, int64_t start, const TEncodedPlaces& places,
               const std::optional<TJournalCheckpoint>& checkpoint)
@@ -290,7 +322,7 @@ TStatus TJournal::Append(TTransaction& transaction)
     std::vector<uint8_t> bytes = first ? EncodeJournalHeader(fileSize_, baseOffset_) : std::vector<uint8_t>{};
     const int64_t start = first ? static_cast<int64_t>(bytes.size()) : scan_.GoodEnd;
     std::optional<TJournalCheckpoint> checkpoint;
-    if (CheckpointDue(scan_, start))
+    if (CheckpointDue(scan_.CheckpointAt, scan_.CheckpointSize, start))
         checkpoint = StateWith(scan_, stamped, start);
     TEncodedPlaces places;
     const std::vector<uint8_t> encoded = EncodeTransaction(stamped, JournalVersion, start, scan_.CheckpointAt,
@@ -438,24 +470,16 @@ TStatus TJournal::Upgrade()
         return TStatus::Success();
     const std::string journalName = "the change journal " + path_.string();
     // Read whole (an earlier version has no checkpoint): every transaction
-    // is in memory, and the last one gets the checkpoint of them all.
-    std::vector<uint8_t> bytes = EncodeJournalHeader(fileSize_, baseOffset_);
-    TCheckpointBuilder state;
+    // is in memory, and the last one gets a checkpoint, so that the next
+    // open reads from there.
+    TJournalEncoder encoder(fileSize_, baseOffset_);
+    std::vector<uint8_t> bytes;
     for (size_t i = 0; i < scan_.Transactions.size(); ++i) {
-        const TTransaction& transaction = scan_.Transactions[i];
-        const int64_t start = static_cast<int64_t>(bytes.size());
-        std::optional<TJournalCheckpoint> checkpoint;
-        if (i + 1 == scan_.Transactions.size()) {
-            state.Add(transaction, {start, 0});
-            checkpoint = state.Checkpoint();
-        }
-        TEncodedPlaces places;
-        const std::vector<uint8_t> encoded = EncodeTransaction(transaction, JournalVersion, start, -1,
-                                                               checkpoint ? &*checkpoint : nullptr, &places);
-        if (!checkpoint)
-            state.Add(transaction, {start, places.CommitAt});
+        const std::vector<uint8_t> encoded = encoder.Next(scan_.Transactions[i], i + 1 == scan_.Transactions.size());
         bytes.insert(bytes.end(), encoded.begin(), encoded.end());
     }
+    if (bytes.empty())
+        bytes = EncodeJournalHeader(fileSize_, baseOffset_);
     if (TStatus written = WriteFileReplacing(path_, bytes); !written)
         return written.Within(journalName + " cannot be brought to the current version");
     return Load(-1, false);

@@ -105,6 +105,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -195,6 +196,30 @@ std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction, uint32_t
                                        TEncodedPlaces* places = nullptr);
 // A checkpoint record alone.
 std::vector<uint8_t> EncodeCheckpoint(const TJournalCheckpoint& checkpoint);
+// Whether a transaction appended at `start` carries a checkpoint, the latest
+// being at `checkpointAt` (-1: none) and `checkpointSize` bytes long.
+bool CheckpointDue(int64_t checkpointAt, int64_t checkpointSize, int64_t start);
+
+namespace journalformat {
+class TCheckpointBuilder;
+}
+// A whole journal of the current version, encoded transaction by transaction
+// as appends write it (a checkpoint wherever one is due): for a rewrite, and
+// for tests and benchmarks that need long journals.
+class TJournalEncoder {
+public:
+    TJournalEncoder(int64_t fileSize, int64_t baseOffset);
+    ~TJournalEncoder();
+    // The bytes of the next transaction (after the header, for the first),
+    // which must be numbered next; with a checkpoint when one is due, or when
+    // `checkpoint` asks for one.
+    std::vector<uint8_t> Next(const TTransaction& transaction, bool checkpoint = false);
+
+private:
+    int64_t fileSize_, baseOffset_;
+    int64_t size_ = 0, checkpointAt_ = -1, checkpointSize_ = 0;
+    std::unique_ptr<journalformat::TCheckpointBuilder> state_;
+};
 // A version 1 record, as earlier versions of the program appended one
 // change (one entry, at most one target); for tests and the fuzzer's seeds.
 std::vector<uint8_t> EncodeVersion1Entry(const TTransaction& change);
