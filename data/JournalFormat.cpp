@@ -220,7 +220,7 @@ bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std:
     return true;
 }
 
-bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, TTransaction* transaction)
+bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, size_t units, TTransaction* transaction)
 {
     if (!StartsWith(bytes, CommitMagic) || bytes.size() < RecordHeadSize)
         return false;
@@ -228,8 +228,8 @@ bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, TTransact
     if (declared < CommitFixedSize || declared - 4 > bytes.size() || declared <= bytes.size())
         return false;  // not a commit cut in its CRC
     TReader in(bytes.subspan(RecordHeadSize, declared - 4 - RecordHeadSize));
-    uint32_t units = 0;
-    if (!ReadCommitFields(in, transaction, &units))
+    uint32_t counted = 0;
+    if (!ReadCommitFields(in, transaction, &counted) || counted != units)
         return false;
     int64_t checkpointAt = 0;
     uint32_t ownSize = 0;

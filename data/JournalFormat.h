@@ -178,9 +178,9 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
 bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old);
 
 // A commit record whose CRC is cut short (`bytes` from the record to the
-// journal's end): its fields, when all of them are there. Its Entries get
-// as many empty units as it counts.
-bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, TTransaction* transaction);
+// journal's end): its fields, when all of them are there and it counts
+// `units` units. Its Entries get as many empty units.
+bool ParseTornCommit(std::span<const uint8_t> bytes, uint32_t version, size_t units, TTransaction* transaction);
 
 // The state after each transaction, built up one transaction at a time from
 // a checkpoint's (or from nothing): what a checkpoint of it would hold.

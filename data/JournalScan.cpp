@@ -309,7 +309,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         // Cut only in its CRC: every field is there.
         if (commitBegun && pieces.Get(at, static_cast<size_t>(size - at), &rest)) {
             TTransaction commit;
-            if (ParseTornCommit(rest, version, &commit) && commit.Sequence == next &&
+            if (ParseTornCommit(rest, version, pending.size(), &commit) && commit.Sequence == next &&
                 Reverses(commit.Kind) != commit.Targets.empty() && commit.Entries.size() == pending.size())
                 scan.TornCommit = std::move(commit);
         }
