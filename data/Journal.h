@@ -55,8 +55,9 @@
 // must hold: the header; the last 8 bytes, which end the last commit (its
 // size, its CRC); that commit (magic, size, CRC, fields); the checkpoint it
 // names (magic, CRC, its transaction's commit right after it, at the place
-// its own index gives); the checkpoint's transaction itself when nothing
-// follows it (it is the last, whose units the file decides on); then every
+// its own index gives); the checkpoint's own transaction, whose records must
+// read and whose bytes the checkpoint must hold as the newest (when nothing
+// follows it, it is the last, whose units the file decides on); then every
 // record from the end of the checkpoint's transaction to the journal's end,
 // read as the whole reading reads them, which must end cleanly in the last
 // commit. What the open knows then is the checkpoint's state with the

@@ -4,6 +4,8 @@
 
 #include "data/JournalFormat.h"
 
+#include <algorithm>
+
 using namespace journalformat;
 
 namespace {
@@ -67,6 +69,24 @@ bool ParseTransaction(std::span<const uint8_t> bytes, size_t commitAt, uint32_t 
         return false;
     fields.Entries = std::move(transaction->Entries);
     *transaction = std::move(fields);
+    return true;
+}
+
+// Whether `runs` (in offset order, apart) hold the bytes the transaction
+// left where it wrote.
+bool HoldsNewest(const std::vector<TExeRun>& runs, const TTransaction& transaction)
+{
+    for (const TExeRun& wrote : NewestBytes(transaction.Entries)) {
+        auto at = std::upper_bound(runs.begin(), runs.end(), wrote.ExeOffset,
+                                   [](uint32_t offset, const TExeRun& run) { return offset < run.ExeOffset; });
+        if (at == runs.begin())
+            return false;
+        --at;
+        const uint64_t from = wrote.ExeOffset - at->ExeOffset;
+        if (from + wrote.Bytes.size() > at->Bytes.size() ||
+            !std::equal(wrote.Bytes.begin(), wrote.Bytes.end(), at->Bytes.begin() + static_cast<ptrdiff_t>(from)))
+            return false;
+    }
     return true;
 }
 
@@ -180,13 +200,17 @@ bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, 
             named != checkpointAt)
             return false;
         pos = ownCommit + static_cast<int64_t>(commit.size());
-        if (checkpoint.Sequence == last.Sequence) {
-            // The last transaction: the file decides on its units, so they must read.
-            TTransaction whole;
-            if (pos != size || !ReadJournalTransaction(read, size, version, own, checkpoint.Sequence, &whole))
-                return false;
+        // Its own transaction must read (when it is the last, the file
+        // decides on its units), and the checkpoint hold the bytes it wrote
+        // as the newest: where the last transaction wrote, the file cannot
+        // tell a checkpoint's newest bytes.
+        TTransaction whole;
+        if ((checkpoint.Sequence == last.Sequence && pos != size) ||
+            !ReadJournalTransaction(read, size, version, own, checkpoint.Sequence, &whole) ||
+            !HoldsNewest(checkpoint.Newest, whole))
+            return false;
+        if (checkpoint.Sequence == last.Sequence)
             scan.BaseLast = std::move(whole);
-        }
         scan.CheckpointAt = checkpointAt;
         scan.CheckpointSize = static_cast<int64_t>(record.size());
         scan.Base = std::move(checkpoint);

@@ -6,6 +6,7 @@
 // the records before it is damage.
 
 #include "data/Journal.h"
+#include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
 
@@ -265,5 +266,48 @@ INSTANTIATE_TEST_SUITE_P(Lies, CheckpointLie,
                              }
                              return "";
                          });
+
+// Opened through the document, a journal whose last checkpoint says the
+// file holds bytes it does not hold is read whole, and found damaged there:
+// never taken for another file's journal, never used, and nothing written.
+TEST(Checkpoint, OneTheFileContradictsIsFoundDamagedByTheOpen)
+{
+    testsupport::TTempDir dir;
+    const fs::path path = dir / "exe.bin";
+    ASSERT_TRUE(fixtures::TExeImage().WriteTo(path));
+    const fs::path journalPath = JournalPathFor(path);
+    {
+        auto data = testsupport::Load(path, 0);
+        ASSERT_TRUE(data);
+        while (data.Document().Journal().Scan().CheckpointAt < 0)
+            ASSERT_TRUE(data.Document().Import(testsupport::FlipPlan(data.Document().Data())));
+    }
+    std::vector<uint8_t> bytes = ReadWholeFile(journalPath);
+    const int64_t size = static_cast<int64_t>(fs::file_size(path));
+    const TJournalScan clean = ScanJournal(bytes, size, 0);
+    ASSERT_EQ(clean.State, TJournalState::Clean);
+    const std::span<const TTransaction> all(clean.Transactions);
+    TJournalCheckpoint lie{all.size(), BuildUndoModel(all), {}, OldestBytes(all), NewestBytes(all)};
+    for (size_t i = 0; i < all.size(); ++i)
+        lie.Index.push_back({clean.Starts[i], clean.Commits[i]});
+    ASSERT_EQ(EncodeCheckpoint(lie), std::vector<uint8_t>(bytes.begin() + clean.CheckpointAt,
+                                                          bytes.begin() + clean.CheckpointAt + clean.CheckpointSize));
+    lie.Newest.front().Bytes.front() ^= 0x01;
+    const std::vector<uint8_t> told = EncodeCheckpoint(lie);
+    std::copy(told.begin(), told.end(), bytes.begin() + clean.CheckpointAt);
+    WriteBytes(journalPath, bytes);
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+
+    for (const TFileStore::TAccess access : {TFileStore::TAccess::ReadOnly, TFileStore::TAccess::ReadWrite}) {
+        TStatus status;
+        auto data = testsupport::Load(path, 0, &status, access);
+        ASSERT_TRUE(data) << status.Reason();
+        EXPECT_EQ(data.Document().Journal().Scan().State, TJournalState::Damaged) << data.Document().Journal().Unusable();
+        EXPECT_EQ(data.Document().Journal().Scan().DamagedAt, clean.CheckpointAt);
+        EXPECT_FALSE(data.Document().Writable());
+    }
+    EXPECT_EQ(ReadWholeFile(journalPath), bytes);
+    EXPECT_EQ(ReadWholeFile(path), file);
+}
 
 }  // namespace
