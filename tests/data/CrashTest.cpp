@@ -159,7 +159,7 @@ public:
         // (nullopt: nothing), which a crash brings back.
         std::optional<std::vector<uint8_t>> Replaced;
     };
-    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes) { files_[path] = {bytes, bytes, true}; }
+    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes) { files_[path] = {bytes, bytes, true, std::nullopt}; }
     void Apply(const TFileEvent& e)
     {
         switch (e.Kind) {
@@ -301,10 +301,11 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
     }
     const std::vector<uint8_t> journalAfter = ReadWholeFile(p.Journal);
     ASSERT_NE(after, p.Before);
-    if (GetParam().WithCheckpoint)
+    if (GetParam().WithCheckpoint) {
         ASSERT_GE(ScanJournal(journalAfter, static_cast<int64_t>(after.size()), ImageBase).CheckpointAt,
                   static_cast<int64_t>(p.JournalBefore.size()))
             << "the transaction's append carries a checkpoint";
+    }
 
     int sawBefore = 0, sawAfter = 0;
     // Every moment with every unsynced write lost, and once more with all
