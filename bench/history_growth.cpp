@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,11 +225,20 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The copies made durable first, as the program's own files are: otherwise
+// the command's first sync of the journal writes the whole copy out, and a
+// long journal's copy is measured, not the command.
 void CopyTo(const fs::path& from, const fs::path& to)
 {
     fs::create_directories(to);
-    for (const char* name : {"game.bin", "game.bin.quarnel-journal"})
+    for (const char* name : {"game.bin", "game.bin.quarnel-journal"}) {
         fs::copy_file(from / name, to / name, fs::copy_options::overwrite_existing);
+        const int fd = open((to / name).c_str(), O_RDONLY);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
 }
 
 }  // namespace
