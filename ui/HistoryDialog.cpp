@@ -72,6 +72,10 @@ THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TDocument*()
     Fill();
 }
 
+// The window that owns the dialog may be gone with its document: the dialog
+// hides on the way out and reads nothing more.
+THistoryDialog::~THistoryDialog() { model_->Reset(0, {}, {}); }
+
 void THistoryDialog::Fill()
 {
     const TDocument* document = document_();

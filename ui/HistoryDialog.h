@@ -42,6 +42,7 @@ public:
     // again after each.
     THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
                    TEdition edition, std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
+    ~THistoryDialog() override;
 
     // Lists the journal of the file open now.
     void Fill();

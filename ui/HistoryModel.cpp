@@ -223,9 +223,13 @@ bool THistoryModel::hasChildren(const QModelIndex& parent) const
         return count_ != 0;
     if (parent.column() != 0)
         return false;
-    // A change's row tells without reading its records.
-    if (!parent.internalPointer())
-        return SummaryOf(SequenceAt(parent.row())).HasRecords;
+    // The view asks this of every change's row when it lays them out: a
+    // change not read yet is taken to have records (every change the program
+    // writes has some), so that only the rows shown are read.
+    if (!parent.internalPointer()) {
+        const auto read = summaries_.find(SequenceAt(parent.row()));
+        return read == summaries_.end() || read->second.HasRecords;
+    }
     return !Holder(parent)->Children.empty();
 }
 
