@@ -77,6 +77,8 @@ private slots:
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
     void historyDialogFollowsTheOpenFile_data();
     void historyDialogFollowsTheOpenFile();
+    void longHistoryShowsItsNewestAndOldest_data();
+    void longHistoryShowsItsNewestAndOldest();
     void exportsAPatch();
     void settlesAnUnfinishedChangeAndSaysSo();
     void tellsOfAJournalOfAnotherFile_data();
@@ -434,6 +436,101 @@ void HistoryTest::historyDialogFollowsTheOpenFile()
     QVERIFY2(Cell(Row(tree, 0), THistoryDialog::ColumnWhat).startsWith(QString("#%1 ").arg(rows)),
              qPrintable(Cell(Row(tree, 0), THistoryDialog::ColumnWhat)));
     QCOMPARE(Rows(tree), static_cast<int>(w.Main->Document()->TransactionCount()));
+}
+
+// A journal of a few thousand changes, written as the program writes them:
+// job 1's move back and forth, the newest an undo of the one before. The
+// dialog lists every change, newest first, each named as a short one is;
+// the menu names the changes undo and redo would take.
+void HistoryTest::longHistoryShowsItsNewestAndOldest_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("Simplified") << int(TEdition::Simplified);
+    QTest::newRow("Traditional") << int(TEdition::Traditional);
+}
+
+void HistoryTest::longHistoryShowsItsNewestAndOldest()
+{
+    QFETCH(int, edition);
+    constexpr int Changes = 3000;
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    TWindow w(static_cast<TEdition>(edition));
+    w.Open(file);
+    WriteMove(w, 9);
+    const std::optional<TTransaction> forth = w.Main->Document()->LastTransaction();
+    QVERIFY(forth && forth->Kind == TChangeKind::Write);
+    w.Main->CloseFile();
+
+    TTransaction back = *forth;
+    for (TJournalEntry& entry : back.Entries)
+        for (TJournalPiece& piece : entry.Pieces)
+            std::swap(piece.Old, piece.New);
+    {
+        std::ofstream journal(JournalPathFor(file), std::ios::binary | std::ios::trunc);
+        const auto put = [&](const std::vector<uint8_t>& bytes) {
+            journal.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        };
+        put(EncodeJournalHeader(static_cast<int64_t>(original.size()), 0));
+        for (int k = 1; k <= Changes; ++k) {
+            TTransaction change = k % 2 == 1 ? *forth : back;
+            change.Sequence = static_cast<uint64_t>(k);
+            change.TimeMs = forth->TimeMs + k * 1000;
+            if (k == Changes) {
+                change.Kind = TChangeKind::Undo;
+                change.Targets = {static_cast<uint64_t>(Changes - 1)};
+            }
+            put(EncodeTransaction(change));
+        }
+    }
+    // The last change, an undo, left the file as it was.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+    }
+    w.Open(file);
+    QVERIFY(w.Main->Document());
+    QCOMPARE(w.Main->Document()->TransactionCount(), uint64_t{Changes});
+    QCOMPARE(w.Prompts->Messages, QStringList());
+
+    const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
+    const QString job1 = jobs + " 01 ";
+    w.Trigger("HistoryAction");
+    THistoryDialog* dialog = w.Main->History()->Dialog();
+    QVERIFY(dialog);
+    QTreeView* tree = dialog->Tree();
+    QCOMPARE(Rows(tree), Changes);
+    const QString undo = Cell(Row(tree, 0), THistoryDialog::ColumnWhat);
+    QVERIFY2(undo.startsWith(QString("#%1 ").arg(Changes)) && undo.contains(QString("#%1 ").arg(Changes - 1) + job1),
+             qPrintable(undo));
+    const QString undone = Cell(Row(tree, 1), THistoryDialog::ColumnWhat);
+    QVERIFY2(undone.startsWith(QString("#%1 ").arg(Changes - 1) + job1) &&
+                 undone.endsWith(edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"),
+             qPrintable(undone));
+    const QString oldest = Cell(Row(tree, Changes - 1), THistoryDialog::ColumnWhat);
+    QVERIFY2(oldest.startsWith("#1 " + job1), qPrintable(oldest));
+    QCOMPARE(Cell(Row(tree, Changes - 1), THistoryDialog::ColumnRecords), QString("1"));
+    // The oldest opens to its field, with the values the first write wrote.
+    const QModelIndex field = Row(tree, 0, Row(tree, 0, Row(tree, Changes - 1)));
+    QCOMPARE(Cell(field, THistoryDialog::ColumnNew), QString("9"));
+    tree->scrollToBottom();
+    tree->expand(Row(tree, Changes - 1));
+    QCOMPARE(LayoutFaults(dialog), QStringList());
+    SaveScreenshot(dialog,
+                   QString("history-long-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
+
+    // Undo would take the write before the undone one, redo the undone one.
+    w.Main->History()->UpdateCommands();
+    const QString undoText = w.Main->findChild<QAction*>("UndoAction")->text();
+    const QString redoText = w.Main->findChild<QAction*>("RedoAction")->text();
+    QVERIFY2(undoText.contains(job1.trimmed()), qPrintable(undoText));
+    QVERIFY2(redoText.contains(job1.trimmed()), qPrintable(redoText));
+    w.Trigger("RedoAction");
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+    QVERIFY2(w.Main->StatusText().contains(QString("#%1 ").arg(Changes - 1) + job1), qPrintable(w.Main->StatusText()));
+    QCOMPARE(Rows(tree), Changes + 1);
 }
 
 void HistoryTest::exportsAPatch()
