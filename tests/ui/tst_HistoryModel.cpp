@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history's rows over a long journal: a view of ten thousand changes
 // reads the changes of the rows it shows (and the changes an undo among
-// them names), a change's records only when its row is opened.
+// them names), a change's records only when its row is opened; a change's
+// text reads only the changes it names.
 
+#include "ui/ChangeTexts.h"
 #include "ui/HistoryModel.h"
 
 #include <QScrollBar>
@@ -50,6 +52,8 @@ class HistoryModelTest : public QObject {
 private slots:
     void readsOnlyTheRowsShown_data();
     void readsOnlyTheRowsShown();
+    void textsReadOnlyTheChangesTheyName_data();
+    void textsReadOnlyTheChangesTheyName();
 };
 
 void HistoryModelTest::readsOnlyTheRowsShown_data()
@@ -123,6 +127,54 @@ void HistoryModelTest::readsOnlyTheRowsShown()
              qPrintable(newest));
     QVERIFY(model.index(int(Changes - UndoneTarget), 0).data(Qt::ForegroundRole).isValid());
     QVERIFY(!model.index(1, 0).data(Qt::ForegroundRole).isValid());
+}
+
+using TTargets = std::vector<uint64_t>;
+
+void HistoryModelTest::textsReadOnlyTheChangesTheyName_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<TTargets>("targets");
+    QTest::addColumn<TTargets>("read");  // the changes looked up, in order
+    QTest::addColumn<QString>("text");
+    const QString bytes = "其他数据";
+    QTest::newRow("a write") << int(TChangeKind::Write) << TTargets{} << TTargets{} << "#9 " + bytes;
+    QTest::newRow("an import") << int(TChangeKind::Import) << TTargets{} << TTargets{} << "#9 导入表格（1 条记录）";
+    QTest::newRow("an undo of two") << int(TChangeKind::Undo) << TTargets{3, 5} << TTargets{3, 5}
+                                    << "#9 撤销 #3 " + bytes + "、#5 " + bytes;
+    QTest::newRow("a redo") << int(TChangeKind::Redo) << TTargets{4} << TTargets{4} << "#9 重做 #4 " + bytes;
+    QTest::newRow("a change that cannot be read") << int(TChangeKind::Undo) << TTargets{20} << TTargets{20}
+                                                  << "#9 撤销 #20";
+    // A damaged journal's undo that names itself: the text ends.
+    QTest::newRow("an undo of itself") << int(TChangeKind::Undo) << TTargets{9} << TTargets{9, 9}
+                                       << "#9 撤销 #9 撤销 #9 撤销 #9";
+}
+
+void HistoryModelTest::textsReadOnlyTheChangesTheyName()
+{
+    QFETCH(int, kind);
+    QFETCH(TTargets, targets);
+    QFETCH(TTargets, read);
+    QFETCH(QString, text);
+    // Changes 1 to 10 of two bytes no table names; 9 is the one described.
+    const auto change = [&](uint64_t sequence) {
+        TTransaction made;
+        made.Sequence = sequence;
+        made.Kind = sequence == 9 ? static_cast<TChangeKind>(kind) : TChangeKind::Write;
+        if (sequence == 9)
+            made.Targets = targets;
+        TJournalEntry entry;
+        entry.Pieces.push_back({0x100, {0x01}, {0x02}});
+        made.Entries.push_back(entry);
+        return made;
+    };
+    TTargets asked;
+    const TTransactionLookup lookup = [&](uint64_t sequence) -> std::optional<TTransaction> {
+        asked.push_back(sequence);
+        return sequence <= 10 ? std::optional<TTransaction>(change(sequence)) : std::nullopt;
+    };
+    QCOMPARE(DescribeChange(change(9), lookup), text);
+    QCOMPARE(asked, read);
 }
 
 QTEST_MAIN(HistoryModelTest)
