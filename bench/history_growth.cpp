@@ -90,14 +90,14 @@ int RunOne(const std::string& op, const fs::path& dir)
     if (op == "open") {
         seen = Open(file, TFileStore::TAccess::ReadOnly)->TransactionCount();
     } else if (op == "history" || op == "history-last") {
-        // Newest first, each transaction read as it is shown.
         const auto document = Open(file, TFileStore::TAccess::ReadOnly);
+        // As quarnel-tables lists them: one change read at a time.
         const uint64_t count = document->TransactionCount();
-        const uint64_t shown = op == "history" ? count : std::min<uint64_t>(count, 10);
-        for (uint64_t t = count; t > count - shown; --t)
-            if (const std::optional<TTransaction> transaction = document->Transaction(t))
-                for (const TRecordChange& change : RecordChanges(*transaction))
-                    seen += change.Fields.size() + 1;
+        const uint64_t from = op == "history" ? 1 : count - std::min<uint64_t>(count, 10) + 1;
+        for (uint64_t t = from; t <= count; ++t)
+            if (const std::optional<TTransaction> change = document->Transaction(t))
+                for (const TRecordChange& record : RecordChanges(*change))
+                    seen += record.Fields.size() + 1;
     } else if (op == "import") {
         const auto document = Open(file, TFileStore::TAccess::ReadWrite);
         if (TStatus imported = document->Import(FlipPlan(document->Data(), ImportTables)); !imported) {
