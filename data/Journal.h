@@ -178,7 +178,7 @@ constexpr uint32_t MaxJournalRecordSize = 64u << 20;
 constexpr int64_t MaxJournalSize = int64_t{256} << 20;
 // A checkpoint is written once the journal has grown by more than this (or
 // by the last checkpoint's size, when that is more) since the last one.
-constexpr int64_t CheckpointSpacing = int64_t{256} << 10;
+constexpr int64_t CheckpointSpacing = int64_t{64} << 10;
 
 std::vector<uint8_t> EncodeJournalHeader(int64_t fileSize, int64_t baseOffset, uint32_t version = JournalVersion);
 // The transaction as it is appended at `start` of a journal of `version`:

@@ -24,7 +24,7 @@ using fixtures::ReadWholeFile;
 
 constexpr int64_t ImageSize = 1'000'000'000;
 constexpr int64_t Base = 4096;
-constexpr size_t PieceSize = 12 << 10;  // a checkpoint every twenty-odd transactions
+constexpr size_t PieceSize = 12 << 10;  // a checkpoint every few transactions
 
 void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes)
 {
