@@ -4,7 +4,10 @@
 // lies in it, its change journal, and the transaction under way.
 //
 // Opening reads the journal and checks it against the file: a journal is
-// used only when the file holds what its transactions say. An unfinished
+// used only when the file holds what its transactions say (the newest bytes
+// of them all, but where the last one wrote). The journal is read from its
+// last checkpoint; when the file does not hold what that reading found, it is
+// read whole, and the file judged by that. An unfinished
 // last transaction (a crash in the middle of it) is settled as a whole: an
 // open for writing rolls it back from the journal's old bytes (or keeps it,
 // when every unit already holds its new bytes) and says so; an open for
@@ -60,7 +63,7 @@ struct TOpenFindings {
     // The journal after the open: Usable(), or why not (Unusable()).
     TJournalState Journal = TJournalState::Empty;
     std::string JournalProblem;
-    bool JournalUpgraded = false;  // a version 1 journal rewritten in the current version
+    bool JournalUpgraded = false;  // a journal of an earlier version rewritten in the current one
     bool ConvertedNow = false;     // the first-open conversion was written now
     bool ConvertedInCopy = false;  // opened for reading: the file is not yet converted
 };
