@@ -694,7 +694,12 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
     RecordProperty("Settled", settled);
     std::printf("%d kills: %d unfinished imports settled (%d of them with a checkpoint), %d times the file as before\n",
                 Kills, settled, inCheckpointed, before);
-    EXPECT_GT(inCheckpointed, 0) << "no kill fell inside an import that wrote a checkpoint";
+    // About every other import writes a checkpoint: thirty kills inside
+    // imports all miss them about once in 10^9 runs. (A sanitizer build,
+    // slower to open, seldom reaches the imports at all.)
+    if (settled >= 30) {
+        EXPECT_GT(inCheckpointed, 0) << "no kill fell inside an import that wrote a checkpoint";
+    }
 #endif
 }
 
