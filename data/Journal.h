@@ -24,10 +24,14 @@
 //            executable, u32 length n, n old bytes, n new bytes; CRC
 //   checkpoint
 //            "QJCK", size, u64 transaction, then the state after that
-//            transaction: u32 count and the u64 numbers of the transactions
-//            in effect (Done), the same for those undone (Undone); u32 count
-//            n and per transaction 1..n the i64 positions of its first
-//            record and of its commit; u32 run count and per run u32 offset
+//            transaction: u32 count and the numbers of the transactions in
+//            effect (Done), the same for those undone (Undone), each number
+//            as a signed varint of its difference from the one before (the
+//            first's from 0); u32 count n and per transaction 1..n-1 the
+//            distance from the commit before (0 for the first) to its first
+//            record and from there to its commit, as varints, then for
+//            transaction n (the checkpoint's own) the i64 positions of its
+//            first record and commit; u32 run count and per run u32 offset
 //            in the executable, u32 length n, n oldest bytes (before the
 //            first transaction that wrote them), n newest bytes (as the last
 //            one left them), in offset order, runs neither touching nor
@@ -44,6 +48,10 @@
 // with a transaction once the journal has grown since the last one by more
 // than max(CheckpointSpacing, the last checkpoint's size): at most about
 // twice the journal's bytes, and a bounded stretch after the last one.
+//
+// A varint is LEB128: seven bits a byte, lowest first, the top bit set on
+// all but the last, in the fewest bytes; a signed one is zigzag (0, -1, 1,
+// -2 as 0, 1, 2, 3).
 //
 // Version 2 journals are the same without checkpoints and without the last
 // two fields of a commit. Version 1 journals (one record "QJEN" per change,

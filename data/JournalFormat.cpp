@@ -129,25 +129,42 @@ bool ParseCommit(std::span<const uint8_t> record, uint32_t version, TTransaction
 bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkpoint)
 {
     TReader in(Body(record));
+    // Each number as its difference from the one before.
     auto numbers = [&in](std::vector<uint64_t>* out) {
         uint32_t count = 0;
-        if (!in.U32(&count) || in.Left() / 8 < count)
+        if (!in.U32(&count) || in.Left() < count)
             return false;
         out->resize(count);
-        for (uint64_t& n : *out)
-            in.U64(&n);
+        int64_t last = 0;
+        for (uint64_t& n : *out) {
+            int64_t step = 0;
+            if (!in.SignedVarint(&step))
+                return false;
+            last += step;
+            n = static_cast<uint64_t>(last);
+        }
         return true;
     };
     uint32_t spans = 0, runs = 0;
     if (!in.U64(&checkpoint->Sequence) || checkpoint->Sequence == 0 || !numbers(&checkpoint->Model.Done) ||
         !numbers(&checkpoint->Model.Undone) || !in.U32(&spans) || spans != checkpoint->Sequence ||
-        in.Left() / 16 < spans)
+        in.Left() / 2 < spans - 1)
         return false;
     checkpoint->Index.resize(spans);
     int64_t last = 0;
-    for (TJournalSpan& span : checkpoint->Index) {
-        in.I64(&span.Start);
-        in.I64(&span.Commit);
+    for (uint32_t i = 0; i < spans; ++i) {
+        TJournalSpan& span = checkpoint->Index[i];
+        if (i + 1 < spans) {
+            // From the commit before to the first record, then to the commit.
+            uint64_t gap = 0, length = 0;
+            if (!in.Varint(&gap) || !in.Varint(&length) || gap > uint64_t{MaxJournalSize} ||
+                length > uint64_t{MaxJournalSize})
+                return false;
+            span.Start = last + static_cast<int64_t>(gap);
+            span.Commit = span.Start + static_cast<int64_t>(length);
+        } else if (!in.I64(&span.Start) || !in.I64(&span.Commit)) {
+            return false;
+        }
         // In journal order, each inside the one before's end.
         if (span.Start < static_cast<int64_t>(JournalHeaderSize) || span.Start <= last || span.Commit <= span.Start)
             return false;
@@ -391,13 +408,25 @@ void PutCheckpoint(TWriter& out, const TJournalCheckpoint& checkpoint)
     out.U64(checkpoint.Sequence);
     for (const std::vector<uint64_t>* list : {&checkpoint.Model.Done, &checkpoint.Model.Undone}) {
         out.U32(static_cast<uint32_t>(list->size()));
-        for (uint64_t n : *list)
-            out.U64(n);
+        uint64_t last = 0;
+        for (uint64_t n : *list) {
+            out.SignedVarint(static_cast<int64_t>(n - last));
+            last = n;
+        }
     }
+    // Every span but the last by differences; the last (the checkpoint's own
+    // transaction's, whose commit lies after it) in full, so that the
+    // checkpoint's size does not depend on it.
     out.U32(static_cast<uint32_t>(checkpoint.Index.size()));
-    for (const TJournalSpan& span : checkpoint.Index) {
-        out.U64(static_cast<uint64_t>(span.Start));
-        out.U64(static_cast<uint64_t>(span.Commit));
+    int64_t last = 0;
+    for (size_t i = 0; i + 1 < checkpoint.Index.size(); ++i) {
+        out.Varint(static_cast<uint64_t>(checkpoint.Index[i].Start - last));
+        out.Varint(static_cast<uint64_t>(checkpoint.Index[i].Commit - checkpoint.Index[i].Start));
+        last = checkpoint.Index[i].Commit;
+    }
+    if (!checkpoint.Index.empty()) {
+        out.U64(static_cast<uint64_t>(checkpoint.Index.back().Start));
+        out.U64(static_cast<uint64_t>(checkpoint.Index.back().Commit));
     }
     out.U32(static_cast<uint32_t>(checkpoint.Newest.size()));
     for (size_t r = 0; r < checkpoint.Newest.size(); ++r) {

@@ -53,6 +53,19 @@ public:
             bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
     void Bytes(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    // Seven bits a byte, lowest first, the top bit set on all but the last
+    // (LEB128), in as few bytes as the value needs.
+    void Varint(uint64_t value)
+    {
+        for (; value >= 0x80; value >>= 7)
+            bytes_.push_back(static_cast<uint8_t>(value | 0x80));
+        bytes_.push_back(static_cast<uint8_t>(value));
+    }
+    // A signed value as a varint: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+    void SignedVarint(int64_t value)
+    {
+        Varint((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+    }
     size_t Size() const { return bytes_.size(); }
     std::vector<uint8_t>& Out() { return bytes_; }
 
@@ -111,6 +124,33 @@ public:
             return false;
         out->assign(bytes_.begin() + static_cast<ptrdiff_t>(at_), bytes_.begin() + static_cast<ptrdiff_t>(at_ + count));
         at_ += count;
+        return true;
+    }
+    // A varint as Varint writes it; a longer form of the same value (or one
+    // beyond 64 bits) does not read.
+    bool Varint(uint64_t* value)
+    {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (Left() < 1)
+                return false;
+            const uint8_t byte = bytes_[at_++];
+            if (shift == 63 && byte > 1)
+                return false;
+            v |= uint64_t{byte & 0x7Fu} << shift;
+            if (!(byte & 0x80)) {
+                *value = v;
+                return byte != 0 || shift == 0;
+            }
+        }
+        return false;
+    }
+    bool SignedVarint(int64_t* value)
+    {
+        uint64_t v = 0;
+        if (!Varint(&v))
+            return false;
+        *value = static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
         return true;
     }
     size_t Left() const { return bytes_.size() - at_; }
