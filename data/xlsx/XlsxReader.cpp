@@ -21,23 +21,49 @@ constexpr size_t CellLimit = 4'000'000;
 // reading), so prefixed (x:row) and strict-namespace files read alike.
 std::string_view LocalName(std::string_view full)
 {
-    const size_t colon = full.rfind(':');
-    return colon == std::string_view::npos ? full : full.substr(colon + 1);
+    for (size_t i = full.size(); i > 0; --i)
+        if (full[i - 1] == ':')
+            return full.substr(i);
+    return full;
 }
 
-std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view local)
-{
-    for (size_t i = 0; attributes[i]; i += 2)
-        if (LocalName(attributes[i]) == local && !std::string_view(attributes[i]).starts_with("xmlns"))
-            return std::string_view(attributes[i + 1]);
-    return std::nullopt;
-}
+// An element's attributes as a handler sees them: by local name, with the
+// namespace declarations ("xmlns", "xmlns:r") left out, so that a
+// declaration is never taken for the attribute of the same local name.
+class TAttributes {
+public:
+    void Clear() { items_.clear(); }
+    void Add(std::string_view name, std::string_view value)
+    {
+        if (!name.starts_with("xmlns"))
+            items_.push_back({LocalName(name), value});
+    }
+    // Points a value at its final place (the decoded text of the element's
+    // values, once all are decoded).
+    void SetValue(size_t index, std::string_view value) { items_[index].Value = value; }
+    size_t Size() const { return items_.size(); }
+
+    std::optional<std::string_view> Find(std::string_view local) const
+    {
+        for (const TItem& item : items_)
+            if (item.Local == local)
+                return item.Value;
+        return std::nullopt;
+    }
+
+private:
+    struct TItem {
+        std::string_view Local;
+        std::string_view Value;
+    };
+    std::vector<TItem> items_;
+};
 
 // A handler of one part's elements; Fail stops the parse.
 class TXmlHandler {
 public:
     virtual ~TXmlHandler() = default;
-    virtual void Start(std::string_view name, const XML_Char** attributes) = 0;
+    virtual void Start(std::string_view name, const TAttributes& attributes) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view) {}
 
@@ -45,6 +71,7 @@ public:
     {
         if (failure_.empty())
             failure_ = std::move(reason);
+        stop_ = true;
         if (parser_)
             XML_StopParser(parser_, XML_FALSE);
     }
@@ -52,6 +79,7 @@ public:
     void Finish()
     {
         finished_ = true;
+        stop_ = true;
         if (parser_)
             XML_StopParser(parser_, XML_FALSE);
     }
@@ -62,6 +90,8 @@ private:
     XML_Parser parser_ = nullptr;
     std::string failure_;
     bool finished_ = false;
+    bool stop_ = false;  // failed or finished: checked after every call
+    TAttributes attributes_;
 };
 
 TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler)
@@ -74,7 +104,11 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     XML_SetElementHandler(
         parser,
         [](void* user, const XML_Char* name, const XML_Char** attributes) {
-            static_cast<TXmlHandler*>(user)->Start(LocalName(name), attributes);
+            auto* h = static_cast<TXmlHandler*>(user);
+            h->attributes_.Clear();
+            for (size_t i = 0; attributes[i]; i += 2)
+                h->attributes_.Add(attributes[i], attributes[i + 1]);
+            h->Start(LocalName(name), h->attributes_);
         },
         [](void* user, const XML_Char* name) { static_cast<TXmlHandler*>(user)->End(LocalName(name)); });
     XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* text, int length) {
@@ -92,9 +126,6 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     XML_ParserFree(parser);
     return result;
 }
-
-// ---- the plain XML of spreadsheet programs ----
-//
 // The large parts of a workbook (its worksheets, shared strings and notes)
 // are, as Excel, LibreOffice Calc and this program write them, XML of a
 // plain form:
@@ -250,6 +281,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         return std::nullopt;
     size_t at = 0;
     const size_t n = text.size();
+    const char* const s = text.data();
     if (text.starts_with("<?xml")) {
         const size_t end = text.find("?>");
         if (end == std::string_view::npos)
@@ -261,31 +293,40 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         at = end + 2;
     }
     // What the handler asked for once it was called.
-    auto stopped = [&]() -> std::optional<TStatus> {
+    auto stopped = [&]() -> TStatus {
         if (!handler.failure_.empty())
             return TStatus::Failure(part + ": " + handler.failure_);
-        if (handler.finished_)
-            return TStatus::Success();
-        return std::nullopt;
+        return TStatus::Success();
     };
     std::vector<std::string_view> open;
     bool rootSeen = false;
-    std::string decoded, attributeText;
-    std::vector<std::pair<size_t, size_t>> attributeAt;  // name, value offsets in attributeText
-    std::vector<const XML_Char*> attributes;
+    std::string decoded;
+    // The start tag's attributes: full names (for the duplicate check), and
+    // where a decoded value lies in `decoded` (its index among those the
+    // handler sees, its offset and size).
+    std::vector<std::string_view> names;
+    struct TDecoded {
+        size_t Index, Offset, Size;
+    };
+    std::vector<TDecoded> decodedAt;
+    TAttributes& attributes = handler.attributes_;
     while (at < n) {
-        const size_t lt = text.find('<', at);
-        const size_t stop = lt == std::string_view::npos ? n : lt;
-        if (stop > at) {
-            const std::string_view chunk = text.substr(at, stop - at);
+        // Text up to the next tag, noting what would need more than copying.
+        size_t lt = at;
+        bool special = false;
+        while (lt < n && s[lt] != '<') {
+            special |= s[lt] == '&' || s[lt] == ']';
+            ++lt;
+        }
+        if (lt > at) {
+            const std::string_view chunk = text.substr(at, lt - at);
             if (open.empty()) {
                 if (chunk.find_first_not_of(" \t\n") != std::string_view::npos)
                     return std::nullopt;
             } else {
-                const size_t special = chunk.find_first_of("&]");
-                if (special != std::string_view::npos && chunk.find("]]>", special) != std::string_view::npos)
+                if (special && chunk.find("]]>") != std::string_view::npos)
                     return std::nullopt;
-                if (special == std::string_view::npos || chunk.find('&', special) == std::string_view::npos) {
+                if (!special || chunk.find('&') == std::string_view::npos) {
                     handler.Text(chunk);
                 } else {
                     decoded.clear();
@@ -293,113 +334,122 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
                         return std::nullopt;
                     handler.Text(decoded);
                 }
-                if (auto result = stopped())
-                    return result;
+                if (handler.stop_)
+                    return stopped();
             }
         }
-        if (lt == std::string_view::npos)
+        if (lt >= n)
             break;
         at = lt;
-        if (at + 1 < n && text[at + 1] == '!' && text.compare(at, 4, "<!--") == 0) {
+        if (at + 1 < n && s[at + 1] == '!' && text.compare(at, 4, "<!--") == 0) {
             const size_t end = text.find("--", at + 4);
-            if (end == std::string_view::npos || end + 2 >= n || text[end + 2] != '>')
+            if (end == std::string_view::npos || end + 2 >= n || s[end + 2] != '>')
                 return std::nullopt;
             at = end + 3;
             continue;
         }
-        if (at + 1 >= n || text[at + 1] == '!' || text[at + 1] == '?')
+        if (at + 1 >= n || s[at + 1] == '!' || s[at + 1] == '?')
             return std::nullopt;
-        if (text[at + 1] == '/') {
+        if (s[at + 1] == '/') {
             size_t p = at + 2;
-            while (p < n && NameChar(text[p]))
+            while (p < n && NameChar(s[p]))
                 ++p;
             const std::string_view name = text.substr(at + 2, p - at - 2);
-            while (p < n && Space(text[p]))
+            while (p < n && Space(s[p]))
                 ++p;
-            if (p >= n || text[p] != '>' || open.empty() || open.back() != name)
+            if (p >= n || s[p] != '>' || open.empty() || open.back() != name)
                 return std::nullopt;
             open.pop_back();
             at = p + 1;
             handler.End(LocalName(name));
-            if (auto result = stopped())
-                return result;
+            if (handler.stop_)
+                return stopped();
             continue;
         }
-        // A start tag: its name and attributes as the strings expat hands over.
+        // A start tag: its name and attributes, as views of the text where a
+        // value holds no reference.
         size_t p = at + 1;
-        if (!NameStart(text[p]) || (open.empty() && rootSeen))
+        if (!NameStart(s[p]) || (open.empty() && rootSeen))
             return std::nullopt;
-        while (p < n && NameChar(text[p]))
+        while (p < n && NameChar(s[p]))
             ++p;
         const std::string_view name = text.substr(at + 1, p - at - 1);
-        attributeText.clear();
-        attributeAt.clear();
+        attributes.Clear();
+        names.clear();
+        decodedAt.clear();
+        decoded.clear();
         bool empty = false;
         for (;;) {
             const size_t before = p;
-            while (p < n && Space(text[p]))
+            while (p < n && Space(s[p]))
                 ++p;
             if (p >= n)
                 return std::nullopt;
-            if (text[p] == '>') {
+            if (s[p] == '>') {
                 ++p;
                 break;
             }
-            if (text[p] == '/') {
-                if (p + 1 >= n || text[p + 1] != '>')
+            if (s[p] == '/') {
+                if (p + 1 >= n || s[p + 1] != '>')
                     return std::nullopt;
                 p += 2;
                 empty = true;
                 break;
             }
-            if (p == before || !NameStart(text[p]))
+            if (p == before || !NameStart(s[p]))
                 return std::nullopt;
             const size_t nameStart = p;
-            while (p < n && NameChar(text[p]))
+            while (p < n && NameChar(s[p]))
                 ++p;
             const std::string_view attribute = text.substr(nameStart, p - nameStart);
-            while (p < n && Space(text[p]))
+            while (p < n && Space(s[p]))
                 ++p;
-            if (p >= n || text[p] != '=')
+            if (p >= n || s[p] != '=')
                 return std::nullopt;
             ++p;
-            while (p < n && Space(text[p]))
+            while (p < n && Space(s[p]))
                 ++p;
-            if (p >= n || (text[p] != '"' && text[p] != '\''))
+            if (p >= n || (s[p] != '"' && s[p] != '\''))
                 return std::nullopt;
-            const size_t close = text.find(text[p], p + 1);
-            if (close == std::string_view::npos)
+            // The value up to its quote; a tag, or a tab or line end (which
+            // XML turns into a space), inside it is left to the parser.
+            const char quote = s[p];
+            size_t close = p + 1;
+            bool reference = false;
+            for (; close < n && s[close] != quote; ++close) {
+                const char c = s[close];
+                if (c == '<' || c == '\t' || c == '\n')
+                    return std::nullopt;
+                reference |= c == '&';
+            }
+            if (close >= n)
                 return std::nullopt;
-            const std::string_view value = text.substr(p + 1, close - p - 1);
-            if (value.find_first_of("<\t\n") != std::string_view::npos)
-                return std::nullopt;
-            for (const auto& [nameAt, valueAt] : attributeAt)
-                if (std::string_view(attributeText.data() + nameAt) == attribute)
+            for (std::string_view seen : names)
+                if (seen == attribute)
                     return std::nullopt;  // a duplicate
-            attributeAt.emplace_back(attributeText.size(), 0);
-            attributeText.append(attribute);
-            attributeText += '\0';
-            attributeAt.back().second = attributeText.size();
-            if (!AppendDecoded(value, attributeText))
-                return std::nullopt;
-            attributeText += '\0';
+            names.push_back(attribute);
+            const std::string_view value = text.substr(p + 1, close - p - 1);
+            const size_t index = attributes.Size();
+            attributes.Add(attribute, value);
+            if (reference && attributes.Size() > index) {
+                const size_t offset = decoded.size();
+                if (!AppendDecoded(value, decoded))
+                    return std::nullopt;
+                decodedAt.push_back({index, offset, decoded.size() - offset});
+            }
             p = close + 1;
         }
-        attributes.clear();
-        for (const auto& [nameAt, valueAt] : attributeAt) {
-            attributes.push_back(attributeText.data() + nameAt);
-            attributes.push_back(attributeText.data() + valueAt);
-        }
-        attributes.push_back(nullptr);
+        for (const TDecoded& d : decodedAt)
+            attributes.SetValue(d.Index, std::string_view(decoded).substr(d.Offset, d.Size));
         at = p;
         rootSeen = true;
-        handler.Start(LocalName(name), attributes.data());
-        if (auto result = stopped())
-            return result;
+        handler.Start(LocalName(name), attributes);
+        if (handler.stop_)
+            return stopped();
         if (empty) {
             handler.End(LocalName(name));
-            if (auto result = stopped())
-                return result;
+            if (handler.stop_)
+                return stopped();
         } else {
             open.push_back(name);
         }
@@ -458,14 +508,14 @@ class TRelationshipsHandler : public TXmlHandler {
 public:
     explicit TRelationshipsHandler(std::string folder) : folder_(std::move(folder)) {}
 
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name != "Relationship")
             return;
-        const auto id = Attribute(attributes, "Id");
-        const auto type = Attribute(attributes, "Type");
-        const auto target = Attribute(attributes, "Target");
-        const auto mode = Attribute(attributes, "TargetMode");
+        const auto id = attributes.Find("Id");
+        const auto type = attributes.Find("Type");
+        const auto target = attributes.Find("Target");
+        const auto mode = attributes.Find("TargetMode");
         if (id && type && target && (!mode || *mode != "External"))
             Relationships[std::string(*id)] = {std::string(*type), ResolveTarget(folder_, *target)};
     }
@@ -494,7 +544,12 @@ TStatus ReadRelationships(const TZipReader& zip, const std::string& part, std::m
     return TStatus::Success();
 }
 
-bool TypeIs(const TRelationship& r, std::string_view kind) { return r.Type.ends_with("/" + std::string(kind)); }
+// Whether the relationship's type ends in "/" and the kind.
+bool TypeIs(const TRelationship& r, std::string_view kind)
+{
+    const std::string_view type = r.Type;
+    return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
+}
 
 // ---- workbook, shared strings ----
 
@@ -506,13 +561,13 @@ struct TSheetEntry {
 
 class TWorkbookHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name != "sheet")
             return;
-        const auto sheetName = Attribute(attributes, "name");
-        const auto id = Attribute(attributes, "id");
-        const auto state = Attribute(attributes, "state");
+        const auto sheetName = attributes.Find("name");
+        const auto id = attributes.Find("id");
+        const auto state = attributes.Find("state");
         if (!sheetName || !id) {
             Fail("a sheet without a name or a relationship");
             return;
@@ -555,7 +610,7 @@ private:
 
 class TSharedStringsHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char**) override
+    void Start(std::string_view name, const TAttributes&) override
     {
         if (name == "si") {
             inItem_ = true;
@@ -636,14 +691,14 @@ public:
     {
     }
 
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name == "sheetData") {
             inData_ = true;
         } else if (!inData_) {
             return;
         } else if (name == "row") {
-            const auto r = Attribute(attributes, "r");
+            const auto r = attributes.Find("r");
             const std::optional<int> number = r ? ParseIndex(*r, XlsxMaxRows) : std::optional<int>(row_ + 1);
             if (!number || *number < 1 || *number > XlsxMaxRows) {
                 Fail("a row number out of range");
@@ -654,7 +709,7 @@ public:
         } else if (name == "c") {
             int row = row_;
             int column = column_ + 1;
-            if (const auto ref = Attribute(attributes, "r"); ref && !ParseReference(*ref, &row, &column)) {
+            if (const auto ref = attributes.Find("r"); ref && !ParseReference(*ref, &row, &column)) {
                 Fail("cell reference " + std::string(*ref) + " out of range");
                 return;
             }
@@ -663,8 +718,11 @@ public:
                 return;
             }
             column_ = column;
-            const auto type = Attribute(attributes, "t");
-            type_ = type ? std::string(*type) : std::string("n");
+            const auto type = attributes.Find("t");
+            type_ = !type || *type == "n" || *type == "b" ? TType::Number
+                    : *type == "s"                          ? TType::Shared
+                    : *type == "str"                        ? TType::FormulaText
+                                                            : TType::Text;
             cell_ = {row, column, {}, false, false};
             formula_ = false;
             valueGiven_ = false;
@@ -710,7 +768,7 @@ public:
 private:
     void FinishCell()
     {
-        if (type_ == "s") {
+        if (type_ == TType::Shared) {
             const std::optional<int> index = ParseIndex(value_, INT32_MAX);
             if (!index || static_cast<size_t>(*index) >= strings_.size()) {
                 Fail("a shared string that does not exist");
@@ -721,14 +779,14 @@ private:
             cell_.Text = std::move(value_);
             // Numbers and truth values; text, formula strings, errors and
             // dates stay text.
-            cell_.Number = type_ == "n" || type_ == "b";
+            cell_.Number = type_ == TType::Number;
         }
         value_.clear();
         // No <v> at all is no result; an empty one is the empty text a
         // formula of text gave, and no result for any other type (a script
         // writes the formula with an empty value for a spreadsheet program to
         // calculate).
-        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != "str"));
+        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != TType::FormulaText));
         if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
@@ -749,7 +807,11 @@ private:
     bool valueGiven_ = false;
     int row_ = 0;
     int column_ = -1;
-    std::string type_;
+    // The cell's type: numbers and truth values ("n", "b"), a shared string
+    // ("s"), a formula's text ("str"), or other text (inline strings, errors,
+    // dates).
+    enum class TType { Number, Shared, FormulaText, Text };
+    TType type_ = TType::Number;
     std::string value_;
     TXlsxCell cell_;
     TRunText run_;
@@ -759,10 +821,10 @@ private:
 
 class TCommentsHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name == "comment") {
-            const auto ref = Attribute(attributes, "ref");
+            const auto ref = attributes.Find("ref");
             TXlsxNote note;
             if (!ref || !ParseReference(*ref, &note.Row, &note.Column)) {
                 Fail("a note without a cell");
