@@ -282,6 +282,11 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
     size_t at = 0;
     const size_t n = text.size();
     const char* const s = text.data();
+    auto view = [s](size_t from, size_t to) { return std::string_view(s + from, to - from); };
+    // A name's local part, from where its last colon was seen.
+    auto local = [s](size_t from, size_t colon, size_t to) {
+        return std::string_view(s + (colon ? colon + 1 : from), to - (colon ? colon + 1 : from));
+    };
     if (text.starts_with("<?xml")) {
         const size_t end = text.find("?>");
         if (end == std::string_view::npos)
@@ -319,7 +324,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             ++lt;
         }
         if (lt > at) {
-            const std::string_view chunk = text.substr(at, lt - at);
+            const std::string_view chunk = view(at, lt);
             if (open.empty()) {
                 if (chunk.find_first_not_of(" \t\n") != std::string_view::npos)
                     return std::nullopt;
@@ -352,16 +357,19 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             return std::nullopt;
         if (s[at + 1] == '/') {
             size_t p = at + 2;
-            while (p < n && NameChar(s[p]))
-                ++p;
-            const std::string_view name = text.substr(at + 2, p - at - 2);
+            size_t colon = 0;
+            for (; p < n && NameChar(s[p]); ++p)
+                if (s[p] == ':')
+                    colon = p;
+            const std::string_view name = view(at + 2, p);
+            const std::string_view localName = local(at + 2, colon, p);
             while (p < n && Space(s[p]))
                 ++p;
             if (p >= n || s[p] != '>' || open.empty() || open.back() != name)
                 return std::nullopt;
             open.pop_back();
             at = p + 1;
-            handler.End(LocalName(name));
+            handler.End(localName);
             if (handler.stop_)
                 return stopped();
             continue;
@@ -371,9 +379,12 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         size_t p = at + 1;
         if (!NameStart(s[p]) || (open.empty() && rootSeen))
             return std::nullopt;
-        while (p < n && NameChar(s[p]))
-            ++p;
-        const std::string_view name = text.substr(at + 1, p - at - 1);
+        size_t colon = 0;
+        for (; p < n && NameChar(s[p]); ++p)
+            if (s[p] == ':')
+                colon = p;
+        const std::string_view name = view(at + 1, p);
+        const std::string_view localName = local(at + 1, colon, p);
         attributes.Clear();
         names.clear();
         decodedAt.clear();
@@ -401,7 +412,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             const size_t nameStart = p;
             while (p < n && NameChar(s[p]))
                 ++p;
-            const std::string_view attribute = text.substr(nameStart, p - nameStart);
+            const std::string_view attribute = view(nameStart, p);
             while (p < n && Space(s[p]))
                 ++p;
             if (p >= n || s[p] != '=')
@@ -428,7 +439,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
                 if (seen == attribute)
                     return std::nullopt;  // a duplicate
             names.push_back(attribute);
-            const std::string_view value = text.substr(p + 1, close - p - 1);
+            const std::string_view value = view(p + 1, close);
             const size_t index = attributes.Size();
             attributes.Add(attribute, value);
             if (reference && attributes.Size() > index) {
@@ -443,11 +454,11 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             attributes.SetValue(d.Index, std::string_view(decoded).substr(d.Offset, d.Size));
         at = p;
         rootSeen = true;
-        handler.Start(LocalName(name), attributes);
+        handler.Start(localName, attributes);
         if (handler.stop_)
             return stopped();
         if (empty) {
-            handler.End(LocalName(name));
+            handler.End(localName);
             if (handler.stop_)
                 return stopped();
         } else {
@@ -684,6 +695,25 @@ std::optional<int> ParseIndex(std::string_view text, int max)
 
 // ---- worksheet ----
 
+// The elements of a worksheet that are read, told apart by their local name
+// at the cost of a length and a character or two.
+enum class TSheetElement { Other, SheetData, Row, Cell, Value, Formula, InlineString };
+
+TSheetElement SheetElementOf(std::string_view name)
+{
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'c'   ? TSheetElement::Cell
+               : name[0] == 'v' ? TSheetElement::Value
+               : name[0] == 'f' ? TSheetElement::Formula
+                                : TSheetElement::Other;
+    case 2: return name == "is" ? TSheetElement::InlineString : TSheetElement::Other;
+    case 3: return name == "row" ? TSheetElement::Row : TSheetElement::Other;
+    case 9: return name == "sheetData" ? TSheetElement::SheetData : TSheetElement::Other;
+    default: return TSheetElement::Other;
+    }
+}
+
 class TWorksheetHandler : public TXmlHandler {
 public:
     TWorksheetHandler(const std::vector<std::string>& strings, std::vector<TXlsxCell>& cells, size_t& cellCount)
@@ -693,11 +723,12 @@ public:
 
     void Start(std::string_view name, const TAttributes& attributes) override
     {
-        if (name == "sheetData") {
+        const TSheetElement element = SheetElementOf(name);
+        if (element == TSheetElement::SheetData) {
             inData_ = true;
         } else if (!inData_) {
             return;
-        } else if (name == "row") {
+        } else if (element == TSheetElement::Row) {
             const auto r = attributes.Find("r");
             const std::optional<int> number = r ? ParseIndex(*r, XlsxMaxRows) : std::optional<int>(row_ + 1);
             if (!number || *number < 1 || *number > XlsxMaxRows) {
@@ -706,7 +737,7 @@ public:
             }
             row_ = *number;
             column_ = -1;
-        } else if (name == "c") {
+        } else if (element == TSheetElement::Cell) {
             int row = row_;
             int column = column_ + 1;
             if (const auto ref = attributes.Find("r"); ref && !ParseReference(*ref, &row, &column)) {
@@ -723,17 +754,21 @@ public:
                     : *type == "s"                          ? TType::Shared
                     : *type == "str"                        ? TType::FormulaText
                                                             : TType::Text;
-            cell_ = {row, column, {}, false, false};
+            cell_.Row = row;
+            cell_.Column = column;
+            cell_.Text.clear();
+            cell_.Number = false;
+            cell_.FormulaWithoutValue = false;
             formula_ = false;
             valueGiven_ = false;
             value_.clear();
             inCell_ = true;
-        } else if (inCell_ && name == "v") {
+        } else if (inCell_ && element == TSheetElement::Value) {
             inValue_ = true;
             valueGiven_ = true;
-        } else if (inCell_ && name == "f") {
+        } else if (inCell_ && element == TSheetElement::Formula) {
             formula_ = true;
-        } else if (inCell_ && name == "is") {
+        } else if (inCell_ && element == TSheetElement::InlineString) {
             inInline_ = true;
         } else if (inInline_) {
             run_.Start(name);
@@ -742,16 +777,17 @@ public:
 
     void End(std::string_view name) override
     {
-        if (name == "sheetData") {
+        const TSheetElement element = SheetElementOf(name);
+        if (element == TSheetElement::SheetData) {
             inData_ = false;
             Finish();  // what follows the cells (merges, validations, ...) is not read
-        } else if (name == "v") {
+        } else if (element == TSheetElement::Value) {
             inValue_ = false;
-        } else if (name == "is") {
+        } else if (element == TSheetElement::InlineString) {
             inInline_ = false;
         } else if (inInline_) {
             run_.End(name);
-        } else if (name == "c" && inCell_) {
+        } else if (element == TSheetElement::Cell && inCell_) {
             inCell_ = false;
             FinishCell();
         }
