@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,10 @@ int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 struct TZipReader::TState {
     TMemoryStream Stream;
     unzFile Zip = nullptr;
+    // Where each part's entry lies, found in one pass over the central
+    // directory (a name given twice: its first entry, as a search finds).
+    // The directory is part of the archive, so this is bounded by its size.
+    std::map<std::string, unz64_file_pos, std::less<>> Parts;
 };
 
 TZipReader::TZipReader(std::string_view archive) : state_(std::make_unique<TState>())
@@ -70,6 +76,19 @@ TZipReader::TZipReader(std::string_view archive) : state_(std::make_unique<TStat
     functions.zclose_file = CloseMemory;
     functions.zerror_file = ErrorMemory;
     state_->Zip = unzOpen2_64(&state_->Stream, &functions);
+    if (!state_->Zip)
+        return;
+    std::vector<char> name(65536);  // a name's length is 16 bits
+    for (int at = unzGoToFirstFile(state_->Zip); at == UNZ_OK; at = unzGoToNextFile(state_->Zip)) {
+        unz_file_info64 info{};
+        unz64_file_pos position{};
+        if (unzGetCurrentFileInfo64(state_->Zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(state_->Zip, &position) != UNZ_OK)
+            break;
+        const size_t length = std::min<size_t>(info.size_filename, name.size());
+        state_->Parts.emplace(std::string(name.data(), length), position);
+    }
 }
 
 TZipReader::~TZipReader()
@@ -80,17 +99,18 @@ TZipReader::~TZipReader()
 
 bool TZipReader::IsOpen() const { return state_->Zip != nullptr; }
 
-bool TZipReader::Has(const std::string& name) const
-{
-    return state_->Zip && unzLocateFile(state_->Zip, name.c_str(), 1) == UNZ_OK;
-}
+bool TZipReader::Has(const std::string& name) const { return state_->Parts.contains(name); }
 
 TStatus TZipReader::Read(const std::string& name, size_t limit, std::string* out) const
 {
     out->clear();
     unzFile zip = state_->Zip;
-    if (!zip || unzLocateFile(zip, name.c_str(), 1) != UNZ_OK)
+    const auto part = state_->Parts.find(name);
+    if (!zip || part == state_->Parts.end())
         return TStatus::Failure(name + " is missing");
+    unz64_file_pos position = part->second;
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK)
+        return TStatus::Failure(name + " cannot be read");
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         unzOpenCurrentFile(zip) != UNZ_OK)
