@@ -906,6 +906,12 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
                  const std::function<bool(std::string_view)>& wanted)
 {
     sheets->clear();
+    return ReadXlsx(bytes, wanted, [&](TXlsxSheet& sheet) { sheets->push_back(std::move(sheet)); });
+}
+
+TStatus ReadXlsx(std::string_view bytes, const std::function<bool(std::string_view name)>& wanted,
+                 const std::function<void(TXlsxSheet& sheet)>& each)
+{
     const TZipReader zip(bytes);
     if (!zip.IsOpen())
         return TStatus::Failure("not an .xlsx workbook (no zip archive)");
@@ -943,15 +949,17 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
 
     size_t cellCount = 0;
     std::string text;  // each sheet's XML in turn
+    TXlsxSheet sheet;  // and its cells, in room kept from the one before
     for (const TSheetEntry& entry : book.Sheets) {
         const auto r = relationships.find(entry.RelationshipId);
         if (r == relationships.end())
             return TStatus::Failure("sheet " + entry.Name + " has no part");
         if (!TypeIs(r->second, "worksheet") || (wanted && !wanted(entry.Name)))
             continue;
-        TXlsxSheet& sheet = sheets->emplace_back();
         sheet.Name = entry.Name;
         sheet.Hidden = entry.Hidden;
+        sheet.Cells.clear();
+        sheet.Notes.clear();
         if (TStatus s = zip.Read(r->second.Target, PartLimit, &text); !s)
             return s;
         const size_t cellsBefore = cellCount;
@@ -988,6 +996,7 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
                     return *read;
                 sheet.Notes = std::move(notes.Notes);
             }
+        each(sheet);
     }
     return TStatus::Success();
 }
