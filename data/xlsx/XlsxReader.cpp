@@ -197,6 +197,17 @@ bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Names are short: compared here rather than through a call to memcmp.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 void AppendUtf8(std::string& out, uint32_t code)
 {
     if (code < 0x80) {
@@ -304,6 +315,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         return TStatus::Success();
     };
     std::vector<std::string_view> open;
+    open.reserve(16);
     bool rootSeen = false;
     std::string decoded;
     // The start tag's attributes: full names (for the duplicate check), and
@@ -365,7 +377,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             const std::string_view localName = local(at + 2, colon, p);
             while (p < n && Space(s[p]))
                 ++p;
-            if (p >= n || s[p] != '>' || open.empty() || open.back() != name)
+            if (p >= n || s[p] != '>' || open.empty() || !SameName(open.back(), name))
                 return std::nullopt;
             open.pop_back();
             at = p + 1;
@@ -436,7 +448,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             if (close >= n)
                 return std::nullopt;
             for (std::string_view seen : names)
-                if (seen == attribute)
+                if (SameName(seen, attribute))
                     return std::nullopt;  // a duplicate
             names.push_back(attribute);
             const std::string_view value = view(p + 1, close);

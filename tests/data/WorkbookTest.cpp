@@ -308,11 +308,11 @@ TEST(XlsxWriter, CellsReadBackAsWritten)
     EXPECT_EQ(book.Bytes(), bytes);
 }
 
-// A sheet's XML in every form a parser reads it the same: references,
-// comments, quotes of either kind, space inside tags, empty elements; and
-// forms that the quick reading leaves to the full parser (line ends to
-// normalise, CDATA, a document type, a byte order mark, another encoding's
-// declaration); the cells come out the same. A sheet that is not well-formed
+// A sheet's XML in every form a parser reads it the same: references (in
+// text and in attribute values), comments, quotes of either kind, space
+// inside tags, empty elements; and forms that the quick reading leaves to the
+// full parser (line ends to normalise, CDATA, a document type, a byte order
+// mark, another encoding's declaration); the cells come out the same. A sheet that is not well-formed
 // is refused with the parser's reason, however it begins.
 TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
 {
@@ -332,6 +332,10 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
              "' ><sheetData ><!-- rows -->"
              "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
              "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
+        {"references in attribute values, after a namespace declaration that holds one",
+         "<worksheet xmlns=\"" + main +
+             "\"><sheetData><row r=\"1\"><c xmlns:x=\"urn:a&amp;b\" r=\"&#65;1\" t=\"inline&#x53;tr\">"
+             "<is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c><c r='B&#49;'><v>12</v></c></row></sheetData></worksheet>"},
         {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
                                "</sheetData></worksheet>"},
         {"CDATA", "<worksheet xmlns=\"" + main +
