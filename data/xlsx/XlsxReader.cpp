@@ -134,9 +134,10 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
 // That form is read here directly, some times faster than through expat. A
 // part with anything else (a document type, CDATA, processing
 // instructions, line ends or attribute whitespace that XML would
-// normalise, names outside ASCII, another encoding), or that is not
-// well-formed, is left to expat, which reads it again from the start and
-// names what is wrong.
+// normalise, names outside ASCII, another encoding, an element with more
+// attributes than spreadsheet programs write, whose duplicates a quadratic
+// check would be slow to find), or that is not well-formed, is left to
+// expat, which reads it again from the start and names what is wrong.
 
 // Whether the bytes are UTF-8 of characters XML allows, without carriage
 // returns (which the parser would normalise).
@@ -321,7 +322,9 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
     // The start tag's attributes: full names (for the duplicate check), and
     // where a decoded value lies in `decoded` (its index among those the
     // handler sees, its offset and size).
-    std::vector<std::string_view> names;
+    constexpr size_t MostAttributes = 32;
+    std::string_view names[MostAttributes];
+    size_t nameCount = 0;
     struct TDecoded {
         size_t Index, Offset, Size;
     };
@@ -398,7 +401,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         const std::string_view name = view(at + 1, p);
         const std::string_view localName = local(at + 1, colon, p);
         attributes.Clear();
-        names.clear();
+        nameCount = 0;
         decodedAt.clear();
         decoded.clear();
         bool empty = false;
@@ -447,10 +450,12 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             }
             if (close >= n)
                 return std::nullopt;
-            for (std::string_view seen : names)
-                if (SameName(seen, attribute))
+            if (nameCount == MostAttributes)
+                return std::nullopt;
+            for (size_t i = 0; i < nameCount; ++i)
+                if (SameName(names[i], attribute))
                     return std::nullopt;  // a duplicate
-            names.push_back(attribute);
+            names[nameCount++] = attribute;
             const std::string_view value = view(p + 1, close);
             const size_t index = attributes.Size();
             attributes.Add(attribute, value);
@@ -763,9 +768,9 @@ public:
             column_ = column;
             const auto type = attributes.Find("t");
             type_ = !type || *type == "n" || *type == "b" ? TType::Number
-                    : *type == "s"                          ? TType::Shared
-                    : *type == "str"                        ? TType::FormulaText
-                                                            : TType::Text;
+                    : *type == "s"                        ? TType::Shared
+                    : *type == "str"                      ? TType::FormulaText
+                                                          : TType::Text;
             cell_.Row = row;
             cell_.Column = column;
             cell_.Text.clear();

@@ -320,6 +320,13 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
     const std::string cells =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
         "<c r=\"B1\"><v>12</v></c></row>";
+    // Forty attributes, more than the quick reading takes; `last` named last.
+    auto manyAttributes = [](const std::string& last) {
+        std::string attributes;
+        for (int i = 0; i < 39; ++i)
+            attributes += " a" + std::to_string(i) + "=\"\"";
+        return attributes + " " + last + "=\"\"";
+    };
     struct TCase {
         const char* Name;
         std::string Xml;
@@ -336,6 +343,10 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
          "<worksheet xmlns=\"" + main +
              "\"><sheetData><row r=\"1\"><c xmlns:x=\"urn:a&amp;b\" r=\"&#65;1\" t=\"inline&#x53;tr\">"
              "<is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c><c r='B&#49;'><v>12</v></c></row></sheetData></worksheet>"},
+        {"forty attributes on a cell",
+         "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"" +
+             manyAttributes("a39") +
+             "><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
         {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
                                "</sheetData></worksheet>"},
         {"CDATA", "<worksheet xmlns=\"" + main +
@@ -372,6 +383,8 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 &nbsp;</v></c></row></sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 \xC3</v></c></row></sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"" + manyAttributes("a0") +
+            "><v>1</v></c></row></sheetData></worksheet>",
     };
     for (const std::string& xml : broken) {
         SCOPED_TRACE(xml);
