@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -86,7 +87,7 @@ public:
 
 private:
     friend TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler);
-    friend std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler);
+    friend std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string& text, TXmlHandler& handler);
     XML_Parser parser_ = nullptr;
     std::string failure_;
     bool finished_ = false;
@@ -194,9 +195,39 @@ bool PlainCharacters(std::string_view text)
     return true;
 }
 
-bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// What each byte is to the quick reading, looked up rather than compared.
+enum : uint8_t {
+    NameStartByte = 1,
+    NameByte = 2,
+    SpaceByte = 4,
+    TextStop = 8,    // ends or interrupts plain text: < & ] and the end
+    ValueStop = 16,  // the same in an attribute value: < & " ' tab, line end and the end
+};
+
+constexpr std::array<uint8_t, 256> ByteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        uint8_t bits = 0;
+        if (start)
+            bits |= NameStartByte | NameByte;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            bits |= NameByte;
+        if (c == ' ' || c == '\t' || c == '\n')
+            bits |= SpaceByte;
+        if (c == '<' || c == '&' || c == ']' || c == 0)
+            bits |= TextStop;
+        if (c == '<' || c == '&' || c == '"' || c == '\'' || c == '\t' || c == '\n' || c == 0)
+            bits |= ValueStop;
+        classes[static_cast<size_t>(c)] = bits;
+    }
+    return classes;
+}();
+
+bool Is(char c, uint8_t kind) { return (ByteClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+bool NameStart(char c) { return Is(c, NameStartByte); }
+bool NameChar(char c) { return Is(c, NameByte); }
+bool Space(char c) { return Is(c, SpaceByte); }
 
 // Names are short: compared here rather than through a call to memcmp.
 bool SameName(std::string_view a, std::string_view b)
@@ -286,8 +317,10 @@ bool AppendDecoded(std::string_view raw, std::string& out)
 }
 
 // The part through the handler when it is plain XML; nothing when it is not
-// (the handler may then have seen part of it).
-std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler)
+// (the handler may then have seen part of it). The scans below stop at the
+// NUL after the string's end (a plain part holds none), so most need no
+// separate check of the end.
+std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string& text, TXmlHandler& handler)
 {
     if (!PlainCharacters(text))
         return std::nullopt;
@@ -334,8 +367,12 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         // Text up to the next tag, noting what would need more than copying.
         size_t lt = at;
         bool special = false;
-        while (lt < n && s[lt] != '<') {
-            special |= s[lt] == '&' || s[lt] == ']';
+        for (;;) {
+            while (!Is(s[lt], TextStop))
+                ++lt;
+            if (s[lt] == '<' || lt >= n)
+                break;
+            special = true;  // & or ]
             ++lt;
         }
         if (lt > at) {
@@ -373,12 +410,12 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         if (s[at + 1] == '/') {
             size_t p = at + 2;
             size_t colon = 0;
-            for (; p < n && NameChar(s[p]); ++p)
+            for (; NameChar(s[p]); ++p)
                 if (s[p] == ':')
                     colon = p;
             const std::string_view name = view(at + 2, p);
             const std::string_view localName = local(at + 2, colon, p);
-            while (p < n && Space(s[p]))
+            while (Space(s[p]))
                 ++p;
             if (p >= n || s[p] != '>' || open.empty() || !SameName(open.back(), name))
                 return std::nullopt;
@@ -395,7 +432,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         if (!NameStart(s[p]) || (open.empty() && rootSeen))
             return std::nullopt;
         size_t colon = 0;
-        for (; p < n && NameChar(s[p]); ++p)
+        for (; NameChar(s[p]); ++p)
             if (s[p] == ':')
                 colon = p;
         const std::string_view name = view(at + 1, p);
@@ -407,7 +444,7 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
         bool empty = false;
         for (;;) {
             const size_t before = p;
-            while (p < n && Space(s[p]))
+            while (Space(s[p]))
                 ++p;
             if (p >= n)
                 return std::nullopt;
@@ -425,15 +462,15 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             if (p == before || !NameStart(s[p]))
                 return std::nullopt;
             const size_t nameStart = p;
-            while (p < n && NameChar(s[p]))
+            while (NameChar(s[p]))
                 ++p;
             const std::string_view attribute = view(nameStart, p);
-            while (p < n && Space(s[p]))
+            while (Space(s[p]))
                 ++p;
             if (p >= n || s[p] != '=')
                 return std::nullopt;
             ++p;
-            while (p < n && Space(s[p]))
+            while (Space(s[p]))
                 ++p;
             if (p >= n || (s[p] != '"' && s[p] != '\''))
                 return std::nullopt;
@@ -442,14 +479,17 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
             const char quote = s[p];
             size_t close = p + 1;
             bool reference = false;
-            for (; close < n && s[close] != quote; ++close) {
+            for (;; ++close) {
+                while (!Is(s[close], ValueStop))
+                    ++close;
                 const char c = s[close];
-                if (c == '<' || c == '\t' || c == '\n')
-                    return std::nullopt;
-                reference |= c == '&';
+                if (c == quote)
+                    break;
+                if (c == '&')
+                    reference = true;
+                else if (c != '"' && c != '\'')
+                    return std::nullopt;  // < tab line end, or the end of the part
             }
-            if (close >= n)
-                return std::nullopt;
             if (nameCount == MostAttributes)
                 return std::nullopt;
             for (size_t i = 0; i < nameCount; ++i)
