@@ -229,6 +229,64 @@ bool NameStart(char c) { return Is(c, NameStartByte); }
 bool NameChar(char c) { return Is(c, NameByte); }
 bool Space(char c) { return Is(c, SpaceByte); }
 
+// Where the XML declaration at the start of the text ends, when it is one of
+// the plain form: version 1.x, then perhaps the encoding UTF-8 and a
+// standalone yes or no, in that order. Anything else (npos) is for the
+// parser to judge.
+size_t PlainDeclarationEnd(std::string_view text)
+{
+    size_t p = 5;  // after "<?xml"
+    auto space = [&] {
+        const size_t before = p;
+        while (p < text.size() && Space(text[p]))
+            ++p;
+        return p > before;
+    };
+    // One pseudo-attribute: 1 when present and accepted, 0 when absent, -1
+    // when present and wrong.
+    auto item = [&](std::string_view name, auto accept) {
+        const size_t before = p;
+        if (!space() || text.substr(p, name.size()) != name) {
+            p = before;
+            return 0;
+        }
+        p += name.size();
+        space();
+        if (p >= text.size() || text[p] != '=')
+            return -1;
+        ++p;
+        space();
+        if (p >= text.size() || (text[p] != '"' && text[p] != '\''))
+            return -1;
+        const size_t close = text.find(text[p], p + 1);
+        if (close == std::string_view::npos)
+            return -1;
+        const std::string_view value = text.substr(p + 1, close - p - 1);
+        p = close + 1;
+        return accept(value) ? 1 : -1;
+    };
+    const bool version = item("version", [](std::string_view v) {
+                             return v.size() > 2 && v.starts_with("1.") &&
+                                    v.find_first_not_of("0123456789", 2) == std::string_view::npos;
+                         }) == 1;
+    if (!version)
+        return std::string_view::npos;
+    const int encoding = item("encoding", [](std::string_view v) {
+        constexpr std::string_view Utf8 = "utf-8";
+        if (v.size() != Utf8.size())
+            return false;
+        for (size_t i = 0; i < v.size(); ++i)
+            if ((v[i] >= 'A' && v[i] <= 'Z' ? v[i] - 'A' + 'a' : v[i]) != Utf8[i])
+                return false;
+        return true;
+    });
+    const int standalone = item("standalone", [](std::string_view v) { return v == "yes" || v == "no"; });
+    if (encoding < 0 || standalone < 0)
+        return std::string_view::npos;
+    space();
+    return text.substr(p, 2) == "?>" ? p + 2 : std::string_view::npos;
+}
+
 // Names are short: compared here rather than through a call to memcmp.
 bool SameName(std::string_view a, std::string_view b)
 {
@@ -333,14 +391,10 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string&
         return std::string_view(s + (colon ? colon + 1 : from), to - (colon ? colon + 1 : from));
     };
     if (text.starts_with("<?xml")) {
-        const size_t end = text.find("?>");
+        const size_t end = PlainDeclarationEnd(text);
         if (end == std::string_view::npos)
             return std::nullopt;
-        const std::string_view declaration = text.substr(0, end);
-        if (declaration.find("encoding") != std::string_view::npos &&
-            declaration.find("UTF-8") == std::string_view::npos && declaration.find("utf-8") == std::string_view::npos)
-            return std::nullopt;
-        at = end + 2;
+        at = end;
     }
     // What the handler asked for once it was called.
     auto stopped = [&]() -> TStatus {
@@ -499,11 +553,14 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string&
             const std::string_view value = view(p + 1, close);
             const size_t index = attributes.Size();
             attributes.Add(attribute, value);
-            if (reference && attributes.Size() > index) {
+            // Every value's references are checked, also those of namespace
+            // declarations, which the handler does not see.
+            if (reference) {
                 const size_t offset = decoded.size();
                 if (!AppendDecoded(value, decoded))
                     return std::nullopt;
-                decodedAt.push_back({index, offset, decoded.size() - offset});
+                if (attributes.Size() > index)
+                    decodedAt.push_back({index, offset, decoded.size() - offset});
             }
             p = close + 1;
         }

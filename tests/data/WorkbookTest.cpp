@@ -385,6 +385,10 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"" + manyAttributes("a0") +
             "><v>1</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c xmlns:x=\"urn:a&amp\" r=\"A1\"><v>1</v></c></row></sheetData></worksheet>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8x\"?><worksheet><sheetData></sheetData></worksheet>",
+        "<?xmlversion=\"1.0\"?><worksheet><sheetData></sheetData></worksheet>",
+        "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><worksheet><sheetData></sheetData></worksheet>",
     };
     for (const std::string& xml : broken) {
         SCOPED_TRACE(xml);
