@@ -28,6 +28,17 @@ std::string_view LocalName(std::string_view full)
     return full;
 }
 
+// Names are short: compared here rather than through a call to memcmp.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // An element's attributes as a handler sees them: by local name, with the
 // namespace declarations ("xmlns", "xmlns:r") left out, so that a
 // declaration is never taken for the attribute of the same local name.
@@ -47,7 +58,7 @@ public:
     std::optional<std::string_view> Find(std::string_view local) const
     {
         for (const TItem& item : items_)
-            if (item.Local == local)
+            if (SameName(item.Local, local))
                 return item.Value;
         return std::nullopt;
     }
@@ -285,17 +296,6 @@ size_t PlainDeclarationEnd(std::string_view text)
         return std::string_view::npos;
     space();
     return text.substr(p, 2) == "?>" ? p + 2 : std::string_view::npos;
-}
-
-// Names are short: compared here rather than through a call to memcmp.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t code)
