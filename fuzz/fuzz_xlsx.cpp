@@ -8,7 +8,9 @@
 // a workbook with one sheet, items: its worksheet, its shared strings and its
 // notes are all those bytes. Mutations inside a packed part rarely get past
 // its checksum, so this is how the readers of those parts (the quick reading
-// of plain XML, and expat after it) see arbitrary XML.
+// of plain XML, and expat after it) see arbitrary XML. The same XML with a
+// document type declaration put in front is read by expat alone: both
+// readings must agree (both refuse it, or both give the same sheets).
 
 #include "FuzzExecutable.h"
 #include "FuzzSupport.h"
@@ -19,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,6 +54,49 @@ std::string WorkbookAround(std::string_view xml)
     });
 }
 
+// The XML with a document type declaration after its XML declaration (or at
+// its start), which the quick reading leaves to expat; nothing when that
+// could change what expat reads (a byte order mark, another encoding, a
+// document type of its own).
+std::string WithDocumentType(std::string_view xml)
+{
+    if (xml.find('\0') != std::string_view::npos || xml.find("<!DOCTYPE") != std::string_view::npos ||
+        xml.starts_with("\xEF\xBB\xBF") || xml.starts_with("\xFE\xFF") || xml.starts_with("\xFF\xFE"))
+        return {};
+    size_t at = 0;
+    if (xml.starts_with("<?xml")) {
+        const size_t end = xml.find("?>");
+        if (end == std::string_view::npos)
+            return {};
+        at = end + 2;
+    }
+    return std::string(xml.substr(0, at)) + "<!DOCTYPE worksheet>" + std::string(xml.substr(at));
+}
+
+bool SameSheets(const std::vector<TTableSheet>& a, const std::vector<TTableSheet>& b)
+{
+    auto rows = [](const TTableSheet& sheet) {
+        std::vector<std::tuple<int, std::vector<std::string>, std::vector<bool>>> out;
+        for (const TSheetRow& row : sheet.Rows)
+            out.emplace_back(row.Line, row.Cells, row.Numbers);
+        return out;
+    };
+    auto problems = [](const TTableSheet& sheet) {
+        std::vector<std::tuple<int, int, int, std::string, std::string>> out;
+        for (const TSheetProblem& p : sheet.Problems)
+            out.emplace_back(p.Line, p.Column, static_cast<int>(p.Kind), p.Text, p.Value);
+        return out;
+    };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tie(a[i].Name, a[i].HeaderLine, a[i].Header, a[i].Columns, a[i].MoreProblems) !=
+                std::tie(b[i].Name, b[i].HeaderLine, b[i].Header, b[i].Columns, b[i].MoreProblems) ||
+            rows(a[i]) != rows(b[i]) || problems(a[i]) != problems(b[i]))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,7 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string packed = input.starts_with("PK") ? std::string() : WorkbookAround(input);
     std::vector<TTableSheet> sheets;
-    if (!ReadWorkbook(packed.empty() ? input : std::string_view(packed), &sheets))
+    const bool read = static_cast<bool>(ReadWorkbook(packed.empty() ? input : std::string_view(packed), &sheets));
+    if (const std::string typed = packed.empty() ? std::string() : WithDocumentType(input); !typed.empty()) {
+        std::vector<TTableSheet> byExpat;
+        if (static_cast<bool>(ReadWorkbook(WorkbookAround(typed), &byExpat)) != read ||
+            (read && !SameSheets(sheets, byExpat)))
+            Violated("the quick reading and expat disagree");
+    }
+    if (!read)
         return 0;
     for (const TTableSheet& sheet : sheets) {
         if (sheet.Columns.size() != sheet.Header.size())
