@@ -37,26 +37,9 @@ build_windows_libs() {
   local work triple=x86_64-w64-mingw32
   local cc=$triple-gcc-posix ar=$triple-ar ranlib=$triple-ranlib
   work=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-libs.XXXXXX")
-  # The sources come through a private APT configuration that lists the
-  # machine's archives as deb-src too; /etc/apt stays as it is.
-  mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-  local list
-  for list in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$list" ] && sed 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$list" >"$work/apt/sources.list.d/$(basename "$list")"
-  done
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" >>"$work/apt/sources.list.d/from-lists.list"
-  done
-  cat >"$work/apt.conf" <<EOF
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$work/apt/sources.list.d";
-Dir::State::Lists "$work/apt/lists";
-Dir::Cache "$work/apt/cache";
-APT::Sandbox::User "root";
-EOF
+  mkdir -p "$work/src"
   echo "Fetching the sources of ${libs_source_versions[*]}" >&2
-  (cd "$work/src" && APT_CONFIG="$work/apt.conf" apt-get update -qq &&
-    APT_CONFIG="$work/apt.conf" apt-get source -qq --download-only "${libs_source_versions[@]}" &&
+  (cd "$work/src" && fetch_debian_sources "$work/apt" "${libs_source_versions[@]}" &&
     for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null; done)
   # Each source in a folder named after its package.
   local s
