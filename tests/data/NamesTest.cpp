@@ -353,8 +353,12 @@ TEST_F(UserNameFiles, NameFilesAreReadThroughTheFileLayer)
     std::vector<TNameProblem> problems;
     EXPECT_EQ(LoadNameTables(TEdition::Simplified, deep, &problems).HuntNames, hunts);
     EXPECT_TRUE(problems.empty());
-    std::error_code error;
-    std::filesystem::remove_all(SystemPath(folder_ / std::string(40, 'n')), error);
+    // Removed from the deepest up, by names the system takes at that length.
+    EXPECT_TRUE(RemoveFile(deep / "HuntNames.txt"));
+    for (; deep != folder_; deep = deep.parent_path()) {
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::remove(SystemPath(deep), error)) << error.message();
+    }
 }
 
 }  // namespace
