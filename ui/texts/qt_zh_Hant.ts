@@ -19,7 +19,7 @@
         <message>
             <source>File Folder</source>
             <comment>Match Windows Explorer</comment>
-            <translation>檔案資料夾</translation>
+            <translation>資料夾</translation>
         </message>
         <message>
             <source>Shortcut</source>
