@@ -124,12 +124,7 @@ build_qt() {
 unpack_qt() {
   local archive="$qt_archive_dir/$qt_name.tar.xz"
   [ -f "$archive" ] && [ "$(stamp_of "$qt_archive_dir")" = "$qt_stamp" ] || return 1
-  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$qt_archive_dir/quarnel-qt.stamp" ||
-    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
-  echo "Unpacking $archive" >&2
-  rm -rf "$qt_prefix"
-  mkdir -p "$qt_prefix"
-  tar -xJf "$archive" -C "$qt_prefix"
+  unpack_checked_archive "$archive" "$qt_archive_dir/quarnel-qt.stamp" "$qt_prefix"
   # The Qt configuration files name the folder Qt was built for.
   local built_for
   built_for=$(sed -n 's/^prefix //p' "$qt_archive_dir/quarnel-qt.stamp")

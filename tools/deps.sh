@@ -45,6 +45,19 @@ EOF
     APT_CONFIG="$apt/apt.conf" apt-get source -qq --download-only "$@"
 }
 
+# Unpacks the xz archive $1 into the folder $3 (made empty first), once its
+# sha256 is the one the stamp file $2 names ("sha256 ..."); another stops
+# the script.
+unpack_checked_archive() {
+  local archive=$1 stamp=$2 prefix=$3
+  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$stamp" ||
+    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
+  echo "Unpacking $archive" >&2
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  tar -xJf "$archive" -C "$prefix"
+}
+
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev fonts-arphic-uming zlib1g-dev libminizip-dev libexpat1-dev liblzma-dev)

@@ -152,12 +152,7 @@ EOF
 unpack_windows_libs() {
   local archive="$libs_archive_dir/$libs_name.tar.xz"
   [ -f "$archive" ] && [ "$(libs_stamp_of "$libs_archive_dir")" = "$libs_stamp" ] || return 1
-  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$libs_archive_dir/quarnel-libs.stamp" ||
-    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
-  echo "Unpacking $archive" >&2
-  rm -rf "$libs_prefix"
-  mkdir -p "$libs_prefix"
-  tar -xJf "$archive" -C "$libs_prefix"
+  unpack_checked_archive "$archive" "$libs_archive_dir/quarnel-libs.stamp" "$libs_prefix"
   printf '%s\n' "$libs_stamp" >"$libs_prefix/quarnel-libs.stamp"
 }
 
