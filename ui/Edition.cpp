@@ -121,8 +121,9 @@ void InstallEdition(QApplication& app, TEdition edition)
     qtMissing = new QTranslator(&app);
     if (qtMissing->load(traditional ? ":/i18n/qt_zh_Hant.qm" : ":/i18n/qt_zh_Hans.qm"))
         QApplication::installTranslator(qtMissing);
-    // Texts Qt takes from the locale rather than a translation (the kinds of
-    // files in the file dialogs, the dates and sizes there) in the edition's.
+    // Texts Qt takes from the program's locale rather than a translation (the
+    // kinds of files the file dialogs name from the system's file types) in
+    // the edition's language. Dates and sizes there follow the system's own.
     QLocale::setDefault(traditional ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
                                     : QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
     if (traditional) {
