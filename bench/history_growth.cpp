@@ -86,21 +86,23 @@ int RunOne(const std::string& op, const fs::path& dir)
     const auto start = std::chrono::steady_clock::now();
     size_t seen = 0;
     if (op == "open") {
-        seen = Open(file, TFileStore::TAccess::ReadOnly)->Transactions().size();
+        seen = Open(file, TFileStore::TAccess::ReadOnly)->TransactionCount();
     } else if (op == "history" || op == "history-last") {
         const auto document = Open(file, TFileStore::TAccess::ReadOnly);
-        const std::vector<TTransaction>& all = document->Transactions();
-        const size_t from = op == "history" ? 0 : all.size() - std::min<size_t>(all.size(), 10);
-        for (size_t t = all.size(); t-- > from;)
-            for (const TRecordChange& change : RecordChanges(all[t]))
-                seen += change.Fields.size() + 1;
+        // As quarnel-tables lists them: one change read at a time.
+        const uint64_t count = document->TransactionCount();
+        const uint64_t from = op == "history" ? 1 : count - std::min<uint64_t>(count, 10) + 1;
+        for (uint64_t t = from; t <= count; ++t)
+            if (const std::optional<TTransaction> change = document->Transaction(t))
+                for (const TRecordChange& record : RecordChanges(*change))
+                    seen += record.Fields.size() + 1;
     } else if (op == "import") {
         const auto document = Open(file, TFileStore::TAccess::ReadWrite);
         if (TStatus imported = document->Import(FlipPlan(document->Data(), ImportTables)); !imported) {
             std::fprintf(stderr, "import: %s\n", imported.Reason().c_str());
             return 1;
         }
-        seen = document->Transactions().size();
+        seen = document->TransactionCount();
     } else if (op == "patch") {
         const auto document = Open(file, TFileStore::TAccess::ReadOnly);
         int64_t bytes = 0;
@@ -116,7 +118,7 @@ int RunOne(const std::string& op, const fs::path& dir)
             std::fprintf(stderr, "undo: %s\n", undone.Reason().c_str());
             return 1;
         }
-        seen = document->Transactions().size();
+        seen = document->TransactionCount();
     } else {
         std::fprintf(stderr, "unknown command %s\n", op.c_str());
         return 2;
@@ -184,7 +186,7 @@ TTransaction MakeTemplate(const fs::path& file, bool large)
         std::fprintf(stderr, "template: %s\n", imported.Reason().c_str());
         std::exit(1);
     }
-    return document->Transactions().back();
+    return *document->LastTransaction();
 }
 
 // A journal of `count` transactions going back and forth between the

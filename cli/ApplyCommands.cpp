@@ -41,6 +41,8 @@ void TellMods(const TOptions& options, const TApplyPlan& plan)
             note += " of the executable inside the disc image";
         if (mod.ConvertedSource)
             note += ", made from the file as the first open converts it";
+        if (!mod.Description.empty())
+            note += " (its text: \"" + mod.Description + "\")";
         if (!mod.ChangeSet && !mod.Checked)
             note += "; it carries no checksum, so nothing shows that it was made for this file";
         note += "; " + std::to_string(mod.Cells.size()) + " field(s), " + std::to_string(mod.Bytes.size()) +

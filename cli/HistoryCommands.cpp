@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -123,49 +124,53 @@ void PrintTransaction(const TTransaction& transaction, const TUndoModel& model, 
 // redid), undone (0 or 1), table, id, name, key, old, new, mods (the mods
 // an apply took in, "; " between them); values as the table files hold them. A run of bytes: table "executable", id its offset
 // in hexadecimal, key "bytes", new its length.
-std::string HistoryCsv(const std::vector<TTransaction>& transactions, const TUndoModel& model, const TNameTables& names)
+std::string HistoryCsvHead()
 {
     std::string out(Utf8Bom);
     AppendCsvRecord(out, std::vector<std::string>{"change", "time", "kind", "of", "undone", "table", "id", "name",
                                                   "key", "old", "new", "mods"});
-    for (const TTransaction& t : transactions) {
-        const std::time_t seconds = static_cast<std::time_t>(t.TimeMs / 1000);
-        char when[32] = "";
-        if (const std::tm* utc = std::gmtime(&seconds))
-            std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", utc);
-        std::string of;
-        for (uint64_t target : t.Targets) {
-            if (!of.empty())
-                of += ' ';
-            of += std::to_string(target);
+    return out;
+}
+
+std::string HistoryCsvRows(const TTransaction& t, const TUndoModel& model, const TNameTables& names)
+{
+    std::string out;
+    const std::time_t seconds = static_cast<std::time_t>(t.TimeMs / 1000);
+    char when[32] = "";
+    if (const std::tm* utc = std::gmtime(&seconds))
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", utc);
+    std::string of;
+    for (uint64_t target : t.Targets) {
+        if (!of.empty())
+            of += ' ';
+        of += std::to_string(target);
+    }
+    const std::vector<std::string> head = {std::to_string(t.Sequence), when, KindKey(t.Kind), of,
+                                           IsUndone(t, model) ? "1" : "0"};
+    std::string mods;
+    for (const std::string& mod : t.Mods)
+        mods += (mods.empty() ? std::string() : std::string("; ")) + mod;
+    auto row = [&](std::vector<std::string> rest) {
+        std::vector<std::string> fields = head;
+        fields.insert(fields.end(), rest.begin(), rest.end());
+        fields.push_back(mods);
+        AppendCsvRecord(out, fields);
+    };
+    for (const TRecordChange& change : RecordChanges(t)) {
+        if (!change.Table) {
+            for (const TJournalPiece& piece : change.Unit->Pieces)
+                row({"executable", Hex(static_cast<int>(piece.ExeOffset)), "", "bytes", "",
+                     std::to_string(piece.New.size())});
+            continue;
         }
-        const std::vector<std::string> head = {std::to_string(t.Sequence), when, KindKey(t.Kind), of,
-                                               IsUndone(t, model) ? "1" : "0"};
-        std::string mods;
-        for (const std::string& mod : t.Mods)
-            mods += (mods.empty() ? std::string() : std::string("; ")) + mod;
-        auto row = [&](std::vector<std::string> rest) {
-            std::vector<std::string> fields = head;
-            fields.insert(fields.end(), rest.begin(), rest.end());
-            fields.push_back(mods);
-            AppendCsvRecord(out, fields);
-        };
-        for (const TRecordChange& change : RecordChanges(t)) {
-            if (!change.Table) {
-                for (const TJournalPiece& piece : change.Unit->Pieces)
-                    row({"executable", Hex(static_cast<int>(piece.ExeOffset)), "", "bytes", "",
-                         std::to_string(piece.New.size())});
-                continue;
-            }
-            const std::string id = Hex(change.Id);
-            const std::string name = TableRowName(*change.Table, change.Id, names);
-            if (change.Switch)
-                row({change.Table->Key, id, name, change.Switch->Key, std::to_string(change.SwitchOld),
-                     std::to_string(change.SwitchNew)});
-            for (const TFieldChange& f : change.Fields)
-                row({change.Table->Key, id, name, f.Field->Key, CellText(*f.Field, f.Old, names),
-                     CellText(*f.Field, f.New, names)});
-        }
+        const std::string id = Hex(change.Id);
+        const std::string name = TableRowName(*change.Table, change.Id, names);
+        if (change.Switch)
+            row({change.Table->Key, id, name, change.Switch->Key, std::to_string(change.SwitchOld),
+                 std::to_string(change.SwitchNew)});
+        for (const TFieldChange& f : change.Fields)
+            row({change.Table->Key, id, name, f.Field->Key, CellText(*f.Field, f.Old, names),
+                 CellText(*f.Field, f.New, names)});
     }
     return out;
 }
@@ -177,19 +182,24 @@ int History(const TOptions& options)
         return ExitError;
     if (!document->Journal().Usable())
         return JournalNotUsed(options, *document);
-    const std::vector<TTransaction>& all = document->Transactions();
-    const size_t from = options.Last ? all.size() - std::min(*options.Last, all.size()) : 0;
-    const std::vector<TTransaction> transactions(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    // Only the changes listed are read, one at a time, each printed as it
+    // is read: a history of any length is never held whole.
+    const uint64_t count = document->TransactionCount();
+    const uint64_t shown = options.Last ? std::min<uint64_t>(*options.Last, count) : count;
     const TUndoModel model = document->UndoState();
-    if (options.Csv) {
-        const std::string text = HistoryCsv(transactions, model, document->Names());
-        Write(TStream::Out, text);
-        return ExitDone;
-    }
-    if (all.empty())
+    if (options.Csv)
+        Write(TStream::Out, HistoryCsvHead());
+    else if (count == 0)
         Print("no changes recorded\n");
-    for (const TTransaction& transaction : transactions)
-        PrintTransaction(transaction, model, document->Names());
+    for (uint64_t sequence = count - shown + 1; sequence <= count; ++sequence) {
+        const std::optional<TTransaction> transaction = document->Transaction(sequence);
+        if (!transaction)
+            return Say(options, "change #" + std::to_string(sequence) + " cannot be read from the journal");
+        if (options.Csv)
+            Write(TStream::Out, HistoryCsvRows(*transaction, model, document->Names()));
+        else
+            PrintTransaction(*transaction, model, document->Names());
+    }
     return ExitDone;
 }
 
@@ -200,8 +210,8 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
     for (uint64_t n : which)
         numbers += (numbers.empty() ? "#" : ", #") + std::to_string(n);
     Print("%s %s\n", verb, numbers.c_str());
-    if (!document.Transactions().empty())
-        PrintRecords(document.Transactions().back(), document.Names());
+    if (const std::optional<TTransaction> last = document.LastTransaction())
+        PrintRecords(*last, document.Names());
     return ExitDone;
 }
 
@@ -281,7 +291,7 @@ int Revert(const TOptions& options)
 {
     // Nothing recorded: the file is its own original (a first open that
     // would convert it is not a change to take back).
-    if (LooksLike(options, [](const TDocument& d) { return d.Transactions().empty(); })) {
+    if (LooksLike(options, [](const TDocument& d) { return d.TransactionCount() == 0; })) {
         Print("the file is as it was before its first change\n");
         return ExitDone;
     }
@@ -289,15 +299,15 @@ int Revert(const TOptions& options)
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
         return code;
-    const size_t before = document->Transactions().size();
+    const uint64_t before = document->TransactionCount();
     if (TStatus s = document->RevertAll(); !s)
         return Failed(options, s);
-    if (document->Transactions().size() == before) {
+    if (document->TransactionCount() == before) {
         Print("the file is as it was before its first change\n");
         return ExitDone;
     }
-    Print("reverted to the original as #%llu\n",
-          static_cast<unsigned long long>(document->Transactions().back().Sequence));
+    // Transactions are numbered 1 to their count: the revert is the last.
+    Print("reverted to the original as #%llu\n", static_cast<unsigned long long>(document->TransactionCount()));
     return ExitDone;
 }
 

@@ -281,3 +281,43 @@ bool LooksLikeUtf16(std::string_view bytes, bool* bigEndian)
     }
     return false;
 }
+
+std::string ShowableText(std::string_view bytes, size_t maxBytes)
+{
+    std::string text;
+    if (IsUtf8(bytes)) {
+        text.assign(bytes);
+    } else if (std::optional<std::string> gb = DecodeGb18030(bytes)) {
+        text = std::move(*gb);
+    } else {
+        for (const char c : bytes)
+            text += static_cast<uint8_t>(c) < 0x80 ? c : '?';
+    }
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        std::optional<uint32_t> code =
+            static_cast<uint8_t>(text[at]) < 0x80 ? std::optional<uint32_t>(static_cast<uint8_t>(text[at++]))
+                                                  : NextCodePoint(text, at);
+        if (!code) {  // cannot happen after the checks above; never loop on it
+            ++at;
+            continue;
+        }
+        std::string_view piece(text.data() + start, at - start);
+        const uint32_t c = *code;
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (out.empty() || out.back() == ' ')
+                continue;
+            piece = " ";
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+                   (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C) {
+            continue;
+        }
+        if (out.size() + piece.size() > maxBytes)
+            break;
+        out += piece;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}

@@ -31,3 +31,11 @@ std::optional<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian);
 // length, with a zero byte in every other position for most characters (a
 // table's digits, commas and ids are ASCII). Sets *bigEndian.
 bool LooksLikeUtf16(std::string_view bytes, bool* bigEndian);
+
+// A text that comes with a file from outside (a patch's description), made
+// fit to show in a window or a terminal: UTF-8 as it is, else GB18030 when
+// it decodes as that, else its ASCII with every other byte as '?'; line
+// breaks and tabs become spaces, every other control character (escape
+// sequences, C1 controls, the marks that reverse a line's direction) is
+// dropped, and it is cut to at most `maxBytes` bytes on a character's end.
+std::string ShowableText(std::string_view bytes, size_t maxBytes);

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 
 #include "base/FileIO.h"
+#include "data/TextEncoding.h"
 #include "data/patch/ChangeSet.h"
 #include "iso/ISO9660.h"
 
@@ -15,6 +16,9 @@
 #include <utility>
 
 namespace {
+
+// The most of a patch's own text the preview shows.
+constexpr size_t MaxShownDescription = 300;
 
 // Bytes laid over a view, at positions of the file.
 struct TOverlay {
@@ -245,6 +249,7 @@ TStatus TDocument::ReadMod(const std::string& name, std::span<const uint8_t> byt
     mod->Checked = decoded.Check == TSourceCheck::Matched;
     mod->Executable = fit->Executable;
     mod->ConvertedSource = from == &converted;
+    mod->Description = ShowableText(decoded.Description, MaxShownDescription);
 
     // Theirs: the source with the patch's runs laid over it.
     std::vector<TPatchRun> runs = std::move(decoded.Changes);

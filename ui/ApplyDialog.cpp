@@ -145,6 +145,8 @@ void TApplyDialog::FillTree()
             note += tr("；表格中有 %1 字节的改动不属于任何字段，不会应用").arg(mod.UnseenBytes);
         if (!mod.ChangeSet && !mod.Checked)
             note += tr("。此补丁不带校验和，无法确认它是为这个文件制作的");
+        if (!mod.Description.empty())
+            note += tr("\n    补丁说明：%1").arg(Q(mod.Description));
         notes << note;
     }
     mods_->setText(notes.join('\n'));

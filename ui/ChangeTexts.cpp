@@ -3,6 +3,7 @@
 
 #include "data/Captions.h"
 #include "data/History.h"
+#include "document/Document.h"
 #include "ui/Edition.h"
 #include "ui/PageHost.h"
 
@@ -24,20 +25,30 @@ constexpr const char* OtherDataText = QT_TRANSLATE_NOOP("TEditHistory", "其他�
 
 QString Text(const char* source) { return QCoreApplication::translate("TEditHistory", source); }
 
-}  // namespace
+// An undo or a redo names what it reversed, which is a change of the user's
+// own (never another undo), so one level of it is all a journal of this
+// program holds; a damaged one that names itself stops there too.
+constexpr int DeepestTarget = 2;
 
-QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+QString Summary(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names, int depth);
+
+QString Describe(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names, int depth)
 {
-    return QStringLiteral("#%1 ").arg(change.Sequence) + ChangeSummary(change, changes, names);
+    return QStringLiteral("#%1 ").arg(change.Sequence) + Summary(change, lookup, names, depth);
 }
 
-QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+QString Summary(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names, int depth)
 {
-    QStringList targets;
-    for (uint64_t target : change.Targets) {
-        const TTransaction* reversed = FindTransaction(changes, target);
-        targets << (reversed ? DescribeChange(*reversed, changes, names) : QStringLiteral("#%1").arg(target));
-    }
+    // Only an undo's and a redo's text reads the changes it names.
+    const auto targets = [&] {
+        QStringList texts;
+        for (uint64_t target : change.Targets) {
+            const std::optional<TTransaction> reversed =
+                depth < DeepestTarget && lookup ? lookup(target) : std::optional<TTransaction>();
+            texts << (reversed ? Describe(*reversed, lookup, names, depth + 1) : QStringLiteral("#%1").arg(target));
+        }
+        return texts.join(QStringLiteral("、"));
+    };
     switch (change.Kind) {
     case TChangeKind::Conversion: return Text(ConversionText);
     case TChangeKind::RevertAll: return Text(RevertAllText);
@@ -47,8 +58,8 @@ QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> 
             mods << QString::fromStdString(mod);
         return Text(ApplyText).arg(mods.join(QStringLiteral("、")));
     }
-    case TChangeKind::Undo: return Text(UndoText).arg(targets.join(QStringLiteral("、")));
-    case TChangeKind::Redo: return Text(RedoText).arg(targets.join(QStringLiteral("、")));
+    case TChangeKind::Undo: return Text(UndoText).arg(targets());
+    case TChangeKind::Redo: return Text(RedoText).arg(targets());
     case TChangeKind::Import: return Text(ImportText).arg(RecordCount(change));
     case TChangeKind::Switch:
     case TChangeKind::Write: break;
@@ -61,6 +72,23 @@ QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> 
     }
     // Bytes that no table names: a change of this program's own data.
     return Text(OtherDataText);
+}
+
+}  // namespace
+
+TTransactionLookup TransactionsOf(const TDocument& document)
+{
+    return [&document](uint64_t sequence) { return document.Transaction(sequence); };
+}
+
+QString DescribeChange(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names)
+{
+    return Describe(change, lookup, names, 0);
+}
+
+QString ChangeSummary(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names)
+{
+    return Summary(change, lookup, names, 0);
 }
 
 QString ColumnText(const std::string& table, const std::string& key)

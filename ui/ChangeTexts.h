@@ -9,15 +9,27 @@
 
 #include <QString>
 
-#include <span>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class TDocument;
+
+// Transaction `sequence` of a journal, read when it is asked for (nothing
+// when there is no such transaction): the texts look up only the changes
+// they name.
+using TTransactionLookup = std::function<std::optional<TTransaction>(uint64_t sequence)>;
+// The transactions of an open document (which must outlive the lookup).
+TTransactionLookup TransactionsOf(const TDocument& document);
 
 // "#12 职业能力 05 职业", "#13 撤销 #12 职业能力 05 职业": what a change did,
-// in a few words; with names, a record also by name.
-QString DescribeChange(const TTransaction& change, std::span<const TTransaction> changes,
+// in a few words; with names, a record also by name. An undo or a redo
+// looks up each change it reversed.
+QString DescribeChange(const TTransaction& change, const TTransactionLookup& lookup,
                        const TNameTables* names = nullptr);
 // "职业能力 05 职业", "撤销 #12 职业能力 05 职业": the same without its own
 // number, as the 编辑 menu names what 撤销 and 重做 would act on.
-QString ChangeSummary(const TTransaction& change, std::span<const TTransaction> changes,
+QString ChangeSummary(const TTransaction& change, const TTransactionLookup& lookup,
                       const TNameTables* names = nullptr);
 // "职业能力 05 name": the table by its page's caption, the id in hexadecimal
 // as the lists show it and its name in effect (none without names).

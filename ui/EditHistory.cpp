@@ -27,9 +27,12 @@ namespace {
 
 QString FileOf(const TDocument& document) { return FromCorePath(document.FileName()); }
 
-QString Describe(const TTransaction& change, std::span<const TTransaction> changes, const TNameTables* names)
+// A change as the status bar names it; by its number alone when it cannot
+// be read.
+QString Named(const TDocument& document, const std::optional<TTransaction>& change, uint64_t sequence,
+              const TNameTables& names)
 {
-    return DescribeChange(change, changes, names);
+    return change ? DescribeChange(*change, TransactionsOf(document), &names) : QStringLiteral("#%1").arg(sequence);
 }
 
 }  // namespace
@@ -149,9 +152,10 @@ void TEditHistory::UpdateCommands()
     patch_->setEnabled(document != nullptr);
     // A file open for viewing only has nothing to undo or redo.
     const TUndoModel model = document && document->Writable() ? document->UndoState() : TUndoModel{};
+    // Only the two changes the menu names are read.
     const auto summary = [&](uint64_t sequence) {
-        const TTransaction* change = FindTransaction(document->Transactions(), sequence);
-        return change ? MenuText(ChangeSummary(*change, document->Transactions(), &window_.Names()))
+        const std::optional<TTransaction> change = document->Transaction(sequence);
+        return change ? MenuText(ChangeSummary(*change, TransactionsOf(*document), &window_.Names()))
                       : QStringLiteral("#%1").arg(sequence);
     };
     undo_->setEnabled(model.NextUndo() != 0);
@@ -196,7 +200,7 @@ void TEditHistory::Opened()
     settled.Sequence = found.Transaction;
     settled.Kind = found.Kind;
     settled.Entries = found.Entries;
-    const QString what = Describe(settled, document->Transactions(), &window_.Names());
+    const QString what = DescribeChange(settled, TransactionsOf(*document), &window_.Names());
     switch (found.Settled) {
     case TOpenFindings::Nothing: return;
     case TOpenFindings::TornAppend:
@@ -277,15 +281,15 @@ void TEditHistory::UndoChange(uint64_t sequence)
     } else if (const auto later = document->LaterChange(asked)) {
         // A later change of this program wrote the same bytes: offer to undo
         // back to the chosen one, the later ones with it.
-        const auto& changes = document->Transactions();
-        const TTransaction* chosen = FindTransaction(changes, asked);
-        const TTransaction* blocker = FindTransaction(changes, later->Transaction);
+        const TTransactionLookup changes = TransactionsOf(*document);
+        const std::optional<TTransaction> chosen = document->Transaction(asked);
+        const std::optional<TTransaction> blocker = document->Transaction(later->Transaction);
         if (!chosen || !blocker)
             return;
         const QString question =
             tr("修改“%1”之后，修改“%2”又改动了同样的数据（%3），所以无法单独撤销它。\n是否撤销到“%1”为止（连同其后生效的修改一起撤销）？")
-                .arg(Describe(*chosen, changes, &window_.Names()), Describe(*blocker, changes, &window_.Names()),
-                     UnitText(later->Unit, window_.Names()));
+                .arg(DescribeChange(*chosen, changes, &window_.Names()),
+                     DescribeChange(*blocker, changes, &window_.Names()), UnitText(later->Unit, window_.Names()));
         if (!prompts_.AskYesNo(window_.Window(), question))
             return;
         status = RunLongWork(window_.Window(), tr("正在撤销…"), [&](const TProgress&) {
@@ -297,9 +301,9 @@ void TEditHistory::UndoChange(uint64_t sequence)
         prompts_.Fail(window_.Window(), tr("撤销失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& changes = document->Transactions();
-    const TTransaction* change = FindTransaction(changes, undone.back());
-    Changed(tr("已撤销 %1").arg(Describe(*change, changes, &window_.Names())), change);
+    // The change undone (the last one undone back to), as the status names it.
+    const std::optional<TTransaction> change = document->Transaction(undone.back());
+    Changed(tr("已撤销 %1").arg(Named(*document, change, undone.back(), window_.Names())), change ? &*change : nullptr);
 }
 
 void TEditHistory::RedoLast()
@@ -322,9 +326,8 @@ void TEditHistory::RedoLast()
         prompts_.Fail(window_.Window(), tr("重做失败!\n文件: %1\n原因: %2").arg(FileOf(*document), ReasonText(status)));
         return;
     }
-    const auto& changes = document->Transactions();
-    const TTransaction* change = FindTransaction(changes, redone);
-    Changed(tr("已重做 %1").arg(Describe(*change, changes, &window_.Names())), change);
+    const std::optional<TTransaction> change = document->Transaction(redone);
+    Changed(tr("已重做 %1").arg(Named(*document, change, redone, window_.Names())), change ? &*change : nullptr);
 }
 
 void TEditHistory::ShowHistory()
@@ -337,7 +340,7 @@ void TEditHistory::ShowHistory()
         window_.Edition(), [this](uint64_t change) { UndoChange(change); }, [this] { RevertAll(); });
     connect(dialog_, &THistoryDialog::OpenRecord, this, [this](uint64_t sequence) {
         if (const TDocument* shown = window_.Document())
-            if (const TTransaction* change = FindTransaction(shown->Transactions(), sequence))
+            if (const std::optional<TTransaction> change = shown->Transaction(sequence))
                 OpenRecordOf(*change);
     });
     connect(dialog_, &THistoryDialog::OpenRecordAt, this, [this](int page, int id) {

@@ -1,95 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HistoryDialog.h"
 
-#include "data/Captions.h"
-#include "data/History.h"
-#include "data/Tables.h"
 #include "document/Document.h"
 #include "ui/ChangeTexts.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <utility>
-
-namespace {
-
-constexpr int SequenceRole = Qt::UserRole;
-constexpr int PageRole = Qt::UserRole + 1;  // a record's page, -1 for none
-constexpr int IdRole = Qt::UserRole + 2;
-
-// The bytes of a piece that changed: "+24: 09" is the byte 24 bytes into
-// the piece. At most 16 bytes are shown.
-QString HexOf(const TJournalPiece& piece, bool newSide)
-{
-    constexpr size_t Shown = 16;
-    size_t first = 0, last = piece.New.size();
-    while (first < last && piece.Old[first] == piece.New[first])
-        ++first;
-    while (last > first && piece.Old[last - 1] == piece.New[last - 1])
-        --last;
-    if (first == last)
-        return QString();
-    const std::vector<uint8_t>& bytes = newSide ? piece.New : piece.Old;
-    QString hex = QStringLiteral("+%1:").arg(first);
-    for (size_t i = first; i < std::min(last, first + Shown); ++i)
-        hex += QString::asprintf(" %02X", bytes[i]);
-    if (last - first > Shown)
-        hex += QStringLiteral(" …");
-    return hex;
-}
-
-// A field's value as the pages and the tables show it: an id in hex with
-// its name in effect, a number in decimal.
-QString ValueText(const TFieldDef& field, int value, const TNameTables& names)
-{
-    if (field.Kind == TFieldKind::Id)
-        return QString::fromStdString(IdCellText(value, IdName(field.Rows, value, names), names.Edition));
-    return QString::number(value);
-}
-
-QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QStringList& texts, uint64_t sequence, int page = -1,
-                        int id = -1)
-{
-    auto* item = new QTreeWidgetItem(parent, texts);
-    for (int column = 0; column < texts.size(); ++column)
-        item->setToolTip(column, texts[column]);  // a column may be cut short
-    item->setData(0, SequenceRole, QVariant::fromValue<qulonglong>(sequence));
-    item->setData(0, PageRole, page);
-    item->setData(0, IdRole, id);
-    return item;
-}
-
-}  // namespace
 
 THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
                                TEdition edition, std::function<void(uint64_t)> undoChange,
                                std::function<void()> revertAll)
-    : QDialog(parent), document_(std::move(document)), names_(names), edition_(edition)
+    : QDialog(parent), document_(std::move(document))
 {
     setObjectName("HistoryDialog");
     setWindowTitle(tr("修改记录"));
-    tree_ = new QTreeWidget(this);
+    model_ = new THistoryModel(names, edition, this);
+    model_->SetHeaders({tr("时间"), tr("修改"), tr("记录数"), tr("旧值"), tr("新值")});
+    model_->SetUndoneBrush(palette().brush(QPalette::Disabled, QPalette::Text));
+    tree_ = new QTreeView(this);
     tree_->setObjectName("HistoryTree");
-    tree_->setColumnCount(ColumnCount);
-    tree_->setHeaderLabels({tr("时间"), tr("修改"), tr("记录数"), tr("旧值"), tr("新值")});
+    tree_->setModel(model_);
+    // Every row is one line: the view then lays out a history of any
+    // length without asking for its rows.
+    tree_->setUniformRowHeights(true);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setExpandsOnDoubleClick(false);  // a double-click opens the record
     tree_->header()->setStretchLastSection(true);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const int page = item->data(0, PageRole).toInt();
+    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int page = index.data(THistoryModel::PageRole).toInt();
         if (page >= 0)
-            emit OpenRecordAt(page, item->data(0, IdRole).toInt());
+            emit OpenRecordAt(page, index.data(THistoryModel::IdRole).toInt());
         else
-            emit OpenRecord(item->data(0, SequenceRole).toULongLong());
+            emit OpenRecord(index.data(THistoryModel::SequenceRole).toULongLong());
     });
 
     undoSelected_ = new QPushButton(tr("撤销所选"), this);
@@ -119,85 +72,50 @@ THistoryDialog::THistoryDialog(QWidget* parent, std::function<const TDocument*()
     Fill();
 }
 
+// The window that owns the dialog may be gone with its document: the dialog
+// hides on the way out and reads nothing more.
+THistoryDialog::~THistoryDialog() { model_->Reset(0, {}, {}); }
+
 void THistoryDialog::Fill()
 {
     const TDocument* document = document_();
-    static const std::vector<TTransaction> none;
-    const std::vector<TTransaction>& changes = document ? document->Transactions() : none;
-    const TUndoModel model = document ? document->UndoState() : TUndoModel{};
     // The changes that were open stay open when the list is made again.
-    std::vector<qulonglong> expanded;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
-        if (tree_->topLevelItem(i)->isExpanded())
-            expanded.push_back(tree_->topLevelItem(i)->data(0, SequenceRole).toULongLong());
-    tree_->clear();
-    QTreeWidgetItem* root = tree_->invisibleRootItem();
-    // Newest first: the change an undo takes next is at the top.
-    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-        const uint64_t sequence = change->Sequence;
-        const bool undone = std::find(model.Undone.begin(), model.Undone.end(), sequence) != model.Undone.end();
-        QTreeWidgetItem* top =
-            AddRow(root,
-                   {QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-                    DescribeChange(*change, changes, &names_) + (undone ? tr("（已撤销）") : QString()),
-                    QString::number(RecordCount(*change)), QString(), QString()},
-                   sequence);
-        if (undone)
-            for (int column = 0; column < ColumnCount; ++column)
-                top->setForeground(column, palette().brush(QPalette::Disabled, QPalette::Text));
-        // Its records, one row each (a record may span several units), with
-        // their fields; bytes no table names by their place and bytes.
-        std::map<std::pair<const TTableDef*, int>, QTreeWidgetItem*> records;
-        for (const TRecordChange& record : RecordChanges(*change)) {
-            if (!record.Table) {
-                for (const TJournalPiece& piece : record.Unit->Pieces)
-                    AddRow(top,
-                           {QString(),
-                            tr("可执行文件 %1（%2 字节）")
-                                .arg(QString::asprintf("%06X", static_cast<unsigned>(piece.ExeOffset)))
-                                .arg(piece.New.size()),
-                            QString(), HexOf(piece, false), HexOf(piece, true)},
-                           sequence);
-                continue;
-            }
-            const int page = PageOfTable(*record.Table);
-            QTreeWidgetItem*& item = records[{record.Table, record.Id}];
-            if (!item)
-                item =
-                    AddRow(top, {QString(), RecordText(*record.Table, record.Id, &names_)}, sequence, page, record.Id);
-            const auto caption = [&](const std::string& key) {
-                return QString::fromStdString(ColumnCaption(record.Table->Key, key, edition_));
-            };
-            if (record.Switch)
-                AddRow(item,
-                       {QString(), caption(record.Switch->Key), QString(), QString::number(record.SwitchOld),
-                        QString::number(record.SwitchNew)},
-                       sequence, page, record.Id);
-            for (const TFieldChange& field : record.Fields)
-                AddRow(item,
-                       {QString(), caption(field.Field->Key), QString(), ValueText(*field.Field, field.Old, names_),
-                        ValueText(*field.Field, field.New, names_)},
-                       sequence, page, record.Id);
-            if (!record.Switch && record.Fields.empty())  // bits no field declares
-                for (const TJournalPiece& piece : record.Unit->Pieces)
-                    AddRow(item, {QString(), QString(), QString(), HexOf(piece, false), HexOf(piece, true)}, sequence,
-                           page, record.Id);
-        }
-        if (std::find(expanded.begin(), expanded.end(), sequence) != expanded.end())
-            top->setExpanded(true);
-    }
-    for (int column : {ColumnTime, ColumnRecords})
-        tree_->resizeColumnToContents(column);
+    std::vector<uint64_t> expanded;
+    for (uint64_t sequence : model_->ChangesWithRecordsRead())
+        if (tree_->isExpanded(model_->IndexOfChange(sequence)))
+            expanded.push_back(sequence);
+    // The rows read the document they were listed from, and nothing once
+    // another file is open (until the list is made again for it).
+    TTransactionLookup lookup;
+    if (document)
+        lookup = [this, document](uint64_t sequence) {
+            const TDocument* now = document_();
+            return now == document ? now->Transaction(sequence) : std::nullopt;
+        };
+    const uint64_t count = document ? document->TransactionCount() : 0;
+    model_->Reset(count, std::move(lookup), document ? document->UndoState().Undone : std::vector<uint64_t>{});
+    for (uint64_t sequence : expanded)
+        if (sequence <= count)
+            tree_->expand(model_->IndexOfChange(sequence));
+    // The columns fit their texts without reading every row: a time, a
+    // count of records.
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 8;
+    const QFontMetrics metrics(tree_->font());
+    const QString time = QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)).toString("yyyy-MM-dd HH:mm:ss");
+    tree_->setColumnWidth(ColumnTime, std::max(tree_->header()->sectionSizeHint(ColumnTime),
+                                               tree_->indentation() + metrics.horizontalAdvance(time) + padding));
+    tree_->setColumnWidth(ColumnRecords, std::max(tree_->header()->sectionSizeHint(ColumnRecords),
+                                                  metrics.horizontalAdvance(QStringLiteral("00000")) + padding));
     tree_->setColumnWidth(ColumnWhat, std::max(tree_->columnWidth(ColumnWhat), 220));
     // Both write: a file open for viewing has neither, nor has a file
     // without changes.
     const bool writable = document && document->Writable();
-    undoSelected_->setEnabled(writable && !changes.empty());
-    revertAll_->setEnabled(writable && !changes.empty());
+    undoSelected_->setEnabled(writable && count != 0);
+    revertAll_->setEnabled(writable && count != 0);
 }
 
 uint64_t THistoryDialog::SelectedChange() const
 {
-    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
-    return selected.isEmpty() ? 0 : selected.first()->data(0, SequenceRole).toULongLong();
+    const QModelIndexList selected = tree_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : selected.first().data(THistoryModel::SequenceRole).toULongLong();
 }

@@ -8,9 +8,11 @@
 //
 // The dialog stays open while the user works in the window and follows the
 // file that is open: it asks for the document whenever it lists, and lists
-// nothing while no file is open.
+// nothing while no file is open. It reads what it shows (THistoryModel): a
+// history of any length opens at once.
 
 #include "data/Names.h"
+#include "ui/HistoryModel.h"
 
 #include <QDialog>
 
@@ -18,15 +20,21 @@
 #include <functional>
 
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TDocument;
 
 class THistoryDialog : public QDialog {
     Q_OBJECT
 public:
     // The tree's columns.
-    enum TColumn { ColumnTime, ColumnWhat, ColumnRecords, ColumnOld, ColumnNew, ColumnCount };
+    enum TColumn {
+        ColumnTime = THistoryModel::ColumnTime,
+        ColumnWhat = THistoryModel::ColumnWhat,
+        ColumnRecords = THistoryModel::ColumnRecords,
+        ColumnOld = THistoryModel::ColumnOld,
+        ColumnNew = THistoryModel::ColumnNew,
+        ColumnCount = THistoryModel::ColumnCount
+    };
 
     // document gives the open file (nullptr for none); names are the names
     // in effect and edition gives the fields' captions; undoChange and
@@ -34,13 +42,15 @@ public:
     // again after each.
     THistoryDialog(QWidget* parent, std::function<const TDocument*()> document, const TNameTables& names,
                    TEdition edition, std::function<void(uint64_t)> undoChange, std::function<void()> revertAll);
+    ~THistoryDialog() override;
 
     // Lists the journal of the file open now.
     void Fill();
     // The change of the selected row (a change, one of its records or
     // fields); 0 when no row is selected.
     uint64_t SelectedChange() const;
-    QTreeWidget* Tree() const { return tree_; }
+    QTreeView* Tree() const { return tree_; }
+    THistoryModel* Model() const { return model_; }
 
 signals:
     // A row was double-clicked: a change shows its (first) record, a record
@@ -50,9 +60,8 @@ signals:
 
 private:
     std::function<const TDocument*()> document_;
-    const TNameTables& names_;
-    TEdition edition_;
-    QTreeWidget* tree_ = nullptr;
+    THistoryModel* model_ = nullptr;
+    QTreeView* tree_ = nullptr;
     QPushButton* undoSelected_ = nullptr;
     QPushButton* revertAll_ = nullptr;
 };

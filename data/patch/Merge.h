@@ -51,6 +51,9 @@ struct TMod {
     bool Checked = false;          // the patch checked that it was made from this file
     bool Executable = false;       // a patch of the executable alone (inside a disc image)
     bool ConvertedSource = false;  // made from the file as the first-open conversion left it
+    // The patch's own text (a PPF description, BPS metadata), fit to show
+    // (ShowableText); empty when it has none.
+    std::string Description;
     std::vector<TModCell> Cells;   // in table, id, column order
     std::vector<TModBytes> Bytes;  // in file order, disjoint
     // Bytes of the tables the mod changes in bits no field shows (a record's

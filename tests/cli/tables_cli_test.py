@@ -437,6 +437,31 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(read(self.exe), read(original), 'back before the conversion')
         self.assertEqual(run('history', self.exe, 'extra')[0], 2)
 
+    def test_history_last_lists_exactly_the_newest(self):
+        # Six changes: the conversion, an import, then undo and redo twice.
+        out = self.path('out')
+        self.assertEqual(run('export', self.exe, out)[0], 0)
+        self.change_first_price(out)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+        for command in ('undo', 'redo', 'undo', 'redo'):
+            self.assertEqual(run(command, self.exe)[0], 0, command)
+        code, whole, err = run('history', self.exe)
+        self.assertEqual(code, 0, err)
+        # Each change's block: its line and the lines of its records.
+        blocks = re.split(r'(?m)^(?=#)', whole)[1:]
+        self.assertEqual([b.split(' ')[0] for b in blocks], ['#%d' % n for n in range(1, 7)], whole)
+        code, table, err = run('history', self.exe, '--csv')
+        self.assertEqual(code, 0, err)
+        head, *rows = table.splitlines(keepends=True)
+        for last in (0, 1, 3, 6, 10):
+            code, stdout, err = run('history', self.exe, '--last', last)
+            self.assertEqual((code, err), (0, ''), last)
+            self.assertEqual(stdout, ''.join(blocks[len(blocks) - min(last, 6):]), last)
+            code, stdout, err = run('history', self.exe, '--last', last, '--csv')
+            self.assertEqual((code, err), (0, ''), last)
+            newest = [r for r in rows if int(r.split(',')[0]) > 6 - last]
+            self.assertEqual(stdout, head + ''.join(newest), last)
+
     def test_looking_changes_no_file_of_a_user_who_may_only_read(self):
         # A converted file with a journal, and a file never converted; all
         # readable by everyone, writable by nobody, in a folder the user

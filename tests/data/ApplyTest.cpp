@@ -11,6 +11,7 @@
 #include "data/patch/ChangeSet.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/PatchWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,29 @@ TEST_F(ApplyTest, WhatDoesNotFitIsRefusedAndNothingIsWritten)
     }
     EXPECT_EQ(testsupport::Difference(before, ReadWholeFile(image)), "");
     EXPECT_FALSE(fs::exists(JournalPathFor(image)));
+}
+
+// A patch's own text comes with the mod, made fit to show: the preview may
+// print it to a terminal.
+TEST_F(ApplyTest, APatchsOwnTextComesWithItFitToShow)
+{
+    const TExeImage base = Shipped();
+    const fs::path exe = dir_ / "game.bin";
+    ASSERT_TRUE(base.WriteTo(exe));
+    testsupport::TLoaded loaded = Load(exe, 0, nullptr, TFileStore::TAccess::ReadOnly);
+    ASSERT_TRUE(loaded);
+    fixtures::TPpfOptions options;
+    options.Version = 3;
+    options.Description = "\x1b]0;owned\x07" "Balance v2";
+    const fixtures::TPpfRecord records[] = {{0x200, {static_cast<uint8_t>(base.Bytes()[0x200] ^ 0xFF)}, {}}};
+    TMod mod;
+    ASSERT_TRUE(loaded.Document().ReadMod("balance.ppf", fixtures::WritePpf(options, records), &mod));
+    EXPECT_EQ(mod.Description, "]0;ownedBalance v2");
+    // A patch without a text of its own has none.
+    TExeImage edited = base;
+    SetMove(edited, 12);
+    ASSERT_TRUE(loaded.Document().ReadMod("exe.xdelta", PatchOf(base, edited), &mod));
+    EXPECT_EQ(mod.Description, "");
 }
 
 TEST_F(ApplyTest, OpenConflictsAndStaleRowsWriteNothing)

@@ -73,3 +73,29 @@ TEST(TextEncoding, Utf8IsToldFromOtherTextsAndUtf16WithoutAMark)
 }
 
 }  // namespace
+
+// A patch's own text is shown in a terminal and a window: nothing in it may
+// move the cursor, retitle the terminal or reverse the line, and a text in
+// the code page of a Chinese Windows reads as Chinese.
+TEST(TextEncoding, TextFromOutsideIsMadeFitToShow)
+{
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        size_t Max;
+        std::string Shown;
+    } const cases[] = {
+        {"plain", "Balance mod v2", 100, "Balance mod v2"},
+        {"escape sequences and a bell", "\x1b[2J\x1b]0;title\x07mod", 100, "[2J]0;titlemod"},
+        {"line breaks and tabs are spaces", "one\r\ntwo\t\tthree\n", 100, "one two three"},
+        {"C1 controls and direction marks", "a\xc2\x9b" "b\xe2\x80\xae" "c\xe2\x81\xa6" "d", 100, "abcd"},
+        {"GBK", "\xb2\xb9\xb6\xa1", 100, "补丁"},
+        {"neither UTF-8 nor GB18030", "ok\xff\xfe", 100, "ok??"},
+        {"cut on a character's end", "\xe8\xa1\xa5\xe4\xb8\x81", 4, "\xe8\xa1\xa5"},
+        {"nothing but controls", "\x01\x02\n", 100, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ShowableText(c.Bytes, c.Max), c.Shown);
+    }
+}

@@ -9,6 +9,7 @@
 #include "ItemFixture.h"
 
 #include "data/Vcdiff.h"
+#include "tests/fixtures/PatchWriter.h"
 #include "document/Document.h"
 #include "ui/ApplyDialog.h"
 #include "ui/CompareDialog.h"
@@ -52,10 +53,11 @@ void TApplyTest::previewUntickChooseApply_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
     QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("应用补丁")
-                             << QString("可执行文件的代码");
+                             << QString("可执行文件的代码") << QString("补丁说明：");
     QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("套用修補檔")
-                             << QString("執行檔的程式碼");
+                             << QString("執行檔的程式碼") << QString("修補檔說明：");
 }
 
 void TApplyTest::previewUntickChooseApply()
@@ -70,9 +72,10 @@ void TApplyTest::previewUntickChooseApply()
     theirs.SetU16(Record(Kept) + RecordPrice, 2000);
     theirs.SetU16(Record(Conflicting) + RecordPrice, 3000);
     theirs.SetByte(CodeByte, static_cast<uint8_t>(file.Exe.Bytes()[CodeByte] ^ 0xFF));
-    std::vector<uint8_t> patch;
-    QVERIFY(EncodeVcdiff(file.Exe.Bytes(), theirs.Bytes(), &patch));
-    const std::filesystem::path patchPath = file.Dir.Path("balance.xdelta");
+    // A BPS patch, whose metadata the preview shows as the patch's text.
+    const std::vector<uint8_t> patch = fixtures::WriteBps(
+        file.Exe.Bytes(), fixtures::BpsActionsFor(file.Exe.Bytes(), theirs.Bytes()), "Balance v2\nby 甲");
+    const std::filesystem::path patchPath = file.Dir.Path("balance.bps");
     WriteBytes(patchPath, patch);
 
     TWindow window(static_cast<TEdition>(edition));
@@ -92,7 +95,10 @@ void TApplyTest::previewUntickChooseApply()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QFETCH(QString, title);
     QCOMPARE(dialog->windowTitle(), title);
-    QVERIFY(dialog->findChild<QLabel*>("ApplyMods")->text().contains("balance.xdelta"));
+    const QString mods = dialog->findChild<QLabel*>("ApplyMods")->text();
+    QVERIFY(mods.contains("balance.bps"));
+    QFETCH(QString, text);
+    QVERIFY2(mods.contains(text + "Balance v2 by 甲"), qPrintable(mods));
     const TApplyPlan& plan = dialog->Plan();
     QCOMPARE(plan.Rows.size(), size_t{3});
     QCOMPARE(plan.Rows[0].Id, Kept);
@@ -139,7 +145,7 @@ void TApplyTest::previewUntickChooseApply()
     const std::vector<TTransaction>& history = window.Main->Document()->Transactions();
     QCOMPARE(history.size(), changes + 1);
     QCOMPARE(history.back().Kind, TChangeKind::Apply);
-    QCOMPARE(history.back().Mods, std::vector<std::string>{"balance.xdelta"});
+    QCOMPARE(history.back().Mods, std::vector<std::string>{"balance.bps"});
     window.Main->JumpTo(PageItem, Conflicting);
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 3000);
 

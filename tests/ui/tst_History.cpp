@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QTabWidget>
 
 #include <fstream>
@@ -26,6 +26,14 @@ namespace {
 constexpr int JobMoveAt = 2561388 + 49 * 1 + TJobRecord::Move;  // job 1, the first row of JobList
 
 QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// A row of the history (a change, a record, a field) and what it shows.
+QModelIndex Row(QTreeView* tree, int row, const QModelIndex& parent = QModelIndex())
+{
+    return tree->model()->index(row, 0, parent);
+}
+int Rows(QTreeView* tree, const QModelIndex& parent = QModelIndex()) { return tree->model()->rowCount(parent); }
+QString Cell(const QModelIndex& row, int column) { return row.sibling(row.row(), column).data().toString(); }
 
 void Key(TWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
@@ -69,6 +77,8 @@ private slots:
     void historyDialogUndoesTheSelectedChangeAndRevertsAll();
     void historyDialogFollowsTheOpenFile_data();
     void historyDialogFollowsTheOpenFile();
+    void longHistoryShowsItsNewestAndOldest_data();
+    void longHistoryShowsItsNewestAndOldest();
     void exportsAPatch();
     void settlesAnUnfinishedChangeAndSaysSo();
     void tellsOfAJournalOfAnotherFile_data();
@@ -248,31 +258,31 @@ void HistoryTest::ctrlZUndoesAnImportWhole()
     // In the history, the import is one row of three records; the job's
     // skill set is shown by its id in hex and its name in effect.
     w.Trigger("HistoryAction");
-    QTreeWidget* tree = w.Main->History()->Dialog()->Tree();
-    QCOMPARE(tree->topLevelItemCount(), 4);
-    QTreeWidgetItem* import = tree->topLevelItem(3);
-    QCOMPARE(import->text(THistoryDialog::ColumnRecords), QString("3"));
-    QCOMPARE(import->childCount(), 3);
+    QTreeView* tree = w.Main->History()->Dialog()->Tree();
+    QCOMPARE(Rows(tree), 4);
+    const QModelIndex import = Row(tree, 3);
+    QCOMPARE(Cell(import, THistoryDialog::ColumnRecords), QString("3"));
+    QCOMPARE(Rows(tree, import), 3);
     // Each record by its page's caption and its id.
     const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
     const QString items = w.Find<QTabWidget>("Pages")->tabText(PageItem);
     QStringList records;
-    QTreeWidgetItem* job1 = nullptr;
-    for (int r = 0; r < import->childCount(); ++r) {
-        const QString text = import->child(r)->text(THistoryDialog::ColumnWhat);
+    QModelIndex job1;
+    for (int r = 0; r < Rows(tree, import); ++r) {
+        const QString text = Cell(Row(tree, r, import), THistoryDialog::ColumnWhat);
         records << text.section(' ', 0, 1);
         if (text.startsWith(jobs + " 01 "))
-            job1 = import->child(r);
+            job1 = Row(tree, r, import);
     }
     records.sort();
     QStringList expected{items + " 05", jobs + " 01", jobs + " 02"};
     expected.sort();
     QCOMPARE(records, expected);
-    QVERIFY(job1);
-    QCOMPARE(job1->childCount(), 2);
+    QVERIFY(job1.isValid());
+    QCOMPARE(Rows(tree, job1), 2);
     const QString setName = QString::fromStdString(w.Main->Names().SkillSetNames.at(0x1A));
-    QStringList values{job1->child(0)->text(THistoryDialog::ColumnNew),
-                       job1->child(1)->text(THistoryDialog::ColumnNew)};
+    QStringList values{Cell(Row(tree, 0, job1), THistoryDialog::ColumnNew),
+                       Cell(Row(tree, 1, job1), THistoryDialog::ColumnNew)};
     values.sort();
     QCOMPARE(values, (QStringList{"1A " + setName, "5"}));
 }
@@ -302,38 +312,38 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
-    QTreeWidget* tree = dialog->findChild<QTreeWidget*>("HistoryTree");
+    QTreeView* tree = dialog->findChild<QTreeView*>("HistoryTree");
     QVERIFY(tree);
     // Newest first: the two writes, then the conversion; one row each with
     // the number of records.
-    QCOMPARE(tree->topLevelItemCount(), 3);
-    QTreeWidgetItem* newest = tree->topLevelItem(0);
+    QCOMPARE(Rows(tree), 3);
+    const QModelIndex newest = Row(tree, 0);
     const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
-    QVERIFY2(newest->text(THistoryDialog::ColumnWhat).startsWith("#3 " + jobs + " 01 "),
-             qPrintable(newest->text(THistoryDialog::ColumnWhat)));
-    QCOMPARE(newest->text(THistoryDialog::ColumnRecords), QString("1"));
+    QVERIFY2(Cell(newest, THistoryDialog::ColumnWhat).startsWith("#3 " + jobs + " 01 "),
+             qPrintable(Cell(newest, THistoryDialog::ColumnWhat)));
+    QCOMPARE(Cell(newest, THistoryDialog::ColumnRecords), QString("1"));
     // It opens to its record, and the record to the field that changed, by
     // its caption, with the old and the new value.
-    QCOMPARE(newest->childCount(), 1);
-    QTreeWidgetItem* record = newest->child(0);
-    QVERIFY2(record->text(THistoryDialog::ColumnWhat).startsWith(jobs + " 01 "),
-             qPrintable(record->text(THistoryDialog::ColumnWhat)));
-    QCOMPARE(record->childCount(), 1);
-    QTreeWidgetItem* field = record->child(0);
-    QCOMPARE(field->text(THistoryDialog::ColumnWhat), QString("Move"));
-    QCOMPARE(field->text(THistoryDialog::ColumnOld), QString("9"));
-    QCOMPARE(field->text(THistoryDialog::ColumnNew), QString("7"));
+    QCOMPARE(Rows(tree, newest), 1);
+    const QModelIndex record = Row(tree, 0, newest);
+    QVERIFY2(Cell(record, THistoryDialog::ColumnWhat).startsWith(jobs + " 01 "),
+             qPrintable(Cell(record, THistoryDialog::ColumnWhat)));
+    QCOMPARE(Rows(tree, record), 1);
+    const QModelIndex field = Row(tree, 0, record);
+    QCOMPARE(Cell(field, THistoryDialog::ColumnWhat), QString("Move"));
+    QCOMPARE(Cell(field, THistoryDialog::ColumnOld), QString("9"));
+    QCOMPARE(Cell(field, THistoryDialog::ColumnNew), QString("7"));
     // The conversion is no record: its bytes, at their place.
-    QTreeWidgetItem* conversion = tree->topLevelItem(2);
-    QVERIFY(conversion->text(THistoryDialog::ColumnWhat).startsWith("#1 "));
-    QVERIFY(conversion->childCount() > 0);
-    QVERIFY(conversion->child(0)->childCount() == 0);
-    QVERIFY2(conversion->child(0)->text(THistoryDialog::ColumnNew).startsWith("+1: 00 "),
-             qPrintable(conversion->child(0)->text(THistoryDialog::ColumnNew)));
+    const QModelIndex conversion = Row(tree, 2);
+    QVERIFY(Cell(conversion, THistoryDialog::ColumnWhat).startsWith("#1 "));
+    QVERIFY(Rows(tree, conversion) > 0);
+    QVERIFY(Rows(tree, Row(tree, 0, conversion)) == 0);
+    QVERIFY2(Cell(Row(tree, 0, conversion), THistoryDialog::ColumnNew).startsWith("+1: 00 "),
+             qPrintable(Cell(Row(tree, 0, conversion), THistoryDialog::ColumnNew)));
 
     // A double-click on a field shows its record on its page.
     w.ShowPage(PageItem);
-    emit tree->itemDoubleClicked(field, THistoryDialog::ColumnWhat);
+    emit tree->doubleClicked(field.sibling(field.row(), THistoryDialog::ColumnWhat));
     QCOMPARE(w.Find<QTabWidget>("Pages")->currentIndex(), int(PageJob));
     QCOMPARE(w.Find<TListBox>("JobList")->Row(), w.Main->Maps().JobList.Map.RowOf(1));
     tree->expandAll();
@@ -341,7 +351,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     SaveScreenshot(dialog, QString("history-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
 
     // The conversion is not an edit: selected, it is refused with a word.
-    tree->setCurrentItem(conversion);
+    tree->setCurrentIndex(conversion);
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Messages.size(), 1);
     QVERIFY2(w.Prompts->Messages.last().contains(edition == int(TEdition::Simplified) ? "#1 是第一次打开时的转换"
@@ -352,7 +362,7 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     // The older write, while the newer one stands, is no longer in effect
     // in its bytes: the later change is named with its record, with the
     // offer to undo back to the chosen one; No leaves everything as it is.
-    tree->setCurrentItem(tree->topLevelItem(1));
+    tree->setCurrentIndex(Row(tree, 1));
     w.Prompts->Answers = {false};
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(w.Prompts->Questions, 1);
@@ -362,12 +372,11 @@ void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
     QCOMPARE(DifferingBytes(edited, LoadFileBytes(file)), QStringList());
 
     // A field's row selected: its change is undone, whole.
-    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+    tree->setCurrentIndex(Row(tree, 0, Row(tree, 0, Row(tree, 0))));
     dialog->findChild<QPushButton*>("BtnUndoSelected")->click();
     QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
-    QCOMPARE(tree->topLevelItemCount(), 4);  // the undo is listed
-    QVERIFY(tree->topLevelItem(1)
-                ->text(THistoryDialog::ColumnWhat)
+    QCOMPARE(Rows(tree), 4);  // the undo is listed
+    QVERIFY(Cell(Row(tree, 1), THistoryDialog::ColumnWhat)
                 .endsWith(edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"));
 
     // All back as before the first open: the conversion too; the file closes.
@@ -407,26 +416,121 @@ void HistoryTest::historyDialogFollowsTheOpenFile()
     w.Trigger("HistoryAction");
     THistoryDialog* dialog = w.Main->History()->Dialog();
     QVERIFY(dialog);
-    QTreeWidget* tree = dialog->Tree();
-    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeView* tree = dialog->Tree();
+    QCOMPARE(Rows(tree), 1);
 
     if (how == 1) {
         w.Prompts->Answers = {true};
         dialog->findChild<QPushButton*>("BtnRevertAll")->click();
         QVERIFY(!w.Main->Data());
-        QCOMPARE(tree->topLevelItemCount(), 0);  // nothing open, nothing listed
+        QCOMPARE(Rows(tree), 0);  // nothing open, nothing listed
     }
     w.Open(how == 2 ? other : file);
     QVERIFY(w.Main->Data());
-    QCOMPARE(tree->topLevelItemCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
+    QCOMPARE(Rows(tree), static_cast<int>(w.Main->Document()->TransactionCount()));
     WriteMove(w, 11);
     QApplication::setActiveWindow(w.Main.get());
     Key(w, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.Main->History()->Dialog(), dialog);
-    QCOMPARE(tree->topLevelItemCount(), rows);
-    QVERIFY2(tree->topLevelItem(0)->text(THistoryDialog::ColumnWhat).startsWith(QString("#%1 ").arg(rows)),
-             qPrintable(tree->topLevelItem(0)->text(THistoryDialog::ColumnWhat)));
-    QCOMPARE(tree->topLevelItemCount(), static_cast<int>(w.Main->Document()->Transactions().size()));
+    QCOMPARE(Rows(tree), rows);
+    QVERIFY2(Cell(Row(tree, 0), THistoryDialog::ColumnWhat).startsWith(QString("#%1 ").arg(rows)),
+             qPrintable(Cell(Row(tree, 0), THistoryDialog::ColumnWhat)));
+    QCOMPARE(Rows(tree), static_cast<int>(w.Main->Document()->TransactionCount()));
+}
+
+// A journal of a few thousand changes, written as the program writes them:
+// job 1's move back and forth, the newest an undo of the one before. The
+// dialog lists every change, newest first, each named as a short one is;
+// the menu names the changes undo and redo would take.
+void HistoryTest::longHistoryShowsItsNewestAndOldest_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("Simplified") << int(TEdition::Simplified);
+    QTest::newRow("Traditional") << int(TEdition::Traditional);
+}
+
+void HistoryTest::longHistoryShowsItsNewestAndOldest()
+{
+    QFETCH(int, edition);
+    constexpr int Changes = 3000;
+    TTempDir dir;
+    const std::filesystem::path file = dir.Path("EBOOT.BIN");
+    QVERIFY(fixtures::TExeImage().WriteTo(file));
+    const std::vector<uint8_t> original = LoadFileBytes(file);
+    TWindow w(static_cast<TEdition>(edition));
+    w.Open(file);
+    WriteMove(w, 9);
+    const std::optional<TTransaction> forth = w.Main->Document()->LastTransaction();
+    QVERIFY(forth && forth->Kind == TChangeKind::Write);
+    w.Main->CloseFile();
+
+    TTransaction back = *forth;
+    for (TJournalEntry& entry : back.Entries)
+        for (TJournalPiece& piece : entry.Pieces)
+            std::swap(piece.Old, piece.New);
+    {
+        std::ofstream journal(JournalPathFor(file), std::ios::binary | std::ios::trunc);
+        const auto put = [&](const std::vector<uint8_t>& bytes) {
+            journal.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        };
+        put(EncodeJournalHeader(static_cast<int64_t>(original.size()), 0));
+        for (int k = 1; k <= Changes; ++k) {
+            TTransaction change = k % 2 == 1 ? *forth : back;
+            change.Sequence = static_cast<uint64_t>(k);
+            change.TimeMs = forth->TimeMs + k * 1000;
+            if (k == Changes) {
+                change.Kind = TChangeKind::Undo;
+                change.Targets = {static_cast<uint64_t>(Changes - 1)};
+            }
+            put(EncodeTransaction(change));
+        }
+    }
+    // The last change, an undo, left the file as it was.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+    }
+    w.Open(file);
+    QVERIFY(w.Main->Document());
+    QCOMPARE(w.Main->Document()->TransactionCount(), uint64_t{Changes});
+    QCOMPARE(w.Prompts->Messages, QStringList());
+
+    const QString jobs = w.Find<QTabWidget>("Pages")->tabText(PageJob);
+    const QString job1 = jobs + " 01 ";
+    w.Trigger("HistoryAction");
+    THistoryDialog* dialog = w.Main->History()->Dialog();
+    QVERIFY(dialog);
+    QTreeView* tree = dialog->Tree();
+    QCOMPARE(Rows(tree), Changes);
+    const QString undo = Cell(Row(tree, 0), THistoryDialog::ColumnWhat);
+    QVERIFY2(undo.startsWith(QString("#%1 ").arg(Changes)) && undo.contains(QString("#%1 ").arg(Changes - 1) + job1),
+             qPrintable(undo));
+    const QString undone = Cell(Row(tree, 1), THistoryDialog::ColumnWhat);
+    QVERIFY2(undone.startsWith(QString("#%1 ").arg(Changes - 1) + job1) &&
+                 undone.endsWith(edition == int(TEdition::Simplified) ? "（已撤销）" : "（已撤銷）"),
+             qPrintable(undone));
+    const QString oldest = Cell(Row(tree, Changes - 1), THistoryDialog::ColumnWhat);
+    QVERIFY2(oldest.startsWith("#1 " + job1), qPrintable(oldest));
+    QCOMPARE(Cell(Row(tree, Changes - 1), THistoryDialog::ColumnRecords), QString("1"));
+    // The oldest opens to its field, with the values the first write wrote.
+    const QModelIndex field = Row(tree, 0, Row(tree, 0, Row(tree, Changes - 1)));
+    QCOMPARE(Cell(field, THistoryDialog::ColumnNew), QString("9"));
+    tree->scrollToBottom();
+    tree->expand(Row(tree, Changes - 1));
+    QCOMPARE(LayoutFaults(dialog), QStringList());
+    SaveScreenshot(dialog,
+                   QString("history-long-%1").arg(edition == int(TEdition::Simplified) ? "zh-Hans" : "zh-Hant"));
+
+    // Undo would take the write before the undone one, redo the undone one.
+    w.Main->History()->UpdateCommands();
+    const QString undoText = w.Main->findChild<QAction*>("UndoAction")->text();
+    const QString redoText = w.Main->findChild<QAction*>("RedoAction")->text();
+    QVERIFY2(undoText.contains(job1.trimmed()), qPrintable(undoText));
+    QVERIFY2(redoText.contains(job1.trimmed()), qPrintable(redoText));
+    w.Trigger("RedoAction");
+    QCOMPARE(LoadFileBytes(file).at(JobMoveAt), uint8_t(9));
+    QVERIFY2(w.Main->StatusText().contains(QString("#%1 ").arg(Changes - 1) + job1), qPrintable(w.Main->StatusText()));
+    QCOMPARE(Rows(tree), Changes + 1);
 }
 
 void HistoryTest::exportsAPatch()

@@ -35,7 +35,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include <array>
@@ -366,8 +366,8 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     window.Trigger("HistoryAction");
     QWidget* history = window.Main->findChild<QWidget*>("HistoryDialog");
     QVERIFY(history);
-    QTreeWidget* changes = window.Main->findChild<QTreeWidget*>("HistoryTree");
-    QVERIFY(changes && changes->topLevelItemCount() >= 3);
+    QTreeView* changes = window.Main->findChild<QTreeView*>("HistoryTree");
+    QVERIFY(changes && changes->model()->rowCount() >= 3);
     changes->expandAll();
     seen.Add("history", ShownTexts(history));
     QVERIFY(!SaveScreenshot(history, QString("language-history-") + QTest::currentDataTag()).isEmpty());
@@ -481,8 +481,8 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     window.Open(file.Path);
     QVERIFY(window.Main->Document());
     window.Trigger("HistoryAction");
-    QVERIFY(changes = window.Main->findChild<QTreeWidget*>("HistoryTree"));
-    QVERIFY(changes->topLevelItemCount() >= 7);
+    QVERIFY(changes = window.Main->findChild<QTreeView*>("HistoryTree"));
+    QVERIFY(changes->model()->rowCount() >= 7);
     changes->expandAll();
     seen.Add("history after the return", ShownTexts(window.Main->findChild<QWidget*>("HistoryDialog")));
     messages("opened again");

@@ -1888,6 +1888,12 @@
             <translation>。此修補檔不含檢查碼，無法確認它是為這個檔案製作的</translation>
         </message>
         <message>
+            <source>
+    补丁说明：%1</source>
+            <translation>
+    修補檔說明：%1</translation>
+        </message>
+        <message>
             <source>可执行文件的代码</source>
             <translation>執行檔的程式碼</translation>
         </message>
