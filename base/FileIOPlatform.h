@@ -33,6 +33,19 @@ inline constexpr const char* InUseReason = "the file is in use by another progra
 #endif
 inline constexpr const char* NotRegularReason = "it is not a regular file";
 
+// Whether a mode opens for writing, and whether it opens one of our own
+// files (never through a link, a regular file only).
+inline bool ModeWrites(TOpenMode mode) { return mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared; }
+inline bool ModeIsOwn(TOpenMode mode)
+{
+    return mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive ||
+           mode == TOpenMode::CreateNew;
+}
+// The largest read or write handed to the system at once: well below the
+// limits of its counts (ssize_t for pread and pwrite, DWORD for ReadFile and
+// WriteFile).
+inline constexpr size_t MaxChunk = size_t{1} << 30;
+
 // How long an open (or a rename) that another program's handle keeps out is
 // tried again before it fails as in use.
 int InUseWaitMilliseconds();

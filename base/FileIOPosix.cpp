@@ -48,18 +48,14 @@ TReason ReasonOf(int error)
 
 TStatus OsFailure(int error) { return TStatus::Failure(ReasonOf(error), OsReason(error)); }
 
-// pread and pwrite return ssize_t; stay well below its limit.
-constexpr size_t MaxChunk = size_t{1} << 30;
-
 }  // namespace
 
 namespace fileio {
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
-    const bool own =
-        mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive || mode == TOpenMode::CreateNew;
+    const bool write = ModeWrites(mode);
+    const bool own = ModeIsOwn(mode);
     const int create = mode == TOpenMode::CreateReadWriteExclusive ? O_CREAT
                        : mode == TOpenMode::CreateNew              ? O_CREAT | O_EXCL
                                                                    : 0;

@@ -116,18 +116,14 @@ bool IsSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || er
 // How often a file another program holds is tried again.
 constexpr int InUsePause = 100;
 
-// ReadFile and WriteFile count in DWORDs; stay well below that.
-constexpr size_t MaxChunk = size_t{1} << 30;
-
 }  // namespace
 
 namespace fileio {
 
 TStatus PlatformOpen(const std::filesystem::path& path, TOpenMode mode, THandle* handle)
 {
-    const bool write = mode != TOpenMode::ReadShared && mode != TOpenMode::ReadOwnShared;
-    const bool own =
-        mode == TOpenMode::ReadOwnShared || mode == TOpenMode::CreateReadWriteExclusive || mode == TOpenMode::CreateNew;
+    const bool write = ModeWrites(mode);
+    const bool own = ModeIsOwn(mode);
     const DWORD disposition = mode == TOpenMode::CreateReadWriteExclusive ? OPEN_ALWAYS
                               : mode == TOpenMode::CreateNew              ? CREATE_NEW
                                                                           : OPEN_EXISTING;

@@ -13,10 +13,14 @@
   cp-sync  the floor of that: cp EXE OUT && sync -d OUT
   export-xlsx, import-xlsx: export and import of the same tables as one .xlsx
            workbook (skipped for a build without workbooks)
+  export-exe, import-exe, export-xlsx-exe, import-xlsx-exe: the same four on
+           the bare executable (an unchanged import: nothing to write)
 Each program is started RUNS times, interleaved; the medians of wall and CPU
 time and the ratios to cp are printed. Targets: export and import each within
 2x of cp; import-changed within 3x of cp-sync; the workbook's export and
-import each within 4x of the CSV's.
+import each within 4x of the CSV's, on the image and on the executable.
+For steadier ratios on a busy machine, pin it to one core:
+taskset -c 3 tables_bench.py ...
 
 Usage: tables_bench.py QUARNEL_TABLES QUARNEL_DEMO [RUNS]
 """
@@ -105,6 +109,11 @@ def main():
         shutil.copytree(before, after)
         cells = change_one_column_per_table(after, False)
         synced = os.path.join(work, 'synced.bin')
+        # The bare executable's own export, as a folder and as a workbook,
+        # to import back unchanged.
+        bare, bare_csv, bare_book = (os.path.join(work, name) for name in ('bare.bin', 'bare-csv', 'bare.xlsx'))
+        shutil.copy(exe, bare)
+        subprocess.run([tables, 'export', bare, bare_csv], check=True, capture_output=True)
         commands = {
             'cp': ['cp', exe, fresh],
             'export': [tables, 'export', image, fresh],
@@ -115,14 +124,20 @@ def main():
             'import-changed': None,  # alternates between the two exports
             'export-xlsx': [tables, 'export', image, fresh + '.xlsx'],
             'import-xlsx': [tables, 'import', image, book],
+            'export-exe': [tables, 'export', bare, fresh],
+            'import-exe': [tables, 'import', bare, bare_csv],
+            'export-xlsx-exe': [tables, 'export', bare, fresh + '.xlsx'],
+            'import-xlsx-exe': [tables, 'import', bare, bare_book],
         }
         timed(commands['export-over'])
         timed(commands['cp-over'])
         try:
             timed([tables, 'export', image, book])
+            timed([tables, 'export', bare, bare_book])
         except subprocess.CalledProcessError:
-            print('no workbooks in this build: export-xlsx and import-xlsx left out')
-            del commands['export-xlsx'], commands['import-xlsx']
+            print('no workbooks in this build: the workbook timings are left out')
+            for name in ('export-xlsx', 'import-xlsx', 'export-xlsx-exe', 'import-xlsx-exe'):
+                del commands[name]
         times = {name: [] for name in commands}
         for run in range(runs):
             for name, argv in commands.items():
@@ -141,7 +156,8 @@ def main():
         for name in commands:
             print('%-15s %10.2f %10.2f' % (name, wall[name] * 1000, cpu[name] * 1000))
         ratios = [('export', 'cp', 2), ('import', 'cp', 2), ('export-over', 'cp-over', 2), ('import-changed', 'cp-sync', 3),
-                  ('export-xlsx', 'export', 4), ('import-xlsx', 'import', 4)]
+                  ('export-xlsx', 'export', 4), ('import-xlsx', 'import', 4),
+                  ('export-xlsx-exe', 'export-exe', 4), ('import-xlsx-exe', 'import-exe', 4)]
         for name, base, target_ratio in ratios:
             if name not in commands:
                 continue

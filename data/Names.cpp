@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <span>
+#include <string>
 
 // The name files of both editions, embedded at build time.
 namespace embedded_names {
@@ -268,23 +267,48 @@ bool ParseUserNameTable(std::string_view text, const TNameFile& file, const TNam
     return true;
 }
 
+namespace {
+
+// No name file comes near this (510 names of at most 40 characters); a
+// larger file is not read into memory.
+constexpr int64_t MaxNameFileSize = int64_t{1} << 20;
+
+// A user's name file, read as the program's own files are: a regular file
+// only, never through a link, without waiting on a FIFO (long paths on
+// Windows, the file layer's sharing). An absent file is NotFound.
+TStatus ReadNameFile(const std::filesystem::path& path, std::string* text)
+{
+    TStatus status;
+    TFile file = TFile::Open(path, TOpenMode::ReadOwnShared, &status);
+    if (!status)
+        return status;
+    int64_t size = 0;
+    if (status = file.Size(&size); !status)
+        return status;
+    if (size > MaxNameFileSize)
+        return TStatus::Failure("it is larger than any name file");
+    text->resize(static_cast<size_t>(size));
+    if (status = file.ReadExactAt(0, std::span(reinterpret_cast<uint8_t*>(text->data()), text->size())); !status)
+        return status;
+    return file.Close();
+}
+
+}  // namespace
+
 TNameTables LoadNameTables(TEdition edition, const std::filesystem::path& folder, std::vector<TNameProblem>* problems)
 {
     const TNameTables& builtIn = NameTables(edition);
     TNameTables tables = builtIn;
+    if (folder.empty())
+        return tables;
     for (const TNameFile& file : Files) {
-        const std::filesystem::path path = folder / std::filesystem::path(std::string(file.FileName));
-        std::error_code error;
-        if (folder.empty() || !std::filesystem::is_regular_file(path, error))
-            continue;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        TNameProblem problem;
-        if (in.bad() || !in.is_open()) {
-            if (problems)
+        std::string text;
+        if (TStatus read = ReadNameFile(folder / std::filesystem::path(std::string(file.FileName)), &text); !read) {
+            if (read.Code() != TReason::NotFound && problems)
                 problems->push_back({std::string(file.FileName), 0, TNameFault::Unreadable, 0});
             continue;
         }
+        TNameProblem problem;
         if (!ParseUserNameTable(text, file, builtIn.*file.Table, tables.*file.Table, &problem) && problems)
             problems->push_back(problem);
     }
@@ -323,10 +347,8 @@ std::filesystem::path DefaultUserNamesFolder(TEdition edition)
 
 TStatus SaveNameTable(const std::filesystem::path& path, const TNameTable& table)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return TStatus::Failure("cannot make the folder " + path.parent_path().string() + ": " + error.message());
+    if (TStatus made = CreateFolders(path.parent_path()); !made)
+        return made.Within("cannot make the folder " + path.parent_path().string());
     // Written new beside it and renamed over: never through a link, and the
     // old table stays whole until the new one is durable.
     std::string text;

@@ -98,26 +98,8 @@ build_qt() {
   need_packages dpkg-dev xz-utils python3
   local work
   work=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-qt.XXXXXX")
-  # The sources come through a private APT configuration that lists the
-  # machine's archives as deb-src too; /etc/apt stays as it is.
-  mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-  local list
-  for list in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$list" ] && sed 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$list" >"$work/apt/sources.list.d/$(basename "$list")"
-  done
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" >>"$work/apt/sources.list.d/from-lists.list"
-  done
-  cat >"$work/apt.conf" <<EOF
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$work/apt/sources.list.d";
-Dir::State::Lists "$work/apt/lists";
-Dir::Cache "$work/apt/cache";
-APT::Sandbox::User "root";
-EOF
   echo "Fetching the sources of qt6-base $qt_source_version" >&2
-  (cd "$work" && APT_CONFIG="$work/apt.conf" apt-get update -qq &&
-    APT_CONFIG="$work/apt.conf" apt-get source -qq --download-only "qt6-base=$qt_source_version" &&
+  (cd "$work" && fetch_debian_sources "$work/apt" "qt6-base=$qt_source_version" &&
     dpkg-source -x "qt6-base_${qt_source_version}.dsc" source >/dev/null)
 
   echo "Building Qt for Windows into $qt_prefix (35 to 50 minutes on two cores)" >&2
@@ -142,12 +124,7 @@ EOF
 unpack_qt() {
   local archive="$qt_archive_dir/$qt_name.tar.xz"
   [ -f "$archive" ] && [ "$(stamp_of "$qt_archive_dir")" = "$qt_stamp" ] || return 1
-  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$qt_archive_dir/quarnel-qt.stamp" ||
-    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
-  echo "Unpacking $archive" >&2
-  rm -rf "$qt_prefix"
-  mkdir -p "$qt_prefix"
-  tar -xJf "$archive" -C "$qt_prefix"
+  unpack_checked_archive "$archive" "$qt_archive_dir/quarnel-qt.stamp" "$qt_prefix"
   # The Qt configuration files name the folder Qt was built for.
   local built_for
   built_for=$(sed -n 's/^prefix //p' "$qt_archive_dir/quarnel-qt.stamp")

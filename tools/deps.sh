@@ -21,6 +21,43 @@ need_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# Downloads Debian source packages (name=version...) into the current folder
+# through a private APT configuration in the folder $1 that lists the
+# machine's archives as deb-src too; /etc/apt stays as it is.
+fetch_debian_sources() {
+  local apt=$1 list
+  shift
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] && sed 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$list" >"$apt/sources.list.d/$(basename "$list")"
+  done
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" >>"$apt/sources.list.d/from-lists.list"
+  done
+  cat >"$apt/apt.conf" <<EOF
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$apt/sources.list.d";
+Dir::State::Lists "$apt/lists";
+Dir::Cache "$apt/cache";
+APT::Sandbox::User "root";
+EOF
+  APT_CONFIG="$apt/apt.conf" apt-get update -qq &&
+    APT_CONFIG="$apt/apt.conf" apt-get source -qq --download-only "$@"
+}
+
+# Unpacks the xz archive $1 into the folder $3 (made empty first), once its
+# sha256 is the one the stamp file $2 names ("sha256 ..."); another stops
+# the script.
+unpack_checked_archive() {
+  local archive=$1 stamp=$2 prefix=$3
+  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$stamp" ||
+    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
+  echo "Unpacking $archive" >&2
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  tar -xJf "$archive" -C "$prefix"
+}
+
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev fonts-arphic-uming zlib1g-dev libminizip-dev libexpat1-dev liblzma-dev)

@@ -124,7 +124,11 @@ suite tables_workbook '^Ran [0-9]* test' \
 fonts="$PWD/$build/tests/ui/fonts"
 mkdir -p "$fonts"
 ln -sf /usr/share/fonts/truetype/arphic/uming.ttc "$fonts/"
-printf '[Paths]\r\nPrefix = .\r\nLibraries = .\r\n' >"$build/tests/ui/qt.conf"
+# Qt's own translations beside them too, as in the zip (the file dialogs'
+# words come from them and from ours).
+mkdir -p "$build/tests/ui/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qtbase_zh_TW.qm "$build/tests/ui/translations/"
+printf '[Paths]\r\nPrefix = .\r\nLibraries = .\r\nTranslations = translations\r\n' >"$build/tests/ui/qt.conf"
 # A Windows program's standard output does not reach this shell through Wine
 # here, so each suite writes its report to a file (a relative path, which
 # Wine finds through the current folder), shown after the run.

@@ -37,26 +37,9 @@ build_windows_libs() {
   local work triple=x86_64-w64-mingw32
   local cc=$triple-gcc-posix ar=$triple-ar ranlib=$triple-ranlib
   work=$(mktemp -d "${TMPDIR:-/tmp}/quarnel-libs.XXXXXX")
-  # The sources come through a private APT configuration that lists the
-  # machine's archives as deb-src too; /etc/apt stays as it is.
-  mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-  local list
-  for list in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$list" ] && sed 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$list" >"$work/apt/sources.list.d/$(basename "$list")"
-  done
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" >>"$work/apt/sources.list.d/from-lists.list"
-  done
-  cat >"$work/apt.conf" <<EOF
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$work/apt/sources.list.d";
-Dir::State::Lists "$work/apt/lists";
-Dir::Cache "$work/apt/cache";
-APT::Sandbox::User "root";
-EOF
+  mkdir -p "$work/src"
   echo "Fetching the sources of ${libs_source_versions[*]}" >&2
-  (cd "$work/src" && APT_CONFIG="$work/apt.conf" apt-get update -qq &&
-    APT_CONFIG="$work/apt.conf" apt-get source -qq --download-only "${libs_source_versions[@]}" &&
+  (cd "$work/src" && fetch_debian_sources "$work/apt" "${libs_source_versions[@]}" &&
     for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null; done)
   # Each source in a folder named after its package.
   local s
@@ -169,12 +152,7 @@ EOF
 unpack_windows_libs() {
   local archive="$libs_archive_dir/$libs_name.tar.xz"
   [ -f "$archive" ] && [ "$(libs_stamp_of "$libs_archive_dir")" = "$libs_stamp" ] || return 1
-  grep -q "^sha256 $(sha256sum "$archive" | cut -d' ' -f1)\$" "$libs_archive_dir/quarnel-libs.stamp" ||
-    { echo "$archive does not match the sha256 of its stamp" >&2; exit 1; }
-  echo "Unpacking $archive" >&2
-  rm -rf "$libs_prefix"
-  mkdir -p "$libs_prefix"
-  tar -xJf "$archive" -C "$libs_prefix"
+  unpack_checked_archive "$archive" "$libs_archive_dir/quarnel-libs.stamp" "$libs_prefix"
   printf '%s\n' "$libs_stamp" >"$libs_prefix/quarnel-libs.stamp"
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QTranslator>
@@ -100,8 +101,9 @@ void InstallEdition(QApplication& app, TEdition edition)
     installed = edition;
     // Installing another edition replaces the texts of the one before.
     static QTranslator* qtTexts = nullptr;
+    static QTranslator* qtMissing = nullptr;
     static QTranslator* ours = nullptr;
-    for (QTranslator** translator : {&qtTexts, &ours}) {
+    for (QTranslator** translator : {&qtTexts, &qtMissing, &ours}) {
         if (*translator) {
             QApplication::removeTranslator(*translator);
             delete *translator;
@@ -114,6 +116,16 @@ void InstallEdition(QApplication& app, TEdition edition)
     if (qtTexts->load(traditional ? "qtbase_zh_TW" : "qtbase_zh_CN",
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTexts);
+    // What Qt's translations leave in English (the file dialog's kinds of
+    // entries): installed later, so asked first.
+    qtMissing = new QTranslator(&app);
+    if (qtMissing->load(traditional ? ":/i18n/qt_zh_Hant.qm" : ":/i18n/qt_zh_Hans.qm"))
+        QApplication::installTranslator(qtMissing);
+    // Texts Qt takes from the program's locale rather than a translation (the
+    // kinds of files the file dialogs name from the system's file types) in
+    // the edition's language. Dates and sizes there follow the system's own.
+    QLocale::setDefault(traditional ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
+                                    : QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
     if (traditional) {
         ours = new QTranslator(&app);
         if (ours->load(":/i18n/quarnel_zh_Hant.qm"))

@@ -4,14 +4,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWindow>
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -19,10 +22,15 @@ namespace {
 // from the system reaches a window object first (the dialog's own, or the
 // main window's), which hands it on to the widget under the pointer or with
 // the focus, and a key may go to a shortcut instead: the dialog's window,
-// its widgets and its shortcut (Esc) are let through.
+// its widgets and its shortcut (Esc) are let through. Esc held back from
+// another window still asks the work to stop: before the dialog shows, the
+// main window has the keyboard, and the user's Esc must not be lost.
 class TInputHold : public QObject {
 public:
-    explicit TInputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    TInputHold(QWidget* allowed, std::function<void()> onEscape) : allowed_(allowed), onEscape_(std::move(onEscape))
+    {
+        qApp->installEventFilter(this);
+    }
     ~TInputHold() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -46,12 +54,16 @@ protected:
         for (const QObject* object = watched; object; object = object->parent())
             if (object == allowed_)
                 return false;
+        // Held at the first object it reaches, so each press counts once.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            onEscape_();
         event->ignore();
         return true;
     }
 
 private:
     QWidget* allowed_;
+    std::function<void()> onEscape_;
 };
 
 // How often the dialog shows the work's progress.
@@ -74,7 +86,12 @@ TLongWorkResult RunLongWork(QWidget* parent, const QString& label, const std::fu
     dialog.setAutoReset(false);
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancel = true; });
     dialog.setValue(0);  // starts the wait before the dialog appears
-    TInputHold hold(&dialog);
+    // As 取消 does: the dialog stops waiting to show, the work is asked to stop.
+    TInputHold hold(&dialog, [&] {
+        if (!dialog.wasCanceled())
+            dialog.cancel();
+        cancel = true;
+    });
     // One turn before the work starts: a cancel already asked for counts.
     QCoreApplication::processEvents();
     if (dialog.wasCanceled())

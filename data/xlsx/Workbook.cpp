@@ -323,13 +323,12 @@ TStatus ExportWorkbook(const TGameData& data, TEdition edition, const TNameTable
 TStatus ReadWorkbook(std::string_view bytes, std::vector<TTableSheet>* sheets)
 {
     sheets->clear();
-    std::vector<TXlsxSheet> worksheets;
     // The columns and lists sheets are what an export adds for the reader; an
     // import does not read them.
     auto wanted = [](std::string_view name) { return name != ColumnsSheetName && name != ListsSheetName; };
-    if (TStatus s = ReadXlsx(bytes, &worksheets, wanted); !s)
-        return s;
-    for (TXlsxSheet& worksheet : worksheets)
-        sheets->push_back(SheetOfWorksheet(worksheet));
-    return TStatus::Success();
+    const TStatus read =
+        ReadXlsx(bytes, wanted, [&](TXlsxSheet& worksheet) { sheets->push_back(SheetOfWorksheet(worksheet)); });
+    if (!read)
+        sheets->clear();
+    return read;
 }

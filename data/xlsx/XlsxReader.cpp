@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -21,23 +22,60 @@ constexpr size_t CellLimit = 4'000'000;
 // reading), so prefixed (x:row) and strict-namespace files read alike.
 std::string_view LocalName(std::string_view full)
 {
-    const size_t colon = full.rfind(':');
-    return colon == std::string_view::npos ? full : full.substr(colon + 1);
+    for (size_t i = full.size(); i > 0; --i)
+        if (full[i - 1] == ':')
+            return full.substr(i);
+    return full;
 }
 
-std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view local)
+// Names are short: compared here rather than through a call to memcmp.
+bool SameName(std::string_view a, std::string_view b)
 {
-    for (size_t i = 0; attributes[i]; i += 2)
-        if (LocalName(attributes[i]) == local && !std::string_view(attributes[i]).starts_with("xmlns"))
-            return std::string_view(attributes[i + 1]);
-    return std::nullopt;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
+
+// An element's attributes as a handler sees them: by local name, with the
+// namespace declarations ("xmlns", "xmlns:r") left out, so that a
+// declaration is never taken for the attribute of the same local name.
+class TAttributes {
+public:
+    void Clear() { items_.clear(); }
+    void Add(std::string_view name, std::string_view value)
+    {
+        if (!name.starts_with("xmlns"))
+            items_.push_back({LocalName(name), value});
+    }
+    // Points a value at its final place (the decoded text of the element's
+    // values, once all are decoded).
+    void SetValue(size_t index, std::string_view value) { items_[index].Value = value; }
+    size_t Size() const { return items_.size(); }
+
+    std::optional<std::string_view> Find(std::string_view local) const
+    {
+        for (const TItem& item : items_)
+            if (SameName(item.Local, local))
+                return item.Value;
+        return std::nullopt;
+    }
+
+private:
+    struct TItem {
+        std::string_view Local;
+        std::string_view Value;
+    };
+    std::vector<TItem> items_;
+};
 
 // A handler of one part's elements; Fail stops the parse.
 class TXmlHandler {
 public:
     virtual ~TXmlHandler() = default;
-    virtual void Start(std::string_view name, const XML_Char** attributes) = 0;
+    virtual void Start(std::string_view name, const TAttributes& attributes) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view) {}
 
@@ -45,6 +83,7 @@ public:
     {
         if (failure_.empty())
             failure_ = std::move(reason);
+        stop_ = true;
         if (parser_)
             XML_StopParser(parser_, XML_FALSE);
     }
@@ -52,16 +91,19 @@ public:
     void Finish()
     {
         finished_ = true;
+        stop_ = true;
         if (parser_)
             XML_StopParser(parser_, XML_FALSE);
     }
 
 private:
     friend TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler);
-    friend std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler);
+    friend std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string& text, TXmlHandler& handler);
     XML_Parser parser_ = nullptr;
     std::string failure_;
     bool finished_ = false;
+    bool stop_ = false;  // failed or finished: checked after every call
+    TAttributes attributes_;
 };
 
 TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& handler)
@@ -74,7 +116,11 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     XML_SetElementHandler(
         parser,
         [](void* user, const XML_Char* name, const XML_Char** attributes) {
-            static_cast<TXmlHandler*>(user)->Start(LocalName(name), attributes);
+            auto* h = static_cast<TXmlHandler*>(user);
+            h->attributes_.Clear();
+            for (size_t i = 0; attributes[i]; i += 2)
+                h->attributes_.Add(attributes[i], attributes[i + 1]);
+            h->Start(LocalName(name), h->attributes_);
         },
         [](void* user, const XML_Char* name) { static_cast<TXmlHandler*>(user)->End(LocalName(name)); });
     XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* text, int length) {
@@ -92,9 +138,6 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
     XML_ParserFree(parser);
     return result;
 }
-
-// ---- the plain XML of spreadsheet programs ----
-//
 // The large parts of a workbook (its worksheets, shared strings and notes)
 // are, as Excel, LibreOffice Calc and this program write them, XML of a
 // plain form:
@@ -103,9 +146,10 @@ TStatus ParseXml(const std::string& part, const std::string& text, TXmlHandler& 
 // That form is read here directly, some times faster than through expat. A
 // part with anything else (a document type, CDATA, processing
 // instructions, line ends or attribute whitespace that XML would
-// normalise, names outside ASCII, another encoding), or that is not
-// well-formed, is left to expat, which reads it again from the start and
-// names what is wrong.
+// normalise, names outside ASCII, another encoding, an element with more
+// attributes than spreadsheet programs write, whose duplicates a quadratic
+// check would be slow to find), or that is not well-formed, is left to
+// expat, which reads it again from the start and names what is wrong.
 
 // Whether the bytes are UTF-8 of characters XML allows, without carriage
 // returns (which the parser would normalise).
@@ -162,9 +206,97 @@ bool PlainCharacters(std::string_view text)
     return true;
 }
 
-bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// What each byte is to the quick reading, looked up rather than compared.
+enum : uint8_t {
+    NameStartByte = 1,
+    NameByte = 2,
+    SpaceByte = 4,
+    TextStop = 8,    // ends or interrupts plain text: < & ] and the end
+    ValueStop = 16,  // the same in an attribute value: < & " ' tab, line end and the end
+};
+
+constexpr std::array<uint8_t, 256> ByteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        uint8_t bits = 0;
+        if (start)
+            bits |= NameStartByte | NameByte;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            bits |= NameByte;
+        if (c == ' ' || c == '\t' || c == '\n')
+            bits |= SpaceByte;
+        if (c == '<' || c == '&' || c == ']' || c == 0)
+            bits |= TextStop;
+        if (c == '<' || c == '&' || c == '"' || c == '\'' || c == '\t' || c == '\n' || c == 0)
+            bits |= ValueStop;
+        classes[static_cast<size_t>(c)] = bits;
+    }
+    return classes;
+}();
+
+bool Is(char c, uint8_t kind) { return (ByteClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+bool NameStart(char c) { return Is(c, NameStartByte); }
+bool NameChar(char c) { return Is(c, NameByte); }
+bool Space(char c) { return Is(c, SpaceByte); }
+
+// Where the XML declaration at the start of the text ends, when it is one of
+// the plain form: version 1.x, then perhaps the encoding UTF-8 and a
+// standalone yes or no, in that order. Anything else (npos) is for the
+// parser to judge.
+size_t PlainDeclarationEnd(std::string_view text)
+{
+    size_t p = 5;  // after "<?xml"
+    auto space = [&] {
+        const size_t before = p;
+        while (p < text.size() && Space(text[p]))
+            ++p;
+        return p > before;
+    };
+    // One pseudo-attribute: 1 when present and accepted, 0 when absent, -1
+    // when present and wrong.
+    auto item = [&](std::string_view name, auto accept) {
+        const size_t before = p;
+        if (!space() || text.substr(p, name.size()) != name) {
+            p = before;
+            return 0;
+        }
+        p += name.size();
+        space();
+        if (p >= text.size() || text[p] != '=')
+            return -1;
+        ++p;
+        space();
+        if (p >= text.size() || (text[p] != '"' && text[p] != '\''))
+            return -1;
+        const size_t close = text.find(text[p], p + 1);
+        if (close == std::string_view::npos)
+            return -1;
+        const std::string_view value = text.substr(p + 1, close - p - 1);
+        p = close + 1;
+        return accept(value) ? 1 : -1;
+    };
+    const bool version = item("version", [](std::string_view v) {
+                             return v.size() > 2 && v.starts_with("1.") &&
+                                    v.find_first_not_of("0123456789", 2) == std::string_view::npos;
+                         }) == 1;
+    if (!version)
+        return std::string_view::npos;
+    const int encoding = item("encoding", [](std::string_view v) {
+        constexpr std::string_view Utf8 = "utf-8";
+        if (v.size() != Utf8.size())
+            return false;
+        for (size_t i = 0; i < v.size(); ++i)
+            if ((v[i] >= 'A' && v[i] <= 'Z' ? v[i] - 'A' + 'a' : v[i]) != Utf8[i])
+                return false;
+        return true;
+    });
+    const int standalone = item("standalone", [](std::string_view v) { return v == "yes" || v == "no"; });
+    if (encoding < 0 || standalone < 0)
+        return std::string_view::npos;
+    space();
+    return text.substr(p, 2) == "?>" ? p + 2 : std::string_view::npos;
+}
 
 void AppendUtf8(std::string& out, uint32_t code)
 {
@@ -243,49 +375,69 @@ bool AppendDecoded(std::string_view raw, std::string& out)
 }
 
 // The part through the handler when it is plain XML; nothing when it is not
-// (the handler may then have seen part of it).
-std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view text, TXmlHandler& handler)
+// (the handler may then have seen part of it). The scans below stop at the
+// NUL after the string's end (a plain part holds none), so most need no
+// separate check of the end.
+std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string& text, TXmlHandler& handler)
 {
     if (!PlainCharacters(text))
         return std::nullopt;
     size_t at = 0;
     const size_t n = text.size();
+    const char* const s = text.data();
+    auto view = [s](size_t from, size_t to) { return std::string_view(s + from, to - from); };
+    // A name's local part, from where its last colon was seen.
+    auto local = [s](size_t from, size_t colon, size_t to) {
+        return std::string_view(s + (colon ? colon + 1 : from), to - (colon ? colon + 1 : from));
+    };
     if (text.starts_with("<?xml")) {
-        const size_t end = text.find("?>");
+        const size_t end = PlainDeclarationEnd(text);
         if (end == std::string_view::npos)
             return std::nullopt;
-        const std::string_view declaration = text.substr(0, end);
-        if (declaration.find("encoding") != std::string_view::npos &&
-            declaration.find("UTF-8") == std::string_view::npos && declaration.find("utf-8") == std::string_view::npos)
-            return std::nullopt;
-        at = end + 2;
+        at = end;
     }
     // What the handler asked for once it was called.
-    auto stopped = [&]() -> std::optional<TStatus> {
+    auto stopped = [&]() -> TStatus {
         if (!handler.failure_.empty())
             return TStatus::Failure(part + ": " + handler.failure_);
-        if (handler.finished_)
-            return TStatus::Success();
-        return std::nullopt;
+        return TStatus::Success();
     };
     std::vector<std::string_view> open;
+    open.reserve(16);
     bool rootSeen = false;
-    std::string decoded, attributeText;
-    std::vector<std::pair<size_t, size_t>> attributeAt;  // name, value offsets in attributeText
-    std::vector<const XML_Char*> attributes;
+    std::string decoded;
+    // The start tag's attributes: full names (for the duplicate check), and
+    // where a decoded value lies in `decoded` (its index among those the
+    // handler sees, its offset and size).
+    constexpr size_t MostAttributes = 32;
+    std::string_view names[MostAttributes];
+    size_t nameCount = 0;
+    struct TDecoded {
+        size_t Index, Offset, Size;
+    };
+    std::vector<TDecoded> decodedAt;
+    TAttributes& attributes = handler.attributes_;
     while (at < n) {
-        const size_t lt = text.find('<', at);
-        const size_t stop = lt == std::string_view::npos ? n : lt;
-        if (stop > at) {
-            const std::string_view chunk = text.substr(at, stop - at);
+        // Text up to the next tag, noting what would need more than copying.
+        size_t lt = at;
+        bool special = false;
+        for (;;) {
+            while (!Is(s[lt], TextStop))
+                ++lt;
+            if (s[lt] == '<' || lt >= n)
+                break;
+            special = true;  // & or ]
+            ++lt;
+        }
+        if (lt > at) {
+            const std::string_view chunk = view(at, lt);
             if (open.empty()) {
                 if (chunk.find_first_not_of(" \t\n") != std::string_view::npos)
                     return std::nullopt;
             } else {
-                const size_t special = chunk.find_first_of("&]");
-                if (special != std::string_view::npos && chunk.find("]]>", special) != std::string_view::npos)
+                if (special && chunk.find("]]>") != std::string_view::npos)
                     return std::nullopt;
-                if (special == std::string_view::npos || chunk.find('&', special) == std::string_view::npos) {
+                if (!special || chunk.find('&') == std::string_view::npos) {
                     handler.Text(chunk);
                 } else {
                     decoded.clear();
@@ -293,113 +445,136 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, std::string_view t
                         return std::nullopt;
                     handler.Text(decoded);
                 }
-                if (auto result = stopped())
-                    return result;
+                if (handler.stop_)
+                    return stopped();
             }
         }
-        if (lt == std::string_view::npos)
+        if (lt >= n)
             break;
         at = lt;
-        if (at + 1 < n && text[at + 1] == '!' && text.compare(at, 4, "<!--") == 0) {
+        if (at + 1 < n && s[at + 1] == '!' && text.compare(at, 4, "<!--") == 0) {
             const size_t end = text.find("--", at + 4);
-            if (end == std::string_view::npos || end + 2 >= n || text[end + 2] != '>')
+            if (end == std::string_view::npos || end + 2 >= n || s[end + 2] != '>')
                 return std::nullopt;
             at = end + 3;
             continue;
         }
-        if (at + 1 >= n || text[at + 1] == '!' || text[at + 1] == '?')
+        if (at + 1 >= n || s[at + 1] == '!' || s[at + 1] == '?')
             return std::nullopt;
-        if (text[at + 1] == '/') {
+        if (s[at + 1] == '/') {
             size_t p = at + 2;
-            while (p < n && NameChar(text[p]))
+            size_t colon = 0;
+            for (; NameChar(s[p]); ++p)
+                if (s[p] == ':')
+                    colon = p;
+            const std::string_view name = view(at + 2, p);
+            const std::string_view localName = local(at + 2, colon, p);
+            while (Space(s[p]))
                 ++p;
-            const std::string_view name = text.substr(at + 2, p - at - 2);
-            while (p < n && Space(text[p]))
-                ++p;
-            if (p >= n || text[p] != '>' || open.empty() || open.back() != name)
+            if (p >= n || s[p] != '>' || open.empty() || !SameName(open.back(), name))
                 return std::nullopt;
             open.pop_back();
             at = p + 1;
-            handler.End(LocalName(name));
-            if (auto result = stopped())
-                return result;
+            handler.End(localName);
+            if (handler.stop_)
+                return stopped();
             continue;
         }
-        // A start tag: its name and attributes as the strings expat hands over.
+        // A start tag: its name and attributes, as views of the text where a
+        // value holds no reference.
         size_t p = at + 1;
-        if (!NameStart(text[p]) || (open.empty() && rootSeen))
+        if (!NameStart(s[p]) || (open.empty() && rootSeen))
             return std::nullopt;
-        while (p < n && NameChar(text[p]))
-            ++p;
-        const std::string_view name = text.substr(at + 1, p - at - 1);
-        attributeText.clear();
-        attributeAt.clear();
+        size_t colon = 0;
+        for (; NameChar(s[p]); ++p)
+            if (s[p] == ':')
+                colon = p;
+        const std::string_view name = view(at + 1, p);
+        const std::string_view localName = local(at + 1, colon, p);
+        attributes.Clear();
+        nameCount = 0;
+        decodedAt.clear();
+        decoded.clear();
         bool empty = false;
         for (;;) {
             const size_t before = p;
-            while (p < n && Space(text[p]))
+            while (Space(s[p]))
                 ++p;
             if (p >= n)
                 return std::nullopt;
-            if (text[p] == '>') {
+            if (s[p] == '>') {
                 ++p;
                 break;
             }
-            if (text[p] == '/') {
-                if (p + 1 >= n || text[p + 1] != '>')
+            if (s[p] == '/') {
+                if (p + 1 >= n || s[p + 1] != '>')
                     return std::nullopt;
                 p += 2;
                 empty = true;
                 break;
             }
-            if (p == before || !NameStart(text[p]))
+            if (p == before || !NameStart(s[p]))
                 return std::nullopt;
             const size_t nameStart = p;
-            while (p < n && NameChar(text[p]))
+            while (NameChar(s[p]))
                 ++p;
-            const std::string_view attribute = text.substr(nameStart, p - nameStart);
-            while (p < n && Space(text[p]))
+            const std::string_view attribute = view(nameStart, p);
+            while (Space(s[p]))
                 ++p;
-            if (p >= n || text[p] != '=')
+            if (p >= n || s[p] != '=')
                 return std::nullopt;
             ++p;
-            while (p < n && Space(text[p]))
+            while (Space(s[p]))
                 ++p;
-            if (p >= n || (text[p] != '"' && text[p] != '\''))
+            if (p >= n || (s[p] != '"' && s[p] != '\''))
                 return std::nullopt;
-            const size_t close = text.find(text[p], p + 1);
-            if (close == std::string_view::npos)
+            // The value up to its quote; a tag, or a tab or line end (which
+            // XML turns into a space), inside it is left to the parser.
+            const char quote = s[p];
+            size_t close = p + 1;
+            bool reference = false;
+            for (;; ++close) {
+                while (!Is(s[close], ValueStop))
+                    ++close;
+                const char c = s[close];
+                if (c == quote)
+                    break;
+                if (c == '&')
+                    reference = true;
+                else if (c != '"' && c != '\'')
+                    return std::nullopt;  // < tab line end, or the end of the part
+            }
+            if (nameCount == MostAttributes)
                 return std::nullopt;
-            const std::string_view value = text.substr(p + 1, close - p - 1);
-            if (value.find_first_of("<\t\n") != std::string_view::npos)
-                return std::nullopt;
-            for (const auto& [nameAt, valueAt] : attributeAt)
-                if (std::string_view(attributeText.data() + nameAt) == attribute)
+            for (size_t i = 0; i < nameCount; ++i)
+                if (SameName(names[i], attribute))
                     return std::nullopt;  // a duplicate
-            attributeAt.emplace_back(attributeText.size(), 0);
-            attributeText.append(attribute);
-            attributeText += '\0';
-            attributeAt.back().second = attributeText.size();
-            if (!AppendDecoded(value, attributeText))
-                return std::nullopt;
-            attributeText += '\0';
+            names[nameCount++] = attribute;
+            const std::string_view value = view(p + 1, close);
+            const size_t index = attributes.Size();
+            attributes.Add(attribute, value);
+            // Every value's references are checked, also those of namespace
+            // declarations, which the handler does not see.
+            if (reference) {
+                const size_t offset = decoded.size();
+                if (!AppendDecoded(value, decoded))
+                    return std::nullopt;
+                if (attributes.Size() > index)
+                    decodedAt.push_back({index, offset, decoded.size() - offset});
+            }
             p = close + 1;
         }
-        attributes.clear();
-        for (const auto& [nameAt, valueAt] : attributeAt) {
-            attributes.push_back(attributeText.data() + nameAt);
-            attributes.push_back(attributeText.data() + valueAt);
-        }
-        attributes.push_back(nullptr);
+        for (const TDecoded& d : decodedAt)
+            attributes.SetValue(d.Index, std::string_view(decoded).substr(d.Offset, d.Size));
         at = p;
         rootSeen = true;
-        handler.Start(LocalName(name), attributes.data());
-        if (auto result = stopped())
-            return result;
+        handler.Start(localName, attributes);
+        if (handler.stop_)
+            return stopped();
         if (empty) {
-            handler.End(LocalName(name));
-            if (auto result = stopped())
-                return result;
+            handler.End(localName);
+            if (handler.stop_)
+                return stopped();
         } else {
             open.push_back(name);
         }
@@ -458,14 +633,14 @@ class TRelationshipsHandler : public TXmlHandler {
 public:
     explicit TRelationshipsHandler(std::string folder) : folder_(std::move(folder)) {}
 
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name != "Relationship")
             return;
-        const auto id = Attribute(attributes, "Id");
-        const auto type = Attribute(attributes, "Type");
-        const auto target = Attribute(attributes, "Target");
-        const auto mode = Attribute(attributes, "TargetMode");
+        const auto id = attributes.Find("Id");
+        const auto type = attributes.Find("Type");
+        const auto target = attributes.Find("Target");
+        const auto mode = attributes.Find("TargetMode");
         if (id && type && target && (!mode || *mode != "External"))
             Relationships[std::string(*id)] = {std::string(*type), ResolveTarget(folder_, *target)};
     }
@@ -494,7 +669,12 @@ TStatus ReadRelationships(const TZipReader& zip, const std::string& part, std::m
     return TStatus::Success();
 }
 
-bool TypeIs(const TRelationship& r, std::string_view kind) { return r.Type.ends_with("/" + std::string(kind)); }
+// Whether the relationship's type ends in "/" and the kind.
+bool TypeIs(const TRelationship& r, std::string_view kind)
+{
+    const std::string_view type = r.Type;
+    return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
+}
 
 // ---- workbook, shared strings ----
 
@@ -506,13 +686,13 @@ struct TSheetEntry {
 
 class TWorkbookHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name != "sheet")
             return;
-        const auto sheetName = Attribute(attributes, "name");
-        const auto id = Attribute(attributes, "id");
-        const auto state = Attribute(attributes, "state");
+        const auto sheetName = attributes.Find("name");
+        const auto id = attributes.Find("id");
+        const auto state = attributes.Find("state");
         if (!sheetName || !id) {
             Fail("a sheet without a name or a relationship");
             return;
@@ -555,7 +735,7 @@ private:
 
 class TSharedStringsHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char**) override
+    void Start(std::string_view name, const TAttributes&) override
     {
         if (name == "si") {
             inItem_ = true;
@@ -629,6 +809,25 @@ std::optional<int> ParseIndex(std::string_view text, int max)
 
 // ---- worksheet ----
 
+// The elements of a worksheet that are read, told apart by their local name
+// at the cost of a length and a character or two.
+enum class TSheetElement { Other, SheetData, Row, Cell, Value, Formula, InlineString };
+
+TSheetElement SheetElementOf(std::string_view name)
+{
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'c'   ? TSheetElement::Cell
+               : name[0] == 'v' ? TSheetElement::Value
+               : name[0] == 'f' ? TSheetElement::Formula
+                                : TSheetElement::Other;
+    case 2: return name == "is" ? TSheetElement::InlineString : TSheetElement::Other;
+    case 3: return name == "row" ? TSheetElement::Row : TSheetElement::Other;
+    case 9: return name == "sheetData" ? TSheetElement::SheetData : TSheetElement::Other;
+    default: return TSheetElement::Other;
+    }
+}
+
 class TWorksheetHandler : public TXmlHandler {
 public:
     TWorksheetHandler(const std::vector<std::string>& strings, std::vector<TXlsxCell>& cells, size_t& cellCount)
@@ -636,14 +835,15 @@ public:
     {
     }
 
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
-        if (name == "sheetData") {
+        const TSheetElement element = SheetElementOf(name);
+        if (element == TSheetElement::SheetData) {
             inData_ = true;
         } else if (!inData_) {
             return;
-        } else if (name == "row") {
-            const auto r = Attribute(attributes, "r");
+        } else if (element == TSheetElement::Row) {
+            const auto r = attributes.Find("r");
             const std::optional<int> number = r ? ParseIndex(*r, XlsxMaxRows) : std::optional<int>(row_ + 1);
             if (!number || *number < 1 || *number > XlsxMaxRows) {
                 Fail("a row number out of range");
@@ -651,10 +851,10 @@ public:
             }
             row_ = *number;
             column_ = -1;
-        } else if (name == "c") {
+        } else if (element == TSheetElement::Cell) {
             int row = row_;
             int column = column_ + 1;
-            if (const auto ref = Attribute(attributes, "r"); ref && !ParseReference(*ref, &row, &column)) {
+            if (const auto ref = attributes.Find("r"); ref && !ParseReference(*ref, &row, &column)) {
                 Fail("cell reference " + std::string(*ref) + " out of range");
                 return;
             }
@@ -663,19 +863,26 @@ public:
                 return;
             }
             column_ = column;
-            const auto type = Attribute(attributes, "t");
-            type_ = type ? std::string(*type) : std::string("n");
-            cell_ = {row, column, {}, false, false};
+            const auto type = attributes.Find("t");
+            type_ = !type || *type == "n" || *type == "b" ? TType::Number
+                    : *type == "s"                        ? TType::Shared
+                    : *type == "str"                      ? TType::FormulaText
+                                                          : TType::Text;
+            cell_.Row = row;
+            cell_.Column = column;
+            cell_.Text.clear();
+            cell_.Number = false;
+            cell_.FormulaWithoutValue = false;
             formula_ = false;
             valueGiven_ = false;
             value_.clear();
             inCell_ = true;
-        } else if (inCell_ && name == "v") {
+        } else if (inCell_ && element == TSheetElement::Value) {
             inValue_ = true;
             valueGiven_ = true;
-        } else if (inCell_ && name == "f") {
+        } else if (inCell_ && element == TSheetElement::Formula) {
             formula_ = true;
-        } else if (inCell_ && name == "is") {
+        } else if (inCell_ && element == TSheetElement::InlineString) {
             inInline_ = true;
         } else if (inInline_) {
             run_.Start(name);
@@ -684,16 +891,17 @@ public:
 
     void End(std::string_view name) override
     {
-        if (name == "sheetData") {
+        const TSheetElement element = SheetElementOf(name);
+        if (element == TSheetElement::SheetData) {
             inData_ = false;
             Finish();  // what follows the cells (merges, validations, ...) is not read
-        } else if (name == "v") {
+        } else if (element == TSheetElement::Value) {
             inValue_ = false;
-        } else if (name == "is") {
+        } else if (element == TSheetElement::InlineString) {
             inInline_ = false;
         } else if (inInline_) {
             run_.End(name);
-        } else if (name == "c" && inCell_) {
+        } else if (element == TSheetElement::Cell && inCell_) {
             inCell_ = false;
             FinishCell();
         }
@@ -710,7 +918,7 @@ public:
 private:
     void FinishCell()
     {
-        if (type_ == "s") {
+        if (type_ == TType::Shared) {
             const std::optional<int> index = ParseIndex(value_, INT32_MAX);
             if (!index || static_cast<size_t>(*index) >= strings_.size()) {
                 Fail("a shared string that does not exist");
@@ -721,14 +929,14 @@ private:
             cell_.Text = std::move(value_);
             // Numbers and truth values; text, formula strings, errors and
             // dates stay text.
-            cell_.Number = type_ == "n" || type_ == "b";
+            cell_.Number = type_ == TType::Number;
         }
         value_.clear();
         // No <v> at all is no result; an empty one is the empty text a
         // formula of text gave, and no result for any other type (a script
         // writes the formula with an empty value for a spreadsheet program to
         // calculate).
-        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != "str"));
+        cell_.FormulaWithoutValue = formula_ && (!valueGiven_ || (cell_.Text.empty() && type_ != TType::FormulaText));
         if (cell_.Text.empty() && !cell_.FormulaWithoutValue)
             return;
         if (++cellCount_ > CellLimit) {
@@ -749,7 +957,11 @@ private:
     bool valueGiven_ = false;
     int row_ = 0;
     int column_ = -1;
-    std::string type_;
+    // The cell's type: numbers and truth values ("n", "b"), a shared string
+    // ("s"), a formula's text ("str"), or other text (inline strings, errors,
+    // dates).
+    enum class TType { Number, Shared, FormulaText, Text };
+    TType type_ = TType::Number;
     std::string value_;
     TXlsxCell cell_;
     TRunText run_;
@@ -759,10 +971,10 @@ private:
 
 class TCommentsHandler : public TXmlHandler {
 public:
-    void Start(std::string_view name, const XML_Char** attributes) override
+    void Start(std::string_view name, const TAttributes& attributes) override
     {
         if (name == "comment") {
-            const auto ref = Attribute(attributes, "ref");
+            const auto ref = attributes.Find("ref");
             TXlsxNote note;
             if (!ref || !ParseReference(*ref, &note.Row, &note.Column)) {
                 Fail("a note without a cell");
@@ -808,6 +1020,12 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
                  const std::function<bool(std::string_view)>& wanted)
 {
     sheets->clear();
+    return ReadXlsx(bytes, wanted, [&](TXlsxSheet& sheet) { sheets->push_back(std::move(sheet)); });
+}
+
+TStatus ReadXlsx(std::string_view bytes, const std::function<bool(std::string_view name)>& wanted,
+                 const std::function<void(TXlsxSheet& sheet)>& each)
+{
     const TZipReader zip(bytes);
     if (!zip.IsOpen())
         return TStatus::Failure("not an .xlsx workbook (no zip archive)");
@@ -845,15 +1063,17 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
 
     size_t cellCount = 0;
     std::string text;  // each sheet's XML in turn
+    TXlsxSheet sheet;  // and its cells, in room kept from the one before
     for (const TSheetEntry& entry : book.Sheets) {
         const auto r = relationships.find(entry.RelationshipId);
         if (r == relationships.end())
             return TStatus::Failure("sheet " + entry.Name + " has no part");
         if (!TypeIs(r->second, "worksheet") || (wanted && !wanted(entry.Name)))
             continue;
-        TXlsxSheet& sheet = sheets->emplace_back();
         sheet.Name = entry.Name;
         sheet.Hidden = entry.Hidden;
+        sheet.Cells.clear();
+        sheet.Notes.clear();
         if (TStatus s = zip.Read(r->second.Target, PartLimit, &text); !s)
             return s;
         const size_t cellsBefore = cellCount;
@@ -890,6 +1110,7 @@ TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
                     return *read;
                 sheet.Notes = std::move(notes.Notes);
             }
+        each(sheet);
     }
     return TStatus::Success();
 }

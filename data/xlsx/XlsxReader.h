@@ -48,3 +48,8 @@ inline constexpr int XlsxMaxColumns = 16384;
 // `wanted`, only those whose name it accepts (the others are not read).
 TStatus ReadXlsx(std::string_view bytes, std::vector<TXlsxSheet>* sheets,
                  const std::function<bool(std::string_view name)>& wanted = {});
+// The same, each worksheet handed to `each` as soon as it is read, so that
+// only one sheet's cells are held at a time: `each` may take them; the sheet
+// is then cleared for the next one, which reuses its room.
+TStatus ReadXlsx(std::string_view bytes, const std::function<bool(std::string_view name)>& wanted,
+                 const std::function<void(TXlsxSheet& sheet)>& each);

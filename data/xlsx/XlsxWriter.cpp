@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/xlsx/XlsxWriter.h"
 
-#include <zlib.h>
+#include "data/xlsx/Zip.h"
 
 #include <algorithm>
 #include <charconv>
@@ -103,104 +103,6 @@ double StoredWidth(double width)
     const double pixels =
         width < 1 ? static_cast<uint32_t>(width * 12 + 0.5) : static_cast<uint32_t>(width * 7 + 0.5) + 5;
     return static_cast<uint32_t>(pixels / 7 * 256) / 256.0;
-}
-
-// ---- the zip archive ----
-
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-struct TZipEntry {
-    std::string_view Name;
-    bool Deflated = false;
-    uint32_t Crc = 0, Size = 0, Packed = 0, Offset = 0;
-};
-
-// Raw deflate at the fastest level, or the bytes as they are when that is
-// not smaller.
-bool Deflate(std::string_view bytes, std::string* packed)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    packed->resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed->data());
-    stream.avail_out = static_cast<uInt>(packed->size());
-    const int status = deflate(&stream, Z_FINISH);
-    packed->resize(stream.total_out);
-    deflateEnd(&stream);
-    return status == Z_STREAM_END;
-}
-
-// The archive of the parts, each deflated, stamped 1980-01-01 00:00 (as
-// Excel stamps its own) so that the same tables make the same bytes.
-std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& parts)
-{
-    constexpr uint16_t DosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-    std::string out;
-    std::vector<TZipEntry> entries;
-    std::string packed;
-    for (const auto& [name, bytes] : parts) {
-        TZipEntry entry;
-        entry.Name = name;
-        entry.Crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-        entry.Size = static_cast<uint32_t>(bytes.size());
-        entry.Offset = static_cast<uint32_t>(out.size());
-        entry.Deflated = Deflate(bytes, &packed) && packed.size() < bytes.size();
-        const std::string_view stored = entry.Deflated ? std::string_view(packed) : std::string_view(bytes);
-        entry.Packed = static_cast<uint32_t>(stored.size());
-        PutLe(out, 0x04034B50, 4);
-        PutLe(out, 20, 2);  // version needed: 2.0
-        PutLe(out, 0, 2);   // flags
-        PutLe(out, entry.Deflated ? 8 : 0, 2);
-        PutLe(out, 0, 2);  // time
-        PutLe(out, DosDate, 2);
-        PutLe(out, entry.Crc, 4);
-        PutLe(out, entry.Packed, 4);
-        PutLe(out, entry.Size, 4);
-        PutLe(out, static_cast<uint32_t>(name.size()), 2);
-        PutLe(out, 0, 2);  // extra field
-        out += name;
-        out += stored;
-        entries.push_back(entry);
-    }
-    const auto directory = static_cast<uint32_t>(out.size());
-    for (const TZipEntry& e : entries) {
-        PutLe(out, 0x02014B50, 4);
-        PutLe(out, 20, 2);  // made by: MS-DOS, 2.0
-        PutLe(out, 20, 2);
-        PutLe(out, 0, 2);
-        PutLe(out, e.Deflated ? 8 : 0, 2);
-        PutLe(out, 0, 2);
-        PutLe(out, DosDate, 2);
-        PutLe(out, e.Crc, 4);
-        PutLe(out, e.Packed, 4);
-        PutLe(out, e.Size, 4);
-        PutLe(out, static_cast<uint32_t>(e.Name.size()), 2);
-        PutLe(out, 0, 2);  // extra field
-        PutLe(out, 0, 2);  // comment
-        PutLe(out, 0, 2);  // disk
-        PutLe(out, 0, 2);  // internal attributes
-        PutLe(out, 0, 4);  // external attributes
-        PutLe(out, e.Offset, 4);
-        out += e.Name;
-    }
-    const auto directorySize = static_cast<uint32_t>(out.size() - directory);
-    PutLe(out, 0x06054B50, 4);
-    PutLe(out, 0, 2);
-    PutLe(out, 0, 2);
-    PutLe(out, static_cast<uint32_t>(entries.size()), 2);
-    PutLe(out, static_cast<uint32_t>(entries.size()), 2);
-    PutLe(out, directorySize, 4);
-    PutLe(out, directory, 4);
-    PutLe(out, 0, 2);
-    return out;
 }
 
 }  // namespace

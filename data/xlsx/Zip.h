@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The parts of a zip archive held in memory (an .xlsx workbook is one), over
-// minizip. Reading is bounded: a part that unpacks to more than the limit is
-// refused rather than unpacked, whatever size its header claims.
+// The parts of a zip archive held in memory (an .xlsx workbook is one): read
+// over minizip, written over zlib. Reading is bounded: a part that unpacks to
+// more than the limit is refused rather than unpacked, whatever size its
+// header claims.
 
 #include "base/Status.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class TZipReader {
 public:
@@ -29,3 +32,7 @@ private:
     struct TState;
     std::unique_ptr<TState> state_;
 };
+
+// An archive of the parts in their order, each deflated at the fastest level
+// (or stored, when that is not smaller).
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& parts);

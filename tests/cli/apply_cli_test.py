@@ -16,23 +16,11 @@ import io
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-TABLES = None
-DEMO = None
-EMULATOR = []
-
-
-def run(*args):
-    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True)
-    return p.returncode, p.stdout, p.stderr
-
-
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
+import cli_support as cli
+from cli_support import read, run
 
 
 def write_text(path, text):
@@ -45,7 +33,7 @@ class ApplyCli(unittest.TestCase):
     def setUpClass(cls):
         # Made once: under Wine every start of a program costs seconds.
         cls.shared = tempfile.mkdtemp(prefix='quarnel-apply-shared-')
-        subprocess.run([*EMULATOR, DEMO, os.path.join(cls.shared, 'demo')], check=True, capture_output=True)
+        cli.make_demo(os.path.join(cls.shared, 'demo'))
         cls.original = os.path.join(cls.shared, 'demo', 'EBOOT.BIN')
         # Theirs: two jobs with another move, made through an import.
         cls.theirs = os.path.join(cls.shared, 'theirs.bin')
@@ -262,12 +250,11 @@ class ApplyCli(unittest.TestCase):
         self.assertEqual(run('apply', mine)[0], 2)
         self.assertEqual(run('changes', mine, mine)[0], 1)
         # Nor through a link to it (Wine shows a Linux link as the file it names).
-        if not EMULATOR:
+        if not cli.EMULATOR:
             os.symlink(mine, self.path('link.csv'))
             self.assertEqual(run('changes', mine, self.path('link.csv'))[0], 1)
         self.assertEqual(read(mine), before)
 
 
 if __name__ == '__main__':
-    TABLES, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    cli.main()

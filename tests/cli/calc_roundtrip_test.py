@@ -13,22 +13,11 @@ import glob
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-TABLES = None
-DEMO = None
-
-
-def run(*args):
-    p = subprocess.run([TABLES, *map(str, args)], capture_output=True, text=True)
-    return p.returncode, p.stdout, p.stderr
-
-
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
+import cli_support as cli
+from cli_support import read, run
 
 
 class CalcRoundTrip(unittest.TestCase):
@@ -45,7 +34,7 @@ class CalcRoundTrip(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix='quarnel-calc-')
-        subprocess.run([DEMO, self.dir], check=True, capture_output=True)
+        cli.make_demo(self.dir)
         self.exe = os.path.join(self.dir, 'EBOOT.BIN')
         # The first open converts the poach table.
         self.assertEqual(run('export', self.exe, self.path('first'))[0], 0)
@@ -97,5 +86,4 @@ class CalcRoundTrip(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    TABLES, DEMO = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    cli.main()

@@ -22,14 +22,12 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 import zlib
 
-TABLES = None
-DEMO = None
-EMULATOR = []
+import cli_support as cli
+from cli_support import read, read_table
 
 
 # The user's data folder of every run: one of the test's own, never the real one.
@@ -42,10 +40,10 @@ BUILT_IN_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 
 def user_data_home():
     """The folder the program takes the user's data from: DATA_HOME, or under
     Wine the prefix's own %APPDATA%, which Wine sets whatever the caller's is."""
-    if not EMULATOR:
+    if not cli.EMULATOR:
         return DATA_HOME
-    windows = subprocess.run([*EMULATOR, 'cmd', '/c', 'echo %APPDATA%'], capture_output=True, text=True, check=True)
-    unix = subprocess.run([*EMULATOR, 'winepath', '-u', windows.stdout.strip()], capture_output=True, text=True,
+    windows = subprocess.run([*cli.EMULATOR, 'cmd', '/c', 'echo %APPDATA%'], capture_output=True, text=True, check=True)
+    unix = subprocess.run([*cli.EMULATOR, 'winepath', '-u', windows.stdout.strip()], capture_output=True, text=True,
                           check=True)
     return unix.stdout.strip()
 
@@ -53,8 +51,8 @@ def user_data_home():
 def run(*args, user=None):
     """Runs quarnel-tables; with user='nobody', as that user (when this test
     runs as root; otherwise as itself, which is unprivileged already)."""
-    argv = [*EMULATOR, TABLES, *map(str, args)]
-    if user and EMULATOR:
+    argv = [*cli.EMULATOR, cli.TABLES, *map(str, args)]
+    if user and cli.EMULATOR:
         raise unittest.SkipTest('the programs of a cross build run as the one user of their Wine prefix')
     if user and os.geteuid() == 0:
         argv = ['setpriv', '--reuid=' + user, '--regid=nogroup', '--clear-groups', '--'] + argv
@@ -73,20 +71,10 @@ def snapshot(folder):
     return files
 
 
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
-
-
 def master(tree, image):
     # Without ";1" after the names, as game discs are mastered.
     subprocess.run(['xorriso', '-as', 'mkisofs', '-quiet', '--norock', '-N', '-o', str(image), str(tree)], check=True,
                    capture_output=True)
-
-
-def read_table(path):
-    with open(path, newline='', encoding='utf-8-sig') as f:
-        return list(csv.reader(f))
 
 
 def write_table(path, rows, **kwargs):
@@ -97,7 +85,7 @@ def write_table(path, rows, **kwargs):
 class TablesCli(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix='quarnel-cli-')
-        subprocess.run([*EMULATOR, DEMO, os.path.join(self.dir, 'demo')], check=True, capture_output=True)
+        cli.make_demo(os.path.join(self.dir, 'demo'))
         self.exe = os.path.join(self.dir, 'demo', 'EBOOT.BIN')
 
     def tearDown(self):
@@ -360,7 +348,7 @@ class TablesCli(unittest.TestCase):
         self.assertIn('price %d -> %d' % (old, new), stdout)
 
     def test_names_windows_keeps_for_devices(self):
-        if not EMULATOR:
+        if not cli.EMULATOR:
             raise unittest.SkipTest('only Windows keeps names for devices')
         for name in ('CON', 'nul', 'COM1', 'lpt9.csv', 'aux.d'):
             code, _, err = run('export', self.exe, name)
@@ -481,7 +469,7 @@ class TablesCli(unittest.TestCase):
         out = self.path('out')
         self.converted_with_undone_price(out)
         shipped = self.path('demo', 'shipped.bin')
-        subprocess.run([*EMULATOR, DEMO, self.path('fresh')], check=True, capture_output=True)
+        cli.make_demo(self.path('fresh'))
         shutil.copy(self.path('fresh', 'EBOOT.BIN'), shipped)
         shutil.rmtree(self.path('fresh'))
         for root, _, names in os.walk(self.path('demo')):
@@ -565,7 +553,7 @@ class TablesCli(unittest.TestCase):
                 self.assertEqual(snapshot(self.path('demo')), before)
 
     def test_an_import_that_cannot_write_says_what_the_file_holds(self):
-        if EMULATOR:
+        if cli.EMULATOR:
             self.skipTest("a Windows program does not see a Linux program's flock")
         out = self.path('out')
         self.converted_with_undone_price(out)
@@ -626,11 +614,11 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(run('export', self.exe, out)[0], 0)
         # A FIFO under a table's name is refused at once, not waited on
         # (Windows has none).
-        if not EMULATOR:
+        if not cli.EMULATOR:
             fifo_dir = self.path('fifo')
             os.mkdir(fifo_dir)
             os.mkfifo(os.path.join(fifo_dir, 'items.csv'))
-            p = subprocess.run([TABLES, 'import', self.exe, fifo_dir], capture_output=True, text=True, timeout=20,
+            p = subprocess.run([cli.TABLES, 'import', self.exe, fifo_dir], capture_output=True, text=True, timeout=20,
                                env=dict(os.environ, XDG_DATA_HOME=DATA_HOME))
             self.assertEqual(p.returncode, 2, p.stderr)
             self.assertIn('not a regular file', p.stderr)
@@ -658,7 +646,7 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 1, err)
         self.assertEqual(err.splitlines(), ['items.csv:2: malformed line: more than 1024 fields',
                                             'quarnel-tables import: 1 error; nothing was written'])
-        if not EMULATOR:
+        if not cli.EMULATOR:
             self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 200 * 1024)
 
     def test_table_files_in_a_windows_code_page_or_utf16(self):
@@ -727,5 +715,4 @@ class TablesCli(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    TABLES, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    cli.main()

@@ -9,38 +9,20 @@ the edited fields, and a refused one names its cells and writes nothing.
 Usage: workbook_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
 (EMULATOR, such as wine, starts the programs of a cross build.)
 """
-import csv
 import os
 import re
 import resource
 import signal
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import openpyxl
 from openpyxl.utils import get_column_letter, range_boundaries
 
-TABLES = None
-DEMO = None
-EMULATOR = []
-
-
-def run(*args):
-    p = subprocess.run([*EMULATOR, TABLES, *map(str, args)], capture_output=True, text=True)
-    return p.returncode, p.stdout, p.stderr
-
-
-def read(path):
-    with open(path, 'rb') as f:
-        return f.read()
-
-
-def read_table(path):
-    with open(path, newline='', encoding='utf-8-sig') as f:
-        return list(csv.reader(f))
+import cli_support as cli
+from cli_support import read, read_table, run
 
 
 def column_of(sheet, key):
@@ -62,7 +44,7 @@ def list_values(book, formula):
 class WorkbookCli(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix='quarnel-xlsx-')
-        subprocess.run([*EMULATOR, DEMO, self.dir], check=True, capture_output=True)
+        cli.make_demo(self.dir)
         self.exe = os.path.join(self.dir, 'EBOOT.BIN')
         # Looking leaves the file as it is: the export shows the tables as the
         # first open for writing converts them, which the first import does.
@@ -248,13 +230,13 @@ class WorkbookCli(unittest.TestCase):
         # The writer itself failing (a file size limit stops its zip): its
         # own "[ERROR]" lines, naming the temporary file, stay unseen. (A
         # POSIX limit on the process: not for the programs of a cross build.)
-        if EMULATOR:
+        if cli.EMULATOR:
             return
         def limited():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
         small = self.path('small.xlsx')
-        p = subprocess.run([TABLES, 'export', self.exe, small], capture_output=True, text=True, preexec_fn=limited)
+        p = subprocess.run([cli.TABLES, 'export', self.exe, small], capture_output=True, text=True, preexec_fn=limited)
         self.assertEqual(p.returncode, 2, p.stderr)
         self.assertIn('cannot write ' + small + ':', p.stderr)
         for foreign in ('[ERROR]', '.partial', '.quarnel-new'):
@@ -294,5 +276,4 @@ def zipfile_has_workbook(path):
 
 
 if __name__ == '__main__':
-    TABLES, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    cli.main()

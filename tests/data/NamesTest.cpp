@@ -290,4 +290,75 @@ TEST_F(UserNameFiles, SavedTablesLoadBackWhole)
     EXPECT_FALSE(std::filesystem::exists(path.string() + std::string(NewFileSuffix)));
 }
 
+// The user's name files are read through the file layer, as the program's
+// own files are: regular files only, no link followed, a failure of the
+// system reported as an unreadable file (the built-in table kept), and
+// paths past the old limit of 260 characters.
+TEST_F(UserNameFiles, NameFilesAreReadThroughTheFileLayer)
+{
+    const TNameTables& builtIn = NameTables(TEdition::Simplified);
+    const std::string renamed = Text(builtIn.JobNames, [](TNameTable& t) { t[0] = "见习骑士 乙"; });
+    struct TCase {
+        const char* Name;
+        TFileFault Fault;
+        bool Link;          // JobNames.txt a symbolic link to the valid file
+        bool Read;          // the file's names are taken
+    };
+    const std::vector<TCase> cases = {
+        {"a plain file", TFileFault::None, false, true},
+        {"the open fails", TFileFault::OpenFails, false, false},
+        {"the read fails", TFileFault::ReadFails, false, false},
+        {"a link to a valid file", TFileFault::None, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(folder_ / "JobNames.txt");
+        if (c.Link) {
+            Write("elsewhere.txt", renamed);
+            std::error_code error;
+            std::filesystem::create_symlink(folder_ / "elsewhere.txt", folder_ / "JobNames.txt", error);
+            if (error)
+                continue;  // no links without privileges on Windows
+        } else {
+            Write("JobNames.txt", renamed);
+        }
+        std::vector<TFileEvent> trace;
+        TraceFileOps(&trace);
+        if (c.Fault != TFileFault::None)
+            PlanFileFault(c.Fault);
+        std::vector<TNameProblem> problems;
+        const TNameTables tables = LoadNameTables(TEdition::Simplified, folder_, &problems);
+        ClearFileFaults();
+        EXPECT_EQ(tables.JobNames[0], c.Read ? "见习骑士 乙" : builtIn.JobNames[0]);
+        if (c.Read) {
+            EXPECT_TRUE(problems.empty());
+            ASSERT_FALSE(trace.empty());
+            EXPECT_EQ(trace[0].Kind, TFileEvent::Open);
+            EXPECT_EQ(trace[0].Mode, TOpenMode::ReadOwnShared);
+            EXPECT_EQ(trace[0].Path, folder_ / "JobNames.txt");
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].File, "JobNames.txt");
+            EXPECT_EQ(problems[0].Fault, TNameFault::Unreadable);
+        }
+    }
+
+    // Deeper than 260 characters: saved and read back.
+    std::filesystem::path deep = folder_;
+    while (deep.native().size() < 300)
+        deep /= std::string(40, 'n');
+    TNameTable hunts = builtIn.HuntNames;
+    hunts[0] = "深处的怪物";
+    ASSERT_TRUE(SaveNameTable(deep / "HuntNames.txt", hunts));
+    std::vector<TNameProblem> problems;
+    EXPECT_EQ(LoadNameTables(TEdition::Simplified, deep, &problems).HuntNames, hunts);
+    EXPECT_TRUE(problems.empty());
+    // Removed from the deepest up, by names the system takes at that length.
+    EXPECT_TRUE(RemoveFile(deep / "HuntNames.txt"));
+    for (; deep != folder_; deep = deep.parent_path()) {
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::remove(SystemPath(deep), error)) << error.message();
+    }
+}
+
 }  // namespace

@@ -308,11 +308,11 @@ TEST(XlsxWriter, CellsReadBackAsWritten)
     EXPECT_EQ(book.Bytes(), bytes);
 }
 
-// A sheet's XML in every form a parser reads it the same: references,
-// comments, quotes of either kind, space inside tags, empty elements; and
-// forms that the quick reading leaves to the full parser (line ends to
-// normalise, CDATA, a document type, a byte order mark, another encoding's
-// declaration); the cells come out the same. A sheet that is not well-formed
+// A sheet's XML in every form a parser reads it the same: references (in
+// text and in attribute values), comments, quotes of either kind, space
+// inside tags, empty elements; and forms that the quick reading leaves to the
+// full parser (line ends to normalise, CDATA, a document type, a byte order
+// mark, another encoding's declaration); the cells come out the same. A sheet that is not well-formed
 // is refused with the parser's reason, however it begins.
 TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
 {
@@ -320,6 +320,13 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
     const std::string cells =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
         "<c r=\"B1\"><v>12</v></c></row>";
+    // Forty attributes, more than the quick reading takes; `last` named last.
+    auto manyAttributes = [](const std::string& last) {
+        std::string attributes;
+        for (int i = 0; i < 39; ++i)
+            attributes += " a" + std::to_string(i) + "=\"\"";
+        return attributes + " " + last + "=\"\"";
+    };
     struct TCase {
         const char* Name;
         std::string Xml;
@@ -332,6 +339,14 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
              "' ><sheetData ><!-- rows -->"
              "<row r = '1' ><c r='A1' t='inlineStr'><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c>"
              "<c r=\"B1\" ><v>12</v ></c></row ><row r=\"2\"/></sheetData></worksheet>"},
+        {"references in attribute values, after a namespace declaration that holds one",
+         "<worksheet xmlns=\"" + main +
+             "\"><sheetData><row r=\"1\"><c xmlns:x=\"urn:a&amp;b\" r=\"&#65;1\" t=\"inline&#x53;tr\">"
+             "<is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c><c r='B&#49;'><v>12</v></c></row></sheetData></worksheet>"},
+        {"forty attributes on a cell",
+         "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"" +
+             manyAttributes("a39") +
+             "><is><t>a&lt;b&amp;c &#20013;&#x6587;</t></is></c><c r=\"B1\"><v>12</v></c></row></sheetData></worksheet>"},
         {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"" + main + "\">\r\n<sheetData>" + cells +
                                "</sheetData></worksheet>"},
         {"CDATA", "<worksheet xmlns=\"" + main +
@@ -368,6 +383,12 @@ TEST_F(WorkbookTest, EveryFormOfASheetReadsAlike)
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 &nbsp;</v></c></row></sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1 \xC3</v></c></row></sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"" + manyAttributes("a0") +
+            "><v>1</v></c></row></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c xmlns:x=\"urn:a&amp\" r=\"A1\"><v>1</v></c></row></sheetData></worksheet>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8x\"?><worksheet><sheetData></sheetData></worksheet>",
+        "<?xmlversion=\"1.0\"?><worksheet><sheetData></sheetData></worksheet>",
+        "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><worksheet><sheetData></sheetData></worksheet>",
     };
     for (const std::string& xml : broken) {
         SCOPED_TRACE(xml);

@@ -14,11 +14,13 @@
 #include "ui/Page.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
@@ -73,6 +75,8 @@ private slots:
     void questionsInTheEditionsWords();
     void messageBoxesShowPathsAsTheyAre();
     void fileDialogsStartInTheFolderUsedLast();
+    void fileDialogsInTheEditionsWords_data();
+    void fileDialogsInTheEditionsWords();
     void errorsShowTheWarningOrCriticalIcon();
 };
 
@@ -380,6 +384,85 @@ void DialogsTest::fileDialogsStartInTheFolderUsedLast()
     });
     prompts.OpenFileName(nullptr, QString(), "t");
     QCOMPARE(startedIn, QDir(Path(dir.Path(""))).absolutePath());
+}
+
+void DialogsTest::fileDialogsInTheEditionsWords_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addRow("Simplified") << int(TEdition::Simplified);
+    QTest::addRow("Traditional") << int(TEdition::Traditional);
+}
+
+// Every word the file dialogs show is the edition's: their labels, buttons,
+// tips, the list's column heads and kinds, the menus' commands. A word of
+// Latin letters left in them is a text Qt's translations miss (the file
+// names and the filters' patterns aside).
+void DialogsTest::fileDialogsInTheEditionsWords()
+{
+    QFETCH(int, edition);
+    TWindow w(static_cast<TEdition>(edition));
+    TTempDir dir;
+    std::filesystem::create_directories(dir.Path("saves"));
+    QVERIFY(fixtures::TExeImage().WriteTo(dir.Path("EBOOT.BIN")));
+    QSettings().setValue("Dialogs/LastFolder", Path(dir.Path("")));
+    // Names of files and folders are the user's, whatever their letters.
+    const QStringList names{"saves", "EBOOT.BIN", "game.xdelta", QDir::home().dirName()};
+    // Latin words, except byte units (MB) as Chinese writes them too.
+    const QRegularExpression latin("\\b(?![KMGT]?i?B\\b)[A-Za-z]{2,}");
+    TDialogPrompts prompts;
+    const QString tag = QString(QTest::currentDataTag());
+    QStringList english;
+    int looked = 0;
+    const auto look = [&](const QString& name) {
+        return [&, name](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            QVERIFY(QTest::qWaitForWindowExposed(files));
+            auto* details = files->findChild<QAbstractButton*>("detailModeButton");
+            QVERIFY(details);
+            details->click();
+            // The folder's entries and their kinds come from a thread.
+            auto* view = files->findChild<QAbstractItemView*>("treeView");
+            QVERIFY(view && view->model());
+            QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= (name == "open" ? 2 : 1));  // the save and folder ones hide EBOOT.BIN
+            QTest::qWait(50);
+            SaveScreenshot(files, "file-dialog-" + name + "-" + tag);
+            QStringList texts{files->windowTitle()};
+            for (QWidget* child : files->findChildren<QWidget*>()) {
+                texts << child->toolTip() << child->whatsThis() << child->accessibleName();
+                if (auto* label = qobject_cast<QLabel*>(child))
+                    texts << label->text();
+                if (auto* button = qobject_cast<QAbstractButton*>(child))
+                    texts << button->text();
+                if (auto* items = qobject_cast<QAbstractItemView*>(child); items && items->model()) {
+                    const QAbstractItemModel* model = items->model();
+                    const QModelIndex root = items->rootIndex();
+                    for (int c = 0; c < model->columnCount(root); ++c)
+                        texts << model->headerData(c, Qt::Horizontal).toString();
+                    // The kind of each entry (the date and the size are the system's format).
+                    const int kind = model->columnCount(root) > 2 ? 2 : 0;
+                    for (int r = 0; r < model->rowCount(root); ++r)
+                        texts << model->index(r, kind, root).data().toString();
+                }
+            }
+            for (QAction* action : files->findChildren<QAction*>())
+                texts << action->text() << action->toolTip();
+            for (const QString& text : texts)
+                if (!names.contains(text) && latin.match(QString(text).remove(QRegularExpression("\\(\\*[^)]*\\)"))).hasMatch())
+                    english << name + ": " + text;
+            ++looked;
+        };
+    };
+    const QString patches = w.Main->tr("补丁文件 (*.xdelta);;所有文件 (*)");
+    OnNextDialog(look("open"));
+    prompts.OpenFileName(w.Main.get(), QString(), "打开");
+    OnNextDialog(look("save"));
+    prompts.SaveFileName(w.Main.get(), "game.xdelta", patches, "保存");
+    OnNextDialog(look("folder"));
+    prompts.FolderName(w.Main.get(), "文件夹");
+    QCOMPARE(looked, 3);
+    english.removeDuplicates();
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(" | ")));
 }
 
 // An error shows the warning icon (what the user can set right) or the

@@ -168,10 +168,12 @@ constexpr uint64_t ImageBytes = uint64_t{256} << 20;
 
 // Input as a person gives it: the event reaches the dialog's window first,
 // through the platform, and the window hands it to the widget under it.
-enum class TRealInput { ClickCancel, PressEscape };
+// Esc may also come before the dialog shows, to the main window.
+enum class TRealInput { ClickCancel, PressEscape, PressEscapeToMainEarly };
 
 // Once the progress dialog is on screen, gives it `input` through its
 // window, then clicks a button of `other`'s window, which must stay held.
+// Esc to the main window is given at once, while no dialog shows yet.
 class TInputWhenShown {
 public:
     TInputWhenShown(TRealInput input, QWidget* other) : other_(other)
@@ -182,6 +184,16 @@ public:
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->objectName() == "ProgressDialog" && top->isVisible())
                     dialog = qobject_cast<QProgressDialog*>(top);
+            if (input == TRealInput::PressEscapeToMainEarly) {
+                if (given_)
+                    return;
+                given_ = true;
+                early_ = !dialog;
+                QTest::mouseClick(other_->window()->windowHandle(), Qt::LeftButton, {},
+                                  other_->mapTo(other_->window(), other_->rect().center()));
+                QTest::keyClick(other_->window()->windowHandle(), Qt::Key_Escape);
+                return;
+            }
             if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() || given_)
                 return;
             given_ = true;
@@ -201,11 +213,13 @@ public:
         timer_.start();
     }
     bool Given() const { return given_; }
+    // The input came while no progress dialog was on screen.
+    bool Early() const { return early_; }
 
 private:
     QTimer timer_;
     QWidget* other_;
-    bool given_ = false;
+    bool given_ = false, early_ = false;
 };
 
 // A progress report that holds the work until it is asked to stop (or
@@ -343,11 +357,13 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
 // 取消 clicked and Esc pressed as a person does, through the dialog's
 // window, stop a patch export on its way: the work returns, no patch and no
 // temporary file remain, and a click on the main window meanwhile is held.
+// Esc to the main window before the dialog shows stops it as well.
 void LongWorkTest::realInputCancelsAndLeavesNoPatch_data()
 {
     QTest::addColumn<int>("input");
     QTest::newRow("click 取消") << static_cast<int>(TRealInput::ClickCancel);
     QTest::newRow("Esc") << static_cast<int>(TRealInput::PressEscape);
+    QTest::newRow("Esc to the main window before the dialog") << static_cast<int>(TRealInput::PressEscapeToMainEarly);
 }
 
 void LongWorkTest::realInputCancelsAndLeavesNoPatch()
@@ -386,6 +402,7 @@ void LongWorkTest::realInputCancelsAndLeavesNoPatch()
             [&](int64_t done, int64_t total) { return HoldUntilStopped(progress, done, total, until); });
     });
     QVERIFY(give.Given());
+    QCOMPARE(give.Early(), static_cast<TRealInput>(input) == TRealInput::PressEscapeToMainEarly);
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(result.Cancelled);
     QCOMPARE(result.Status.RefusalKind(), TRefusal::Stopped);
