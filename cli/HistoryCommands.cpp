@@ -38,7 +38,13 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
     for (const TRecordChange& change : RecordChanges(transaction)) {
         if (!change.Table) {
             for (const TJournalPiece& piece : change.Unit->Pieces)
-                Print("    executable %06X: %s\n", piece.ExeOffset, ByteCount(piece.New.size()).c_str());
+                if (piece.ExeOffset >= 0 && piece.ExeOffset < ExecutableSize)
+                    Print("    executable %06X: %s\n", static_cast<unsigned>(piece.ExeOffset),
+                          ByteCount(piece.New.size()).c_str());
+                else  // elsewhere in the disc image, by its position in the file
+                    Print("    disc image %llX: %s\n",
+                          static_cast<unsigned long long>(transaction.BaseOffset + piece.ExeOffset),
+                          ByteCount(piece.New.size()).c_str());
             continue;
         }
         std::string line = "    " + change.Table->Key + " " + Hex(change.Id);

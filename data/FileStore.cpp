@@ -35,7 +35,8 @@ bool Touches(const TJournalEntry& a, const TJournalEntry& b)
 {
     for (const TJournalPiece& p : a.Pieces)
         for (const TJournalPiece& q : b.Pieces)
-            if (p.ExeOffset < q.ExeOffset + q.New.size() && q.ExeOffset < p.ExeOffset + p.New.size())
+            if (p.ExeOffset < q.ExeOffset + static_cast<int64_t>(q.New.size()) &&
+                q.ExeOffset < p.ExeOffset + static_cast<int64_t>(p.New.size()))
                 return true;
     return false;
 }
@@ -45,7 +46,7 @@ bool Touches(const TJournalEntry& a, const TJournalEntry& b)
 // it, or ends where it begins (an undo stages its units last first), joins
 // that write.
 struct TFileWrite {
-    uint32_t ExeOffset;
+    int64_t ExeOffset;
     std::vector<uint8_t> Bytes;
 };
 
@@ -55,9 +56,9 @@ std::vector<TFileWrite> WritesOf(const std::vector<TJournalEntry>& entries)
     for (const TJournalEntry& entry : entries)
         for (const TJournalPiece& piece : entry.Pieces) {
             TFileWrite* last = writes.empty() ? nullptr : &writes.back();
-            if (last && last->ExeOffset + last->Bytes.size() == piece.ExeOffset) {
+            if (last && last->ExeOffset + static_cast<int64_t>(last->Bytes.size()) == piece.ExeOffset) {
                 last->Bytes.insert(last->Bytes.end(), piece.New.begin(), piece.New.end());
-            } else if (last && piece.ExeOffset + piece.New.size() == last->ExeOffset) {
+            } else if (last && piece.ExeOffset + static_cast<int64_t>(piece.New.size()) == last->ExeOffset) {
                 last->Bytes.insert(last->Bytes.begin(), piece.New.begin(), piece.New.end());
                 last->ExeOffset = piece.ExeOffset;
             } else {
@@ -290,9 +291,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
             for (size_t i = 0; i < held.size(); ++i) {
                 if (held[i] == run.Bytes[i])
                     continue;
-                const uint64_t at = run.ExeOffset + i;
+                const int64_t at = run.ExeOffset + static_cast<int64_t>(i);
                 const bool inLast = std::any_of(lastRuns.begin(), lastRuns.end(), [at](const TExeRun& r) {
-                    return at >= r.ExeOffset && at < r.ExeOffset + r.Bytes.size();
+                    return at >= r.ExeOffset && at < r.ExeOffset + static_cast<int64_t>(r.Bytes.size());
                 });
                 if (inLast)
                     continue;
@@ -514,11 +515,11 @@ TStatus TFileStore::CheckFile(TFile& file, const std::vector<TExeRun>& before) c
         size_t at = 0;
         while (held_bytes[at] == run.Bytes[at])
             ++at;
-        const uint64_t offset = run.ExeOffset + at;
+        const int64_t offset = run.ExeOffset + static_cast<int64_t>(at);
         const TJournalEntry* unit = &staged_.front();
         for (const TJournalEntry& entry : staged_)
             for (const TJournalPiece& piece : entry.Pieces)
-                if (offset >= piece.ExeOffset && offset < piece.ExeOffset + piece.New.size() &&
+                if (offset >= piece.ExeOffset && offset < piece.ExeOffset + static_cast<int64_t>(piece.New.size()) &&
                     unit == &staged_.front())
                     unit = &entry;
         const std::string since = Reverses(kind_) && !targets_.empty()
@@ -651,17 +652,17 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
     // A return to the original (or its undo) may have set the conversion
     // marker back (or again).
     for (const TExeRun& run : after)
-        if (ExeOffsets::ConversionMarker >= run.ExeOffset &&
-            ExeOffsets::ConversionMarker - run.ExeOffset < run.Bytes.size())
-            data_.PoachConvertedInFile =
-                run.Bytes[ExeOffsets::ConversionMarker - run.ExeOffset] != ExeOffsets::MarkerUnconverted;
+        if (int64_t{ExeOffsets::ConversionMarker} >= run.ExeOffset &&
+            ExeOffsets::ConversionMarker - run.ExeOffset < static_cast<int64_t>(run.Bytes.size()))
+            data_.PoachConvertedInFile = run.Bytes[static_cast<size_t>(ExeOffsets::ConversionMarker - run.ExeOffset)] !=
+                                         ExeOffsets::MarkerUnconverted;
     EndTransaction();
     if (sequence)
         *sequence = transaction.Sequence;
     return TStatus::Success();
 }
 
-TStatus TFileStore::ReadCurrent(uint32_t exeOffset, std::span<uint8_t> out)
+TStatus TFileStore::ReadCurrent(int64_t exeOffset, std::span<uint8_t> out)
 {
     std::vector<std::vector<uint8_t>> held;
     const TExeRun where[] = {{exeOffset, std::vector<uint8_t>(out.size())}};
@@ -689,11 +690,11 @@ TStatus TFileStore::ReadCurrent(std::span<const TExeRun> where, std::vector<std:
         // What this transaction wrote there so far, in order.
         for (const TJournalEntry& entry : staged_)
             for (const TJournalPiece& piece : entry.Pieces) {
-                const uint64_t from = std::max<uint64_t>(run.ExeOffset, piece.ExeOffset);
-                const uint64_t to =
-                    std::min<uint64_t>(run.ExeOffset + bytes.size(), piece.ExeOffset + piece.New.size());
-                for (uint64_t at = from; at < to; ++at)
-                    bytes[at - run.ExeOffset] = piece.New[at - piece.ExeOffset];
+                const int64_t from = std::max(run.ExeOffset, piece.ExeOffset);
+                const int64_t to = std::min(run.ExeOffset + static_cast<int64_t>(bytes.size()),
+                                            piece.ExeOffset + static_cast<int64_t>(piece.New.size()));
+                for (int64_t at = from; at < to; ++at)
+                    bytes[static_cast<size_t>(at - run.ExeOffset)] = piece.New[static_cast<size_t>(at - piece.ExeOffset)];
             }
         out->push_back(std::move(bytes));
     }

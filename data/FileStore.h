@@ -89,7 +89,7 @@ public:
     const TOpenFindings& Findings() const { return findings_; }
     const TJournal& Journal() const { return journal_; }
     // Opened for reading with an unfinished change settled in the copy only:
-    // the old bytes it put back (at executable offsets), which a reader of
+    // the old bytes it put back (at offsets from the executable), which a reader of
     // the file must see in place of the file's.
     const std::vector<TExeRun>& SettledView() const { return overlay_; }
     // Changes can be written: opened for writing, with a usable journal.
@@ -115,7 +115,7 @@ public:
     // TUnitWriter: inside a transaction the change is staged; on its own it
     // is a transaction of `kind`, committed at once.
     TStatus Write(TJournalEntry entry, TChangeKind kind) override;
-    TStatus ReadCurrent(uint32_t exeOffset, std::span<uint8_t> out) override;
+    TStatus ReadCurrent(int64_t exeOffset, std::span<uint8_t> out) override;
     // The same for several stretches with one open of the file.
     TStatus ReadCurrent(std::span<const TExeRun> where, std::vector<std::vector<uint8_t>>* out);
 

@@ -267,9 +267,14 @@ std::string ChangeName(const TJournalEntry& entry)
     return entry.RecordId >= 0 ? entry.Key + " " + std::to_string(entry.RecordId) : entry.Key;
 }
 
-void ApplyToCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t> bytes)
+void ApplyToCopy(TGameData& data, int64_t exeOffset, std::span<const uint8_t> bytes)
 {
-    MirrorIntoCopy(data, exeOffset, bytes);
+    // Only the part inside the executable is the copy's.
+    const int64_t from = std::max<int64_t>(exeOffset, 0);
+    const int64_t to = std::min<int64_t>(exeOffset + static_cast<int64_t>(bytes.size()), ExecutableSize);
+    if (from < to)
+        MirrorIntoCopy(data, static_cast<uint32_t>(from),
+                       bytes.subspan(static_cast<size_t>(from - exeOffset), static_cast<size_t>(to - from)));
 }
 
 // ---- the map ----

@@ -93,9 +93,10 @@ public:
     // its own, outside a transaction. A change that changes no byte is
     // dropped.
     virtual TStatus Write(TJournalEntry entry, TChangeKind kind) = 0;
-    // What the file holds at exeOffset (in the executable) with the changes
-    // taken so far, for bytes no area of the copy holds.
-    virtual TStatus ReadCurrent(uint32_t exeOffset, std::span<uint8_t> out) = 0;
+    // What the file holds at exeOffset (from the executable's start; negative
+    // before it) with the changes taken so far, for bytes no area of the copy
+    // holds.
+    virtual TStatus ReadCurrent(int64_t exeOffset, std::span<uint8_t> out) = 0;
 
 protected:
     ~TUnitWriter() = default;
@@ -177,9 +178,11 @@ std::vector<TJournalEntry> PoachConversion(const TGameData& data);
 // (PoachConvertedInFile stays false, PoachConvertedInCopy is set).
 void ConvertInCopy(TGameData& data);
 
-// Puts bytes that now stand at exeOffset into every area of the copy that
-// covers them, and into the flag of a switch whose deciding byte they hold.
-void ApplyToCopy(TGameData& data, uint32_t exeOffset, std::span<const uint8_t> bytes);
+// Puts bytes that now stand at exeOffset (from the executable's start, as a
+// journal piece's) into every area of the copy that covers them, and into the
+// flag of a switch whose deciding byte they hold; bytes outside the
+// executable touch nothing of the copy.
+void ApplyToCopy(TGameData& data, int64_t exeOffset, std::span<const uint8_t> bytes);
 
 // The record a change touched, for messages: "Jobs 168", "the ExpFlag1 switch".
 std::string ChangeName(const TJournalEntry& entry);

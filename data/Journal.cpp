@@ -201,7 +201,9 @@ TStatus TJournal::ReadAs(uint64_t sequence, TTransaction* transaction, bool unit
     const TJournalSource read = [&in](int64_t pos, std::span<uint8_t> out) { return in.ReadExactAt(pos, out).Ok(); };
     const TSpanReader reader = units ? &ReadJournalTransaction : &ReadJournalCommit;
     if (!reader(read, std::min(size, scan_.Size), scan_.Version, scan_.Base.Index[sequence - 1], sequence,
-                transaction))
+                transaction) ||
+        !std::all_of(transaction->Entries.begin(), transaction->Entries.end(),
+                     [this](const TJournalEntry& entry) { return InFile(entry, fileSize_, baseOffset_); }))
         return TStatus::Failure(TReason::JournalUnusable,
                                 journalName + " does not read where change " + std::to_string(sequence) + " lies");
     return TStatus::Success();
@@ -216,7 +218,7 @@ std::vector<TExeRun> RunsOf(const TByteRuns& runs)
     std::vector<TExeRun> out;
     out.reserve(runs.Runs().size());
     for (const auto& [pos, bytes] : runs.Runs())
-        out.push_back({static_cast<uint32_t>(pos), bytes});
+        out.push_back({pos, bytes});
     return out;
 }
 
@@ -316,7 +318,7 @@ TStatus TJournal::Append(TTransaction& transaction)
     if (stamped.TimeMs == 0)
         stamped.TimeMs = NowMs();
     stamped.BaseOffset = baseOffset_;
-    if (const std::string why = Malformed(stamped); !why.empty())
+    if (const std::string why = Malformed(stamped, fileSize_); !why.empty())
         return TStatus::Failure(why);
     const bool first = scan_.GoodEnd == 0;
     std::vector<uint8_t> bytes = first ? EncodeJournalHeader(fileSize_, baseOffset_) : std::vector<uint8_t>{};

@@ -19,9 +19,9 @@
 //            the u32 size of the whole record, and ending with the CRC-32 of
 //            the record's bytes before it:
 //   unit     "QJUN", size, u64 transaction, u8 key length, key (ASCII),
-//            i32 record id, u32 unit offset, u32 unit length (inside the
-//            executable), u32 piece count, and per piece: u32 offset in the
-//            executable, u32 length n, n old bytes, n new bytes; CRC
+//            i32 record id, i64 unit offset, u32 unit length, u32 piece
+//            count, and per piece: i64 offset, u32 length n, n old bytes, n
+//            new bytes; CRC
 //   checkpoint
 //            "QJCK", size, u64 transaction, then the state after that
 //            transaction: u32 count and the numbers of the transactions in
@@ -31,8 +31,8 @@
 //            distance from the commit before (0 for the first) to its first
 //            record and from there to its commit, as varints, then for
 //            transaction n (the checkpoint's own) the i64 positions of its
-//            first record and commit; u32 run count and per run u32 offset
-//            in the executable, u32 length n, n oldest bytes (before the
+//            first record and commit; u32 run count and per run i64
+//            offset, u32 length n, n oldest bytes (before the
 //            first transaction that wrote them), n newest bytes (as the last
 //            one left them), in offset order, runs neither touching nor
 //            overlapping; CRC
@@ -43,6 +43,12 @@
 //            name u16 length n and n bytes of UTF-8; then i64 position of the
 //            latest checkpoint at or before it (-1: none) and u32 a copy of
 //            the record's own size; CRC
+// Every offset of a unit, a piece or a run is from the executable's start
+// in the file the journal belongs to: negative before it (a disc image's
+// own tables, another file of the image), at or past 3,660,260 after it. A
+// piece or a run reaches neither before the file's start nor past its end
+// (the header's size): one that does is refused when appended and damage
+// when read.
 // A transaction is its units, at most one checkpoint, then its commit;
 // transactions are numbered 1, 2, ... with no gap. A checkpoint is written
 // with a transaction once the journal has grown since the last one by more
@@ -53,8 +59,9 @@
 // all but the last, in the fewest bytes; a signed one is zigzag (0, -1, 1,
 // -2 as 0, 1, 2, 3).
 //
-// Version 2 journals are the same without checkpoints and without the last
-// two fields of a commit. Version 1 journals (one record "QJEN" per change,
+// Version 2 journals are the same without checkpoints, without the last two
+// fields of a commit, and with the offsets of units and pieces as u32 (never
+// before the executable). Version 1 journals (one record "QJEN" per change,
 // no commit records) are read as one committed transaction per record. Both
 // are read whole, and rewritten as version 3 (a new file renamed into place,
 // with a checkpoint in its last transaction) before anything is appended.
@@ -133,9 +140,10 @@ struct TTransaction {
     bool operator==(const TTransaction&) const = default;
 };
 
-// Bytes at an offset of the executable.
+// Bytes at an offset from the executable's start (negative: before it in
+// the file).
 struct TExeRun {
-    uint32_t ExeOffset = 0;
+    int64_t ExeOffset = 0;
     std::vector<uint8_t> Bytes;
     bool operator==(const TExeRun&) const = default;
 };

@@ -48,7 +48,7 @@ bool ParseTransaction(std::span<const uint8_t> bytes, size_t commitAt, uint32_t 
         if (StartsWith(rest, UnitMagic) && !checkpoint) {
             uint64_t number = 0;
             TJournalEntry entry;
-            if (!ParseUnit(rest.first(declared), &number, &entry) || number != sequence)
+            if (!ParseUnit(rest.first(declared), version, &number, &entry) || number != sequence)
                 return false;
             transaction->Entries.push_back(std::move(entry));
         } else if (StartsWith(rest, CheckpointMagic) && version >= 3 && !checkpoint && !transaction->Entries.empty()) {
@@ -78,11 +78,11 @@ bool HoldsNewest(const std::vector<TExeRun>& runs, const TTransaction& transacti
 {
     for (const TExeRun& wrote : NewestBytes(transaction.Entries)) {
         auto at = std::upper_bound(runs.begin(), runs.end(), wrote.ExeOffset,
-                                   [](uint32_t offset, const TExeRun& run) { return offset < run.ExeOffset; });
+                                   [](int64_t offset, const TExeRun& run) { return offset < run.ExeOffset; });
         if (at == runs.begin())
             return false;
         --at;
-        const uint64_t from = wrote.ExeOffset - at->ExeOffset;
+        const uint64_t from = static_cast<uint64_t>(wrote.ExeOffset - at->ExeOffset);
         if (from + wrote.Bytes.size() > at->Bytes.size() ||
             !std::equal(wrote.Bytes.begin(), wrote.Bytes.end(), at->Bytes.begin() + static_cast<ptrdiff_t>(from)))
             return false;
@@ -187,7 +187,8 @@ bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, 
         std::vector<uint8_t> record;
         TJournalCheckpoint checkpoint;
         if (checkpointAt < HeaderEnd || !ReadRecord(read, size, checkpointAt, CheckpointMagic, &record) ||
-            !ParseCheckpoint(record, &checkpoint) || checkpoint.Sequence > last.Sequence)
+            !ParseCheckpoint(record, &checkpoint) || checkpoint.Sequence > last.Sequence ||
+            !InFile(checkpoint.Newest, fileSize, baseOffset))
             return false;
         // Its transaction's commit follows it, where its index says, and names it.
         const TJournalSpan own = checkpoint.Index.back();
@@ -239,7 +240,9 @@ bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, 
         int64_t named = 0;
         if (!ParseTransaction(std::span<const uint8_t>(rest).subspan(at, commitEnd - at), commitAt - at, version,
                               next, &transaction, &named) ||
-            named != scan.CheckpointAt)
+            named != scan.CheckpointAt ||
+            !std::all_of(transaction.Entries.begin(), transaction.Entries.end(),
+                         [&](const TJournalEntry& entry) { return InFile(entry, fileSize, baseOffset); }))
             return false;
         scan.Starts.push_back(pos + static_cast<int64_t>(at));
         scan.Commits.push_back(pos + static_cast<int64_t>(commitAt));

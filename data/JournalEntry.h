@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What one change of the executable is, as the game data's setters make it
+// What one change of the opened file is, as the game data's setters make it
 // and the journal records it: the kind of user action, and each changed unit
 // with the bytes it held and holds. The journal's file format is Journal.h's.
 
@@ -19,9 +19,11 @@ enum class TChangeKind : uint8_t {
     Apply = 8,       // the changes taken from other people's patches and change sets
 };
 
-// One changed stretch of the executable: what it held and what it holds now.
+// One changed stretch of the opened file: what it held and what it holds
+// now. Its offset is from the executable's start: negative before it in a
+// disc image, at or past its size after it.
 struct TJournalPiece {
-    uint32_t ExeOffset = 0;
+    int64_t ExeOffset = 0;
     std::vector<uint8_t> Old, New;  // of equal length
     bool operator==(const TJournalPiece&) const = default;
 };
@@ -31,7 +33,8 @@ struct TJournalPiece {
 struct TJournalEntry {
     std::string Key;                          // the area or switch, in ASCII (at most 255 characters)
     int32_t RecordId = -1;                    // the unit's index in its area; -1 for none
-    uint32_t UnitOffset = 0, UnitLength = 0;  // the unit inside the executable
+    int64_t UnitOffset = 0;                   // the unit, from the executable's start (as a piece's offset)
+    uint32_t UnitLength = 0;
     std::vector<TJournalPiece> Pieces;        // several for a change made of patches
     bool operator==(const TJournalEntry&) const = default;
 };

@@ -14,18 +14,38 @@ void PutKey(TWriter& out, const std::string& key)
     out.Bytes(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
 }
 
-void PutPieces(TWriter& out, const std::vector<TJournalPiece>& pieces)
+// An offset: i64 from version 3, u32 before (never before the executable).
+void PutOffset(TWriter& out, uint32_t version, int64_t offset)
+{
+    if (version >= 3)
+        out.U64(static_cast<uint64_t>(offset));
+    else
+        out.U32(static_cast<uint32_t>(offset));
+}
+
+bool ReadOffset(TReader& in, uint32_t version, int64_t* offset)
+{
+    if (version >= 3)
+        return in.I64(offset);
+    uint32_t narrow = 0;
+    if (!in.U32(&narrow))
+        return false;
+    *offset = narrow;
+    return true;
+}
+
+void PutPieces(TWriter& out, uint32_t version, const std::vector<TJournalPiece>& pieces)
 {
     out.U32(static_cast<uint32_t>(pieces.size()));
     for (const TJournalPiece& piece : pieces) {
-        out.U32(piece.ExeOffset);
+        PutOffset(out, version, piece.ExeOffset);
         out.U32(static_cast<uint32_t>(piece.New.size()));
         out.Bytes(piece.Old);
         out.Bytes(piece.New);
     }
 }
 
-bool ReadPieces(TReader& in, std::vector<TJournalPiece>* pieces)
+bool ReadPieces(TReader& in, uint32_t version, std::vector<TJournalPiece>* pieces)
 {
     uint32_t count = 0;
     if (!in.U32(&count))
@@ -33,7 +53,7 @@ bool ReadPieces(TReader& in, std::vector<TJournalPiece>* pieces)
     for (uint32_t p = 0; p < count; ++p) {
         TJournalPiece piece;
         uint32_t length = 0;
-        if (!in.U32(&piece.ExeOffset) || !in.U32(&length) || in.Left() / 2 < length || !in.Bytes(length, &piece.Old) ||
+        if (!ReadOffset(in, version, &piece.ExeOffset) || !in.U32(&length) || in.Left() / 2 < length || !in.Bytes(length, &piece.Old) ||
             !in.Bytes(length, &piece.New))
             return false;
         pieces->push_back(std::move(piece));
@@ -66,12 +86,13 @@ bool CrcHolds(std::span<const uint8_t> record)
     return record.size() >= 12 && Crc32(record.first(record.size() - 4)) == LoadU32(record, record.size() - 4);
 }
 
-bool ParseUnit(std::span<const uint8_t> record, uint64_t* transaction, TJournalEntry* entry)
+bool ParseUnit(std::span<const uint8_t> record, uint32_t version, uint64_t* transaction, TJournalEntry* entry)
 {
     TReader in(Body(record));
     uint32_t recordId = 0;
-    if (!in.U64(transaction) || !ReadKey(in, &entry->Key) || !in.U32(&recordId) || !in.U32(&entry->UnitOffset) ||
-        !in.U32(&entry->UnitLength) || !ReadPieces(in, &entry->Pieces))
+    if (!in.U64(transaction) || !ReadKey(in, &entry->Key) || !in.U32(&recordId) ||
+        !ReadOffset(in, version, &entry->UnitOffset) || !in.U32(&entry->UnitLength) ||
+        !ReadPieces(in, version, &entry->Pieces))
         return false;
     entry->RecordId = static_cast<int32_t>(recordId);
     return in.Left() == 0;
@@ -174,15 +195,16 @@ bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkp
         return false;
     checkpoint->Oldest.clear();
     checkpoint->Newest.clear();
-    uint64_t end = 0;
+    int64_t end = 0;
     for (uint32_t r = 0; r < runs; ++r) {
         TExeRun oldest, newest;
         uint32_t length = 0;
-        if (!in.U32(&oldest.ExeOffset) || !in.U32(&length) || length == 0 || in.Left() / 2 < length ||
-            (r > 0 && oldest.ExeOffset <= end) || !in.Bytes(length, &oldest.Bytes) || !in.Bytes(length, &newest.Bytes))
+        if (!in.I64(&oldest.ExeOffset) || !in.U32(&length) || length == 0 || in.Left() / 2 < length ||
+            oldest.ExeOffset < -MaxFileOffset || oldest.ExeOffset > MaxFileOffset || (r > 0 && oldest.ExeOffset <= end) ||
+            !in.Bytes(length, &oldest.Bytes) || !in.Bytes(length, &newest.Bytes))
             return false;
         newest.ExeOffset = oldest.ExeOffset;
-        end = uint64_t{oldest.ExeOffset} + length;
+        end = oldest.ExeOffset + length;
         checkpoint->Oldest.push_back(std::move(oldest));
         checkpoint->Newest.push_back(std::move(newest));
     }
@@ -199,7 +221,7 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction)
     uint64_t target = 0;
     if (!in.U64(&transaction->Sequence) || !in.I64(&transaction->TimeMs) || !in.U8(&kind) || !IsKind(kind) ||
         !ReadKey(in, &entry.Key) || !in.U32(&recordId) || !in.U64(&target) || !in.I64(&transaction->BaseOffset) ||
-        !in.U32(&entry.UnitOffset) || !in.U32(&entry.UnitLength) || !ReadPieces(in, &entry.Pieces))
+        !ReadOffset(in, 1, &entry.UnitOffset) || !in.U32(&entry.UnitLength) || !ReadPieces(in, 1, &entry.Pieces))
         return false;
     transaction->Kind = static_cast<TChangeKind>(kind);
     if (Reverses(transaction->Kind))
@@ -209,22 +231,25 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction)
     return in.Left() == 0;
 }
 
-bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old)
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint32_t version, uint64_t transaction,
+                      std::vector<TExeRun>* old)
 {
     if (!StartsWith(bytes, UnitMagic) || bytes.size() < RecordHeadSize)
         return false;
     TReader in(bytes.subspan(RecordHeadSize));
     uint64_t number = 0;
     std::string key;
-    uint32_t recordId = 0, unitOffset = 0, unitLength = 0, count = 0;
+    uint32_t recordId = 0, unitLength = 0, count = 0;
+    int64_t unitOffset = 0;
     if (!in.U64(&number) || number != transaction)
         return false;
-    if (!ReadKey(in, &key) || !in.U32(&recordId) || !in.U32(&unitOffset) || !in.U32(&unitLength) || !in.U32(&count))
+    if (!ReadKey(in, &key) || !in.U32(&recordId) || !ReadOffset(in, version, &unitOffset) || !in.U32(&unitLength) ||
+        !in.U32(&count))
         return true;
     for (uint32_t p = 0; p < count; ++p) {
         TExeRun run;
         uint32_t length = 0;
-        if (!in.U32(&run.ExeOffset) || !in.U32(&length))
+        if (!ReadOffset(in, version, &run.ExeOffset) || !in.U32(&length))
             break;
         const size_t known = std::min<size_t>(length, in.Left());
         in.Bytes(known, &run.Bytes);
@@ -286,7 +311,7 @@ std::vector<TExeRun> ExeRunsOf(const TByteRuns& runs)
     std::vector<TExeRun> out;
     out.reserve(runs.Runs().size());
     for (const auto& [pos, bytes] : runs.Runs())
-        out.push_back({static_cast<uint32_t>(pos), bytes});
+        out.push_back({pos, bytes});
     return out;
 }
 
@@ -316,7 +341,23 @@ bool TCheckpointBuilder::Matches(const TJournalCheckpoint& checkpoint) const
            SameRuns(oldest_, checkpoint.Oldest) && SameRuns(newest_, checkpoint.Newest);
 }
 
-std::string Malformed(const TTransaction& transaction)
+bool InFile(const TJournalEntry& entry, int64_t fileSize, int64_t baseOffset)
+{
+    return std::all_of(entry.Pieces.begin(), entry.Pieces.end(), [&](const TJournalPiece& piece) {
+        return piece.ExeOffset >= -baseOffset && piece.ExeOffset <= fileSize - baseOffset &&
+               static_cast<int64_t>(piece.New.size()) <= fileSize - baseOffset - piece.ExeOffset;
+    });
+}
+
+bool InFile(std::span<const TExeRun> runs, int64_t fileSize, int64_t baseOffset)
+{
+    return std::all_of(runs.begin(), runs.end(), [&](const TExeRun& run) {
+        return run.ExeOffset >= -baseOffset && run.ExeOffset <= fileSize - baseOffset &&
+               static_cast<int64_t>(run.Bytes.size()) <= fileSize - baseOffset - run.ExeOffset;
+    });
+}
+
+std::string Malformed(const TTransaction& transaction, int64_t fileSize)
 {
     if (!IsKind(static_cast<uint8_t>(transaction.Kind)))
         return "the change has no known kind";
@@ -347,6 +388,8 @@ std::string Malformed(const TTransaction& transaction)
         for (const TJournalPiece& piece : entry.Pieces)
             if (piece.Old.size() != piece.New.size())
                 return "a piece of the change has old and new bytes of different lengths";
+        if (!InFile(entry, fileSize, transaction.BaseOffset))
+            return "a piece of the change lies outside the file";
         if (EntrySize(entry) > MaxJournalRecordSize)
             return "a unit of the change is too large for the journal";
     }
@@ -430,7 +473,7 @@ void PutCheckpoint(TWriter& out, const TJournalCheckpoint& checkpoint)
     }
     out.U32(static_cast<uint32_t>(checkpoint.Newest.size()));
     for (size_t r = 0; r < checkpoint.Newest.size(); ++r) {
-        out.U32(checkpoint.Newest[r].ExeOffset);
+        out.U64(static_cast<uint64_t>(checkpoint.Newest[r].ExeOffset));
         out.U32(static_cast<uint32_t>(checkpoint.Newest[r].Bytes.size()));
         out.Bytes(checkpoint.Oldest[r].Bytes);
         out.Bytes(checkpoint.Newest[r].Bytes);
@@ -457,9 +500,9 @@ std::vector<uint8_t> EncodeTransaction(const TTransaction& transaction, uint32_t
         out.U64(transaction.Sequence);
         PutKey(out, entry.Key);
         out.U32(static_cast<uint32_t>(entry.RecordId));
-        out.U32(entry.UnitOffset);
+        PutOffset(out, version, entry.UnitOffset);
         out.U32(entry.UnitLength);
-        PutPieces(out, entry.Pieces);
+        PutPieces(out, version, entry.Pieces);
         out.EndRecord(unit);
     }
     if (checkpoint && version >= 3) {
@@ -518,9 +561,9 @@ std::vector<uint8_t> EncodeVersion1Entry(const TTransaction& change)
     out.U32(static_cast<uint32_t>(entry.RecordId));
     out.U64(change.Targets.empty() ? 0 : change.Targets.front());
     out.U64(static_cast<uint64_t>(change.BaseOffset));
-    out.U32(entry.UnitOffset);
+    PutOffset(out, 1, entry.UnitOffset);
     out.U32(entry.UnitLength);
-    PutPieces(out, entry.Pieces);
+    PutPieces(out, 1, entry.Pieces);
     out.EndRecord(start);
     return std::move(out.Out());
 }

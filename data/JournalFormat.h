@@ -26,8 +26,8 @@ constexpr std::array<uint8_t, 4> CheckpointMagic = {'Q', 'J', 'C', 'K'};
 constexpr std::array<uint8_t, 4> Version1Magic = {'Q', 'J', 'E', 'N'};
 
 // A unit record without key and pieces: magic, size, transaction, key
-// length, record id, unit offset and length, piece count, CRC.
-constexpr size_t UnitFixedSize = 4 + 4 + 8 + 1 + 4 + 4 + 4 + 4 + 4;
+// length, record id, unit offset (i64) and length, piece count, CRC.
+constexpr size_t UnitFixedSize = 4 + 4 + 8 + 1 + 4 + 8 + 4 + 4 + 4;
 // A commit without targets: magic, size, transaction, time, kind, executable
 // position, unit count, target count, CRC.
 constexpr size_t CommitFixedSize = 4 + 4 + 8 + 8 + 1 + 8 + 4 + 4 + 4;
@@ -36,8 +36,11 @@ constexpr size_t CommitFixedSize = 4 + 4 + 8 + 8 + 1 + 8 + 4 + 4 + 4;
 constexpr size_t CommitTrailerSize = 8 + 4;
 // A checkpoint without lists: magic, size, transaction, four counts, CRC.
 constexpr size_t CheckpointFixedSize = 4 + 4 + 8 + 4 + 4 + 4 + 4 + 4;
-constexpr size_t PieceFixedSize = 4 + 4;
+constexpr size_t PieceFixedSize = 8 + 4;  // its offset (i64) and length
 constexpr size_t RecordHeadSize = 8;  // magic and size
+// No file is this large: an offset beyond it either way is damage, and sums
+// of offsets and lengths within it never overflow.
+constexpr int64_t MaxFileOffset = int64_t{1} << 60;
 
 class TWriter {
 public:
@@ -200,13 +203,13 @@ inline bool Reverses(TChangeKind kind) { return kind == TChangeKind::Undo || kin
 inline std::span<const uint8_t> Body(std::span<const uint8_t> record) { return record.subspan(8, record.size() - 12); }
 bool CrcHolds(std::span<const uint8_t> record);
 
-bool ParseUnit(std::span<const uint8_t> record, uint64_t* transaction, TJournalEntry* entry);
+// A unit of a journal of `version` (offsets as i64 from version 3, u32 before).
+bool ParseUnit(std::span<const uint8_t> record, uint32_t version, uint64_t* transaction, TJournalEntry* entry);
 // A commit of a journal of `version`; *checkpointAt receives the latest
 // checkpoint it names (-1 for none, and always for earlier versions).
 bool ParseCommit(std::span<const uint8_t> record, uint32_t version, TTransaction* transaction, uint32_t* units,
                  int64_t* checkpointAt);
-// A checkpoint: its fields, and that its runs are in order, apart, and of
-// the executable.
+// A checkpoint: its fields, and that its runs are in order and apart.
 bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkpoint);
 // A version 1 record: one change, read as a transaction of one unit.
 bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
@@ -215,7 +218,13 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction);
 // still tells: the old bytes of its pieces, as far as they are there.
 // `bytes` starts at the record. False when it is not a unit of transaction
 // `transaction`.
-bool ParsePartialUnit(std::span<const uint8_t> bytes, uint64_t transaction, std::vector<TExeRun>* old);
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint32_t version, uint64_t transaction,
+                      std::vector<TExeRun>* old);
+
+// Whether every piece (every run) lies inside the file of `fileSize` bytes
+// holding the executable at `baseOffset`.
+bool InFile(const TJournalEntry& entry, int64_t fileSize, int64_t baseOffset);
+bool InFile(std::span<const TExeRun> runs, int64_t fileSize, int64_t baseOffset);
 
 // A commit record whose CRC is cut short (`bytes` from the record to the
 // journal's end): its fields, when all of them are there and it counts
@@ -241,7 +250,8 @@ private:
     TByteRuns oldest_, newest_;
 };
 
-// Why a transaction cannot be appended, or "" when it can.
-std::string Malformed(const TTransaction& transaction);
+// Why a transaction cannot be appended to the journal of a file of
+// `fileSize` bytes (its BaseOffset given), or "" when it can.
+std::string Malformed(const TTransaction& transaction, int64_t fileSize);
 
 }  // namespace journalformat

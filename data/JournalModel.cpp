@@ -15,7 +15,7 @@ std::vector<TExeRun> RunsOf(const TByteRuns& runs)
 {
     std::vector<TExeRun> out;
     for (const auto& [pos, bytes] : runs.Runs())
-        out.push_back({static_cast<uint32_t>(pos), bytes});
+        out.push_back({pos, bytes});
     return out;
 }
 
@@ -132,7 +132,8 @@ bool Overlap(const TTransaction& a, const TTransaction& b)
     // Both lists are in position order and their runs are disjoint.
     size_t i = 0, j = 0;
     while (i < ra.size() && j < rb.size()) {
-        const uint64_t aEnd = ra[i].ExeOffset + ra[i].Bytes.size(), bEnd = rb[j].ExeOffset + rb[j].Bytes.size();
+        const int64_t aEnd = ra[i].ExeOffset + static_cast<int64_t>(ra[i].Bytes.size()),
+                      bEnd = rb[j].ExeOffset + static_cast<int64_t>(rb[j].Bytes.size());
         if (ra[i].ExeOffset < bEnd && rb[j].ExeOffset < aEnd)
             return true;
         if (aEnd <= bEnd)

@@ -137,7 +137,7 @@ THidden FindHiddenRecord(TPieces& pieces, int64_t from, uint32_t version, uint64
             if (unit) {
                 uint64_t transaction = 0;
                 TJournalEntry entry;
-                if (ParseUnit(record, &transaction, &entry) && transaction == next)
+                if (ParseUnit(record, version, &transaction, &entry) && transaction == next)
                     for (TJournalPiece& piece : entry.Pieces)
                         units.push_back({piece.ExeOffset, std::move(piece.Old)});
                 continue;
@@ -249,8 +249,10 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         const int64_t length = std::min<int64_t>(size - pos, MaxJournalRecordSize);
         std::vector<TExeRun> told;
         if (version != 1 && pieces.Get(pos, static_cast<size_t>(length), &rest))
-            ParsePartialUnit(rest, next, &told);
+            ParsePartialUnit(rest, version, next, &told);
         for (TExeRun& run : told) {
+            if (!InFile(std::span(&run, 1), fileSize, baseOffset))
+                continue;  // nothing of the file: it tells nothing
             if (!broken) {
                 scan.TornOld.push_back(std::move(run));
                 continue;
@@ -260,7 +262,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
                 while (end < run.Bytes.size() && run.Bytes[end] != 0)
                     ++end;
                 if (end > i)
-                    scan.TornOld.push_back({run.ExeOffset + static_cast<uint32_t>(i),
+                    scan.TornOld.push_back({run.ExeOffset + static_cast<int64_t>(i),
                                             std::vector<uint8_t>(run.Bytes.begin() + static_cast<ptrdiff_t>(i),
                                                                  run.Bytes.begin() + static_cast<ptrdiff_t>(end))});
                 i = end + 1;
@@ -276,7 +278,9 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         if (version == 1 || hidden == THidden::Later || hidden == THidden::Unknown)
             return damaged(std::move(problem));
         keepTail(true);
-        scan.TornOld.insert(scan.TornOld.end(), behind.begin(), behind.end());
+        for (TExeRun& run : behind)
+            if (InFile(std::span(&run, 1), fileSize, baseOffset))
+                scan.TornOld.push_back(std::move(run));
         scan.DamageInTail = true;
         return damaged(std::move(problem));
     };
@@ -363,8 +367,10 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         if (StartsWith(record, UnitMagic)) {
             uint64_t transaction = 0;
             TJournalEntry entry;
-            if (!ParseUnit(record, &transaction, &entry) || transaction != next)
+            if (!ParseUnit(record, version, &transaction, &entry) || transaction != next)
                 return damaged("a unit is out of order or does not read");
+            if (!InFile(entry, fileSize, baseOffset))
+                return damaged("a unit changes bytes outside the file");
             if (pending.empty())
                 pendingStart = pos;
             if (pendingCheckpoint)

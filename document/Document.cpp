@@ -29,12 +29,13 @@ std::string Named(const TTransaction& transaction)
            (transaction.Entries.empty() ? "" : " (" + ChangeName(transaction.Entries.front()) + ")");
 }
 
-// The unit of a transaction that writes executable offset `at`, if any.
-const TJournalEntry* UnitAt(const TTransaction& transaction, uint64_t at)
+// The unit of a transaction that writes offset `at` (from the executable's
+// start), if any.
+const TJournalEntry* UnitAt(const TTransaction& transaction, int64_t at)
 {
     for (const TJournalEntry& entry : transaction.Entries)
         for (const TJournalPiece& piece : entry.Pieces)
-            if (at >= piece.ExeOffset && at < piece.ExeOffset + piece.New.size())
+            if (at >= piece.ExeOffset && at < piece.ExeOffset + static_cast<int64_t>(piece.New.size()))
                 return &entry;
     return nullptr;
 }
@@ -152,7 +153,7 @@ TMismatch FindMismatch(TFileStore& store, const std::vector<TExeRun>& expected, 
                 continue;
             mismatch.Found = true;
             // Newest first, read only as far as the writer.
-            const uint64_t at = expected[r].ExeOffset + i;
+            const int64_t at = expected[r].ExeOffset + static_cast<int64_t>(i);
             const TJournal& journal = store.Journal();
             TTransaction t;
             for (uint64_t sequence = journal.Count(); sequence > after; --sequence) {

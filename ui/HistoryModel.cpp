@@ -18,6 +18,7 @@ namespace {
 // The dialog's texts, translated in its context.
 constexpr const char* UndoneText = QT_TRANSLATE_NOOP("THistoryDialog", "（已撤销）");
 constexpr const char* BytesText = QT_TRANSLATE_NOOP("THistoryDialog", "可执行文件 %1（%2 字节）");
+constexpr const char* ImageBytesText = QT_TRANSLATE_NOOP("THistoryDialog", "光盘映像 %1（%2 字节）");
 
 QString Text(const char* source) { return QCoreApplication::translate("THistoryDialog", source); }
 
@@ -149,9 +150,13 @@ THistoryModel::TNode* THistoryModel::DetailsOf(uint64_t sequence) const
         if (!record.Table) {
             for (const TJournalPiece& piece : record.Unit->Pieces)
                 details->Add({QString(),
-                              Text(BytesText)
-                                  .arg(QString::asprintf("%06X", static_cast<unsigned>(piece.ExeOffset)))
-                                  .arg(piece.New.size()),
+                              piece.ExeOffset >= 0 && piece.ExeOffset < ExecutableSize
+                                  ? Text(BytesText)
+                                        .arg(QString::asprintf("%06X", static_cast<unsigned>(piece.ExeOffset)))
+                                        .arg(piece.New.size())
+                                  : Text(ImageBytesText)
+                                        .arg(QString::number(change->BaseOffset + piece.ExeOffset, 16).toUpper())
+                                        .arg(piece.New.size()),
                               QString(), HexOf(piece, false), HexOf(piece, true)});
             continue;
         }

@@ -870,6 +870,10 @@
             <source>可执行文件 %1（%2 字节）</source>
             <translation>可執行檔 %1（%2 位元組）</translation>
         </message>
+        <message>
+            <source>光盘映像 %1（%2 字节）</source>
+            <translation>光碟映像 %1（%2 位元組）</translation>
+        </message>
     </context>
     <context>
         <name>THuntPage</name>
