@@ -68,9 +68,7 @@ void PrintPlan(const TApplyPlan& plan)
         std::string where = row.Table ? row.Table->Key + " " + row.IdText + " " + row.Name + " " + row.Key
                                       : "bytes at " + std::to_string(row.Offset) + " (" + std::to_string(row.Length) +
                                             ", " + row.Region + ")";
-        // A row not written still shows what the mod would make of it.
-        const std::string after = row.Writable || row.Offers.empty() ? row.After() : row.Offers.front().Text;
-        std::string line = where + ": " + row.Now + " -> " + after;
+        std::string line = where + ": " + row.Now + " -> " + row.After();
         if (row.Chosen >= 0)
             line += "  [" + OfferSources(plan, row.Offers[static_cast<size_t>(row.Chosen)]) + "]";
         if (row.Conflict == TApplyConflict::WithOurs)
@@ -79,8 +77,6 @@ void PrintPlan(const TApplyPlan& plan)
             line += "  CONFLICT between mods: " + Offered(plan, row) + (row.OursChanged ? "; yours " + row.Now : "");
         if (row.Conflict != TApplyConflict::None && row.Chosen == TApplyRow::KeepOurs)
             line += "  (yours kept)";
-        if (!row.Writable)
-            line += "  (not applied: outside the executable, which is all the journal holds)";
         Print("%s\n", line.c_str());
     }
     if (plan.Rows.empty())

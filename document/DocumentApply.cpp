@@ -291,7 +291,7 @@ TApplyPlan TDocument::PlanApply(std::vector<TMod> mods) const
             return std::prev(file)->Path;
         return "disc image";
     };
-    return PlanMerge(std::move(mods), *data_, names_, current.Read, regionOf, base);
+    return PlanMerge(std::move(mods), *data_, names_, current.Read, regionOf);
 }
 
 TStatus TDocument::Apply(const TApplyPlan& plan, uint64_t* sequence)
@@ -369,7 +369,9 @@ TStatus TDocument::Apply(const TApplyPlan& plan, uint64_t* sequence)
     for (const auto& [sw, on] : switches)
         if (TStatus written = sw->Set(data_.get(), on); !written)
             return fail(written);
-    // Bytes outside the tables, in units the journal holds with ease.
+    // Bytes outside the tables, anywhere in the file, in units the journal
+    // holds with ease: those of the executable under "Apply", those elsewhere
+    // in a disc image (its own tables, its other files) under "disc".
     constexpr int64_t UnitBytes = 1 << 20;
     for (const TApplyRow& row : plan.Rows) {
         if (!row.Changes() || row.Table)
@@ -377,15 +379,16 @@ TStatus TDocument::Apply(const TApplyPlan& plan, uint64_t* sequence)
         const std::vector<uint8_t>& chosen = row.Offers[static_cast<size_t>(row.Chosen)].Bytes;
         for (int64_t done = 0; done < row.Length; done += UnitBytes) {
             const int64_t length = std::min(UnitBytes, row.Length - done);
-            const uint32_t exeOffset = static_cast<uint32_t>(row.Offset - BaseOffset() + done);
+            const int64_t exeOffset = row.Offset - BaseOffset() + done;
             TJournalPiece piece{exeOffset, std::vector<uint8_t>(static_cast<size_t>(length)), {}};
             if (TStatus read = store_->ReadCurrent(exeOffset, piece.Old); !read)
                 return fail(read);
             if (!std::equal(piece.Old.begin(), piece.Old.end(), row.NowBytes.begin() + done))
-                return fail(stale("the executable's bytes at " + std::to_string(exeOffset)));
+                return fail(stale("the file's bytes at " + std::to_string(row.Offset + done)));
             piece.New.assign(chosen.begin() + done, chosen.begin() + done + length);
             TJournalEntry entry;
-            entry.Key = "Apply";
+            const bool inExecutable = exeOffset >= 0 && exeOffset + length <= ExecutableSize;
+            entry.Key = inExecutable ? "Apply" : "disc";
             entry.UnitOffset = exeOffset;
             entry.UnitLength = static_cast<uint32_t>(length);
             entry.Pieces.push_back(std::move(piece));

@@ -180,14 +180,10 @@ void TApplyDialog::FillTree()
             item->setText(ColumnId, QString::number(row.Offset, 16).toUpper());
             item->setText(ColumnField, tr("%1 字节").arg(row.Length));
             item->setText(ColumnNow, Q(row.Now));
-            if (!row.Writable)
-                item->setText(ColumnName, tr("不能应用：修改记录只记录可执行文件的数据"));
         }
         item->setData(0, RowRole, static_cast<int>(r));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        if (!row.Writable)
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        item->setCheckState(0, row.Take && row.Writable ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, row.Take ? Qt::Checked : Qt::Unchecked);
         item->setText(ColumnSource, Sources(plan_, row));
         items_[r] = item;
         if (row.Conflict != TApplyConflict::None) {
@@ -224,7 +220,7 @@ TApplyPlan TApplyDialog::ChosenPlan() const
     TApplyPlan chosen = plan_;
     for (size_t r = 0; r < chosen.Rows.size(); ++r) {
         TApplyRow& row = chosen.Rows[r];
-        row.Take = items_[r]->checkState(0) == Qt::Checked && row.Writable;
+        row.Take = items_[r]->checkState(0) == Qt::Checked;
         if (const QComboBox* choice = ChoiceOf(items_[r]))
             row.Chosen = choice->currentData().toInt();
     }

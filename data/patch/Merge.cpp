@@ -163,7 +163,7 @@ const std::string& TApplyRow::After() const
 int TApplyPlan::OpenConflicts() const
 {
     return static_cast<int>(std::count_if(Rows.begin(), Rows.end(), [](const TApplyRow& row) {
-        return row.Take && row.Writable && row.Chosen == TApplyRow::NotChosen;
+        return row.Take && row.Chosen == TApplyRow::NotChosen;
     }));
 }
 
@@ -191,7 +191,7 @@ void TApplyPlan::Prefer(const TApplyPreferences& preferences)
 
 TApplyPlan PlanMerge(std::vector<TMod> mods, const TGameData& ours, const TNameTables& names,
                      const std::function<bool(int64_t pos, std::span<uint8_t> out)>& readOurs,
-                     const std::function<std::string(int64_t pos)>& regionOf, int64_t executableStart)
+                     const std::function<std::string(int64_t pos)>& regionOf)
 {
     TApplyPlan plan;
     plan.Mods = std::move(mods);
@@ -290,7 +290,6 @@ TApplyPlan PlanMerge(std::vector<TMod> mods, const TGameData& ours, const TNameT
         row.Offset = first;
         row.Length = end - first;
         row.Region = regionOf ? regionOf(first) : std::string();
-        row.Writable = first >= executableStart && end <= executableStart + ExecutableSize;
         row.NowBytes.resize(baseBytes.size());
         if (!readOurs(first, row.NowBytes))
             row.NowBytes = baseBytes;  // shown as the base; the write checks the file again
@@ -325,8 +324,6 @@ TApplyPlan PlanMerge(std::vector<TMod> mods, const TGameData& ours, const TNameT
             row.Conflict = TApplyConflict::WithOurs;
         row.OursChanged = row.NowBytes != baseBytes;
         row.Chosen = row.Conflict == TApplyConflict::None ? 0 : TApplyRow::NotChosen;
-        if (!row.Writable)
-            row.Take = false;
         plan.Rows.push_back(std::move(row));
     }
     return plan;
@@ -346,8 +343,7 @@ std::string ApplyPlanCsv(const TApplyPlan& plan)
     AppendCsvRecord(out, std::vector<std::string>{"table", "id", "name", "key", "now", "after", "source", "conflict",
                                                   "ours", "theirs"});
     for (const TApplyRow& row : plan.Rows) {
-        // A row the journal cannot hold shows theirs too: it is not written.
-        const bool conflict = row.Conflict != TApplyConflict::None || !row.Writable;
+        const bool conflict = row.Conflict != TApplyConflict::None;
         std::string theirs, sources;
         for (const TApplyOffer& offer : row.Offers) {
             theirs += (theirs.empty() ? "" : " | ") + offer.Text;

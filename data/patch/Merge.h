@@ -94,7 +94,7 @@ struct TApplyOffer {
 
 struct TApplyRow {
     // A field: Table set. Bytes outside the tables: Table nullptr, Offset
-    // and Length in the file, Region where they lie.
+    // and Length in the file (anywhere in it), Region where they lie.
     const TTableDef* Table = nullptr;
     size_t Column = 0;
     int Id = 0;
@@ -102,9 +102,6 @@ struct TApplyRow {
     int64_t Offset = 0;
     int64_t Length = 0;
     std::string Region;
-    // Bytes the journal cannot hold (outside the executable): shown, never
-    // written.
-    bool Writable = true;
 
     std::string Base;  // the value the first mod found
     std::string Now;   // ours
@@ -123,7 +120,7 @@ struct TApplyRow {
 
     // What the row leaves: the chosen offer's text, or Now.
     const std::string& After() const;
-    bool Changes() const { return Take && Writable && Chosen >= 0; }
+    bool Changes() const { return Take && Chosen >= 0; }
 };
 
 struct TApplyPlan {
@@ -137,11 +134,10 @@ struct TApplyPlan {
 
 // The plan of taking `mods` into `ours` (loaded, converted form). `readOurs`
 // gives ours' bytes at positions of the file; `regionOf` names where bytes
-// of the file lie; `executable` is [start, end) of the executable in the
-// file, the bytes the journal can hold.
+// of the file lie.
 TApplyPlan PlanMerge(std::vector<TMod> mods, const TGameData& ours, const TNameTables& names,
                      const std::function<bool(int64_t pos, std::span<uint8_t> out)>& readOurs,
-                     const std::function<std::string(int64_t pos)>& regionOf, int64_t executableStart);
+                     const std::function<std::string(int64_t pos)>& regionOf);
 
 // The rows as CSV: table, id, name, key, now, after, source, conflict, ours,
 // theirs (the last two for a conflict; bytes as hexadecimal).

@@ -77,7 +77,7 @@ TApplyPlan Plan(std::vector<TMod> mods, const TExeImage& ours)
             std::copy(bytes.begin() + pos, bytes.begin() + pos + static_cast<int64_t>(out.size()), out.begin());
             return true;
         },
-        [](int64_t) { return std::string("executable code"); }, 0);
+        [](int64_t) { return std::string("executable code"); });
 }
 
 // A job's move, stored into the executable's bytes.

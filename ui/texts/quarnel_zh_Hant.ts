@@ -1906,10 +1906,6 @@
             <translation>%1 位元組</translation>
         </message>
         <message>
-            <source>不能应用：修改记录只记录可执行文件的数据</source>
-            <translation>無法套用：修改記錄只記錄執行檔的資料</translation>
-        </message>
-        <message>
             <source>请选择</source>
             <translation>請選擇</translation>
         </message>
