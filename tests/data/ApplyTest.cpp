@@ -4,17 +4,21 @@
 // conversion, the executable's patch inside a disc image, a patch for
 // another file refused with nothing written, the apply as one change that
 // names its mods and one undo takes back, a plan with open conflicts
-// refused, two patches that disagree, and a change set written by one file
-// and applied to a fresh copy.
+// refused, two patches that disagree, a change set written by one file
+// and applied to a fresh copy, and a whole disc image's patch whose bytes
+// outside the executable are written too.
 
 #include "data/Vcdiff.h"
 #include "data/patch/ChangeSet.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/PatchWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::ReadWholeFile;
 using fixtures::TExeImage;
+using testsupport::Difference;
 using testsupport::Load;
 
 constexpr int JobId = 7;
@@ -372,6 +377,106 @@ TEST_F(ApplyTest, AChangeSetRoundTripsOntoAFreshCopy)
     EXPECT_EQ(copy.Document().NetChanges().size(), mineAgain.Document().NetChanges().size());
     // Applied again, it asks for nothing.
     EXPECT_TRUE(copy.Document().PlanApply({mod}).Rows.empty());
+}
+
+// A patch of the whole disc image that changes a field of the executable's
+// tables, a byte of another file of the image (after the executable) and a
+// byte of the image's system area (before it): every row is ticked, named by
+// where it lies, and written as one change; the journal holds it past a
+// restart; one undo puts every byte back, a redo writes them again, and the
+// return to the original puts them back too.
+TEST_F(ApplyTest, AWholeImagePatchWritesItsBytesOutsideTheExecutableToo)
+{
+    TIsoBuilder iso;
+    const int game = iso.AddDir(TIsoBuilder::Root, "PSP_GAME");
+    const int eboot = iso.AddFile(iso.AddDir(game, "SYSDIR"), "EBOOT.BIN", ExecutableSize, {0x11});
+    const int movie = iso.AddFile(iso.AddDir(game, "USRDIR"), "MOVIE.PMF", 5000, {0xAB, 0xCD});
+    TIsoMap map;
+    const fs::path image = dir_ / "game.iso";
+    ASSERT_TRUE(iso.Write(image, &map));
+    const int64_t base = static_cast<int64_t>(map.Position(map.Nodes[static_cast<size_t>(eboot)].Extent));
+    const int64_t moviePos = static_cast<int64_t>(map.Position(map.Nodes[static_cast<size_t>(movie)].Extent));
+    ASSERT_GT(moviePos, base + ExecutableSize);
+    TExeImage exe;  // converted: no conversion of its own to write
+    SetMove(exe, 4);
+    std::vector<uint8_t> before = ReadWholeFile(image);
+    std::copy(exe.Bytes().begin(), exe.Bytes().end(), before.begin() + base);
+    std::vector<uint8_t> theirs = before;
+    SetMove(exe, 9);
+    std::copy(exe.Bytes().begin(), exe.Bytes().end(), theirs.begin() + base);
+    const struct {
+        int64_t At;
+        const char* Region;  // how the row names where it lies
+    } outside[] = {{0x100, "disc image"}, {moviePos + 7, "MOVIE.PMF"}};
+    for (const auto& o : outside)
+        theirs[static_cast<size_t>(o.At)] ^= 0x5A;
+    {
+        std::ofstream out(image, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+    }
+    std::vector<uint8_t> patch;
+    ASSERT_TRUE(EncodeVcdiff(before, theirs, &patch));
+
+    uint64_t sequence = 0;
+    {
+        testsupport::TLoaded loaded = Load(image, base);
+        ASSERT_TRUE(loaded);
+        TDocument& document = loaded.Document();
+        TMod mod;
+        const TStatus read = document.ReadMod("disc.xdelta", patch, &mod);
+        ASSERT_TRUE(read) << read.Reason();
+        EXPECT_FALSE(mod.Executable);
+        const TApplyPlan plan = document.PlanApply({mod});
+        ASSERT_EQ(plan.Rows.size(), 3u);
+        EXPECT_EQ(plan.Rows[0].Key, "move");
+        EXPECT_EQ(plan.Rows[0].After(), "9");
+        for (size_t r = 0; r < plan.Rows.size(); ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_TRUE(plan.Rows[r].Take);
+            EXPECT_EQ(plan.Rows[r].Conflict, TApplyConflict::None);
+            if (r == 0)
+                continue;
+            EXPECT_EQ(plan.Rows[r].Offset, outside[r - 1].At);
+            EXPECT_NE(plan.Rows[r].Region.find(outside[r - 1].Region), std::string::npos) << plan.Rows[r].Region;
+        }
+        ASSERT_TRUE(document.Apply(plan, &sequence));
+        EXPECT_EQ(Difference(theirs, ReadWholeFile(image)), "");
+        EXPECT_EQ(MoveIn(document.Data()), 9);
+    }
+
+    // Read back after a restart: one change, its bytes outside the executable
+    // in units of their own at offsets before and after it.
+    testsupport::TLoaded loaded = Load(image, base);
+    ASSERT_TRUE(loaded);
+    TDocument& document = loaded.Document();
+    ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
+    const std::optional<TTransaction> applied = document.Transaction(sequence);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->Kind, TChangeKind::Apply);
+    std::vector<int64_t> discOffsets;
+    for (const TJournalEntry& entry : applied->Entries)
+        if (entry.Key == "disc") {
+            EXPECT_EQ(entry.RecordId, -1);
+            discOffsets.push_back(entry.Pieces.at(0).ExeOffset);
+        }
+    EXPECT_EQ(discOffsets, (std::vector<int64_t>{outside[0].At - base, outside[1].At - base}));
+
+    struct {
+        const char* Name;
+        std::function<TStatus()> Action;
+        const std::vector<uint8_t>* Expected;
+    } const steps[] = {
+        {"undo", [&] { return document.Undo(); }, &before},
+        {"redo", [&] { return document.Redo(); }, &theirs},
+        {"return to the original", [&] { return document.RevertAll(); }, &before},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const TStatus done = step.Action();
+        ASSERT_TRUE(done) << done.Reason();
+        EXPECT_EQ(Difference(*step.Expected, ReadWholeFile(image)), "");
+        EXPECT_EQ(MoveIn(document.Data()), step.Expected == &theirs ? 9 : 4);
+    }
 }
 
 TEST(ApplyJournal, AnApplyKeepsTheNamesOfItsModsAndOtherKindsReadAsBefore)

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Changes anywhere in the opened file, not only in the executable: units and
+// checkpoint runs before the executable (negative offsets) and after it read
+// back as written, by the whole reading and by the fast open alike; a piece
+// that reaches outside the file is refused when appended and is damage when
+// read; a version 2 journal, whose offsets are 32-bit, still reads.
+
+#include "data/Journal.h"
+#include "tests/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t FileSize = 12'000'000;
+constexpr int64_t Base = 5'000'000;  // the executable's bytes: [Base, Base + ExecutableSize)
+
+TJournalEntry Unit(std::string key, int64_t at, std::vector<uint8_t> before, std::vector<uint8_t> after)
+{
+    TJournalEntry entry;
+    entry.Key = std::move(key);
+    entry.UnitOffset = at;
+    entry.UnitLength = static_cast<uint32_t>(after.size());
+    entry.Pieces.push_back({at, std::move(before), std::move(after)});
+    return entry;
+}
+
+TTransaction Change(uint64_t sequence, std::vector<TJournalEntry> units)
+{
+    TTransaction t;
+    t.Sequence = sequence;
+    t.TimeMs = 1'700'000'000'000 + static_cast<int64_t>(sequence);
+    t.Kind = TChangeKind::Apply;
+    t.BaseOffset = Base;
+    t.Mods = {"disc.xdelta"};
+    t.Entries = std::move(units);
+    return t;
+}
+
+TJournalSource SourceOf(const std::vector<uint8_t>& bytes)
+{
+    return [&bytes](int64_t pos, std::span<uint8_t> out) {
+        if (pos < 0 || pos + static_cast<int64_t>(out.size()) > static_cast<int64_t>(bytes.size()))
+            return false;
+        std::copy_n(bytes.begin() + pos, out.size(), out.begin());
+        return true;
+    };
+}
+
+// Three transactions: one inside the executable, one before it and after it
+// (with a checkpoint), one more after it, whose piece is the case's.
+struct TCase {
+    const char* Name;
+    int64_t At;  // from the executable's start
+    size_t Length;
+    bool InFile;
+};
+
+TEST(WideOffsets, ReadAsWrittenAnywhereInTheFileAndRefusedOutsideIt)
+{
+    const TCase cases[] = {
+        {"the file's first byte", -Base, 1, true},
+        {"the file's last byte", FileSize - Base - 1, 1, true},
+        {"right after the executable", ExecutableSize, 4, true},
+        {"one byte before the file", -Base - 1, 1, false},
+        {"running past the file's end", FileSize - Base - 2, 3, false},
+        {"far beyond any file", std::numeric_limits<int64_t>::max() - 8, 1, false},
+        {"far before any file", std::numeric_limits<int64_t>::min() + 8, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TTransaction> history = {
+            Change(1, {Unit("Apply", 0x40, {1}, {2})}),
+            Change(2, {Unit("disc", -Base + 100, {3, 4}, {5, 6}), Unit("disc", ExecutableSize + 7, {7}, {8})}),
+            Change(3, {Unit("disc", c.At, std::vector<uint8_t>(c.Length, 9), std::vector<uint8_t>(c.Length, 10))}),
+        };
+
+        // The journal's bytes, as appends write them.
+        TJournalEncoder encoder(FileSize, Base);
+        std::vector<uint8_t> bytes;
+        for (const TTransaction& t : history) {
+            const std::vector<uint8_t> next = encoder.Next(t, t.Sequence == 2);
+            bytes.insert(bytes.end(), next.begin(), next.end());
+        }
+
+        const TJournalScan whole = ScanJournal(bytes, FileSize, Base);
+        TJournalScan fast;
+        const TFastOpen opened = ReadJournalFromCheckpoint(SourceOf(bytes), static_cast<int64_t>(bytes.size()),
+                                                           FileSize, Base, &fast);
+        if (!c.InFile) {
+            EXPECT_EQ(whole.State, TJournalState::Damaged);
+            EXPECT_EQ(whole.Transactions.size(), 2u) << "the transactions before it still read";
+            EXPECT_EQ(opened, TFastOpen::ReadWhole);
+        } else {
+            ASSERT_EQ(whole.State, TJournalState::Clean) << whole.Problem;
+            EXPECT_EQ(whole.Transactions, history);
+            ASSERT_EQ(opened, TFastOpen::Read);
+            // The fast open starts from the checkpoint of transaction 2 and
+            // knows what the whole reading knows.
+            EXPECT_EQ(fast.Base.Sequence, 2u);
+            const std::span<const TTransaction> first(history.data(), 2);
+            EXPECT_EQ(fast.Base.Oldest, OldestBytes(first));
+            EXPECT_EQ(fast.Base.Newest, NewestBytes(first));
+            EXPECT_EQ(fast.Base.Newest.front().ExeOffset, -Base + 100);
+            EXPECT_EQ(fast.Transactions, std::vector<TTransaction>(history.begin() + 2, history.end()));
+        }
+
+        // Appended through the journal of a file: refused outside it, and
+        // nothing written.
+        testsupport::TTempDir dir;
+        const fs::path file = dir / "game.iso";
+        TJournal journal;
+        ASSERT_TRUE(TJournal::Open(file, FileSize, Base, &journal));
+        TTransaction last = history.back();
+        last.Sequence = 0;
+        const TStatus appended = journal.Append(last);
+        EXPECT_EQ(appended.Ok(), c.InFile) << appended.Reason();
+        EXPECT_EQ(fs::exists(JournalPathFor(file)), c.InFile);
+        if (c.InFile) {
+            TJournal again;
+            ASSERT_TRUE(TJournal::Open(file, FileSize, Base, &again));
+            ASSERT_EQ(again.Scan().State, TJournalState::Clean) << again.Scan().Problem;
+            EXPECT_EQ(again.Last()->Entries, last.Entries);
+        }
+    }
+}
+
+// A version 2 journal keeps its offsets as u32 (never before the
+// executable): it reads as it did, and its record is narrower than version
+// 3's by four bytes for each offset.
+TEST(WideOffsets, AVersion2JournalStillReads)
+{
+    const TTransaction change = Change(1, {Unit("Apply", ExecutableSize - 1, {1}, {2})});
+    std::vector<uint8_t> journal2 = EncodeJournalHeader(FileSize, Base, 2);
+    const std::vector<uint8_t> bytes2 = EncodeTransaction(change, 2);
+    journal2.insert(journal2.end(), bytes2.begin(), bytes2.end());
+    const TJournalScan scan = ScanJournal(journal2, FileSize, Base);
+    ASSERT_EQ(scan.State, TJournalState::Clean) << scan.Problem;
+    EXPECT_EQ(scan.Version, 2u);
+    ASSERT_EQ(scan.Transactions.size(), 1u);
+    EXPECT_EQ(scan.Transactions[0].Entries, change.Entries);
+    // Version 3 without a checkpoint: the commit's 12 bytes more, and 8 for
+    // the unit's offset and its piece's.
+    EXPECT_EQ(EncodeTransaction(change, 3).size(), bytes2.size() + 12 + 8);
+}
+
+}  // namespace
