@@ -8,6 +8,7 @@
 
 #include "base/FileIO.h"
 #include "data/GameData.h"
+#include "data/Vcdiff.h"
 #include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -258,6 +259,25 @@ struct TPowerLossCase {
     bool WithCheckpoint = false;
 };
 
+// A whole image's patch that changes a byte before the executable and one
+// after it: units outside the executable.
+bool ApplyAroundTheExecutable(TDocument& d)
+{
+    std::vector<uint8_t> from, patch;
+    {
+        const TPatchSource original = d.OriginalSource();  // holds the file open while it lives
+        from.resize(static_cast<size_t>(original.Size));
+        if (!original.Read(0, from))
+            return false;
+    }
+    std::vector<uint8_t> to = from;
+    to[100] ^= 0xFF;
+    to[to.size() - 100] ^= 0xFF;
+    TMod mod;
+    return EncodeVcdiff(from, to, &patch).Ok() && d.ReadMod("disc.xdelta", patch, &mod).Ok() &&
+           d.Apply(d.PlanApply({mod})).Ok();
+}
+
 class PowerLoss : public ::testing::TestWithParam<TPowerLossCase> {};
 
 // A power loss at every operation of the transaction: after the next open
@@ -361,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPowerLossCase{"UndoOfAChange", [](TDocument& d) { return d.Undo().Ok(); }, false},
         TPowerLossCase{"ReturnToTheOriginal", [](TDocument& d) { return d.RevertAll().Ok(); }, false},
         TPowerLossCase{"ImportWithACheckpoint",
-                       [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false, true}),
+                       [](TDocument& d) { return d.Import(testsupport::FlipPlan(d.Data())).Ok(); }, false, true},
+        TPowerLossCase{"ApplyOfBytesBeforeAndAfterTheExecutable", ApplyAroundTheExecutable, false}),
     [](const auto& info) { return info.param.Name; });
 
 // A journal of the previous version (two changes): read by an open for
