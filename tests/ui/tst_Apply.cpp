@@ -4,11 +4,15 @@
 // conflict's box, and 应用 writing exactly what is ticked as one change the
 // history names and one undo takes back; then 与原始文件比较 listing every
 // field changed since the original and opening its record; a second mod
-// added in the dialog, whose value for a field differs from the first's.
+// added in the dialog, whose value for a field differs from the first's; a
+// whole disc image's patch whose bytes outside the executable (another file
+// of the image, the image's system area) are ticked like the rest and
+// written with them.
 
 #include "ItemFixture.h"
 
 #include "data/Vcdiff.h"
+#include "tests/fixtures/IsoBuilder.h"
 #include "tests/fixtures/PatchWriter.h"
 #include "document/Document.h"
 #include "ui/ApplyDialog.h"
@@ -45,6 +49,8 @@ private slots:
     void previewUntickChooseApply_data();
     void previewUntickChooseApply();
     void aSecondModAddedConflictsWithTheFirst();
+    void bytesOutsideTheExecutableAreTickedAndWritten_data();
+    void bytesOutsideTheExecutableAreTickedAndWritten();
 };
 
 void TApplyTest::previewUntickChooseApply_data()
@@ -207,6 +213,73 @@ void TApplyTest::aSecondModAddedConflictsWithTheFirst()
     QCOMPARE(window.Main->Document()->Transactions().back().Mods, (std::vector<std::string>{"a.xdelta", "b.csv"}));
     window.Main->JumpTo(PageItem, Kept);
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2500);
+}
+
+void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("光盘映像的其他数据");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("光碟映像檔的其他資料");
+}
+
+void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten()
+{
+    QFETCH(int, edition);
+    QFETCH(QString, suffix);
+    TTempDir dir;
+    const std::filesystem::path image = dir.Path("game.iso");
+    fixtures::TExeImage exe;
+    exe.SetU16(Record(Kept) + RecordPrice, 1000);
+    TUmdImageMap map;
+    QVERIFY(WriteUmdLikeImage(image, {exe.Bytes().begin(), exe.Bytes().end()}, {}, &map));
+    const std::vector<uint8_t> before = LoadFileBytes(image);
+    // Theirs: a price, a byte of BOOT.BIN and one of the image's system area.
+    std::vector<uint8_t> theirs = before;
+    const uint64_t price = map.EbootOffset() + Record(Kept) + RecordPrice;
+    theirs[price] = 0xD0;  // 2000
+    theirs[price + 1] = 0x07;
+    const uint64_t bootByte = map.BootOffset() + 5, systemByte = 0x100;
+    theirs[bootByte] ^= 0xFF;
+    theirs[systemByte] ^= 0x5A;
+    std::vector<uint8_t> patch;
+    QVERIFY(EncodeVcdiff(before, theirs, &patch));
+    WriteBytes(dir.Path("disc.xdelta"), patch);
+
+    TWindow window(static_cast<TEdition>(edition));
+    window.Open(image);
+    QVERIFY2(window.Main->Data(), qPrintable(window.Prompts->Messages.join('\n')));
+    window.Prompts->FilesToOpen << QString::fromStdString(dir.Path("disc.xdelta").string());
+    window.Trigger("ApplyPatches");
+    auto* dialog = window.Main->findChild<TApplyDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTreeWidget* tree = dialog->Tree();
+    QCOMPARE(tree->topLevelItemCount(), 3);  // the record, then the bytes in file order
+    QFETCH(QString, elsewhere);
+    const struct {
+        uint64_t At;
+        QString Region;
+    } outside[] = {{systemByte, elsewhere}, {bootByte, QString("BOOT.BIN")}};
+    for (size_t r = 0; r < std::size(outside); ++r) {
+        QTreeWidgetItem* item = dialog->ItemOfRow(r + 1);
+        QVERIFY(item);
+        QCOMPARE(item->text(1), QString::number(outside[r].At, 16).toUpper());
+        QVERIFY2(item->text(0).endsWith(outside[r].Region), qPrintable(item->text(0)));
+        QCOMPARE(item->checkState(0), Qt::Checked);
+        QVERIFY(item->flags() & Qt::ItemIsEnabled);
+        QVERIFY2(item->text(2).isEmpty(), qPrintable(item->text(2)));  // no word of leaving it out
+    }
+    QVERIFY(!SaveScreenshot(dialog, "apply-disc-" + suffix).isEmpty());
+    auto* write = dialog->findChild<QPushButton*>("ApplyWrite");
+    QVERIFY(write->isEnabled());
+    QTest::mouseClick(write, Qt::LeftButton);
+    QCOMPARE(DifferingBytes(theirs, LoadFileBytes(image)), QStringList());
+
+    // One undo takes all of it back.
+    QVERIFY(window.Main->Document()->Undo());
+    QCOMPARE(DifferingBytes(before, LoadFileBytes(image)), QStringList());
 }
 
 QTEST_MAIN(TApplyTest)
