@@ -16,6 +16,8 @@
 #include "tests/fixtures/PatchWriter.h"
 #include "document/Document.h"
 #include "ui/ApplyDialog.h"
+#include "ui/ChangeTexts.h"
+#include "ui/HistoryModel.h"
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"
 
@@ -220,8 +222,12 @@ void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten_data()
     QTest::addColumn<int>("edition");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("elsewhere");
-    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("光盘映像的其他数据");
-    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("光碟映像檔的其他資料");
+    QTest::addColumn<QString>("other");       // the history's name of a unit no table names
+    QTest::addColumn<QString>("imageBytes");  // and its line for bytes of the image
+    QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("光盘映像的其他数据")
+                             << QString("其他数据") << QString("光盘映像 %1（1 字节）");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant"
+                             << QString("光碟映像檔的其他資料") << QString("其他資料") << QString("光碟映像 %1（1 位元組）");
 }
 
 void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten()
@@ -276,6 +282,30 @@ void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten()
     QVERIFY(write->isEnabled());
     QTest::mouseClick(write, Qt::LeftButton);
     QCOMPARE(DifferingBytes(theirs, LoadFileBytes(image)), QStringList());
+
+    // The history calls the units of the image's bytes other data, and
+    // lists each by its place in the image.
+    TDocument* document = window.Main->Document();
+    const std::optional<TTransaction> applied = document->LastTransaction();
+    QVERIFY(applied);
+    QFETCH(QString, other);
+    const TNameTables names = NameTables(static_cast<TEdition>(edition));
+    int units = 0;
+    for (const TJournalEntry& unit : applied->Entries)
+        if (unit.Key == "disc") {
+            QCOMPARE(UnitText(unit, names), other);
+            ++units;
+        }
+    QCOMPARE(units, 2);
+    THistoryModel history(names, static_cast<TEdition>(edition));
+    history.Reset(document->TransactionCount(), TransactionsOf(*document), {});
+    const QModelIndex newest = history.index(0, 0);
+    QStringList lines;
+    for (int r = 0; r < history.rowCount(newest); ++r)
+        lines << history.index(r, THistoryModel::ColumnWhat, newest).data().toString();
+    QFETCH(QString, imageBytes);
+    for (const auto& o : outside)
+        QVERIFY2(lines.contains(imageBytes.arg(QString::number(o.At, 16).toUpper())), qPrintable(lines.join('|')));
 
     // One undo takes all of it back.
     QVERIFY(window.Main->Document()->Undo());
