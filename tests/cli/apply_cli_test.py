@@ -6,7 +6,9 @@ byte or a journal written, then applied as one change the history names and
 undo takes back; a conflict with the user's own edit stopping it until a
 side is preferred, and two mods against each other; a change set written by
 changes and applied to a fresh disc image, after which patch still exports
-the net change from the original; bad input named by file and line, with
+the net change from the original; a whole disc image's patch whose bytes
+outside the executable are written, listed by the history, exported and
+undone like the rest; bad input named by file and line, with
 nothing written; their options read by the same rules as every command's.
 
 Usage: apply_cli_test.py QUARNEL_TABLES QUARNEL_DEMO [EMULATOR]
@@ -26,6 +28,25 @@ from cli_support import read, run
 def write_text(path, text):
     with open(path, 'w', encoding='utf-8', newline='') as f:
         f.write(text)
+
+
+def iso_file_position(image, path):
+    """The byte position of a file of an ISO 9660 image, from its directory records."""
+    def find(extent, size, names):
+        pos, end = extent * 2048, extent * 2048 + size
+        while pos < end:
+            length = image[pos]
+            if length == 0:  # the rest of the block is padding
+                pos = (pos // 2048 + 1) * 2048
+                continue
+            name = image[pos + 33:pos + 33 + image[pos + 32]].split(b';')[0].decode()
+            if name == names[0]:
+                extent, size = int.from_bytes(image[pos + 2:pos + 6], 'little'), int.from_bytes(image[pos + 10:pos + 14], 'little')
+                return extent * 2048 if len(names) == 1 else find(extent, size, names[1:])
+            pos += length
+        raise KeyError(path)
+    root = image[0x8000 + 156:0x8000 + 190]
+    return find(int.from_bytes(root[2:6], 'little'), int.from_bytes(root[10:14], 'little'), path.split('/'))
 
 
 class ApplyCli(unittest.TestCase):
@@ -178,6 +199,48 @@ class ApplyCli(unittest.TestCase):
         subprocess.run(['xdelta3', '-d', '-f', '-s', self.original, self.path('net.xdelta'), self.path('rebuilt.bin')],
                        check=True)
         self.assertEqual(read(self.path('rebuilt.bin')), read(mine))
+
+    def test_a_whole_images_patch_writes_its_bytes_outside_the_executable_too(self):
+        original = os.path.join(self.shared, 'demo', 'demo.iso')
+        image = self.path('game.iso')
+        shutil.copy(original, image)
+        before = read(original)
+        theirs = bytearray(before)
+        # A byte of the image's system area (before the executable) and one of another file (after it).
+        movie = iso_file_position(before, 'PSP_GAME/USRDIR/DATA/MOVIE.PMF')
+        exe = iso_file_position(before, 'PSP_GAME/SYSDIR/EBOOT.BIN')
+        self.assertGreater(movie, exe + 3660260)
+
+        def outside(data):  # the image but its executable, which the first open converts
+            return data[:exe] + data[exe + 3660260:]
+
+        changed = [(0x100, 'disc image'), (movie + 7, 'MOVIE.PMF')]
+        for at, _ in changed:
+            theirs[at] ^= 0x5A
+        with open(self.path('theirs.iso'), 'wb') as f:
+            f.write(theirs)
+        patch = self.xdelta(source=original, target=self.path('theirs.iso'))
+
+        code, out, err = run('apply', image, patch, '--preview')
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(len(lines), len(changed), out)
+        for line, (at, region) in zip(lines, changed):
+            self.assertTrue(line.startswith('bytes at %d (1, ' % at), line)
+            self.assertTrue(line.endswith('%s): %02X -> %02X  [theirs.xdelta]' % (region, before[at], theirs[at])), line)
+        code, out, err = run('apply', image, patch)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(outside(read(image)), outside(bytes(theirs)))
+        history = run('history', image)[1]
+        for at, _ in changed:
+            self.assertIn('disc image %X: 1 byte' % at, history)
+        # The net change exported from the original carries them too.
+        self.assertEqual(run('patch', image, self.path('net.xdelta'))[0], 0)
+        subprocess.run(['xdelta3', '-d', '-f', '-s', original, self.path('net.xdelta'), self.path('rebuilt.iso')],
+                       check=True)
+        self.assertEqual(read(self.path('rebuilt.iso')), read(image))
+        self.assertEqual(run('undo', image)[0], 0)
+        self.assertEqual(outside(read(image)), outside(before))
 
     def test_options_are_read_as_every_command_reads_them(self):
         mine = self.mine()
