@@ -261,6 +261,8 @@ std::string ChangeName(const TJournalEntry& entry)
 {
     if (entry.Key == ConversionKey)
         return "the poach table's conversion";
+    if (entry.Key == DiscBytesKey)
+        return "the disc image's bytes outside the executable";
     for (const TSwitch* sw : {&BraveFaithSwitch, &ExpFlag1Switch, &ExpFlag2Switch})
         if (entry.Key == sw->Key)
             return "the " + entry.Key + " switch";

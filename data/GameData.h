@@ -184,6 +184,10 @@ void ConvertInCopy(TGameData& data);
 // executable touch nothing of the copy.
 void ApplyToCopy(TGameData& data, int64_t exeOffset, std::span<const uint8_t> bytes);
 
+// The key of a unit of bytes of a disc image outside the executable (its
+// own tables, its other files), as an apply writes them.
+inline constexpr const char* DiscBytesKey = "disc";
+
 // The record a change touched, for messages: "Jobs 168", "the ExpFlag1 switch".
 std::string ChangeName(const TJournalEntry& entry);
 

@@ -32,9 +32,9 @@
 //            record and from there to its commit, as varints, then for
 //            transaction n (the checkpoint's own) the i64 positions of its
 //            first record and commit; u32 run count and per run i64
-//            offset, u32 length n, n oldest bytes (before the
-//            first transaction that wrote them), n newest bytes (as the last
-//            one left them), in offset order, runs neither touching nor
+//            offset, u32 length n, n oldest bytes (before the first
+//            transaction that wrote them), n newest bytes (as the last one
+//            left them), in offset order, runs neither touching nor
 //            overlapping; CRC
 //   commit   "QJCM", size, u64 transaction, i64 time (ms since 1970), u8
 //            kind, i64 executable position, u32 unit count, u32 target

@@ -388,7 +388,7 @@ TStatus TDocument::Apply(const TApplyPlan& plan, uint64_t* sequence)
             piece.New.assign(chosen.begin() + done, chosen.begin() + done + length);
             TJournalEntry entry;
             const bool inExecutable = exeOffset >= 0 && exeOffset + length <= ExecutableSize;
-            entry.Key = inExecutable ? "Apply" : "disc";
+            entry.Key = inExecutable ? "Apply" : DiscBytesKey;
             entry.UnitOffset = exeOffset;
             entry.UnitLength = static_cast<uint32_t>(length);
             entry.Pieces.push_back(std::move(piece));
