@@ -246,8 +246,8 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
         bool held = false;
         std::vector<uint8_t> bytes;
         for (const auto& [at, old] : told.Runs()) {
-            if (at + static_cast<int64_t>(old.size()) > ExecutableSize) {
-                held = true;  // not bytes of the executable: nothing to tell the file by
+            if (at < -base || at + static_cast<int64_t>(old.size()) > size - base) {
+                held = true;  // not bytes of the file: nothing to tell the file by
                 break;
             }
             bytes.resize(old.size());

@@ -3,15 +3,19 @@
 // checkpoint runs before the executable (negative offsets) and after it read
 // back as written, by the whole reading and by the fast open alike; a piece
 // that reaches outside the file is refused when appended and is damage when
-// read; a version 2 journal, whose offsets are 32-bit, still reads.
+// read; a version 2 journal, whose offsets are 32-bit, still reads; an
+// unfinished append of such units is settled by what the file holds there.
 
 #include "data/Journal.h"
+#include "document/Document.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/fixtures/ExeBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -150,6 +154,67 @@ TEST(WideOffsets, AVersion2JournalStillReads)
     // Version 3 without a checkpoint: the commit's 12 bytes more, and 8 for
     // the unit's offset and its piece's.
     EXPECT_EQ(EncodeTransaction(change, 3).size(), bytes2.size() + 12 + 8);
+}
+
+// The journal cut inside the commit of an apply whose units lie before and
+// after the executable: the file, read there, tells an append cut short from
+// a change whose commit was lost.
+TEST(WideOffsets, AnUnfinishedAppendIsSettledByTheFileOutsideTheExecutable)
+{
+    testsupport::TTempDir dir;
+    constexpr int64_t ImageBase = 4096;
+    const fs::path image = dir / "game.iso";
+    ASSERT_TRUE(fixtures::TExeImage().WriteWrapped(image, ImageBase, 4096));
+    const std::vector<uint8_t> before = fixtures::ReadWholeFile(image);
+    const int64_t size = static_cast<int64_t>(before.size());
+    const int64_t at[] = {-100, ExecutableSize + 100};  // from the executable's start
+    TTransaction apply = Change(1, {});
+    apply.BaseOffset = ImageBase;
+    std::vector<uint8_t> after = before;
+    for (int64_t a : at) {
+        const size_t pos = static_cast<size_t>(ImageBase + a);
+        after[pos] = static_cast<uint8_t>(~before[pos]);
+        apply.Entries.push_back(Unit(DiscBytesKey, a, {before[pos]}, {after[pos]}));
+    }
+    std::vector<uint8_t> journal = EncodeJournalHeader(size, ImageBase);
+    const std::vector<uint8_t> appended = EncodeTransaction(apply);
+    journal.insert(journal.end(), appended.begin(), appended.end());
+    size_t commitAt = JournalHeaderSize;
+    for (size_t u = 0; u < apply.Entries.size(); ++u)
+        commitAt += journal[commitAt + 4] | size_t{journal[commitAt + 5]} << 8;
+
+    const struct {
+        const char* Name;
+        size_t Cut;
+        bool FileHasIt;
+        TOpenFindings::TSettled Settled;
+        const std::vector<uint8_t>* FileAfter;
+        uint64_t Changes;
+    } cases[] = {
+        {"cut in the first unit, the file without it", JournalHeaderSize + 30, false, TOpenFindings::TornAppend,
+         &before, 0},
+        {"cut in the commit, the file without it", commitAt + 10, false, TOpenFindings::TornAppend, &before, 0},
+        {"cut in the commit, the file with it", commitAt + 10, true, TOpenFindings::CommitMissing, &before, 0},
+        {"cut in the commit's CRC, the file with it", journal.size() - 2, true, TOpenFindings::CommitRewritten, &after,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::ofstream out(image, std::ios::binary | std::ios::trunc);
+            const std::vector<uint8_t>& file = c.FileHasIt ? after : before;
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            std::ofstream cut(JournalPathFor(image), std::ios::binary | std::ios::trunc);
+            cut.write(reinterpret_cast<const char*>(journal.data()), static_cast<std::streamsize>(c.Cut));
+        }
+        TStatus status;
+        testsupport::TLoaded loaded = testsupport::Load(image, ImageBase, &status);
+        ASSERT_TRUE(loaded) << status.Reason();
+        ASSERT_TRUE(loaded.Document().Journal().Usable()) << loaded.Document().Journal().Unusable();
+        EXPECT_EQ(loaded.Document().Findings().Settled, c.Settled);
+        EXPECT_EQ(testsupport::Difference(*c.FileAfter, fixtures::ReadWholeFile(image)), "");
+        EXPECT_EQ(loaded.Document().Journal().Count(), c.Changes);
+    }
 }
 
 }  // namespace
