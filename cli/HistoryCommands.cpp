@@ -9,6 +9,8 @@
 #include "data/Tables.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -30,6 +32,15 @@ std::string CellText(const TFieldDef& field, int value, const TNameTables& names
     return ExportCell(TTableColumn{field.Key, &field, nullptr, {}}, value, names);
 }
 
+// A position in the file in upper-case hexadecimal, of any size.
+std::string HexPosition(int64_t pos)
+{
+    char text[20];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(pos), 16).ptr;
+    std::transform(text, end, text, [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return std::string(text, end);
+}
+
 std::string ByteCount(size_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
 
 // The records a transaction changed, one line each, as diff shows fields.
@@ -42,8 +53,7 @@ void PrintRecords(const TTransaction& transaction, const TNameTables& names)
                     Print("    executable %06X: %s\n", static_cast<unsigned>(piece.ExeOffset),
                           ByteCount(piece.New.size()).c_str());
                 else  // elsewhere in the disc image, by its position in the file
-                    Print("    disc image %llX: %s\n",
-                          static_cast<unsigned long long>(transaction.BaseOffset + piece.ExeOffset),
+                    Print("    disc image %s: %s\n", HexPosition(transaction.BaseOffset + piece.ExeOffset).c_str(),
                           ByteCount(piece.New.size()).c_str());
             continue;
         }
