@@ -276,7 +276,7 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
 
     QCOMPARE(w.Prompts->Questions, 1);
     QVERIFY2(w.Prompts->Messages.size() == 2,
-             qPrintable(w.Prompts->Messages.join(" | ")));                  // the question and the choice
+             qPrintable(w.Prompts->Messages.join(" | ")));               // the question and the choice
     QCOMPARE(w.Main->Document()->TransactionCount(), transactions + 1);  // the import, one transaction
     QVERIFY(std::filesystem::file_size(patch) > 0);
     qInfo(
