@@ -12,6 +12,10 @@
 //   history_growth run OP DIR
 //                           one command on DIR/game.bin; prints the time in
 //                           ms and the peak resident memory in KiB
+//   history_growth make DIR COUNT small|large
+//                           writes DIR/game.bin with a journal of COUNT
+//                           transactions, to time whole commands on by hand
+//                           (quarnel-tables diff, history --last 10, ...)
 
 #include "data/GameData.h"
 #include "data/History.h"
@@ -247,6 +251,26 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)
         return RunOne(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
+        const fs::path dir = argv[2];
+        const int count = std::atoi(argv[3]);
+        const bool large = std::strcmp(argv[4], "large") == 0;
+        if (count < 1 || (!large && std::strcmp(argv[4], "small") != 0)) {
+            std::fprintf(stderr, "usage: history_growth make DIR COUNT small|large\n");
+            return 2;
+        }
+        fs::create_directories(dir);
+        const fs::path scratch = dir / "template.bin";
+        fixtures::TExeImage exe;
+        exe.WriteTo(scratch);
+        const std::vector<uint8_t> before = ReadAll(scratch);
+        const TTransaction model = MakeTemplate(scratch, large);
+        const std::vector<uint8_t> after = ReadAll(scratch);
+        fs::remove(JournalPathFor(scratch));
+        fs::remove(scratch);
+        WriteHistory(dir, model, before, after, count);
+        return 0;
+    }
     const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;
     if (argc > 1 && !smoke) {
         std::fprintf(stderr, "usage: history_growth [--smoke]\n");
