@@ -12,6 +12,10 @@
 //   history_growth run OP DIR
 //                           one command on DIR/game.bin; prints the time in
 //                           ms and the peak resident memory in KiB
+//   history_growth make DIR COUNT small|large
+//                           writes DIR/game.bin with a journal of COUNT
+//                           transactions, to time whole commands on by hand
+//                           (quarnel-tables diff, history --last 10, ...)
 
 #include "data/GameData.h"
 #include "data/History.h"
@@ -225,6 +229,24 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The template's transaction with the file before and after it; the
+// scratch file's journal is removed.
+struct TTemplate {
+    TTransaction Change;
+    std::vector<uint8_t> Before, After;
+};
+TTemplate MakeTemplateFiles(const fs::path& scratch, bool large)
+{
+    fixtures::TExeImage exe;
+    exe.WriteTo(scratch);
+    TTemplate made;
+    made.Before = ReadAll(scratch);
+    made.Change = MakeTemplate(scratch, large);
+    made.After = ReadAll(scratch);
+    fs::remove(JournalPathFor(scratch));
+    return made;
+}
+
 // The copies made durable first, as the program's own files are: otherwise
 // the command's first sync of the journal writes the whole copy out, and a
 // long journal's copy is measured, not the command.
@@ -247,6 +269,20 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)
         return RunOne(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
+        const fs::path dir = argv[2];
+        const int count = std::atoi(argv[3]);
+        const bool large = std::strcmp(argv[4], "large") == 0;
+        if (count < 1 || (!large && std::strcmp(argv[4], "small") != 0)) {
+            std::fprintf(stderr, "usage: history_growth make DIR COUNT small|large\n");
+            return 2;
+        }
+        fs::create_directories(dir);
+        const TTemplate model = MakeTemplateFiles(dir / "template.bin", large);
+        fs::remove(dir / "template.bin");
+        WriteHistory(dir, model.Change, model.Before, model.After, count);
+        return 0;
+    }
     const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;
     if (argc > 1 && !smoke) {
         std::fprintf(stderr, "usage: history_growth [--smoke]\n");
@@ -261,13 +297,9 @@ int main(int argc, char** argv)
         const std::vector<int> counts = smoke   ? std::vector<int>{1, large ? 10 : 100}
                                         : large ? std::vector<int>{1, 100, 300, 1000}
                                                 : std::vector<int>{1, 100, 1000, 10000};
-        const fs::path scratch = root / "template.bin";
-        fixtures::TExeImage exe;
-        exe.WriteTo(scratch);
-        const std::vector<uint8_t> before = ReadAll(scratch);
-        const TTransaction model = MakeTemplate(scratch, large);
-        const std::vector<uint8_t> after = ReadAll(scratch);
-        fs::remove(JournalPathFor(scratch));
+        const TTemplate made = MakeTemplateFiles(root / "template.bin", large);
+        const TTransaction& model = made.Change;
+        const std::vector<uint8_t>&before = made.Before, &after = made.After;
 
         std::printf("\n%s transactions (%zu records each)\n", large ? "large" : "small", model.Entries.size());
         std::printf("%8s %10s", "count", "journal");

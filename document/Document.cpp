@@ -117,19 +117,6 @@ std::optional<TTransaction> TDocument::Transaction(uint64_t sequence) const
     return transaction;
 }
 
-const std::vector<TTransaction>& TDocument::Transactions() const
-{
-    const std::pair<uint64_t, int64_t> now{Journal().Count(), Journal().Scan().Size};
-    if (allReadAt_ != now) {
-        allTransactions_.clear();
-        for (uint64_t sequence = 1; sequence <= now.first; ++sequence)
-            if (std::optional<TTransaction> transaction = Transaction(sequence))
-                allTransactions_.push_back(std::move(*transaction));
-        allReadAt_ = now;
-    }
-    return allTransactions_;
-}
-
 namespace {
 
 // The first byte of `expected` that the file (with what is staged) does not

@@ -92,10 +92,6 @@ public:
     std::optional<TTransaction> Transaction(uint64_t sequence) const;
     // The newest transaction (nothing when there is none).
     std::optional<TTransaction> LastTransaction() const { return Transaction(TransactionCount()); }
-    // The whole list, read at once from the journal (and kept until it
-    // changes): costs the length of the history. Going away once every
-    // caller uses the calls above.
-    const std::vector<TTransaction>& Transactions() const;
     TUndoModel UndoState() const;
     // When transaction `sequence` no longer stands in the file because a
     // later one changed some of its bytes: that later transaction and one of
@@ -197,7 +193,4 @@ private:
     std::unique_ptr<TFileStore> store_;
     TNameTables names_;
     TStatus viewedBecause_;  // why a file asked for writing is open for viewing; success otherwise
-    // Transactions(): the list, and the journal's count and size it was read at.
-    mutable std::vector<TTransaction> allTransactions_;
-    mutable std::optional<std::pair<uint64_t, int64_t>> allReadAt_;
 };

@@ -145,7 +145,7 @@ TEST_F(ApplyTest, OneChangeNamingItsModsThatOneUndoTakesBack)
     ASSERT_TRUE(loaded);
     TDocument& document = loaded.Document();
     const std::vector<uint8_t> before = ReadWholeFile(path);
-    const size_t transactions = document.Transactions().size();
+    const uint64_t transactions = document.TransactionCount();
 
     // A patch that changes the move and a code byte, and a change set that
     // changes a skill's power.
@@ -173,8 +173,10 @@ TEST_F(ApplyTest, OneChangeNamingItsModsThatOneUndoTakesBack)
     plan.Rows[2].Take = false;
     uint64_t sequence = 0;
     ASSERT_TRUE(document.Apply(plan, &sequence));
-    ASSERT_EQ(document.Transactions().size(), transactions + 1);
-    const TTransaction applied = document.Transactions().back();  // kept past the document
+    ASSERT_EQ(document.TransactionCount(), transactions + 1);
+    const std::optional<TTransaction> last = document.LastTransaction();
+    ASSERT_TRUE(last);
+    const TTransaction applied = *last;  // kept past the document
     EXPECT_EQ(applied.Sequence, sequence);
     EXPECT_EQ(applied.Kind, TChangeKind::Apply);
     EXPECT_EQ(applied.Mods, (std::vector<std::string>{"balance.xdelta", "skills.csv"}));
@@ -187,7 +189,9 @@ TEST_F(ApplyTest, OneChangeNamingItsModsThatOneUndoTakesBack)
     loaded.reset();
     loaded = Load(path, 0);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded.Document().Transactions().back().Mods, applied.Mods);
+    const std::optional<TTransaction> reread = loaded.Document().LastTransaction();
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->Mods, applied.Mods);
     ASSERT_TRUE(loaded.Document().Undo());
     EXPECT_EQ(testsupport::Difference(before, ReadWholeFile(path)), "");
 }
@@ -281,7 +285,7 @@ TEST_F(ApplyTest, OpenConflictsAndStaleRowsWriteNothing)
     TJobRecord job = *GetJob(&document.Data(), JobId);
     StoreField(Move(), job.Bytes, 6);
     ASSERT_TRUE(SetJob(&document.Data(), JobId, job));
-    const size_t transactions = document.Transactions().size();
+    const uint64_t transactions = document.TransactionCount();
     TMod mod;
     ASSERT_TRUE(document.ReadMod("balance.xdelta", PatchOf(base, theirs), &mod));
     TApplyPlan plan = document.PlanApply({mod});
@@ -290,7 +294,7 @@ TEST_F(ApplyTest, OpenConflictsAndStaleRowsWriteNothing)
     const TStatus open = document.Apply(plan);
     EXPECT_TRUE(open.Refused());
     EXPECT_EQ(open.RefusalKind(), TRefusal::ConflictsOpen);
-    EXPECT_EQ(document.Transactions().size(), transactions);
+    EXPECT_EQ(document.TransactionCount(), transactions);
 
     // Theirs chosen, but the field changed again since the preview.
     plan.Prefer({true, std::nullopt});
@@ -302,9 +306,9 @@ TEST_F(ApplyTest, OpenConflictsAndStaleRowsWriteNothing)
     // Planned again, ours kept: nothing to write, no change recorded.
     plan = document.PlanApply({mod});
     plan.Prefer({false, std::nullopt});
-    const size_t now = document.Transactions().size();
+    const uint64_t now = document.TransactionCount();
     ASSERT_TRUE(document.Apply(plan));
-    EXPECT_EQ(document.Transactions().size(), now);
+    EXPECT_EQ(document.TransactionCount(), now);
     EXPECT_EQ(MoveIn(document.Data()), 7);
 }
 

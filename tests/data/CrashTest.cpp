@@ -107,7 +107,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
                 EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitRewritten);
                 EXPECT_TRUE(ReadWholeFile(p.Path) == after);
                 EXPECT_TRUE(ReadWholeFile(p.Journal) == whole) << "the commit is not as it was written";
-                EXPECT_EQ(document.Transactions().size(), 2u);
+                EXPECT_EQ(document.TransactionCount(), 2u);
                 ++kept;
                 continue;
             }
@@ -116,7 +116,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
                 EXPECT_EQ(document.Findings().Settled, TOpenFindings::CommitMissing);
                 EXPECT_TRUE(ReadWholeFile(p.Path) == p.Before) << "the old bytes were not put back";
                 EXPECT_TRUE(ReadWholeFile(p.Journal) == p.JournalBefore);
-                EXPECT_EQ(document.Transactions().size(), 1u);
+                EXPECT_EQ(document.TransactionCount(), 1u);
                 EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, p.Before, ImageBase), "");
                 ++rolledBack;
                 continue;
@@ -125,7 +125,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastTransaction)
             if (!fileHasIt || !told) {
                 // Nothing of the import: the file as before, one change in the journal.
                 ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
-                EXPECT_EQ(document.Transactions().size(), 1u);
+                EXPECT_EQ(document.TransactionCount(), 1u);
                 EXPECT_TRUE(ReadWholeFile(p.Journal) == p.JournalBefore || fileHasIt);
                 torn += !fileHasIt && cut > p.JournalBefore.size();
                 continue;
@@ -352,7 +352,7 @@ TEST_P(PowerLoss, AtEveryOperationLeavesTheFileBeforeOrAfterAndTheJournalAgreein
         const TDocument& document = data.Document();
         ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
         const std::vector<uint8_t> file = ReadWholeFile(p.Path);
-        const size_t changes = document.Transactions().size();
+        const uint64_t changes = document.TransactionCount();
         if (file == p.Before) {
             EXPECT_EQ(changes, changesBefore) << "the journal keeps a change the file does not hold";
             EXPECT_LT(moment, trace.size()) << "a change reported done was lost";
@@ -414,7 +414,7 @@ TEST(Version2Journal, IsReadLeftAloneByLookingAndUpgradedWholeOrNotAtAll)
     {
         auto looked = Load(p.Path, ImageBase, nullptr, TFileStore::TAccess::ReadOnly);
         ASSERT_TRUE(looked);
-        EXPECT_EQ(looked.Document().Transactions(), current.Transactions);
+        EXPECT_EQ(testsupport::AllTransactions(looked.Document()), current.Transactions);
         EXPECT_EQ(looked.Document().UndoState().NextUndo(), 2u);
     }
     EXPECT_EQ(ReadWholeFile(p.Journal), old) << "looking rewrites nothing";
@@ -453,7 +453,7 @@ TEST(Version2Journal, IsReadLeftAloneByLookingAndUpgradedWholeOrNotAtAll)
             auto data = Load(p.Path, ImageBase, &status, access);
             ASSERT_TRUE(data) << status.Reason();
             ASSERT_TRUE(data.Document().Journal().Usable()) << data.Document().Journal().Unusable();
-            EXPECT_EQ(data.Document().Transactions(), current.Transactions);
+            EXPECT_EQ(testsupport::AllTransactions(data.Document()), current.Transactions);
         }
         EXPECT_EQ(ReadWholeFile(p.Journal), upgraded) << "the next open for writing upgrades it";
         EXPECT_EQ(ReadWholeFile(p.Path), file);
@@ -611,7 +611,7 @@ TEST_P(ChangedDuringTheJournalsSync, IsRefusedAndNothingIsWritten)
         EXPECT_EQ(Difference(p.Before, ReadWholeFile(p.Path)), "");
     }
     EXPECT_EQ(Difference(p.JournalBefore, ReadWholeFile(p.Journal)), "");
-    EXPECT_EQ(data.Document().Transactions().size(), 1u);
+    EXPECT_EQ(data.Document().TransactionCount(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheJournalsSync,
@@ -702,7 +702,7 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         ASSERT_TRUE(isBefore || isAfter) << "a mix: " << Difference(p.Before, file);
         before += isBefore;
         // The journal's imports, undone in pairs, lead back to the start.
-        const size_t imports = document.Transactions().size() - 1;
+        const uint64_t imports = document.TransactionCount() - 1;
         EXPECT_EQ(imports % 2 == 0, isBefore);
         EXPECT_EQ(testsupport::CopyDiffersFromFile(*data, file, ImageBase), "");
         data.reset();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -254,6 +255,20 @@ inline std::vector<TTransaction> AllTransactions(const TJournal& journal)
         const TStatus read = journal.Read(sequence, &transaction);
         EXPECT_TRUE(read) << read.Reason();
         all.push_back(std::move(transaction));
+    }
+    return all;
+}
+
+// Every transaction of a document's journal, read one by one as the history
+// reads them; a transaction that cannot be read fails the test.
+inline std::vector<TTransaction> AllTransactions(const TDocument& document)
+{
+    std::vector<TTransaction> all;
+    for (uint64_t sequence = 1; sequence <= document.TransactionCount(); ++sequence) {
+        std::optional<TTransaction> transaction = document.Transaction(sequence);
+        EXPECT_TRUE(transaction) << "transaction " << sequence << " cannot be read";
+        if (transaction)
+            all.push_back(std::move(*transaction));
     }
     return all;
 }

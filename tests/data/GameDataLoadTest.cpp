@@ -98,8 +98,10 @@ TEST_P(Conversion, SplitsThePairsPatchesTheCodeAndHappensOnce)
     EXPECT_EQ(order, (std::vector<int64_t>{PoachItem1At, PoachItem2At, 725995, 726011, 726000}));
     EXPECT_EQ(WritesOf(trace).back().Bytes, (std::vector<uint8_t>{0xDC, ExeOffsets::MarkerConverted}));
     // One transaction in the journal.
-    ASSERT_EQ(data.Document().Transactions().size(), 1u);
-    EXPECT_EQ(data.Document().Transactions()[0].Kind, TChangeKind::Conversion);
+    ASSERT_EQ(data.Document().TransactionCount(), 1u);
+    const std::optional<TTransaction> conversion = data.Document().Transaction(1);
+    ASSERT_TRUE(conversion);
+    EXPECT_EQ(conversion->Kind, TChangeKind::Conversion);
 
     // The next open finds the marker and reads both tables as they lie.
     auto again = testsupport::Load(path, base, &status);
@@ -226,7 +228,7 @@ TEST(ConversionFaultClose, AfterTheSyncsChangesNothing)
         auto data = testsupport::Load(path, 0, &status);
         ASSERT_TRUE(data) << status.Reason();
         EXPECT_EQ(ReadFileRange(path, MarkerAt, 1), std::vector<uint8_t>{0x81});
-        EXPECT_EQ(data.Document().Transactions().size(), 1u);
+        EXPECT_EQ(data.Document().TransactionCount(), 1u);
     }
 }
 

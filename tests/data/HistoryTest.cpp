@@ -96,8 +96,10 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     auto data = Load(path, base);
     ASSERT_TRUE(data);
     TDocument* document = &data.Document();
-    ASSERT_EQ(document->Transactions().size(), 1u) << "the conversion is the first change";
-    EXPECT_EQ(document->Transactions()[0].Kind, TChangeKind::Conversion);
+    ASSERT_EQ(document->TransactionCount(), 1u) << "the conversion is the first change";
+    const std::optional<TTransaction> first = document->Transaction(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Kind, TChangeKind::Conversion);
     EXPECT_TRUE(data->PoachConvertedInFile);
     const std::vector<uint8_t> converted = ReadWholeFile(path);
 
@@ -109,7 +111,7 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     ASSERT_GT(plan.Units.size(), 1000u);
     ASSERT_TRUE(document->Import(plan));
     const std::vector<uint8_t> edited = ReadWholeFile(path);
-    const std::vector<TTransaction>& changes = document->Transactions();
+    const std::vector<TTransaction> changes = testsupport::AllTransactions(*document);
     ASSERT_EQ(changes.size(), 4u);
     EXPECT_EQ(changes[1].Kind, TChangeKind::Write);
     ASSERT_EQ(changes[1].Entries.size(), 2u);
@@ -143,10 +145,12 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     ASSERT_TRUE(document->Undo());
     EXPECT_EQ(Difference(converted, ReadWholeFile(path)), "") << "undoing every edit leaves the conversion";
     EXPECT_EQ(document->Undo().RefusalKind(), TRefusal::NothingToUndo) << "the conversion is not an edit";
-    ASSERT_EQ(document->Transactions().front().Kind, TChangeKind::Conversion);
-    const TStatus conversion = document->Undo(document->Transactions().front().Sequence);
+    const std::optional<TTransaction> oldest = document->Transaction(1);
+    ASSERT_TRUE(oldest);
+    ASSERT_EQ(oldest->Kind, TChangeKind::Conversion);
+    const TStatus conversion = document->Undo(oldest->Sequence);
     EXPECT_EQ(conversion.RefusalKind(), TRefusal::ConversionIsNoEdit);
-    EXPECT_EQ(conversion.FirstChange(), document->Transactions().front().Sequence);
+    EXPECT_EQ(conversion.FirstChange(), oldest->Sequence);
     data.reset();
     data = Load(path, base);
     document = &data.Document();
@@ -156,10 +160,10 @@ TEST_P(RoundTrip, EachActionIsOneTransactionUndoneAndRedoneWholeAcrossRestarts)
     EXPECT_EQ(document->Redo().RefusalKind(), TRefusal::NothingToRedo) << "nothing is left to redo";
 
     // Back to the file as it was before the first open, conversion and all.
-    const size_t before = document->Transactions().size();
+    const uint64_t before = document->TransactionCount();
     ASSERT_TRUE(document->RevertAll());
     EXPECT_EQ(Difference(original, ReadWholeFile(path)), "");
-    EXPECT_EQ(document->Transactions().size(), before + 1);
+    EXPECT_EQ(document->TransactionCount(), before + 1);
     EXPECT_FALSE(data->PoachConvertedInFile);
     // The revert is a change like any other: undone, the edits are back.
     ASSERT_TRUE(document->Undo());
@@ -200,8 +204,10 @@ TEST(Transaction, WritesComposeAndAnAbandonedOneLeavesNoTrace)
     ASSERT_TRUE(SetJob(data.get(), 10, *GetJob(data.get(), 10)));
     ASSERT_TRUE(SetDkKillCount(data.get(), static_cast<uint8_t>(GetDkKillCount(data.get()))));
     ASSERT_TRUE(document.Commit());
-    ASSERT_EQ(document.Transactions().size(), 1u);
-    const TTransaction& written = document.Transactions()[0];
+    ASSERT_EQ(document.TransactionCount(), 1u);
+    const std::optional<TTransaction> stored = document.Transaction(1);
+    ASSERT_TRUE(stored);
+    const TTransaction& written = *stored;
     ASSERT_EQ(written.Entries.size(), 1u) << "one unit, no empty entries";
     EXPECT_EQ(written.Entries[0].Pieces[0].Old, BytesOf(job));
     EXPECT_EQ(written.Entries[0].Pieces[0].New, BytesOf(Flipped(job, 0xF0)));
@@ -211,7 +217,7 @@ TEST(Transaction, WritesComposeAndAnAbandonedOneLeavesNoTrace)
     ASSERT_TRUE(document.Begin());
     ASSERT_TRUE(SetJob(data.get(), 9, *GetJob(data.get(), 9)));
     ASSERT_TRUE(document.Commit());
-    EXPECT_EQ(document.Transactions().size(), 1u);
+    EXPECT_EQ(document.TransactionCount(), 1u);
 }
 
 // A file opened through a symbolic link keeps its journal beside the file
@@ -240,7 +246,7 @@ TEST(Transaction, AFileOpenedThroughALinkKeepsItsJournalBesideTheFile)
     EXPECT_FALSE(fs::exists(dir / "links" / "link.bin.quarnel-journal"));
     auto data = Load(path, 0);
     ASSERT_TRUE(data);
-    ASSERT_EQ(data.Document().Transactions().size(), 1u) << "the change made through the link";
+    ASSERT_EQ(data.Document().TransactionCount(), 1u) << "the change made through the link";
     ASSERT_TRUE(data.Document().Undo());
     EXPECT_EQ(Difference(before, ReadWholeFile(path)), "");
 }
@@ -346,7 +352,7 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
     ASSERT_TRUE(document.UndoBackTo(1, &undone));
     EXPECT_EQ(undone, (std::vector<uint64_t>{3, 2, 1}));
     EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(job7));
-    EXPECT_EQ(document.Transactions().size(), 4u) << "one transaction";
+    EXPECT_EQ(document.TransactionCount(), 4u) << "one transaction";
     ASSERT_TRUE(document.Redo());
     EXPECT_EQ(ReadFileRange(path, JobsAt + 49 * 7, 49), BytesOf(Flipped(job7, 0xFF)));
 
@@ -356,12 +362,12 @@ TEST(Undo, RefusesWhenTheFileNoLongerHoldsWhatTheChangeWrote)
         poke.put(0x5A);
     }
     const std::vector<uint8_t> poked = ReadWholeFile(path);
-    const size_t count = document.Transactions().size();
+    const uint64_t count = document.TransactionCount();
     const TStatus refused = document.Undo();
     EXPECT_EQ(refused.Code(), TReason::ChangedOnDisk);
     EXPECT_NE(refused.Reason().find("Jobs 7"), std::string::npos) << refused.Reason();
     EXPECT_EQ(Difference(poked, ReadWholeFile(path)), "");
-    EXPECT_EQ(document.Transactions().size(), count) << "a refused undo is not journalled";
+    EXPECT_EQ(document.TransactionCount(), count) << "a refused undo is not journalled";
 }
 
 // A redo needs the file to hold what the change found; when a later change
@@ -386,7 +392,7 @@ TEST(Redo, RefusesWhenALaterChangeWroteTheSameBytes)
     EXPECT_EQ(blocked.FirstChange(), 2u);
     EXPECT_EQ(blocked.SecondChange(), 4u);
     EXPECT_EQ(Difference(file, ReadWholeFile(path)), "");
-    EXPECT_EQ(document.Transactions().size(), 4u) << "a refused redo is not journalled";
+    EXPECT_EQ(document.TransactionCount(), 4u) << "a refused redo is not journalled";
     // In order, both redo.
     ASSERT_TRUE(document.Redo(1));
     ASSERT_TRUE(document.Redo(2));
@@ -433,11 +439,13 @@ TEST_P(StageTwice, MergesOnlyWhatNothingCameBetween)
     ASSERT_TRUE(document.Commit());
     EXPECT_EQ(ReadFileRange(path, JobsAt, 64), expected);
     if (GetParam().Entries == 0) {
-        EXPECT_TRUE(document.Transactions().empty());
+        EXPECT_EQ(document.TransactionCount(), 0u);
         return;
     }
-    ASSERT_EQ(document.Transactions().size(), 1u);
-    EXPECT_EQ(document.Transactions()[0].Entries.size(), GetParam().Entries);
+    ASSERT_EQ(document.TransactionCount(), 1u);
+    const std::optional<TTransaction> staged = document.Transaction(1);
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->Entries.size(), GetParam().Entries);
     // Undone, the oldest bytes come back.
     ASSERT_TRUE(document.Undo());
     EXPECT_EQ(ReadFileRange(path, JobsAt, 64), before);
@@ -805,7 +813,7 @@ TEST(Version1Journal, IsReadAndRewrittenOnTheFirstOpenForWriting)
 
     auto looked = Load(path, 0, nullptr, TFileStore::TAccess::ReadOnly);
     ASSERT_TRUE(looked);
-    EXPECT_EQ(looked.Document().Transactions().size(), 1u);
+    EXPECT_EQ(looked.Document().TransactionCount(), 1u);
     EXPECT_EQ(Difference(bytes, ReadWholeFile(JournalPathFor(path))), "") << "reading rewrites nothing";
     looked.reset();
 

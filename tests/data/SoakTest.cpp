@@ -152,8 +152,8 @@ TEST_P(SoakTest, RandomWritesKeepFileCopyAndModelEqual)
     EXPECT_EQ(reloaded->ExpFlag1, data->ExpFlag1);
     EXPECT_EQ(reloaded->ExpFlag2, data->ExpFlag2);
     // Every change is in the journal, in order.
-    const std::vector<TTransaction>& changes = data.Document().Transactions();
-    EXPECT_EQ(reloaded.Document().Transactions(), changes);
+    const std::vector<TTransaction> changes = testsupport::AllTransactions(data.Document());
+    EXPECT_EQ(testsupport::AllTransactions(reloaded.Document()), changes);
     EXPECT_EQ(BuildUndoModel(changes).Done.size(), changes.size());
     std::filesystem::remove(file);
     std::filesystem::remove(journal);

@@ -201,7 +201,7 @@ TEST(SpecialValues, AnUnchangedDkKillCountIsNotWritten)
     TraceFileOps(&trace);
     ASSERT_TRUE(SetDkKillCount(data.get(), 12));
     EXPECT_TRUE(trace.empty());
-    EXPECT_TRUE(data.Document().Transactions().empty());
+    EXPECT_EQ(data.Document().TransactionCount(), 0u);
     ASSERT_TRUE(SetDkKillCount(data.get(), 13));
     EXPECT_EQ(WritesOf(trace), (std::vector<TWrite>{{2191044, {13}}}));
 }

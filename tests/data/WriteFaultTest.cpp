@@ -92,7 +92,7 @@ TEST(HeldByAScanner, WritesAndImportsGoThrough)
     const TImportPlan flip = testsupport::FlipPlan(*data, {"items"});
     ASSERT_FALSE(flip.Units.empty());
 
-    const size_t changes = data.Document().Transactions().size();
+    const uint64_t changes = data.Document().TransactionCount();
     testsupport::TLockHolder holder(path, testsupport::THold::Scanner);
     ASSERT_TRUE(holder.Locked());
     TStatus status = SetJob(data.get(), 168, Inverted(old));
@@ -102,7 +102,7 @@ TEST(HeldByAScanner, WritesAndImportsGoThrough)
     status = data.Document().Import(flip);
     EXPECT_TRUE(status) << status.Reason();
     EXPECT_NE(Difference(afterJob, ReadWholeFile(path)), "");
-    EXPECT_EQ(data.Document().Transactions().size(), changes + 2);
+    EXPECT_EQ(data.Document().TransactionCount(), changes + 2);
 }
 
 // A file past the 260 characters Windows took before long paths, whose
@@ -131,7 +131,7 @@ TEST(LongPath, AWriteGoesThroughTheJournal)
     auto again = testsupport::Load(path, 0, &status);
     ASSERT_TRUE(again) << status.Reason();
     EXPECT_EQ(*GetJob(again.get(), 168), Inverted(old));
-    EXPECT_FALSE(again.Document().Transactions().empty());
+    EXPECT_NE(again.Document().TransactionCount(), 0u);
 }
 
 // Faults of the disk or the system during a record write.
@@ -184,7 +184,7 @@ TEST_P(UnitWriteFault, IsReportedAndTheCopyEqualsTheFile)
     ASSERT_TRUE(again);
     ASSERT_TRUE(again.Document().Journal().Usable()) << again.Document().Journal().Unusable();
     const bool stands = GetParam().Expected == TOnDisk::New;
-    EXPECT_EQ(again.Document().Transactions().size(), stands ? 1u : 0u);
+    EXPECT_EQ(again.Document().TransactionCount(), stands ? 1u : 0u);
     EXPECT_EQ(BytesOf(*GetJob(again.get(), 168)), stands ? BytesOf(fresh) : BytesOf(old));
 }
 

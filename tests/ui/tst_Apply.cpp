@@ -94,7 +94,7 @@ void TApplyTest::previewUntickChooseApply()
     record.Bytes[RecordPrice + 1] = 0x05;
     QVERIFY(SetItemRecord(window.Main->Data(), Conflicting, record));
     const std::vector<uint8_t> before = file.Now();
-    const size_t changes = window.Main->Document()->Transactions().size();
+    const uint64_t changes = window.Main->Document()->TransactionCount();
 
     window.Prompts->FilesToOpen << QString::fromStdString(patchPath.string());
     window.Trigger("ApplyPatches");
@@ -150,10 +150,11 @@ void TApplyTest::previewUntickChooseApply()
     QCOMPARE(changed.size(), 3);
     QVERIFY(changed[0].startsWith(QString::number(CodeByte) + ':'));
     QVERIFY(changed[1].startsWith(QString::number(Record(Conflicting) + RecordPrice) + ':'));
-    const std::vector<TTransaction>& history = window.Main->Document()->Transactions();
-    QCOMPARE(history.size(), changes + 1);
-    QCOMPARE(history.back().Kind, TChangeKind::Apply);
-    QCOMPARE(history.back().Mods, std::vector<std::string>{"balance.bps"});
+    QCOMPARE(window.Main->Document()->TransactionCount(), changes + 1);
+    const std::optional<TTransaction> applied = window.Main->Document()->LastTransaction();
+    QVERIFY(applied);
+    QCOMPARE(applied->Kind, TChangeKind::Apply);
+    QCOMPARE(applied->Mods, std::vector<std::string>{"balance.bps"});
     window.Main->JumpTo(PageItem, Conflicting);
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 3000);
 
@@ -212,7 +213,9 @@ void TApplyTest::aSecondModAddedConflictsWithTheFirst()
         QTest::keyClick(choice, Qt::Key_Down);
     QCOMPARE(dialog->ItemOfRow(0)->text(5), QString("2500"));
     QTest::mouseClick(dialog->findChild<QPushButton*>("ApplyWrite"), Qt::LeftButton);
-    QCOMPARE(window.Main->Document()->Transactions().back().Mods, (std::vector<std::string>{"a.xdelta", "b.csv"}));
+    const std::optional<TTransaction> applied = window.Main->Document()->LastTransaction();
+    QVERIFY(applied);
+    QCOMPARE(applied->Mods, (std::vector<std::string>{"a.xdelta", "b.csv"}));
     window.Main->JumpTo(PageItem, Kept);
     QCOMPARE(window.Find<TSpinner>("UDPrice")->Position(), 2500);
 }

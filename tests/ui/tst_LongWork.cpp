@@ -260,7 +260,7 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
     const std::filesystem::path folder = dir.Path("tables");
     const int cells = WriteChangedExport(*w.Main->Data(), folder);
     QVERIFY2(cells > 500, qPrintable(QString::number(cells)));
-    const size_t transactions = w.Main->Document()->Transactions().size();
+    const uint64_t transactions = w.Main->Document()->TransactionCount();
     const std::filesystem::path patch = dir.Path("game.xdelta");
 
     w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
@@ -276,8 +276,8 @@ void LongWorkTest::importAndPatchLeaveTheWindowResponsive()
 
     QCOMPARE(w.Prompts->Questions, 1);
     QVERIFY2(w.Prompts->Messages.size() == 2,
-             qPrintable(w.Prompts->Messages.join(" | ")));                  // the question and the choice
-    QCOMPARE(w.Main->Document()->Transactions().size(), transactions + 1);  // the import, one transaction
+             qPrintable(w.Prompts->Messages.join(" | ")));               // the question and the choice
+    QCOMPARE(w.Main->Document()->TransactionCount(), transactions + 1);  // the import, one transaction
     QVERIFY(std::filesystem::file_size(patch) > 0);
     qInfo(
         "largest gap between turns of the event loop: %lld ms wall, %lld ms of the window thread's processor "
@@ -328,7 +328,7 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     w.Prompts->FoldersToChoose << QString::fromStdString(folder.string());
     w.Prompts->Answers << true;
     w.Trigger("ImportTables");
-    QCOMPARE(w.Main->Document()->Transactions().size(), size_t{1});
+    QCOMPARE(w.Main->Document()->TransactionCount(), uint64_t{1});
     const std::vector<uint8_t> file = LoadFileBytes(image);
     const std::vector<uint8_t> journal = LoadFileBytes(JournalPathFor(image));
     const std::filesystem::path patch = dir.Path("game.xdelta");
@@ -348,7 +348,7 @@ void LongWorkTest::cancelledBeforeWritingLeavesEverythingAsItWas()
     QCOMPARE(w.Main->StatusText(), status);
     QVERIFY(LoadFileBytes(image) == file);
     QVERIFY(LoadFileBytes(JournalPathFor(image)) == journal);
-    QCOMPARE(w.Main->Document()->Transactions().size(), size_t{1});
+    QCOMPARE(w.Main->Document()->TransactionCount(), uint64_t{1});
     QVERIFY(!std::filesystem::exists(patch));
     QVERIFY(!std::filesystem::exists(dir.Path("game.xdelta.quarnel-new")));
     QVERIFY2(w.Prompts->Messages.size() == 2, qPrintable(w.Prompts->Messages.join(" | ")));

@@ -362,7 +362,7 @@ void SpecialPageTest::writesNothingWhenNothingChanged()
                                                                static_cast<qsizetype>(event.Bytes.size()))
                                                         .toHex()));
     QCOMPARE(written, QStringList());
-    QVERIFY(w.Main->Document()->Transactions().empty());
+    QCOMPARE(w.Main->Document()->TransactionCount(), uint64_t{0});
 }
 
 void SpecialPageTest::writesAllOrNothing()
