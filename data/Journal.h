@@ -423,8 +423,8 @@ void AddToUndoModel(TUndoModel& model, const TTransaction& transaction);
 
 const TTransaction* FindTransaction(std::span<const TTransaction> transactions, uint64_t sequence);
 
-// Runs of (offset in the executable, bytes): the oldest recorded bytes of
-// every changed stretch (the executable as it was before the first
+// Runs of (offset from the executable's start, bytes): the oldest recorded
+// bytes of every changed stretch (the file as it was before the first
 // transaction), and the newest (as the last transactions left it).
 std::vector<TExeRun> OldestBytes(std::span<const TTransaction> transactions);
 std::vector<TExeRun> NewestBytes(std::span<const TTransaction> transactions);
