@@ -175,8 +175,12 @@ std::string HistoryCsvRows(const TTransaction& t, const TUndoModel& model, const
     for (const TRecordChange& change : RecordChanges(t)) {
         if (!change.Table) {
             for (const TJournalPiece& piece : change.Unit->Pieces)
-                row({"executable", Hex(static_cast<int>(piece.ExeOffset)), "", "bytes", "",
-                     std::to_string(piece.New.size())});
+                if (piece.ExeOffset >= 0 && piece.ExeOffset < ExecutableSize)
+                    row({"executable", Hex(static_cast<int>(piece.ExeOffset)), "", "bytes", "",
+                         std::to_string(piece.New.size())});
+                else  // elsewhere in the disc image, by its position in the file
+                    row({"disc image", HexPosition(t.BaseOffset + piece.ExeOffset), "", "bytes", "",
+                         std::to_string(piece.New.size())});
             continue;
         }
         const std::string id = Hex(change.Id);

@@ -232,8 +232,10 @@ class ApplyCli(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(outside(read(image)), outside(bytes(theirs)))
         history = run('history', image)[1]
+        history_csv = run('history', image, '--csv')[1]
         for at, _ in changed:
             self.assertIn('disc image %X: 1 byte' % at, history)
+            self.assertIn('disc image,%X,,bytes,,1' % at, history_csv)
         # The net change exported from the original carries them too.
         self.assertEqual(run('patch', image, self.path('net.xdelta'))[0], 0)
         subprocess.run(['xdelta3', '-d', '-f', '-s', original, self.path('net.xdelta'), self.path('rebuilt.iso')],
