@@ -4,7 +4,8 @@
 // back as written, by the whole reading and by the fast open alike; a piece
 // that reaches outside the file is refused when appended and is damage when
 // read; a version 2 journal, whose offsets are 32-bit, still reads; an
-// unfinished append of such units is settled by what the file holds there.
+// unfinished change of such units is settled by what the file holds there,
+// and an open for reading shows the settled bytes.
 
 #include "data/Journal.h"
 #include "document/Document.h"
@@ -159,7 +160,7 @@ TEST(WideOffsets, AVersion2JournalStillReads)
 // The journal cut inside the commit of an apply whose units lie before and
 // after the executable: the file, read there, tells an append cut short from
 // a change whose commit was lost.
-TEST(WideOffsets, AnUnfinishedAppendIsSettledByTheFileOutsideTheExecutable)
+TEST(WideOffsets, AnUnfinishedChangeIsSettledByTheFileOutsideTheExecutable)
 {
     testsupport::TTempDir dir;
     constexpr int64_t ImageBase = 4096;
@@ -215,6 +216,27 @@ TEST(WideOffsets, AnUnfinishedAppendIsSettledByTheFileOutsideTheExecutable)
         EXPECT_EQ(testsupport::Difference(*c.FileAfter, fixtures::ReadWholeFile(image)), "");
         EXPECT_EQ(loaded.Document().Journal().Count(), c.Changes);
     }
+
+    // Committed, and the file holding one of its two units: an open for
+    // reading shows the bytes from before it through its overlay, and writes
+    // nothing.
+    std::vector<uint8_t> partial = before;
+    partial[static_cast<size_t>(ImageBase + at[1])] = after[static_cast<size_t>(ImageBase + at[1])];
+    {
+        std::ofstream out(image, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(partial.data()), static_cast<std::streamsize>(partial.size()));
+        std::ofstream whole(JournalPathFor(image), std::ios::binary | std::ios::trunc);
+        whole.write(reinterpret_cast<const char*>(journal.data()), static_cast<std::streamsize>(journal.size()));
+    }
+    TStatus status;
+    testsupport::TLoaded loaded = testsupport::Load(image, ImageBase, &status, TFileStore::TAccess::ReadOnly);
+    ASSERT_TRUE(loaded) << status.Reason();
+    EXPECT_EQ(loaded.Document().Findings().Settled, TOpenFindings::RolledBack);
+    std::vector<uint8_t> shown(before.size());
+    ASSERT_TRUE(loaded.Document().CurrentSource().Read(0, shown));
+    EXPECT_EQ(testsupport::Difference(before, shown), "");
+    EXPECT_EQ(testsupport::Difference(partial, fixtures::ReadWholeFile(image)), "");
+    EXPECT_EQ(fixtures::ReadWholeFile(JournalPathFor(image)), journal);
 }
 
 }  // namespace
