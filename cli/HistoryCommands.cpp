@@ -37,7 +37,8 @@ std::string HexPosition(int64_t pos)
 {
     char text[20];
     const auto end = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(pos), 16).ptr;
-    std::transform(text, end, text, [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(text, end, text,
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     return std::string(text, end);
 }
 

@@ -694,7 +694,8 @@ TStatus TFileStore::ReadCurrent(std::span<const TExeRun> where, std::vector<std:
                 const int64_t to = std::min(run.ExeOffset + static_cast<int64_t>(bytes.size()),
                                             piece.ExeOffset + static_cast<int64_t>(piece.New.size()));
                 for (int64_t at = from; at < to; ++at)
-                    bytes[static_cast<size_t>(at - run.ExeOffset)] = piece.New[static_cast<size_t>(at - piece.ExeOffset)];
+                    bytes[static_cast<size_t>(at - run.ExeOffset)] =
+                        piece.New[static_cast<size_t>(at - piece.ExeOffset)];
             }
         out->push_back(std::move(bytes));
     }

@@ -238,8 +238,8 @@ bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, 
         const size_t commitEnd = commitAt + LoadU32(std::span<const uint8_t>(rest).subspan(commitAt), 4);
         TTransaction transaction;
         int64_t named = 0;
-        if (!ParseTransaction(std::span<const uint8_t>(rest).subspan(at, commitEnd - at), commitAt - at, version,
-                              next, &transaction, &named) ||
+        if (!ParseTransaction(std::span<const uint8_t>(rest).subspan(at, commitEnd - at), commitAt - at, version, next,
+                              &transaction, &named) ||
             named != scan.CheckpointAt ||
             !std::all_of(transaction.Entries.begin(), transaction.Entries.end(),
                          [&](const TJournalEntry& entry) { return InFile(entry, fileSize, baseOffset); }))

@@ -53,8 +53,8 @@ bool ReadPieces(TReader& in, uint32_t version, std::vector<TJournalPiece>* piece
     for (uint32_t p = 0; p < count; ++p) {
         TJournalPiece piece;
         uint32_t length = 0;
-        if (!ReadOffset(in, version, &piece.ExeOffset) || !in.U32(&length) || in.Left() / 2 < length || !in.Bytes(length, &piece.Old) ||
-            !in.Bytes(length, &piece.New))
+        if (!ReadOffset(in, version, &piece.ExeOffset) || !in.U32(&length) || in.Left() / 2 < length ||
+            !in.Bytes(length, &piece.Old) || !in.Bytes(length, &piece.New))
             return false;
         pieces->push_back(std::move(piece));
     }
@@ -200,8 +200,8 @@ bool ParseCheckpoint(std::span<const uint8_t> record, TJournalCheckpoint* checkp
         TExeRun oldest, newest;
         uint32_t length = 0;
         if (!in.I64(&oldest.ExeOffset) || !in.U32(&length) || length == 0 || in.Left() / 2 < length ||
-            oldest.ExeOffset < -MaxFileOffset || oldest.ExeOffset > MaxFileOffset || (r > 0 && oldest.ExeOffset <= end) ||
-            !in.Bytes(length, &oldest.Bytes) || !in.Bytes(length, &newest.Bytes))
+            oldest.ExeOffset < -MaxFileOffset || oldest.ExeOffset > MaxFileOffset ||
+            (r > 0 && oldest.ExeOffset <= end) || !in.Bytes(length, &oldest.Bytes) || !in.Bytes(length, &newest.Bytes))
             return false;
         newest.ExeOffset = oldest.ExeOffset;
         end = oldest.ExeOffset + length;
@@ -231,8 +231,7 @@ bool ParseVersion1(std::span<const uint8_t> record, TTransaction* transaction)
     return in.Left() == 0;
 }
 
-bool ParsePartialUnit(std::span<const uint8_t> bytes, uint32_t version, uint64_t transaction,
-                      std::vector<TExeRun>* old)
+bool ParsePartialUnit(std::span<const uint8_t> bytes, uint32_t version, uint64_t transaction, std::vector<TExeRun>* old)
 {
     if (!StartsWith(bytes, UnitMagic) || bytes.size() < RecordHeadSize)
         return false;

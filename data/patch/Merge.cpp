@@ -162,9 +162,8 @@ const std::string& TApplyRow::After() const
 
 int TApplyPlan::OpenConflicts() const
 {
-    return static_cast<int>(std::count_if(Rows.begin(), Rows.end(), [](const TApplyRow& row) {
-        return row.Take && row.Chosen == TApplyRow::NotChosen;
-    }));
+    return static_cast<int>(std::count_if(
+        Rows.begin(), Rows.end(), [](const TApplyRow& row) { return row.Take && row.Chosen == TApplyRow::NotChosen; }));
 }
 
 void TApplyPlan::Prefer(const TApplyPreferences& preferences)

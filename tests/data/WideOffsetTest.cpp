@@ -98,8 +98,8 @@ TEST(WideOffsets, ReadAsWrittenAnywhereInTheFileAndRefusedOutsideIt)
 
         const TJournalScan whole = ScanJournal(bytes, FileSize, Base);
         TJournalScan fast;
-        const TFastOpen opened = ReadJournalFromCheckpoint(SourceOf(bytes), static_cast<int64_t>(bytes.size()),
-                                                           FileSize, Base, &fast);
+        const TFastOpen opened =
+            ReadJournalFromCheckpoint(SourceOf(bytes), static_cast<int64_t>(bytes.size()), FileSize, Base, &fast);
         if (!c.InFile) {
             EXPECT_EQ(whole.State, TJournalState::Damaged);
             EXPECT_EQ(whole.Transactions.size(), 2u) << "the transactions before it still read";

@@ -229,8 +229,8 @@ void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten_data()
     QTest::addColumn<QString>("imageBytes");  // and its line for bytes of the image
     QTest::newRow("zh-Hans") << static_cast<int>(TEdition::Simplified) << "zh-Hans" << QString("光盘映像的其他数据")
                              << QString("其他数据") << QString("光盘映像 %1（1 字节）");
-    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant"
-                             << QString("光碟映像檔的其他資料") << QString("其他資料") << QString("光碟映像 %1（1 位元組）");
+    QTest::newRow("zh-Hant") << static_cast<int>(TEdition::Traditional) << "zh-Hant" << QString("光碟映像檔的其他資料")
+                             << QString("其他資料") << QString("光碟映像 %1（1 位元組）");
 }
 
 void TApplyTest::bytesOutsideTheExecutableAreTickedAndWritten()
