@@ -48,8 +48,8 @@ std::filesystem::path JournalPathFor(const std::filesystem::path& file)
 
 bool CheckpointDue(int64_t checkpointAt, int64_t checkpointSize, int64_t start)
 {
-    const int64_t since = checkpointAt >= 0 ? start - (checkpointAt + checkpointSize)
-                                            : start - static_cast<int64_t>(JournalHeaderSize);
+    const int64_t since =
+        checkpointAt >= 0 ? start - (checkpointAt + checkpointSize) : start - static_cast<int64_t>(JournalHeaderSize);
     return since > std::max(CheckpointSpacing, checkpointSize);
 }
 
@@ -179,13 +179,13 @@ TStatus TJournal::ReadAs(uint64_t sequence, TTransaction* transaction, bool unit
         return TStatus::Failure(journalName + " holds no change " + std::to_string(sequence));
     const TTransaction* held = sequence > scan_.Base.Sequence ? &scan_.Transactions[sequence - scan_.Base.Sequence - 1]
                                : scan_.BaseLast && sequence == scan_.Base.Sequence ? &*scan_.BaseLast
-                                                                                    : nullptr;
+                                                                                   : nullptr;
     if (held) {
         if (units) {
             *transaction = *held;
         } else {
-            *transaction = TTransaction{held->Sequence, held->TimeMs, held->Kind, held->Targets, held->BaseOffset,
-                                        {}, held->Mods};
+            *transaction =
+                TTransaction{held->Sequence, held->TimeMs, held->Kind, held->Targets, held->BaseOffset, {}, held->Mods};
         }
         return TStatus::Success();
     }
@@ -213,44 +213,32 @@ TUndoModel TJournal::UndoModel() const { return BuildUndoModel(scan_.Transaction
 
 namespace {
 
-std::vector<TExeRun> RunsOf(const TByteRuns& runs)
+// The checkpoint's runs with the transactions after it laid on: their old
+// bytes under what is there (the oldest), or their new bytes over it (the
+// newest).
+std::vector<TExeRun> Layered(const std::vector<TExeRun>& checkpoint, std::span<const TTransaction> after, bool oldest)
 {
-    std::vector<TExeRun> out;
-    out.reserve(runs.Runs().size());
-    for (const auto& [pos, bytes] : runs.Runs())
-        out.push_back({pos, bytes});
-    return out;
+    if (after.empty())
+        return checkpoint;
+    TByteRuns runs;
+    for (const TExeRun& run : checkpoint)
+        runs.Put(run.ExeOffset, run.Bytes);
+    for (const TTransaction& t : after)
+        for (const TJournalEntry& entry : t.Entries)
+            for (const TJournalPiece& piece : entry.Pieces) {
+                if (oldest)
+                    runs.PutUnder(piece.ExeOffset, piece.Old);
+                else
+                    runs.Put(piece.ExeOffset, piece.New);
+            }
+    return ExeRunsOf(runs);
 }
 
 }  // namespace
 
-std::vector<TExeRun> TJournal::Oldest() const
-{
-    if (scan_.Transactions.empty())
-        return scan_.Base.Oldest;
-    TByteRuns runs;
-    for (const TExeRun& run : scan_.Base.Oldest)
-        runs.Put(run.ExeOffset, run.Bytes);
-    for (const TTransaction& t : scan_.Transactions)
-        for (const TJournalEntry& entry : t.Entries)
-            for (const TJournalPiece& piece : entry.Pieces)
-                runs.PutUnder(piece.ExeOffset, piece.Old);
-    return RunsOf(runs);
-}
+std::vector<TExeRun> TJournal::Oldest() const { return Layered(scan_.Base.Oldest, scan_.Transactions, true); }
 
-std::vector<TExeRun> TJournal::Newest() const
-{
-    if (scan_.Transactions.empty())
-        return scan_.Base.Newest;
-    TByteRuns runs;
-    for (const TExeRun& run : scan_.Base.Newest)
-        runs.Put(run.ExeOffset, run.Bytes);
-    for (const TTransaction& t : scan_.Transactions)
-        for (const TJournalEntry& entry : t.Entries)
-            for (const TJournalPiece& piece : entry.Pieces)
-                runs.Put(piece.ExeOffset, piece.New);
-    return RunsOf(runs);
-}
+std::vector<TExeRun> TJournal::Newest() const { return Layered(scan_.Base.Newest, scan_.Transactions, false); }
 
 bool TJournal::Usable() const { return scan_.State == TJournalState::Empty || scan_.State == TJournalState::Clean; }
 

@@ -97,7 +97,8 @@ bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t v
 {
     std::vector<uint8_t> head, bytes;
     if (span.Start < static_cast<int64_t>(JournalHeaderSize) || span.Commit <= span.Start ||
-        !ReadAt(read, size, span.Commit, RecordHeadSize, &head) || !StartsWith(std::span<const uint8_t>(head), CommitMagic))
+        !ReadAt(read, size, span.Commit, RecordHeadSize, &head) ||
+        !StartsWith(std::span<const uint8_t>(head), CommitMagic))
         return false;
     const uint32_t declared = LoadU32(head, 4);
     if (declared < CommitFixedSize || declared > MaxJournalRecordSize ||
@@ -108,8 +109,8 @@ bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t v
                             &checkpointAt);
 }
 
-bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
-                       uint64_t sequence, TTransaction* transaction)
+bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span, uint64_t sequence,
+                       TTransaction* transaction)
 {
     std::vector<uint8_t> commit;
     uint32_t units = 0;
@@ -123,8 +124,7 @@ bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t versio
 
 namespace {
 
-bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
-                    TJournalScan* out);
+bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset, TJournalScan* out);
 
 }  // namespace
 
@@ -144,26 +144,18 @@ TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, in
 
 namespace {
 
-bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
-                    TJournalScan* out)
+bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset, TJournalScan* out)
 {
     constexpr int64_t HeaderEnd = static_cast<int64_t>(JournalHeaderSize);
     std::vector<uint8_t> header, end, commit;
     if (size < HeaderEnd + static_cast<int64_t>(CommitFixedSize + CommitTrailerSize) ||
         !ReadAt(read, size, 0, HeaderEnd, &header))
         return false;
-    TReader fields(std::span<const uint8_t>(header).subspan(HeaderMagic.size()));
-    uint32_t version = 0, headerSize = 0, crc = 0;
-    uint64_t sizeField = 0, baseField = 0;
-    fields.U32(&version);
-    fields.U32(&headerSize);
-    fields.U64(&sizeField);
-    fields.U64(&baseField);
-    fields.U32(&crc);
-    if (!StartsWith(std::span<const uint8_t>(header), HeaderMagic) ||
-        Crc32(std::span(header).first(JournalHeaderSize - 4)) != crc || headerSize != JournalHeaderSize ||
-        version != 3 || static_cast<int64_t>(sizeField) != fileSize || static_cast<int64_t>(baseField) != baseOffset)
+    THeaderFields fields;
+    if (!ParseHeader(header, &fields) || fields.Version != 3 || fields.FileSize != fileSize ||
+        fields.BaseOffset != baseOffset)
         return false;
+    const uint32_t version = fields.Version;
 
     // The last commit, from the copy of its size that ends it.
     if (!ReadAt(read, size, size - 8, 8, &end))

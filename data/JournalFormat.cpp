@@ -303,8 +303,6 @@ void TCheckpointBuilder::Add(const TTransaction& transaction, TJournalSpan span)
         }
 }
 
-namespace {
-
 std::vector<TExeRun> ExeRunsOf(const TByteRuns& runs)
 {
     std::vector<TExeRun> out;
@@ -313,6 +311,28 @@ std::vector<TExeRun> ExeRunsOf(const TByteRuns& runs)
         out.push_back({pos, bytes});
     return out;
 }
+
+bool ParseHeader(std::span<const uint8_t> header, THeaderFields* out)
+{
+    if (header.size() < JournalHeaderSize || !StartsWith(header, HeaderMagic))
+        return false;
+    TReader fields(header.subspan(HeaderMagic.size(), JournalHeaderSize - HeaderMagic.size()));
+    uint32_t version = 0, headerSize = 0, crc = 0;
+    uint64_t fileSize = 0, baseOffset = 0;
+    fields.U32(&version);
+    fields.U32(&headerSize);
+    fields.U64(&fileSize);
+    fields.U64(&baseOffset);
+    fields.U32(&crc);
+    if (Crc32(header.first(JournalHeaderSize - 4)) != crc || headerSize != JournalHeaderSize)
+        return false;
+    out->Version = version;
+    out->FileSize = static_cast<int64_t>(fileSize);
+    out->BaseOffset = static_cast<int64_t>(baseOffset);
+    return true;
+}
+
+namespace {
 
 bool SameRuns(const TByteRuns& runs, const std::vector<TExeRun>& list)
 {

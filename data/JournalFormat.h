@@ -37,7 +37,7 @@ constexpr size_t CommitTrailerSize = 8 + 4;
 // A checkpoint without lists: magic, size, transaction, four counts, CRC.
 constexpr size_t CheckpointFixedSize = 4 + 4 + 8 + 4 + 4 + 4 + 4 + 4;
 constexpr size_t PieceFixedSize = 8 + 4;  // its offset (i64) and length
-constexpr size_t RecordHeadSize = 8;  // magic and size
+constexpr size_t RecordHeadSize = 8;      // magic and size
 // No file is this large: an offset beyond it either way is damage, and sums
 // of offsets and lengths within it never overflow.
 constexpr int64_t MaxFileOffset = int64_t{1} << 60;
@@ -202,6 +202,17 @@ inline bool Reverses(TChangeKind kind) { return kind == TChangeKind::Undo || kin
 // The body of a record: after magic and size, before the CRC.
 inline std::span<const uint8_t> Body(std::span<const uint8_t> record) { return record.subspan(8, record.size() - 12); }
 bool CrcHolds(std::span<const uint8_t> record);
+
+// The fields of a journal's header (JournalHeaderSize bytes): false when
+// its magic, its CRC or its header size is not this program's.
+struct THeaderFields {
+    uint32_t Version = 0;
+    int64_t FileSize = 0, BaseOffset = 0;
+};
+bool ParseHeader(std::span<const uint8_t> header, THeaderFields* fields);
+
+// The runs, in offset order, as the journal's callers take them.
+std::vector<TExeRun> ExeRunsOf(const TByteRuns& runs);
 
 // A unit of a journal of `version` (offsets as i64 from version 3, u32 before).
 bool ParseUnit(std::span<const uint8_t> record, uint32_t version, uint64_t* transaction, TJournalEntry* entry);

@@ -194,23 +194,16 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
     }
     if (!pieces.Get(0, JournalHeaderSize, &header))
         return unreadable("a read of it failed");
-    TReader fields(header.subspan(HeaderMagic.size()));
-    uint32_t version = 0, headerSize = 0, crc = 0;
-    uint64_t sizeField = 0, baseField = 0;
-    fields.U32(&version);
-    fields.U32(&headerSize);
-    fields.U64(&sizeField);
-    fields.U64(&baseField);
-    fields.U32(&crc);
-    if (!StartsWith(header, HeaderMagic) || Crc32(header.first(JournalHeaderSize - 4)) != crc ||
-        headerSize != JournalHeaderSize)
+    THeaderFields fields;
+    if (!ParseHeader(header, &fields))
         return unreadable("it is not a journal of this program");
+    const uint32_t version = fields.Version;
     if (version < 1 || version > JournalVersion)
         return unreadable("it was written by a later version of the program (journal version " +
                           std::to_string(version) + ")");
     scan.Version = version;
-    scan.JournalFileSize = static_cast<int64_t>(sizeField);
-    scan.JournalBaseOffset = static_cast<int64_t>(baseField);
+    scan.JournalFileSize = fields.FileSize;
+    scan.JournalBaseOffset = fields.BaseOffset;
     if (scan.JournalFileSize != fileSize || scan.JournalBaseOffset != baseOffset) {
         scan.State = TJournalState::OtherFile;
         scan.Problem = "it was made for a file of " + std::to_string(scan.JournalFileSize) +
@@ -306,8 +299,8 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         // The commit's kind follows its magic, size, number and time.
         // (A checkpoint begins the same way, after every unit too.)
         constexpr int64_t KindAt = 4 + 4 + 8 + 8;
-        const bool commitBegun = scan.TornUnitsWhole && size - at >= 4 && pieces.Get(at, 4, &rest) &&
-                                 StartsWith(rest, CommitMagic);
+        const bool commitBegun =
+            scan.TornUnitsWhole && size - at >= 4 && pieces.Get(at, 4, &rest) && StartsWith(rest, CommitMagic);
         if (commitBegun && size - at > KindAt && pieces.Get(at + KindAt, 1, &rest) && IsKind(rest[0]))
             scan.TornKind = static_cast<TChangeKind>(rest[0]);
         // Cut only in its CRC: every field is there.
