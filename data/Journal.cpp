@@ -367,16 +367,27 @@ TStatus TJournal::Append(TTransaction& transaction)
     return TStatus::Success();
 }
 
-TStatus TJournal::CutTo(int64_t size, const char* what)
+TStatus TJournal::OpenAsRead(TFile* file, bool* changed) const
 {
     TStatus status;
-    TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
+    *file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
     int64_t now = 0;
     if (status)
-        status = file.Size(&now);
-    if (status && now != scan_.Size)
+        status = file->Size(&now);
+    *changed = status && now != scan_.Size;
+    if (*changed)
         return TStatus::Failure(TReason::JournalUnusable,
                                 "the change journal " + path_.string() + " was changed by another program");
+    return status;
+}
+
+TStatus TJournal::CutTo(int64_t size, const char* what)
+{
+    TFile file;
+    bool changed = false;
+    TStatus status = OpenAsRead(&file, &changed);
+    if (changed)
+        return status;
     if (status)
         status = file.Truncate(size);
     if (status)
@@ -522,22 +533,20 @@ TStatus TJournal::FinishTornCommit(bool write)
         // lay after it (a checkpoint, the old commit) is cut off. Cut short
         // again, the journal reads as before, or as a torn append after the
         // finished change.
-        const std::string journalName = "the change journal " + path_.string();
-        TStatus status;
-        TFile file = TFile::Open(path_, TOpenMode::CreateReadWriteExclusive, &status);
-        int64_t now = 0;
-        if (status)
-            status = file.Size(&now);
-        if (status && now != scan_.Size)
-            return TStatus::Failure(TReason::JournalUnusable, journalName + " was changed by another program");
+        TFile file;
+        bool changed = false;
+        TStatus status = OpenAsRead(&file, &changed);
+        if (changed)
+            return status;
         if (status)
             status = file.WriteAt(start, bytes);
-        if (status && now != start + static_cast<int64_t>(bytes.size()))
+        if (status && scan_.Size != start + static_cast<int64_t>(bytes.size()))
             status = file.Truncate(start + static_cast<int64_t>(bytes.size()));
         if (status)
             status = file.Sync();
         if (!status)
-            return status.Within(journalName + " cannot be finished (the commit of its last change)");
+            return status.Within("the change journal " + path_.string() +
+                                 " cannot be finished (the commit of its last change)");
         file.Close();
     }
     EndTornTail(scan_);

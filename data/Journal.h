@@ -127,6 +127,8 @@
 #include <string>
 #include <vector>
 
+class TFile;
+
 struct TTransaction {
     uint64_t Sequence = 0;  // 1, 2, ... in file order; given by Append
     int64_t TimeMs = 0;     // given by Append when left 0
@@ -393,6 +395,11 @@ private:
     TStatus Load(int64_t limit, bool whole);
     TStatus ReadAs(uint64_t sequence, TTransaction* transaction, bool units) const;
     TStatus CutTo(int64_t size, const char* what);
+    // Opens the journal for writing when it is as it was read: its size,
+    // which only this program changes and only under the edited file's
+    // lock. *changed says that it is not (the failure is then the whole
+    // answer); any other failure is the caller's to name.
+    TStatus OpenAsRead(TFile* file, bool* changed) const;
     // Where the last transaction starts.
     int64_t LastStart() const;
     // Takes the last transaction out of what is known, as if the journal

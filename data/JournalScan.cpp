@@ -230,6 +230,16 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
         return scan;
     };
     auto readError = [&] { return unreadable("a read of it failed at byte " + std::to_string(pos)); };
+    // A committed transaction, begun at `start`, whose commit of `length`
+    // bytes is at `pos`: it is read, and the reading goes on after it.
+    auto take = [&](TTransaction&& committed, int64_t start, uint32_t length) {
+        scan.Starts.push_back(start);
+        scan.Commits.push_back(pos);
+        scan.Transactions.push_back(std::move(committed));
+        pos += length;
+        scan.GoodEnd = pos;
+        ++next;
+    };
     // What the units of the unfinished append tell: the whole ones, and the
     // old bytes of the record at `pos` as far as it reads. In a record that
     // fails its CRC a zero may be a page that never reached the disk: only
@@ -349,12 +359,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
             TTransaction change;
             if (!ParseVersion1(record, &change) || change.Sequence != next)
                 return damaged("a change is out of order or does not read");
-            scan.Starts.push_back(pos);
-            scan.Commits.push_back(pos);
-            scan.Transactions.push_back(std::move(change));
-            pos += declared;
-            scan.GoodEnd = pos;
-            ++next;
+            take(std::move(change), pos, declared);
             continue;
         }
         if (StartsWith(record, UnitMagic)) {
@@ -405,12 +410,7 @@ TJournalScan ScanJournal(const TJournalSource& read, int64_t size, int64_t fileS
             scan.CheckpointSize = pendingCheckpointSize;
             pendingCheckpoint.reset();
         }
-        scan.Starts.push_back(pendingStart);
-        scan.Commits.push_back(pos);
-        scan.Transactions.push_back(std::move(committed));
-        pos += declared;
-        scan.GoodEnd = pos;
-        ++next;
+        take(std::move(committed), pendingStart, declared);
     }
     if (!pending.empty()) {
         // Units without their commit: the append stopped before it (after

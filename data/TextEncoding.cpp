@@ -296,13 +296,9 @@ std::string ShowableText(std::string_view bytes, size_t maxBytes)
     std::string out;
     for (size_t at = 0; at < text.size();) {
         const size_t start = at;
-        std::optional<uint32_t> code =
-            static_cast<uint8_t>(text[at]) < 0x80 ? std::optional<uint32_t>(static_cast<uint8_t>(text[at++]))
-                                                  : NextCodePoint(text, at);
-        if (!code) {  // cannot happen after the checks above; never loop on it
-            ++at;
-            continue;
-        }
+        const std::optional<uint32_t> code = NextCodePoint(text, at);
+        if (!code)
+            break;  // the text is UTF-8 by now; never loop on a sequence that is not
         std::string_view piece(text.data() + start, at - start);
         const uint32_t c = *code;
         if (c == '\n' || c == '\r' || c == '\t') {
