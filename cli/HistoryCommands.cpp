@@ -239,7 +239,9 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
 // Whether a look at the file, which writes nothing (not even the first-open
 // conversion an open for writing would make), already shows that a command
 // has nothing to do. A file the look cannot open is left to the open for
-// writing, which says why.
+// writing, which says why. So is a file that holds a change the journal lost
+// the end of, or got only in part: the look shows it with that change's old
+// bytes put back, which only the open for writing puts back in the file.
 bool LooksLike(const TOptions& options, const std::function<bool(const TDocument&)>& nothingToDo)
 {
     TOpenRequest request;
@@ -247,7 +249,12 @@ bool LooksLike(const TOptions& options, const std::function<bool(const TDocument
     request.Access = TFileStore::TAccess::ReadOnly;
     request.AllowBootBin = options.BootBin;
     std::unique_ptr<TDocument> look = TDocument::Open(request, nullptr);
-    return look && look->Journal().Usable() && nothingToDo(*look);
+    if (!look || !look->Journal().Usable())
+        return false;
+    const TOpenFindings::TSettled settled = look->Findings().Settled;
+    if (settled == TOpenFindings::RolledBack || settled == TOpenFindings::CommitMissing)
+        return false;
+    return nothingToDo(*look);
 }
 
 int Undo(const TOptions& options)

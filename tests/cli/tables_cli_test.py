@@ -552,6 +552,36 @@ class TablesCli(unittest.TestCase):
                     self.assertIn('not used', err)
                 self.assertEqual(snapshot(self.path('demo')), before)
 
+    def test_a_journal_cut_in_a_change_the_file_holds_is_settled_before_revert_answers(self):
+        # Another program cut the journal inside the commit of its first
+        # change (the conversion), which the file holds: a look shows the
+        # file with that change's old bytes put back and no change left, but
+        # only the open for writing puts them back. revert may not answer
+        # from the look that the file is as it was before its first change.
+        out = self.path('out')
+        original = read(self.exe)
+        self.converted_with_undone_price(out)
+        journal = self.exe + '.quarnel-journal'
+        whole, held = read(journal), read(self.exe)
+        self.assertNotEqual(held, original, 'the file holds the conversion')
+        cut = whole[:whole.index(b'QJCM') + 4]  # the commit's magic, and nothing of it after
+        for command in ('revert', 'undo', 'redo'):
+            with self.subTest(command):
+                with open(journal, 'wb') as f:
+                    f.write(cut)
+                with open(self.exe, 'wb') as f:
+                    f.write(held)
+                code, stdout, err = run(command, self.exe)
+                self.assertIn('change #1 reached the file, but the journal lost its end; its old bytes were put back',
+                              err)
+                if command == 'revert':
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(read(self.exe), original, stdout)
+                else:
+                    self.assertEqual(code, 1, err)
+                    # Put back, then converted again by the open for writing, as a first open is.
+                    self.assertEqual(run('history', self.exe)[1].count('#'), 1)
+
     def test_an_import_that_cannot_write_says_what_the_file_holds(self):
         if cli.EMULATOR:
             self.skipTest("a Windows program does not see a Linux program's flock")
