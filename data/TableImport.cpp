@@ -496,14 +496,14 @@ TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition)
     const std::string_view utf8 = text.Encoding.empty() ? std::string_view(file.Text) : std::string_view(text.Text);
     TCsvTable csv = ParseCsv(utf8, Separator(utf8));
     for (const TCsvError& e : csv.Errors) {
-        const bool limit = e.Kind == TMessageKind::TooManyFields || e.Kind == TMessageKind::TooManyLines;
-        sheet.Problems.push_back({e.Line,
-                                  -1,
-                                  e.Kind,
-                                  {},
-                                  !limit                                  ? std::string()
-                                  : e.Kind == TMessageKind::TooManyFields ? std::to_string(MaxCsvFields)
-                                                                          : std::to_string(MaxCsvRecords)});
+        std::string limit;
+        if (e.Kind == TMessageKind::TooManyFields)
+            limit = std::to_string(MaxCsvFields);
+        else if (e.Kind == TMessageKind::TooManyLines)
+            limit = std::to_string(MaxCsvRecords);
+        else if (e.Kind == TMessageKind::TooManyCells)
+            limit = std::to_string(MaxCsvCells);
+        sheet.Problems.push_back({e.Line, -1, e.Kind, {}, limit});
     }
     sheet.MoreProblems = csv.MoreErrors;
     // The problems kept: the first of the reader's and of the field counts.

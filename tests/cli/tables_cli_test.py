@@ -676,6 +676,13 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 1, err)
         self.assertEqual(err.splitlines(), ['items.csv:2: malformed line: more than 1024 fields',
                                             'quarnel-tables import: 1 error; nothing was written'])
+        # As many lines of 500 empty fields as a table file may hold: each
+        # line is within its bound, all of them together are not.
+        with open(os.path.join(out, 'items.csv'), 'w') as f:
+            f.write(','.join(rows[0]) + '\n' + (',' * 500 + '\n') * 65000)
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual(code, 1, err)
+        self.assertEqual(err.splitlines()[-1], 'quarnel-tables import: 2093 errors; nothing was written')
         if not cli.EMULATOR:
             self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 200 * 1024)
 
