@@ -682,7 +682,10 @@ class TablesCli(unittest.TestCase):
             f.write(','.join(rows[0]) + '\n' + (',' * 500 + '\n') * 65000)
         code, stdout, err = run('import', self.exe, out)
         self.assertEqual(code, 1, err)
-        self.assertEqual(err.splitlines()[-1], 'quarnel-tables import: 2093 errors; nothing was written')
+        # Where the reading stopped is told, though past the errors listed.
+        self.assertEqual(err.splitlines()[-3:], [
+            'items.csv:2094: more than 1048576 fields in all: no table has that many; the rest is not read',
+            'and 1993 more errors', 'quarnel-tables import: 2093 errors; nothing was written'])
         if not cli.EMULATOR:
             self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 200 * 1024)
 
