@@ -11,6 +11,11 @@
 TNameTables NamesInEffect(const TOptions& options)
 {
     const std::filesystem::path dir = options.NamesDir ? *options.NamesDir : DefaultUserNamesFolder(options.Edition);
+    // A folder named with --names that is not there (a typing error) would
+    // give the built-in names without a word.
+    std::error_code error;
+    if (options.NamesDir && !std::filesystem::is_directory(dir, error))
+        PrintError("quarnel-tables: %s: no such folder; the built-in names are used\n", dir.string().c_str());
     std::vector<TNameProblem> problems;
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)

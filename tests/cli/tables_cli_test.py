@@ -742,7 +742,8 @@ class TablesCli(unittest.TestCase):
         names_file(self.path('broken'), '坏的名字', built_in[:100])
         try:
             for extra, first, warned in [((), '窗口的名字', False), (('--names', self.path('shared')), '共享的名字', False),
-                                         (('--names', self.path('broken')), built_in[0], True)]:
+                                         (('--names', self.path('broken')), built_in[0], True),
+                                         (('--names', self.path('missing')), built_in[0], False)]:
                 with self.subTest(extra):
                     out = self.path('out')
                     shutil.rmtree(out, ignore_errors=True)
@@ -750,6 +751,8 @@ class TablesCli(unittest.TestCase):
                     self.assertEqual(code, 0, err)
                     self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
                     self.assertEqual('JobNames.txt' in err, warned, err)
+                    self.assertEqual('no such folder; the built-in names are used' in err, extra[-1:] == (self.path('missing'),),
+                                     err)
         finally:
             shutil.rmtree(os.path.join(data_home, 'Quarnel'))
 
