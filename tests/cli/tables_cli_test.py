@@ -751,7 +751,7 @@ class TablesCli(unittest.TestCase):
                     self.assertEqual(code, 0, err)
                     self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
                     self.assertEqual('JobNames.txt' in err, warned, err)
-                    self.assertEqual('no such folder; the built-in names are used' in err, extra[-1:] == (self.path('missing'),),
+                    self.assertEqual('cannot read the names folder %s:' % self.path('missing') in err, extra[-1:] == (self.path('missing'),),
                                      err)
         finally:
             shutil.rmtree(os.path.join(data_home, 'Quarnel'))
