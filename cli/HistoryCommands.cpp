@@ -315,14 +315,31 @@ int Redo(const TOptions& options)
     return Done(*document, "redid", {redone});
 }
 
+// Nothing recorded to take back: the file is its own original (a first open
+// that would convert it is not a change to take back). Unless the file is
+// converted already: then an earlier open changed it, and the journal that
+// recorded it is gone (deleted, or cut before its first change), so what the
+// file held before is not known.
+int NothingToRevert(const TOptions& options, bool converted)
+{
+    if (converted)
+        return Say(options,
+                   "the journal records no change, but the file was changed before (its poach table is "
+                   "converted) and the journal of those changes is gone: what the file held before them is not "
+                   "known; nothing was written",
+                   ExitRefused);
+    Print("the file is as it was before its first change\n");
+    return ExitDone;
+}
+
 int Revert(const TOptions& options)
 {
-    // Nothing recorded: the file is its own original (a first open that
-    // would convert it is not a change to take back).
-    if (LooksLike(options, [](const TDocument& d) { return d.TransactionCount() == 0; })) {
-        Print("the file is as it was before its first change\n");
-        return ExitDone;
-    }
+    bool converted = false;
+    if (LooksLike(options, [&converted](const TDocument& d) {
+            converted = d.Data().PoachConvertedInFile;
+            return d.TransactionCount() == 0;
+        }))
+        return NothingToRevert(options, converted);
     int code = ExitError;
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
@@ -330,12 +347,18 @@ int Revert(const TOptions& options)
     const uint64_t before = document->TransactionCount();
     if (TStatus s = document->RevertAll(); !s)
         return Failed(options, s);
-    if (document->TransactionCount() == before) {
-        Print("the file is as it was before its first change\n");
-        return ExitDone;
-    }
+    if (document->TransactionCount() == before)
+        return NothingToRevert(options, before == 0 && document->Data().PoachConvertedInFile);
     // Transactions are numbered 1 to their count: the revert is the last.
-    Print("reverted to the original as #%llu\n", static_cast<unsigned long long>(document->TransactionCount()));
+    const auto sequence = static_cast<unsigned long long>(document->TransactionCount());
+    // Still converted: the journal began after an earlier change it does not
+    // record, and the file is as it was then, not the original.
+    if (document->Data().PoachConvertedInFile)
+        Print("reverted to the file as it was before the journal's first change as #%llu; it was changed before "
+              "that (its poach table is converted), which the journal does not record\n",
+              sequence);
+    else
+        Print("reverted to the original as #%llu\n", sequence);
     return ExitDone;
 }
 

@@ -582,6 +582,30 @@ class TablesCli(unittest.TestCase):
                     # Put back, then converted again by the open for writing, as a first open is.
                     self.assertEqual(run('history', self.exe)[1].count('#'), 1)
 
+    def test_revert_without_the_journal_of_earlier_changes_does_not_call_the_file_original(self):
+        # A converted file whose journal was deleted: nothing recorded, but
+        # the file is not the original either.
+        out = self.path('out')
+        original = read(self.exe)
+        self.converted_with_undone_price(out)
+        os.remove(self.exe + '.quarnel-journal')
+        converted = read(self.exe)
+        self.assertNotEqual(converted, original)
+        code, stdout, err = run('revert', self.exe)
+        self.assertEqual((code, stdout), (1, ''), err)
+        self.assertIn('the journal records no change, but the file was changed before', err)
+        self.assertEqual(read(self.exe), converted)
+        self.assertFalse(os.path.exists(self.exe + '.quarnel-journal'))
+        # A change recorded since: revert takes it back, to the file as the
+        # journal found it, and says that is not the original.
+        self.change_first_price(out)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+        code, stdout, err = run('revert', self.exe)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(stdout.startswith("reverted to the file as it was before the journal's first change as #2;"),
+                        stdout)
+        self.assertEqual(read(self.exe), converted)
+
     def test_an_import_that_cannot_write_says_what_the_file_holds(self):
         if cli.EMULATOR:
             self.skipTest("a Windows program does not see a Linux program's flock")
