@@ -377,6 +377,17 @@ int Patch(const TOptions& options)
                        (s.Refused() && s.RefusalKind() == TRefusal::PatchExists ? " (--force replaces it)" : ""),
                    ExitError);
     Print("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    // The first open of the original converts it, as the journal's first
+    // change; a converted file whose journal begins otherwise was changed
+    // before the journal began, and the patch applies only to the file as it
+    // was then.
+    const std::optional<TTransaction> first =
+        document->TransactionCount() > 0 ? document->Transaction(1) : std::nullopt;
+    if (document->Data().PoachConvertedInFile && (!first || first->Kind != TChangeKind::Conversion))
+        Say(options,
+            "note: the file was changed before its journal began (its poach table is converted): the patch "
+            "turns the file as the journal found it into the file as it is, and does not apply to the original",
+            ExitDone);
     return ExitDone;
 }
 

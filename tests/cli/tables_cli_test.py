@@ -417,7 +417,7 @@ class TablesCli(unittest.TestCase):
         # The patch turns the file as it was into the file as it is, with the standard decoder.
         patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')
         code, stdout, err = run('patch', self.exe, patch)
-        self.assertEqual(code, 0, err)
+        self.assertEqual((code, err), (0, ''))
         if shutil.which('xdelta3'):
             subprocess.run(['xdelta3', '-d', '-f', '-s', original, patch, rebuilt], check=True, capture_output=True)
             self.assertEqual(read(rebuilt), read(self.exe))
@@ -596,6 +596,10 @@ class TablesCli(unittest.TestCase):
         self.assertIn('the journal records no change, but the file was changed before', err)
         self.assertEqual(read(self.exe), converted)
         self.assertFalse(os.path.exists(self.exe + '.quarnel-journal'))
+        # Nor is a patch of it one of the original.
+        code, stdout, err = run('patch', self.exe, self.path('mod.xdelta'))
+        self.assertEqual(code, 0, err)
+        self.assertIn('the file was changed before its journal began', err)
         # A change recorded since: revert takes it back, to the file as the
         # journal found it, and says that is not the original.
         self.change_first_price(out)
