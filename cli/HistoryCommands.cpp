@@ -354,9 +354,10 @@ int Revert(const TOptions& options)
     // Still converted: the journal began after an earlier change it does not
     // record, and the file is as it was then, not the original.
     if (document->Data().PoachConvertedInFile)
-        Print("reverted to the file as it was before the journal's first change as #%llu; it was changed before "
-              "that (its poach table is converted), which the journal does not record\n",
-              sequence);
+        Print(
+            "reverted to the file as it was before the journal's first change as #%llu; it was changed before "
+            "that (its poach table is converted), which the journal does not record\n",
+            sequence);
     else
         Print("reverted to the original as #%llu\n", sequence);
     return ExitDone;

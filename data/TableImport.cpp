@@ -17,7 +17,10 @@ using namespace table_cells;
 namespace {
 
 // The kinds that end the reading of a file: nothing after them was read.
-bool IsReadingLimit(TMessageKind kind) { return kind == TMessageKind::TooManyLines || kind == TMessageKind::TooManyCells; }
+bool IsReadingLimit(TMessageKind kind)
+{
+    return kind == TMessageKind::TooManyLines || kind == TMessageKind::TooManyCells;
+}
 
 std::string_view Trimmed(std::string_view text)
 {
