@@ -3,7 +3,7 @@
 // from: its kind, the executable's position, the file's size and why not.
 
 #include "IsoTestSupport.h"
-#include "iso/OpenGameFile.h"
+#include "document/OpenGameFile.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <fstream>
