@@ -9,6 +9,8 @@
 #include "support/PageFixture.h"
 
 #include "tests/fixtures/IsoBuilder.h"
+#include "tests/fixtures/PatchWriter.h"
+#include "ui/ApplyDialog.h"
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"
 #include "ui/Page.h"
@@ -538,6 +540,31 @@ void DialogsTest::errorsShowTheWarningOrCriticalIcon()
              TFailingWrites failing(f.File(), int(TFileFault::WriteFails));
              QVERIFY(failing.Armed());
              f.Window.Write();
+         },
+         Critical},
+        {"a patch that is none",
+         [](TOpenedExe& f) {
+             std::ofstream(f.Dir.Path("notes.ppf"), std::ios::binary) << "notes, not a patch";
+             f.Window.Prompts->FilesToOpen << Path(f.Dir.Path("notes.ppf"));
+             f.Window.Trigger("ApplyPatches");
+         },
+         Warning},
+        {"a patch whose write fails",
+         [](TOpenedExe& f) {
+             const fixtures::TExeImage exe;
+             fixtures::TExeImage theirs;
+             theirs.SetByte(2561388 + 49 * 1 + 24, 9);
+             const std::vector<uint8_t> patch =
+                 fixtures::WriteBps(exe.Bytes(), fixtures::BpsActionsFor(exe.Bytes(), theirs.Bytes()), "");
+             std::ofstream(f.Dir.Path("mod.bps"), std::ios::binary)
+                 .write(reinterpret_cast<const char*>(patch.data()), static_cast<std::streamsize>(patch.size()));
+             f.Window.Prompts->FilesToOpen << Path(f.Dir.Path("mod.bps"));
+             f.Window.Trigger("ApplyPatches");
+             auto* dialog = f.Window.Main->findChild<TApplyDialog*>();
+             QVERIFY(dialog && dialog->Plan().Rows.size() == 1);
+             TFailingWrites failing(f.File(), int(TFileFault::WriteFails));
+             QVERIFY(failing.Armed());
+             QVERIFY(!dialog->ApplyChosen());
          },
          Critical},
         {"the export's count",
