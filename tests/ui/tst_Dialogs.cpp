@@ -205,6 +205,19 @@ void DialogsTest::compareDialogKeepsBesideTheWindow()
     QTRY_VERIFY(!dialog->frameGeometry().intersects(main.frameGeometry()));
     QVERIFY(main.screen()->availableGeometry().contains(dialog->frameGeometry()));
     QVERIFY(dialog->isVisible());
+
+    // Too large for the room beside the window (a laptop's screen): made
+    // smaller, into the largest room, rather than left over the record.
+    const QRect free = main.screen()->availableGeometry();
+    dialog->resize(free.size() - main.frameGeometry().size() + QSize(40, 40));
+    dialog->move(main.pos() + QPoint(40, 40));
+    QTRY_VERIFY(dialog->frameGeometry().intersects(main.frameGeometry()));
+    const QSize large = dialog->frameGeometry().size();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(!dialog->frameGeometry().intersects(main.frameGeometry()));
+    QVERIFY(free.contains(dialog->frameGeometry()));
+    QVERIFY(dialog->frameGeometry().width() < large.width() || dialog->frameGeometry().height() < large.height());
+    QVERIFY(!SaveScreenshot(dialog, "compare-shrunk-beside").isEmpty());
 }
 
 void DialogsTest::tooLongRenameAsksAgain()
