@@ -258,7 +258,7 @@ bool ReadModFile(TWindowHost& window, TPrompts& prompts, TMod* mod)
         return false;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        prompts.Inform(window.Window(), QCoreApplication::translate("TApplyDialog", "无法读取文件!\n%1").arg(path));
+        prompts.Fail(window.Window(), QCoreApplication::translate("TApplyDialog", "无法读取文件!\n%1").arg(path));
         return false;
     }
     const QByteArray bytes = in.readAll();
@@ -272,9 +272,10 @@ bool ReadModFile(TWindowHost& window, TPrompts& prompts, TMod* mod)
     if (read.Cancelled)
         return false;
     if (!read.Status) {
-        prompts.Inform(window.Window(),
-                       QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
-                           .arg(path, ReasonText(read.Status)));
+        // A patch of another file or a damaged one: the user chooses another.
+        prompts.Warn(window.Window(),
+                     QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
+                         .arg(path, ReasonText(read.Status)));
         return false;
     }
     return true;
@@ -298,7 +299,7 @@ bool TApplyDialog::ApplyChosen()
 {
     const TApplyPlan chosen = ChosenPlan();
     if (const int open = chosen.OpenConflicts(); open > 0) {
-        prompts_.Inform(this, tr("还有 %1 处冲突没有选择。").arg(open));
+        prompts_.Warn(this, tr("还有 %1 处冲突没有选择。").arg(open));
         return false;
     }
     // The pages show the records afterwards: edits on the form go first.
@@ -308,7 +309,7 @@ bool TApplyDialog::ApplyChosen()
     const TStatus written = window_.Document()->Apply(chosen, &sequence);
     window_.ShowRecordsAgain();
     if (!written) {
-        prompts_.Inform(this, tr("写入失败!\n%1").arg(ReasonText(written)));
+        prompts_.Fail(this, tr("写入失败!\n%1").arg(ReasonText(written)));
         return false;
     }
     int fields = 0;
@@ -322,12 +323,12 @@ void ApplyPatches(TWindowHost& window, TPrompts& prompts)
 {
     TDocument* document = window.Document();
     if (!document) {
-        prompts.Inform(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
+        prompts.Warn(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
         return;
     }
     if (TStatus writable = document->Writable(); !writable) {
-        prompts.Inform(window.Window(),
-                       QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
+        prompts.Warn(window.Window(),
+                     QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
         return;
     }
     TMod mod;
@@ -345,7 +346,7 @@ void CompareWithOriginal(TWindowHost& window, TPrompts& prompts)
 {
     const TDocument* document = window.Document();
     if (!document) {
-        prompts.Inform(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
+        prompts.Warn(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
         return;
     }
     std::vector<TFieldDifference> changes = document->NetChanges();
