@@ -155,8 +155,8 @@ int Changes(const TOptions& options)
         return ExitError;
     if (!document->Journal().Usable())
         return JournalNotUsed(options, *document);
-    const std::vector<TFieldDifference> changes = document->NetChanges();
     if (options.Arguments.size() < 2) {
+        const std::vector<TFieldDifference> changes = document->NetChanges();
         for (const TFieldDifference& d : changes)
             Print("%s %s %s %s: %s -> %s\n", d.Table.c_str(), d.IdText.c_str(), d.Name.c_str(), d.Key.c_str(),
                   d.ValueA.c_str(), d.ValueB.c_str());
@@ -164,18 +164,15 @@ int Changes(const TOptions& options)
             Print("no field changed since the original\n");
         return ExitDone;
     }
-    const std::filesystem::path out = ArgumentPath(options.Arguments[1]);
-    std::error_code error;
-    for (const std::filesystem::path& own : {document->FileName(), JournalPathFor(document->FileName())})
-        if (std::filesystem::weakly_canonical(out, error) == std::filesystem::weakly_canonical(own, error) ||
-            std::filesystem::equivalent(out, own, error))
-            return Say(options, "the change set would be written over " + own.string() + "; nothing was written",
-                       ExitRefused);
-    // Written new and renamed over: never through a link, and an old change
-    // set stays whole until the new one is.
-    if (TStatus written = WriteFileReplacing(out, ChangeSetCsv(changes)); !written)
-        return Say(options, "cannot write " + options.Arguments[1] + ": " + written.Reason());
-    PrintError("wrote %zu field(s) to %s\n", changes.size(), options.Arguments[1].c_str());
+    size_t fields = 0;
+    if (TStatus written = document->ExportChangeSet(ArgumentPath(options.Arguments[1]), options.Force, &fields);
+        !written) {
+        const bool exists = written.Refused() && written.RefusalKind() == TRefusal::PatchExists;
+        return Say(options,
+                   "no change set written: " + written.Reason() + (exists ? " (--force replaces it)" : ""),
+                   written.Refused() && !exists ? ExitRefused : ExitError);
+    }
+    PrintError("wrote %zu field(s) to %s\n", fields, options.Arguments[1].c_str());
     return ExitDone;
 }
 
@@ -198,11 +195,12 @@ std::span<const TCommand> ApplyCommands()
          "first|last (between mods) choose a side; each may be given once.",
          "--preview --csv --prefer --edition --names --boot-bin", 2, INT_MAX, "takes a file and at least one mod", true,
          Apply},
-        {"changes", "changes FILE [OUT.csv] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
+        {"changes", "changes FILE [OUT.csv] [--force] [--edition zh-Hans|zh-Hant] [--names DIR] [--boot-bin]",
          "lists every field changed since the original (the file as it was before this\n"
          "program first changed it); with OUT.csv, writes them as a change set (table, id,\n"
-         "name, key, original, current) that apply takes on any copy of the game.",
-         "--edition --names --boot-bin", 1, 2, "takes a file and, optionally, the change set to write", true, Changes},
+         "name, key, original, current) that apply takes on any copy of the game. An existing\n"
+         "OUT.csv is replaced only with --force (without it, exit code 2).",
+         "--force --edition --names --boot-bin", 1, 2, "takes a file and, optionally, the change set to write", true, Changes},
     };
     return commands;
 }

@@ -434,12 +434,9 @@ std::vector<TFieldDifference> TDocument::Compare(const TDocument& other) const
 
 // ---- the patch ----
 
-TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope scope, bool replace, int64_t* bytes,
-                               const TProgress& progress) const
+TStatus TDocument::CheckOutput(const std::filesystem::path& out, bool replace, const std::string& what) const
 {
     namespace fs = std::filesystem;
-    if (bytes)
-        *bytes = 0;
     // Never over the file or its journal, whatever the names look like.
     std::error_code error;
     const fs::path journal = JournalPathFor(FileName());
@@ -449,14 +446,24 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
     if (outFull == fs::weakly_canonical(FileName(), error) ||
         (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
         return TStatus::Refusal(TRefusal::PatchOverFile,
-                                "the patch would be written over the file it is made from: " + out.string());
+                                "the " + what + " would be written over the file it is made from: " + out.string());
     if (outFull == fs::weakly_canonical(journal, error) ||
         (outExists && PathIsTaken(journal) && IdentityOfPath(journal, &journalId).Ok() && outId == journalId))
         return TStatus::Refusal(TRefusal::PatchOverJournal,
-                                "the patch would be written over the file's change journal: " + out.string());
+                                "the " + what + " would be written over the file's change journal: " + out.string());
     if (PathIsTaken(out) && !replace)
         return TStatus::Refusal(TRefusal::PatchExists,
                                 out.string() + " exists already; it is replaced only when asked to");
+    return {};
+}
+
+TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope scope, bool replace, int64_t* bytes,
+                               const TProgress& progress) const
+{
+    if (bytes)
+        *bytes = 0;
+    if (TStatus placed = CheckOutput(out, replace, "patch"); !placed)
+        return placed;
 
     TStatus status;
     TFile file = TFile::Open(FileName(), TOpenMode::ReadShared, &status);
@@ -597,7 +604,7 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
 
     // A new file beside the target, put in its place in one step. A stop
     // asked for before that step leaves neither the patch nor the new file.
-    fs::path fresh = out;
+    std::filesystem::path fresh = out;
     fresh += ".quarnel-new";
     static_cast<void>(RemoveFile(fresh));
     TFile target = TFile::Open(fresh, TOpenMode::CreateNew, &status);

@@ -170,6 +170,11 @@ public:
     // Every field changed since the original, as the comparison shows them
     // (value in the original, value now).
     std::vector<TFieldDifference> NetChanges() const;
+    // The net change as a change set (CSV) at `out`, where the patch may go
+    // (never over the file or its journal, over an existing file only when
+    // `replace` is set), written new and renamed into place. `fields` is
+    // how many rows it holds.
+    TStatus ExportChangeSet(const std::filesystem::path& out, bool replace, size_t* fields = nullptr) const;
     // A mod read against the original: a change set, or a patch of any
     // format the decoder knows, made from the original as it is or as the
     // first-open conversion leaves it. A patch of the executable's size
@@ -188,6 +193,8 @@ public:
 private:
     TDocument() = default;
     TStatus StageReversal(const TTransaction& target, bool undo);
+    // Whether `what` (a patch, a change set) may be written at `out`.
+    TStatus CheckOutput(const std::filesystem::path& out, bool replace, const std::string& what) const;
 
     std::unique_ptr<TGameData> data_;
     std::unique_ptr<TFileStore> store_;

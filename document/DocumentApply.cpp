@@ -162,6 +162,22 @@ std::vector<TFieldDifference> TDocument::NetChanges() const
     return CompareTables(original, *data_, names_);
 }
 
+TStatus TDocument::ExportChangeSet(const std::filesystem::path& out, bool replace, size_t* fields) const
+{
+    if (fields)
+        *fields = 0;
+    if (TStatus placed = CheckOutput(out, replace, "change set"); !placed)
+        return placed;
+    const std::vector<TFieldDifference> changes = NetChanges();
+    // Written new and renamed over: never through a link, and an old change
+    // set stays whole until the new one is.
+    if (TStatus written = WriteFileReplacing(out, ChangeSetCsv(changes)); !written)
+        return written;
+    if (fields)
+        *fields = changes.size();
+    return {};
+}
+
 TStatus TDocument::ReadMod(const std::string& name, std::span<const uint8_t> bytes, TMod* mod) const
 {
     *mod = TMod{};

@@ -185,6 +185,13 @@ class ApplyCli(unittest.TestCase):
         text = read(self.path('set.csv')).decode('utf-8-sig')
         self.assertEqual(text.splitlines()[0], 'table,id,name,key,original,current')
         self.assertNotIn('mine', text)
+        # An existing change set is replaced only when asked to.
+        write_text(self.path('set.csv'), 'not mine to lose')
+        code, _, err = run('changes', mine, self.path('set.csv'))
+        self.assertEqual((code, read(self.path('set.csv'))), (2, b'not mine to lose'), err)
+        self.assertIn('--force replaces it', err)
+        code, _, err = run('changes', mine, self.path('set.csv'), '--force')
+        self.assertEqual((code, read(self.path('set.csv')).decode('utf-8-sig')), (0, text), err)
         image = self.path('fresh.iso')
         shutil.copy(os.path.join(self.shared, 'demo', 'demo.iso'), image)
         code, out, err = run('apply', image, self.path('set.csv'))
