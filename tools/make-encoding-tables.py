@@ -74,6 +74,8 @@ def main():
         "",
         "namespace encoding_tables {",
         "",
+        "// One line per lead byte, as generated.",
+        "// clang-format off",
         "const char* const Gb18030Rows[GbLeadCount] = {",
     ]
     for lead in range(0x81, 0xFF):
@@ -85,7 +87,8 @@ def main():
     runs = four_byte_runs()
     for i in range(0, len(runs), 6):
         lines.append("    " + " ".join("{%d, 0x%04X}," % r for r in runs[i:i + 6]))
-    lines += ["};", "const int Gb18030FourByteRunCount = %d;" % len(runs), "", "}  // namespace encoding_tables", ""]
+    lines += ["};", "const int Gb18030FourByteRunCount = %d;" % len(runs), "// clang-format on", "",
+              "}  // namespace encoding_tables", ""]
     out = pathlib.Path(__file__).resolve().parent.parent / "data" / "EncodingTables.cpp"
     out.write_text("\n".join(lines), encoding="utf-8")
 
