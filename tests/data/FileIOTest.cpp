@@ -383,9 +383,6 @@ TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
     EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
-// Paths past the 260 characters (MAX_PATH) that Windows took before long
-// paths, in folders made by the file layer: every operation of the layer
-// reaches the file, and the folder listing finds it.
 // A file written in the place of another (a change set, an export's
 // tables, a workbook): its bytes are durable before it takes the name and
 // the rename after, and a write that fails at any step leaves the old file
@@ -426,6 +423,9 @@ TEST(FileLayer, AFileReplacingAnotherIsDurableFirstAndAFailureKeepsTheOld)
     }
 }
 
+// Paths past the 260 characters (MAX_PATH) that Windows took before long
+// paths, in folders made by the file layer: every operation of the layer
+// reaches the file, and the folder listing finds it.
 TEST(FileLayer, PathsOfThreeHundredCharactersWork)
 {
     testsupport::TTempDir dir;
@@ -470,6 +470,33 @@ TEST(FileLayer, PathsOfThreeHundredCharactersWork)
     EXPECT_FALSE(PathIsTaken(renamed));
     ASSERT_TRUE(ListFiles(folder, &names));
     EXPECT_TRUE(names.empty());
+}
+
+// What the system is handed: on Windows the absolute path under the long-path
+// prefix, normalized as the system normalizes a path without it (Wine takes
+// long paths without the prefix, so the suites there cannot show that it is
+// missing); elsewhere the path as it is.
+TEST(FileLayer, TheSystemGetsAbsolutePathsUnderTheLongPathPrefix)
+{
+#ifdef _WIN32
+    std::wstring here = std::filesystem::current_path().native();
+    here = (here.starts_with(L"\\\\") ? L"\\\\?\\UNC\\" + here.substr(2) : L"\\\\?\\" + here) +
+           (here.ends_with(L'\\') ? L"" : L"\\");
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\存档\\EBOOT.BIN", L"\\\\?\\C:\\存档\\EBOOT.BIN"},
+        {L"C:/a/./b/../c.iso", L"\\\\?\\C:\\a\\c.iso"},
+        {L"C:\\a\\tables. ", L"\\\\?\\C:\\a\\tables"},  // the dots and spaces the system drops
+        {L"\\\\server\\share\\game.iso", L"\\\\?\\UNC\\server\\share\\game.iso"},
+        {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},  // prefixed already: untouched
+        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {L"rel\\EBOOT.BIN", here + L"rel\\EBOOT.BIN"},
+    };
+    for (const auto& [given, handed] : cases)
+        EXPECT_EQ(SystemPath(given).native(), handed) << std::filesystem::path(given).string();
+#else
+    for (const char* given : {"rel/EBOOT.BIN", "/a/./b/../c.iso", "/a/tables. "})
+        EXPECT_EQ(SystemPath(given), std::filesystem::path(given));
+#endif
 }
 
 // The listing names regular files only: neither folders nor links.
