@@ -312,6 +312,9 @@ TStatus RemoveFile(const std::filesystem::path& path)
 
 TStatus WriteFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes)
 {
+    // Named as the user named it, not by the new file's name.
+    if (TStatus checked = CheckDeviceNames(target); !checked)
+        return checked;
     std::filesystem::path fresh = target;
     fresh += NewFileSuffix;
     static_cast<void>(RemoveFile(fresh));

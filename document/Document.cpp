@@ -454,6 +454,9 @@ TStatus TDocument::ExportPatch(const std::filesystem::path& out, TPatchScope sco
         (outExists && PathIsTaken(journal) && IdentityOfPath(journal, &journalId).Ok() && outId == journalId))
         return TStatus::Refusal(TRefusal::PatchOverJournal,
                                 "the patch would be written over the file's change journal: " + out.string());
+    // A device's name (NUL) is taken by the device, which no patch replaces.
+    if (TStatus checked = CheckDeviceNames(out); !checked)
+        return checked;
     if (PathIsTaken(out) && !replace)
         return TStatus::Refusal(TRefusal::PatchExists,
                                 out.string() + " exists already; it is replaced only when asked to");

@@ -195,6 +195,7 @@ TEST_P(OtherProgram, HoldingTheFileFollowsTheModes)
     EXPECT_EQ(file.IsOpen(), GetParam().Opens) << status.Reason();
     if (!GetParam().Opens) {
         EXPECT_EQ(status.Code(), TReason::InUse) << status.Reason();
+        EXPECT_EQ(status.Reason(), InUseText);  // on Windows: who usually holds a file
     }
 }
 
