@@ -259,6 +259,66 @@ TEST(FileLayer, AFileInUseIsWaitedForOnWindowsOnly)
     }
 }
 
+// A file written new and renamed over another (an export's tables, a
+// workbook) while another program has the old one open: on Windows that
+// rename is refused as long as any handle is open, even a virus scan's that
+// shares everything, so it is tried again like an open, and refused as in
+// use once the wait is over; elsewhere a rename goes through at once. A
+// read-only file is no file in use.
+TEST(FileLayer, ARenameOverAFileAnotherProgramHasOpenWaitsForItOnWindows)
+{
+#ifdef _WIN32
+    constexpr bool Waits = true;
+#else
+    constexpr bool Waits = false;
+#endif
+    for (const testsupport::THold hold :
+         {testsupport::THold::Scanner, testsupport::THold::Shared, testsupport::THold::Exclusive}) {
+        for (const bool letsGo : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(hold)) + (letsGo ? ", lets go" : ", keeps it"));
+            testsupport::TTempDir dir;
+            const auto old = SmallFile(dir, 4);
+            const auto fresh = dir / "fresh.bin";
+            std::ofstream(fresh, std::ios::binary) << "new";
+            testsupport::TLockHolder holder(old, hold);
+            ASSERT_TRUE(holder.Locked());
+            SetInUseWaitForTests(600);
+            std::thread releaser;
+            if (letsGo)
+                releaser = std::thread([&holder] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    holder.Release();
+                });
+            const TStatus renamed = RenameOver(fresh, old);
+            if (releaser.joinable())
+                releaser.join();
+            holder.Release();
+            EXPECT_EQ(renamed.Ok(), !Waits || letsGo) << renamed.Reason();
+            if (!renamed) {
+                EXPECT_EQ(renamed.Code(), TReason::InUse);
+                EXPECT_EQ(renamed.Reason(), InUseText);
+            }
+            EXPECT_EQ(fixtures::ReadWholeFile(old).size(), renamed ? 3u : 4u);
+        }
+    }
+#ifdef _WIN32
+    testsupport::TTempDir dir;
+    const auto old = SmallFile(dir, 4);
+    std::ofstream(dir / "fresh.bin", std::ios::binary) << "new";
+    namespace fs = std::filesystem;
+    constexpr fs::perms Writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(old, Writable, fs::perm_options::remove);  // the read-only attribute
+    const auto start = std::chrono::steady_clock::now();
+    const TStatus renamed = RenameOver(dir / "fresh.bin", old);
+    // Windows refuses it (Wine replaces it): at once, and not as in use.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    if (!renamed) {
+        EXPECT_EQ(renamed.Code(), TReason::PermissionDenied) << renamed.Reason();
+    }
+    fs::permissions(old, Writable, fs::perm_options::add);
+#endif
+}
+
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
 {
     testsupport::TTempDir dir;
