@@ -584,11 +584,12 @@ TEST(FileLayer, AListingNamesTheRegularFilesOnly)
 TEST(FileLayer, WindowsDeviceNamesAreKnownInEveryForm)
 {
     const std::pair<const char8_t*, bool> cases[] = {
-        {u8"CON", true},     {u8"con", true},     {u8"Nul", true},        {u8"PRN", true},        {u8"AUX", true},
-        {u8"COM1", true},    {u8"com9", true},    {u8"LPT1", true},       {u8"lpt9", true},       {u8"CONIN$", true},
-        {u8"conout$", true}, {u8"nul.txt", true}, {u8"CON.tar.gz", true}, {u8"Con .csv", true},   {u8"aux.", true},
-        {u8"COM0", false},   {u8"COM10", false},  {u8"LPT", false},       {u8"CONSOLE", false},   {u8"NULL", false},
-        {u8"xcon", false},   {u8"表格", false},   {u8".con", false},      {u8"EBOOT.BIN", false},
+        {u8"CON", true},      {u8"con", true},     {u8"Nul", true},        {u8"PRN", true},        {u8"AUX", true},
+        {u8"COM1", true},     {u8"com9", true},    {u8"LPT1", true},       {u8"lpt9", true},       {u8"CONIN$", true},
+        {u8"conout$", true},  {u8"nul.txt", true}, {u8"CON.tar.gz", true}, {u8"Con .csv", true},   {u8"aux.", true},
+        {u8"COM0", false},    {u8"COM10", false},  {u8"LPT", false},       {u8"CONSOLE", false},   {u8"NULL", false},
+        {u8"xcon", false},    {u8"表格", false},   {u8".con", false},      {u8"EBOOT.BIN", false}, {u8"COM¹", true},
+        {u8"lpt³.txt", true}, {u8"COM⁴", false},   {u8"LPT²3", false},
     };
     for (const auto& [name, device] : cases)
         EXPECT_EQ(IsWindowsDeviceName(std::filesystem::path(name)), device) << reinterpret_cast<const char*>(name);
