@@ -239,7 +239,9 @@ int Done(const TDocument& document, const char* verb, const std::vector<uint64_t
 // Whether a look at the file, which writes nothing (not even the first-open
 // conversion an open for writing would make), already shows that a command
 // has nothing to do. A file the look cannot open is left to the open for
-// writing, which says why.
+// writing, which says why. So is a file that holds a change the journal lost
+// the end of, or got only in part: the look shows it with that change's old
+// bytes put back, which only the open for writing puts back in the file.
 bool LooksLike(const TOptions& options, const std::function<bool(const TDocument&)>& nothingToDo)
 {
     TOpenRequest request;
@@ -247,7 +249,12 @@ bool LooksLike(const TOptions& options, const std::function<bool(const TDocument
     request.Access = TFileStore::TAccess::ReadOnly;
     request.AllowBootBin = options.BootBin;
     std::unique_ptr<TDocument> look = TDocument::Open(request, nullptr);
-    return look && look->Journal().Usable() && nothingToDo(*look);
+    if (!look || !look->Journal().Usable())
+        return false;
+    const TOpenFindings::TSettled settled = look->Findings().Settled;
+    if (settled == TOpenFindings::RolledBack || settled == TOpenFindings::CommitMissing)
+        return false;
+    return nothingToDo(*look);
 }
 
 int Undo(const TOptions& options)
@@ -308,14 +315,31 @@ int Redo(const TOptions& options)
     return Done(*document, "redid", {redone});
 }
 
+// Nothing recorded to take back: the file is its own original (a first open
+// that would convert it is not a change to take back). Unless the file is
+// converted already: then an earlier open changed it, and the journal that
+// recorded it is gone (deleted, or cut before its first change), so what the
+// file held before is not known.
+int NothingToRevert(const TOptions& options, bool converted)
+{
+    if (converted)
+        return Say(options,
+                   "the journal records no change, but the file was changed before (its poach table is "
+                   "converted) and the journal of those changes is gone: what the file held before them is not "
+                   "known; nothing was written",
+                   ExitRefused);
+    Print("the file is as it was before its first change\n");
+    return ExitDone;
+}
+
 int Revert(const TOptions& options)
 {
-    // Nothing recorded: the file is its own original (a first open that
-    // would convert it is not a change to take back).
-    if (LooksLike(options, [](const TDocument& d) { return d.TransactionCount() == 0; })) {
-        Print("the file is as it was before its first change\n");
-        return ExitDone;
-    }
+    bool converted = false;
+    if (LooksLike(options, [&converted](const TDocument& d) {
+            converted = d.Data().PoachConvertedInFile;
+            return d.TransactionCount() == 0;
+        }))
+        return NothingToRevert(options, converted);
     int code = ExitError;
     std::unique_ptr<TDocument> document = OpenForChange(options, &code);
     if (!document)
@@ -323,12 +347,19 @@ int Revert(const TOptions& options)
     const uint64_t before = document->TransactionCount();
     if (TStatus s = document->RevertAll(); !s)
         return Failed(options, s);
-    if (document->TransactionCount() == before) {
-        Print("the file is as it was before its first change\n");
-        return ExitDone;
-    }
+    if (document->TransactionCount() == before)
+        return NothingToRevert(options, before == 0 && document->Data().PoachConvertedInFile);
     // Transactions are numbered 1 to their count: the revert is the last.
-    Print("reverted to the original as #%llu\n", static_cast<unsigned long long>(document->TransactionCount()));
+    const auto sequence = static_cast<unsigned long long>(document->TransactionCount());
+    // Still converted: the journal began after an earlier change it does not
+    // record, and the file is as it was then, not the original.
+    if (document->Data().PoachConvertedInFile)
+        Print(
+            "reverted to the file as it was before the journal's first change as #%llu; it was changed before "
+            "that (its poach table is converted), which the journal does not record\n",
+            sequence);
+    else
+        Print("reverted to the original as #%llu\n", sequence);
     return ExitDone;
 }
 
@@ -347,6 +378,17 @@ int Patch(const TOptions& options)
                        (s.Refused() && s.RefusalKind() == TRefusal::PatchExists ? " (--force replaces it)" : ""),
                    ExitError);
     Print("wrote %lld bytes to %s\n", static_cast<long long>(bytes), options.Arguments[1].c_str());
+    // The first open of the original converts it, as the journal's first
+    // change; a converted file whose journal begins otherwise was changed
+    // before the journal began, and the patch applies only to the file as it
+    // was then.
+    const std::optional<TTransaction> first =
+        document->TransactionCount() > 0 ? document->Transaction(1) : std::nullopt;
+    if (document->Data().PoachConvertedInFile && (!first || first->Kind != TChangeKind::Conversion))
+        Say(options,
+            "note: the file was changed before its journal began (its poach table is converted): the patch "
+            "turns the file as the journal found it into the file as it is, and does not apply to the original",
+            ExitDone);
     return ExitDone;
 }
 

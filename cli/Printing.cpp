@@ -6,11 +6,19 @@
 
 #include "cli/CommandLine.h"
 
+#include "base/FileIO.h"
+
 #include <cstdio>
 
 TNameTables NamesInEffect(const TOptions& options)
 {
     const std::filesystem::path dir = options.NamesDir ? *options.NamesDir : DefaultUserNamesFolder(options.Edition);
+    // A folder named with --names that is not there (a typing error) would
+    // give the built-in names without a word.
+    std::vector<std::filesystem::path> listed;
+    if (TStatus folder = options.NamesDir ? ListFiles(dir, &listed) : TStatus::Success(); !folder)
+        PrintError("quarnel-tables: cannot read the names folder %s: %s; the built-in names are used\n",
+                   dir.string().c_str(), folder.Reason().c_str());
     std::vector<TNameProblem> problems;
     TNameTables names = LoadNameTables(options.Edition, dir, &problems);
     for (const TNameProblem& p : problems)

@@ -60,6 +60,7 @@ TCsvTable ParseCsv(std::string_view text, char separator)
     };
 
     size_t fieldsBefore = 0;  // records of a table are alike
+    size_t cells = 0;         // the fields of the records kept
     while (pos < end) {
         TCsvRecord record;
         record.Line = line;
@@ -131,8 +132,12 @@ TCsvTable ParseCsv(std::string_view text, char separator)
             // Go on with the next line.
             while (!atLineEnd(pos))
                 ++pos;
+        } else if (cells + record.Fields.size() > MaxCsvCells) {
+            addError(record.Line, "more fields than a table has", TMessageKind::TooManyCells);
+            break;
         } else {
             fieldsBefore = record.Fields.size();
+            cells += record.Fields.size();
             table.Records.push_back(std::move(record));
         }
         if (pos < end)

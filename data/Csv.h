@@ -48,6 +48,10 @@ struct TCsvTable {
 
 inline constexpr size_t MaxCsvFields = 1024;
 inline constexpr size_t MaxCsvRecords = 65536;
+// The fields of all records together (the largest table file holds about
+// 32,000, a change set of every field of the game some 500,000): the bound
+// on what a file of lines of a thousand empty fields each costs in memory.
+inline constexpr size_t MaxCsvCells = size_t{1} << 20;
 inline constexpr size_t MaxCsvErrors = 100;
 
 TCsvTable ParseCsv(std::string_view text, char separator = ',');

@@ -25,6 +25,7 @@ enum class TMessageKind : uint8_t {
     NotUtf8,       // Value: the encoding the file looks like
     NulByte,       // a NUL byte on the line: no text file
     TooManyLines,  // Value: the most a table file may hold
+    TooManyCells,  // Value: the most fields a table file may hold in all
     // A line the reader could not take.
     QuotedFieldNotClosed,
     TextAfterQuote,

@@ -16,6 +16,12 @@ using namespace table_cells;
 
 namespace {
 
+// The kinds that end the reading of a file: nothing after them was read.
+bool IsReadingLimit(TMessageKind kind)
+{
+    return kind == TMessageKind::TooManyLines || kind == TMessageKind::TooManyCells;
+}
+
 std::string_view Trimmed(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -130,11 +136,16 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
                    {}};
         return m;
     };
+    // Where the reading of a file stopped is told even past the errors
+    // listed: it says why the count leaves out the rest of the file.
     auto keep = [&](TMessage m) {
-        if (plan.Errors.size() < TImportPlan::MaxErrors)
+        if (plan.Errors.size() < TImportPlan::MaxErrors) {
             plan.Errors.push_back(std::move(m));
-        else
-            ++plan.MoreErrors;
+            return;
+        }
+        ++plan.MoreErrors;
+        if (IsReadingLimit(m.Kind))
+            plan.Errors.back() = std::move(m);
     };
     auto error = [&](int line, int entry, std::string_view key, TMessageKind kind, std::string_view text = {},
                      std::string value = {}) {
@@ -496,14 +507,14 @@ TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition)
     const std::string_view utf8 = text.Encoding.empty() ? std::string_view(file.Text) : std::string_view(text.Text);
     TCsvTable csv = ParseCsv(utf8, Separator(utf8));
     for (const TCsvError& e : csv.Errors) {
-        const bool limit = e.Kind == TMessageKind::TooManyFields || e.Kind == TMessageKind::TooManyLines;
-        sheet.Problems.push_back({e.Line,
-                                  -1,
-                                  e.Kind,
-                                  {},
-                                  !limit                                  ? std::string()
-                                  : e.Kind == TMessageKind::TooManyFields ? std::to_string(MaxCsvFields)
-                                                                          : std::to_string(MaxCsvRecords)});
+        std::string limit;
+        if (e.Kind == TMessageKind::TooManyFields)
+            limit = std::to_string(MaxCsvFields);
+        else if (e.Kind == TMessageKind::TooManyLines)
+            limit = std::to_string(MaxCsvRecords);
+        else if (e.Kind == TMessageKind::TooManyCells)
+            limit = std::to_string(MaxCsvCells);
+        sheet.Problems.push_back({e.Line, -1, e.Kind, {}, limit});
     }
     sheet.MoreProblems = csv.MoreErrors;
     // The problems kept: the first of the reader's and of the field counts.
@@ -511,6 +522,10 @@ TTableSheet SheetOfCsv(const TTableFile& file, TEdition edition)
         std::stable_sort(sheet.Problems.begin(), sheet.Problems.end(),
                          [](const TSheetProblem& a, const TSheetProblem& b) { return a.Line < b.Line; });
         if (sheet.Problems.size() > MaxCsvErrors) {
+            const auto limit = std::find_if(sheet.Problems.begin() + MaxCsvErrors, sheet.Problems.end(),
+                                            [](const TSheetProblem& p) { return IsReadingLimit(p.Kind); });
+            if (limit != sheet.Problems.end())
+                sheet.Problems[MaxCsvErrors - 1] = *limit;
             sheet.MoreProblems += static_cast<int>(sheet.Problems.size() - MaxCsvErrors);
             sheet.Problems.resize(MaxCsvErrors);
         }

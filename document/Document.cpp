@@ -8,7 +8,7 @@
 #include "data/TableFiles.h"
 #include "data/Vcdiff.h"
 #include "data/Workbook.h"
-#include "iso/OpenGameFile.h"
+#include "document/OpenGameFile.h"
 
 #include <algorithm>
 #include <optional>

@@ -174,7 +174,7 @@ toolchain_arg=()
 cmake -G Ninja -S . -B "$build" "${toolchain_arg[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$qt_prefix;$libs_prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQUARNEL_UI=ON -DQUARNEL_CLI=ON -DQUARNEL_DEMO=ON -DQUARNEL_TESTS="$tests" -DQUARNEL_BENCH=OFF \
-  -DQUARNEL_XLSX=ON -DQUARNEL_LZMA=ON >/dev/null
+  -DQUARNEL_XLSX=ON -DQUARNEL_LZMA=ON "$werror_flag" >/dev/null
 nice ninja -C "$build" -j"$(nproc)"
 
 # ---- the zip ----

@@ -5,6 +5,16 @@
 # Compiler cache hits across checkouts in other folders (a fresh clone, a
 # second work tree): paths under the source tree are hashed relative to it.
 export CCACHE_BASEDIR="$PWD"
+
+# CI's builds (.ci/run sets CI=true) allow no warning; a developer's build,
+# the README's commands, only shows them. Said on every configure, so that a
+# build folder does not keep the other setting.
+if [ "${CI:-}" = "true" ]; then
+  werror_flag=-DQUARNEL_WERROR=ON
+else
+  werror_flag=-DQUARNEL_WERROR=OFF
+fi
+
 need_packages() {
   local missing=()
   local pkg

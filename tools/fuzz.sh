@@ -12,7 +12,7 @@ seconds=${1:-60}
 
 need_packages clang libclang-rt-14-dev cmake ninja-build ccache pkg-config zlib1g-dev libminizip-dev libexpat1-dev liblzma-dev
 CC=clang CXX=clang++ cmake -G Ninja -S . -B build-fuzz -DQUARNEL_FUZZ=ON -DQUARNEL_UI=OFF -DQUARNEL_TESTS=OFF \
-  -DQUARNEL_DEMO=OFF -DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DQUARNEL_DEMO=OFF -DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror_flag" >/dev/null
 ninja -C build-fuzz -j"$(nproc)" fuzz_iso fuzz_open fuzz_journal fuzz_csv fuzz_xlsx fuzz_vcdiff fuzz_ppf fuzz_ips fuzz_bps fuzz_changeset
 
 mkdir -p build-fuzz/artifacts

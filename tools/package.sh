@@ -17,7 +17,7 @@ build=build-package
 # relocations bound at start).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=OFF -DQUARNEL_DEMO=OFF \
+  -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=OFF -DQUARNEL_DEMO=OFF "$werror_flag" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 ninja -C "$build" -j"$(nproc)"

@@ -8,16 +8,13 @@ cd "$(dirname "$0")/.."
 source tools/deps.sh
 
 build=build
-flags=()
+flags=("$werror_flag")
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags+=(-DQUARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp
-elif [ "${CI:-}" = "true" ]; then
-  # CI's build allows no warning; a developer's build only shows them.
-  flags+=(-DQUARNEL_WERROR=ON)
 fi
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

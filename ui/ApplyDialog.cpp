@@ -62,9 +62,9 @@ QString ValueText(const TApplyRow& row, int value, const std::string& text, cons
 
 }  // namespace
 
-TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan)
-    : QDialog(main.Window()),
-      main_(main),
+TApplyDialog::TApplyDialog(TWindowHost& window, TPrompts& prompts, TApplyPlan plan)
+    : QDialog(window.Window()),
+      window_(window),
       prompts_(prompts),
       plan_(std::move(plan)),
       mods_(new QLabel(this)),
@@ -76,7 +76,7 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
     // The plan belongs to the file open now: nothing may close it or open
     // another while the dialog is up.
     setWindowModality(Qt::WindowModal);
-    setFont(main.Window()->font());
+    setFont(window.Window()->font());
     auto* layout = new QVBoxLayout(this);
     mods_->setObjectName("ApplyMods");
     mods_->setWordWrap(true);
@@ -113,7 +113,7 @@ TApplyDialog::TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan
                                      ? &plan_.Rows[static_cast<size_t>(item->child(0)->data(0, RowRole).toInt())]
                                      : nullptr;
         if (shown && shown->Table)
-            main_.JumpTo(PageOfTable(*shown->Table), shown->Id);
+            window_.JumpTo(PageOfTable(*shown->Table), shown->Id);
     });
     Fill();
     resize(760, 420);
@@ -151,7 +151,7 @@ void TApplyDialog::FillTree()
     }
     mods_->setText(notes.join('\n'));
 
-    const TNameTables& names = main_.Names();
+    const TNameTables& names = window_.Names();
     std::map<std::pair<const TTableDef*, int>, QTreeWidgetItem*> records;
     for (size_t r = 0; r < plan_.Rows.size(); ++r) {
         const TApplyRow& row = plan_.Rows[r];
@@ -160,7 +160,7 @@ void TApplyDialog::FillTree()
             QTreeWidgetItem*& record = records[{row.Table, row.Id}];
             if (!record) {
                 record = new QTreeWidgetItem(tree_);
-                record->setText(ColumnPage, main_.PageCaption(PageOfTable(*row.Table)));
+                record->setText(ColumnPage, window_.PageCaption(PageOfTable(*row.Table)));
                 record->setText(ColumnId, Q(row.IdText));
                 record->setText(ColumnName, Q(row.Name));
                 record->setData(0, RowRole, -1);
@@ -168,7 +168,7 @@ void TApplyDialog::FillTree()
                 record->setExpanded(true);
             }
             item = new QTreeWidgetItem(record);
-            item->setText(ColumnField, Q(ColumnCaption(row.Table->Key, row.Key, main_.Edition())));
+            item->setText(ColumnField, Q(ColumnCaption(row.Table->Key, row.Key, window_.Edition())));
             item->setToolTip(ColumnField, Q(row.Key));
             item->setText(ColumnNow, ValueText(row, row.NowValue, row.Now, names));
         } else {
@@ -230,7 +230,7 @@ TApplyPlan TApplyDialog::ChosenPlan() const
 void TApplyDialog::Refresh()
 {
     const TApplyPlan chosen = ChosenPlan();
-    const TNameTables& names = main_.Names();
+    const TNameTables& names = window_.Names();
     const QSignalBlocker blocker(tree_);
     int taken = 0;
     for (size_t r = 0; r < chosen.Rows.size(); ++r) {
@@ -247,10 +247,10 @@ void TApplyDialog::Refresh()
     apply_->setToolTip(open > 0 ? tr("还有 %1 处冲突没有选择").arg(open) : QString());
 }
 
-bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
+bool ReadModFile(TWindowHost& window, TPrompts& prompts, TMod* mod)
 {
     const QString path = prompts.OpenFileName(
-        main.Window(),
+        window.Window(),
         QCoreApplication::translate("TApplyDialog",
                                     "补丁或修改集 (*.xdelta *.vcdiff *.ppf *.ips *.bps *.csv);;所有文件 (*)"),
         QCoreApplication::translate("TApplyDialog", "选择补丁"));
@@ -258,23 +258,24 @@ bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
         return false;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "无法读取文件!\n%1").arg(path));
+        prompts.Fail(window.Window(), QCoreApplication::translate("TApplyDialog", "无法读取文件!\n%1").arg(path));
         return false;
     }
     const QByteArray bytes = in.readAll();
     TStatus status;
-    const TLongWorkResult read =
-        RunLongWork(main.Window(), QCoreApplication::translate("TApplyDialog", "正在读取补丁…"), [&](const TProgress&) {
-            return main.Document()->ReadMod(
+    const TLongWorkResult read = RunLongWork(
+        window.Window(), QCoreApplication::translate("TApplyDialog", "正在读取补丁…"), [&](const TProgress&) {
+            return window.Document()->ReadMod(
                 QFileInfo(path).fileName().toStdString(),
                 std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())), mod);
         });
     if (read.Cancelled)
         return false;
     if (!read.Status) {
-        prompts.Inform(main.Window(),
-                       QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
-                           .arg(path, ReasonText(read.Status)));
+        // A patch of another file or a damaged one: the user chooses another.
+        prompts.Warn(window.Window(),
+                     QCoreApplication::translate("TApplyDialog", "无法应用这个补丁，没有写入任何数据。\n%1\n%2")
+                         .arg(path, ReasonText(read.Status)));
         return false;
     }
     return true;
@@ -282,14 +283,14 @@ bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod)
 
 bool TApplyDialog::AddMod()
 {
-    if (!main_.Document())
+    if (!window_.Document())
         return false;
     TMod mod;
-    if (!ReadModFile(main_, prompts_, &mod))
+    if (!ReadModFile(window_, prompts_, &mod))
         return false;
     std::vector<TMod> mods = plan_.Mods;
     mods.push_back(std::move(mod));
-    plan_ = main_.Document()->PlanApply(std::move(mods));
+    plan_ = window_.Document()->PlanApply(std::move(mods));
     Fill();
     return true;
 }
@@ -298,62 +299,64 @@ bool TApplyDialog::ApplyChosen()
 {
     const TApplyPlan chosen = ChosenPlan();
     if (const int open = chosen.OpenConflicts(); open > 0) {
-        prompts_.Inform(this, tr("还有 %1 处冲突没有选择。").arg(open));
+        prompts_.Warn(this, tr("还有 %1 处冲突没有选择。").arg(open));
         return false;
     }
     // The pages show the records afterwards: edits on the form go first.
-    if (!main_.Document() || !main_.MayLeaveRecord())
+    if (!window_.Document() || !window_.MayLeaveRecord())
         return false;
     uint64_t sequence = 0;
-    const TStatus written = main_.Document()->Apply(chosen, &sequence);
-    main_.ShowRecordsAgain();
+    const TStatus written = window_.Document()->Apply(chosen, &sequence);
+    window_.ShowRecordsAgain();
     if (!written) {
-        prompts_.Inform(this, tr("写入失败!\n%1").arg(ReasonText(written)));
+        prompts_.Fail(this, tr("写入失败!\n%1").arg(ReasonText(written)));
         return false;
     }
     int fields = 0;
     for (const TApplyRow& row : chosen.Rows)
         fields += row.Changes() ? 1 : 0;
-    main_.SetStatusText(tr("已应用补丁: 修改 #%1, %2 处").arg(sequence).arg(fields));
+    window_.SetStatusText(tr("已应用补丁: 修改 #%1, %2 处").arg(sequence).arg(fields));
     return true;
 }
 
-void ApplyPatches(TWindowHost& main, TPrompts& prompts)
+void ApplyPatches(TWindowHost& window, TPrompts& prompts)
 {
-    TDocument* document = main.Document();
+    TDocument* document = window.Document();
     if (!document) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
+        prompts.Warn(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
         return;
     }
     if (TStatus writable = document->Writable(); !writable) {
-        prompts.Inform(main.Window(),
-                       QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
+        prompts.Warn(window.Window(),
+                     QCoreApplication::translate("TApplyDialog", "写入失败!\n%1").arg(ReasonText(writable)));
         return;
     }
     TMod mod;
-    if (!ReadModFile(main, prompts, &mod))
+    if (!ReadModFile(window, prompts, &mod))
         return;
     std::vector<TMod> mods;
     mods.push_back(std::move(mod));
     TApplyPlan plan = document->PlanApply(std::move(mods));
-    auto* dialog = new TApplyDialog(main, prompts, std::move(plan));
+    auto* dialog = new TApplyDialog(window, prompts, std::move(plan));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 
-void CompareWithOriginal(TWindowHost& main, TPrompts& prompts)
+void CompareWithOriginal(TWindowHost& window, TPrompts& prompts)
 {
-    const TDocument* document = main.Document();
+    const TDocument* document = window.Document();
     if (!document) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
+        prompts.Warn(window.Window(), QCoreApplication::translate("TApplyDialog", "请先打开文件!"));
         return;
     }
     std::vector<TFieldDifference> changes = document->NetChanges();
     if (changes.empty()) {
-        prompts.Inform(main.Window(), QCoreApplication::translate("TApplyDialog", "自原始文件以来没有修改任何字段。"));
+        prompts.Inform(window.Window(),
+                       QCoreApplication::translate("TApplyDialog", "自原始文件以来没有修改任何字段。"));
         return;
     }
-    auto* dialog = new TCompareDialog(main, QString(), std::move(changes), main.Edition(), TCompareDialog::Original);
+    auto* dialog =
+        new TCompareDialog(window, QString(), std::move(changes), window.Edition(), TCompareDialog::Original);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
@@ -364,18 +367,18 @@ void TApplyCommands::FileChanged(const TDocument* document) const
     CompareWithOriginal->setEnabled(document != nullptr);
 }
 
-TApplyCommands AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before)
+TApplyCommands AddApplyCommands(TWindowHost& window, TPrompts& prompts, QMenu* fileMenu, QAction* before)
 {
     TApplyCommands commands;
     auto* apply = new QAction(QCoreApplication::translate("TApplyDialog", "应用补丁(&L)…"), fileMenu);
     apply->setObjectName("ApplyPatches");
     fileMenu->insertAction(before, apply);
-    QObject::connect(apply, &QAction::triggered, fileMenu, [&main, &prompts] { ApplyPatches(main, prompts); });
+    QObject::connect(apply, &QAction::triggered, fileMenu, [&window, &prompts] { ApplyPatches(window, prompts); });
     auto* original = new QAction(QCoreApplication::translate("TApplyDialog", "与原始文件比较(&G)…"), fileMenu);
     original->setObjectName("CompareWithOriginal");
     fileMenu->insertAction(before, original);
     QObject::connect(original, &QAction::triggered, fileMenu,
-                     [&main, &prompts] { CompareWithOriginal(main, prompts); });
+                     [&window, &prompts] { CompareWithOriginal(window, prompts); });
     commands.Apply = apply;
     commands.CompareWithOriginal = original;
     commands.FileChanged(nullptr);

@@ -29,7 +29,7 @@ class TPrompts;
 class TApplyDialog : public QDialog {
     Q_OBJECT
 public:
-    TApplyDialog(TWindowHost& main, TPrompts& prompts, TApplyPlan plan);
+    TApplyDialog(TWindowHost& window, TPrompts& prompts, TApplyPlan plan);
 
     QTreeWidget* Tree() const { return tree_; }
     const TApplyPlan& Plan() const { return plan_; }
@@ -49,7 +49,7 @@ private:
     void FillTree();
     void Refresh();
 
-    TWindowHost& main_;
+    TWindowHost& window_;
     TPrompts& prompts_;
     TApplyPlan plan_;
     QLabel* mods_;
@@ -60,7 +60,7 @@ private:
 
 // Reads the file of a mod and makes it the document's: a change set or a
 // patch. False when the user cancelled or the mod was refused (they are told).
-bool ReadModFile(TWindowHost& main, TPrompts& prompts, TMod* mod);
+bool ReadModFile(TWindowHost& window, TPrompts& prompts, TMod* mod);
 
 // 应用补丁… and 与原始文件比较… in the 文件 menu. Each is enabled only while
 // it can act: comparing needs an open file, applying one that may be written.
@@ -71,7 +71,7 @@ struct TApplyCommands {
 };
 // Adds the two commands to the 文件 menu, before `before`, disabled until a
 // file is open.
-TApplyCommands AddApplyCommands(TWindowHost& main, TPrompts& prompts, QMenu* fileMenu, QAction* before);
+TApplyCommands AddApplyCommands(TWindowHost& window, TPrompts& prompts, QMenu* fileMenu, QAction* before);
 // The two commands, for the menu and the tests.
-void ApplyPatches(TWindowHost& main, TPrompts& prompts);
-void CompareWithOriginal(TWindowHost& main, TPrompts& prompts);
+void ApplyPatches(TWindowHost& window, TPrompts& prompts);
+void CompareWithOriginal(TWindowHost& window, TPrompts& prompts);

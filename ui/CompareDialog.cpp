@@ -111,22 +111,53 @@ void TCompareDialog::OpenRow(int row)
 void TCompareDialog::MoveBeside(const QWidget* window)
 {
     const QRect main = window->frameGeometry();
-    QRect own = frameGeometry();
+    const QRect own = frameGeometry();
     if (!own.intersects(main))
         return;
     const QScreen* screen = window->screen();
     const QRect free = screen ? screen->availableGeometry() : main.united(own);
-    // Right of the window, else left of it, else below it; on the screen.
+    // The room right of the window, left of it, below and above it. A
+    // dialog stays above its window whatever is raised, so it goes where it
+    // fits as it is; else into the largest room that holds a few rows,
+    // made as small as that room; else it stays where the user put it.
     const int gap = 8;
-    QPoint place;
-    if (main.right() + gap + own.width() <= free.right())
-        place = QPoint(main.right() + gap, main.top());
-    else if (main.left() - gap - own.width() >= free.left())
-        place = QPoint(main.left() - gap - own.width(), main.top());
-    else if (main.bottom() + gap + own.height() <= free.bottom())
-        place = QPoint(main.left(), main.bottom() + gap);
-    else
-        return;  // no room beside it: stay where the user put it
-    place.setY(std::clamp(place.y(), free.top(), std::max(free.top(), free.bottom() - own.height())));
-    move(place + (pos() - own.topLeft()));
+    const QRect rooms[] = {
+        QRect(QPoint(main.right() + 1 + gap, free.top()), free.bottomRight()),
+        QRect(free.topLeft(), QPoint(main.left() - 1 - gap, free.bottom())),
+        QRect(QPoint(free.left(), main.bottom() + 1 + gap), free.bottomRight()),
+        QRect(free.topLeft(), QPoint(free.right(), main.top() - 1 - gap)),
+    };
+    const QSize frame = own.size() - size();
+    const QSize smallest = (minimumSizeHint().expandedTo(QSize(240, 120)) + frame).boundedTo(own.size());
+    const auto holds = [](const QRect& room, QSize size) {
+        return room.width() >= size.width() && room.height() >= size.height();
+    };
+    int side = -1;
+    for (int i = 0; i < 4 && side < 0; ++i)
+        if (holds(rooms[i], own.size()))
+            side = i;
+    if (side < 0) {
+        int largest = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QSize shrunk = own.size().boundedTo(rooms[i].size());
+            if (holds(rooms[i], smallest) && shrunk.width() * shrunk.height() > largest) {
+                largest = shrunk.width() * shrunk.height();
+                side = i;
+            }
+        }
+    }
+    if (side < 0)
+        return;
+    const QRect room = rooms[side];
+    const QSize placed = own.size().boundedTo(room.size());
+    // Next to the window: level with its top (or its left edge), on the screen.
+    const int x = side == 0   ? room.left()
+                  : side == 1 ? room.right() + 1 - placed.width()
+                              : std::clamp(main.left(), room.left(), room.right() + 1 - placed.width());
+    const int y = side == 2   ? room.top()
+                  : side == 3 ? room.bottom() + 1 - placed.height()
+                              : std::clamp(main.top(), room.top(), room.bottom() + 1 - placed.height());
+    if (placed != own.size())
+        resize(placed - frame);
+    move(QPoint(x, y) + (pos() - own.topLeft()));
 }

@@ -3,7 +3,7 @@
 
 #include "base/FileIO.h"
 #include "data/Journal.h"
-#include "iso/OpenGameFile.h"
+#include "document/OpenGameFile.h"
 #include "ui/Binder.h"
 #include "ui/Controls.h"
 #include "ui/ApplyDialog.h"

@@ -423,7 +423,7 @@ class TablesCli(unittest.TestCase):
         # The patch turns the file as it was into the file as it is, with the standard decoder.
         patch, rebuilt = self.path('mod.xdelta'), self.path('rebuilt.bin')
         code, stdout, err = run('patch', self.exe, patch)
-        self.assertEqual(code, 0, err)
+        self.assertEqual((code, err), (0, ''))
         if shutil.which('xdelta3'):
             subprocess.run(['xdelta3', '-d', '-f', '-s', original, patch, rebuilt], check=True, capture_output=True)
             self.assertEqual(read(rebuilt), read(self.exe))
@@ -558,6 +558,64 @@ class TablesCli(unittest.TestCase):
                     self.assertIn('not used', err)
                 self.assertEqual(snapshot(self.path('demo')), before)
 
+    def test_a_journal_cut_in_a_change_the_file_holds_is_settled_before_revert_answers(self):
+        # Another program cut the journal inside the commit of its first
+        # change (the conversion), which the file holds: a look shows the
+        # file with that change's old bytes put back and no change left, but
+        # only the open for writing puts them back. revert may not answer
+        # from the look that the file is as it was before its first change.
+        out = self.path('out')
+        original = read(self.exe)
+        self.converted_with_undone_price(out)
+        journal = self.exe + '.quarnel-journal'
+        whole, held = read(journal), read(self.exe)
+        self.assertNotEqual(held, original, 'the file holds the conversion')
+        cut = whole[:whole.index(b'QJCM') + 4]  # the commit's magic, and nothing of it after
+        for command in ('revert', 'undo', 'redo'):
+            with self.subTest(command):
+                with open(journal, 'wb') as f:
+                    f.write(cut)
+                with open(self.exe, 'wb') as f:
+                    f.write(held)
+                code, stdout, err = run(command, self.exe)
+                self.assertIn('change #1 reached the file, but the journal lost its end; its old bytes were put back',
+                              err)
+                if command == 'revert':
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(read(self.exe), original, stdout)
+                else:
+                    self.assertEqual(code, 1, err)
+                    # Put back, then converted again by the open for writing, as a first open is.
+                    self.assertEqual(run('history', self.exe)[1].count('#'), 1)
+
+    def test_revert_without_the_journal_of_earlier_changes_does_not_call_the_file_original(self):
+        # A converted file whose journal was deleted: nothing recorded, but
+        # the file is not the original either.
+        out = self.path('out')
+        original = read(self.exe)
+        self.converted_with_undone_price(out)
+        os.remove(self.exe + '.quarnel-journal')
+        converted = read(self.exe)
+        self.assertNotEqual(converted, original)
+        code, stdout, err = run('revert', self.exe)
+        self.assertEqual((code, stdout), (1, ''), err)
+        self.assertIn('the journal records no change, but the file was changed before', err)
+        self.assertEqual(read(self.exe), converted)
+        self.assertFalse(os.path.exists(self.exe + '.quarnel-journal'))
+        # Nor is a patch of it one of the original.
+        code, stdout, err = run('patch', self.exe, self.path('mod.xdelta'))
+        self.assertEqual(code, 0, err)
+        self.assertIn('the file was changed before its journal began', err)
+        # A change recorded since: revert takes it back, to the file as the
+        # journal found it, and says that is not the original.
+        self.change_first_price(out)
+        self.assertEqual(run('import', self.exe, out)[0], 0)
+        code, stdout, err = run('revert', self.exe)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(stdout.startswith("reverted to the file as it was before the journal's first change as #2;"),
+                        stdout)
+        self.assertEqual(read(self.exe), converted)
+
     def test_an_import_that_cannot_write_says_what_the_file_holds(self):
         if cli.EMULATOR:
             self.skipTest("a Windows program does not see a Linux program's flock")
@@ -652,6 +710,16 @@ class TablesCli(unittest.TestCase):
         self.assertEqual(code, 1, err)
         self.assertEqual(err.splitlines(), ['items.csv:2: malformed line: more than 1024 fields',
                                             'quarnel-tables import: 1 error; nothing was written'])
+        # As many lines of 500 empty fields as a table file may hold: each
+        # line is within its bound, all of them together are not.
+        with open(os.path.join(out, 'items.csv'), 'w') as f:
+            f.write(','.join(rows[0]) + '\n' + (',' * 500 + '\n') * 65000)
+        code, stdout, err = run('import', self.exe, out)
+        self.assertEqual(code, 1, err)
+        # Where the reading stopped is told, though past the errors listed.
+        self.assertEqual(err.splitlines()[-3:], [
+            'items.csv:2094: more than 1048576 fields in all: no table has that many; the rest is not read',
+            'and 1993 more errors', 'quarnel-tables import: 2093 errors; nothing was written'])
         if not cli.EMULATOR:
             self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 200 * 1024)
 
@@ -708,7 +776,8 @@ class TablesCli(unittest.TestCase):
         names_file(self.path('broken'), '坏的名字', built_in[:100])
         try:
             for extra, first, warned in [((), '窗口的名字', False), (('--names', self.path('shared')), '共享的名字', False),
-                                         (('--names', self.path('broken')), built_in[0], True)]:
+                                         (('--names', self.path('broken')), built_in[0], True),
+                                         (('--names', self.path('missing')), built_in[0], False)]:
                 with self.subTest(extra):
                     out = self.path('out')
                     shutil.rmtree(out, ignore_errors=True)
@@ -716,6 +785,8 @@ class TablesCli(unittest.TestCase):
                     self.assertEqual(code, 0, err)
                     self.assertEqual(read_table(os.path.join(out, 'jobs.csv'))[1][0], '01 ' + first)
                     self.assertEqual('JobNames.txt' in err, warned, err)
+                    self.assertEqual('cannot read the names folder %s:' % self.path('missing') in err, extra[-1:] == (self.path('missing'),),
+                                     err)
         finally:
             shutil.rmtree(os.path.join(data_home, 'Quarnel'))
 

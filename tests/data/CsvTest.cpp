@@ -128,6 +128,17 @@ TEST(Csv, ReaderKeepsWhatItReadsBounded)
         EXPECT_EQ(table.MoreErrors, c.MoreErrors);
     }
     EXPECT_EQ(ParseCsv("a," + std::string(MaxCsvFields, ',') + "\n").Errors.at(0).Kind, TMessageKind::TooManyFields);
+
+    // Lines of a thousand empty fields each, each line within its bound: the
+    // reading stops where all fields together pass theirs.
+    std::string wide;
+    for (size_t line = 0; line < 2 * MaxCsvCells / 1000; ++line)
+        wide += std::string(999, ',') + "\n";
+    const TCsvTable cut = ParseCsv(wide);
+    ASSERT_EQ(cut.Errors.size(), 1u);
+    EXPECT_EQ(cut.Errors[0].Kind, TMessageKind::TooManyCells);
+    EXPECT_EQ(cut.Records.size(), MaxCsvCells / 1000);
+    EXPECT_EQ(cut.Errors[0].Line, static_cast<int>(MaxCsvCells / 1000) + 1);
 }
 
 TEST(Csv, TabsSeparateWhenAsked)

@@ -5,7 +5,7 @@
 
 #include "IsoTestSupport.h"
 #include "iso/ExecutableSearch.h"
-#include "iso/OpenGameFile.h"
+#include "document/OpenGameFile.h"
 
 #include <chrono>
 

@@ -9,6 +9,8 @@
 #include "support/PageFixture.h"
 
 #include "tests/fixtures/IsoBuilder.h"
+#include "tests/fixtures/PatchWriter.h"
+#include "ui/ApplyDialog.h"
 #include "ui/CompareDialog.h"
 #include "ui/Controls.h"
 #include "ui/Page.h"
@@ -203,6 +205,19 @@ void DialogsTest::compareDialogKeepsBesideTheWindow()
     QTRY_VERIFY(!dialog->frameGeometry().intersects(main.frameGeometry()));
     QVERIFY(main.screen()->availableGeometry().contains(dialog->frameGeometry()));
     QVERIFY(dialog->isVisible());
+
+    // Too large for the room beside the window (a laptop's screen): made
+    // smaller, into the largest room, rather than left over the record.
+    const QRect free = main.screen()->availableGeometry();
+    dialog->resize(free.size() - main.frameGeometry().size() + QSize(40, 40));
+    dialog->move(main.pos() + QPoint(40, 40));
+    QTRY_VERIFY(dialog->frameGeometry().intersects(main.frameGeometry()));
+    const QSize large = dialog->frameGeometry().size();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(!dialog->frameGeometry().intersects(main.frameGeometry()));
+    QVERIFY(free.contains(dialog->frameGeometry()));
+    QVERIFY(dialog->frameGeometry().width() < large.width() || dialog->frameGeometry().height() < large.height());
+    QVERIFY(!SaveScreenshot(dialog, "compare-shrunk-beside").isEmpty());
 }
 
 void DialogsTest::tooLongRenameAsksAgain()
@@ -538,6 +553,31 @@ void DialogsTest::errorsShowTheWarningOrCriticalIcon()
              TFailingWrites failing(f.File(), int(TFileFault::WriteFails));
              QVERIFY(failing.Armed());
              f.Window.Write();
+         },
+         Critical},
+        {"a patch that is none",
+         [](TOpenedExe& f) {
+             std::ofstream(f.Dir.Path("notes.ppf"), std::ios::binary) << "notes, not a patch";
+             f.Window.Prompts->FilesToOpen << Path(f.Dir.Path("notes.ppf"));
+             f.Window.Trigger("ApplyPatches");
+         },
+         Warning},
+        {"a patch whose write fails",
+         [](TOpenedExe& f) {
+             const fixtures::TExeImage exe;
+             fixtures::TExeImage theirs;
+             theirs.SetByte(2561388 + 49 * 1 + 24, 9);
+             const std::vector<uint8_t> patch =
+                 fixtures::WriteBps(exe.Bytes(), fixtures::BpsActionsFor(exe.Bytes(), theirs.Bytes()), "");
+             std::ofstream(f.Dir.Path("mod.bps"), std::ios::binary)
+                 .write(reinterpret_cast<const char*>(patch.data()), static_cast<std::streamsize>(patch.size()));
+             f.Window.Prompts->FilesToOpen << Path(f.Dir.Path("mod.bps"));
+             f.Window.Trigger("ApplyPatches");
+             auto* dialog = f.Window.Main->findChild<TApplyDialog*>();
+             QVERIFY(dialog && dialog->Plan().Rows.size() == 1);
+             TFailingWrites failing(f.File(), int(TFileFault::WriteFails));
+             QVERIFY(failing.Armed());
+             QVERIFY(!dialog->ApplyChosen());
          },
          Critical},
         {"the export's count",

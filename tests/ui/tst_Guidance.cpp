@@ -16,6 +16,7 @@
 #include "ui/Page.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -93,6 +94,8 @@ private slots:
     void tooltipsTellWhereFieldsLie_data();
     void tooltipsTellWhereFieldsLie();
     void learnSlotTipNamesItsNinthBit();
+    void everyFieldShownHasItsTip_data();
+    void everyFieldShownHasItsTip();
     void guideOpensWithF1_data();
     void guideOpensWithF1();
 };
@@ -283,6 +286,59 @@ void TGuidanceTest::learnSlotTipNamesItsNinthBit()
     QVERIFY2(distance != 0 && distance > -25 && distance < 25, qPrintable(tip));
     const int id = bytes[static_cast<size_t>(n.Position)] + ((bytes[highAt] & highMask) ? 256 : 0);
     QVERIFY2(tip.contains(QString("（%1）").arg(id)), qPrintable(tip));
+}
+
+void TGuidanceTest::everyFieldShownHasItsTip_data()
+{
+    QTest::addColumn<int>("edition");
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional})
+        QTest::newRow(EditionTag(edition)) << int(edition);
+}
+
+// Every value control of every panel (each kind of skill and item
+// included) and every row of its check lists has a tooltip that places it
+// in the file; the switches of the special page, which are code patches
+// rather than fields, are left to their captions.
+void TGuidanceTest::everyFieldShownHasItsTip()
+{
+    QFETCH(int, edition);
+    TOpenedExe exe(fixtures::TExeImage{}, static_cast<TEdition>(edition));
+    QVERIFY(exe.Opened());
+    TWindow& window = exe.Window;
+    const struct {
+        int Page;
+        int Id;  // -1: the first row, as the open leaves it
+    } shown[] = {{PageJob, -1},    {PageLearn, -1},  {PageJp, -1},     {PageSkill, 10},  {PageSkill, 368},
+                 {PageSkill, 382}, {PageSkill, 394}, {PageSkill, 406}, {PageSkill, 414}, {PageSkill, 422},
+                 {PageItem, 1},    {PageItem, 130},  {PageItem, 150},  {PageItem, 241},  {PageItemSt, -1},
+                 {PageHunt, -1},   {PageSpecial, -1}};
+    const QStringList switches = {"CheckBF", "CheckY1", "CheckY2"};
+    QStringList missing;
+    int tips = 0;
+    for (const auto& s : shown) {
+        window.ShowPage(s.Page);
+        if (s.Id >= 0)
+            window.Main->JumpTo(s.Page, s.Id);
+        QWidget* page = window.Main->Page(s.Page);
+        const auto check = [&](const QString& what, const QString& tip) {
+            ++tips;
+            if (!ReadTip(tip).Found)
+                missing << QString("%1 %2 %3: \"%4\"").arg(PageTitle(s.Page)).arg(s.Id).arg(what, tip);
+        };
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(page) || switches.contains(control->objectName()))
+                continue;
+            if (qobject_cast<TSpinner*>(control) || qobject_cast<TComboList*>(control) ||
+                (qobject_cast<QCheckBox*>(control) && static_cast<QCheckBox*>(control)->isCheckable()))
+                check(control->objectName(), control->toolTip());
+            else if (auto* list = qobject_cast<TCheckList*>(control))
+                for (int row = 0; row < list->count(); ++row)
+                    if (!list->item(row)->isHidden() && (list->item(row)->flags() & Qt::ItemIsUserCheckable))
+                        check(QString("%1 row %2").arg(list->objectName()).arg(row), list->item(row)->toolTip());
+        }
+    }
+    QVERIFY2(tips > 300, qPrintable(QString::number(tips)));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
 }
 
 void TGuidanceTest::guideOpensWithF1_data()

@@ -4,9 +4,11 @@
 // menus, every page, the status bar after opening, writes and switches, undo
 // and redo, the history, the comparison, imports with errors and with
 // warnings, an unreadable workbook, export, the name tables, a refused
-// rename, the patch, the find box, the about box and the failures to open —
-// and fails on any English word outside a short list, and in the Traditional
-// edition on any character that only Simplified writing uses.
+// rename, the patch, the find box, the about box, the failures to open, the
+// fields' tooltips and the guide — and fails on any English word outside a
+// short list (but in the tooltips and the guide, which name columns and keys),
+// and in the Traditional edition on any character that only Simplified
+// writing uses.
 
 #include "ItemFixture.h"
 
@@ -14,6 +16,7 @@
 #include "ui/ChangeTexts.h"
 #include "ui/Controls.h"
 #include "ui/EditHistory.h"
+#include "ui/HelpGuide.h"
 #include "ui/TablesCommands.h"
 
 #include "data/Workbook.h"
@@ -28,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -213,9 +217,15 @@ struct TSeen {
             ++Texts;
             if (const QStringList words = EnglishWords(text); !words.isEmpty())
                 Faults << QString("%1: %2 in \"%3\"").arg(where, words.join(", "), text);
-            if (const QString simplified = Traditional ? SimplifiedCharacters(text) : QString(); !simplified.isEmpty())
-                Faults << QString("%1: Simplified %2 in \"%3\"").arg(where, simplified, text);
+            AddWriting(where, text);
         }
+    }
+    // Texts that name keys, files and keys of the keyboard in Latin letters
+    // by design (tooltips with the table's column, the guide): their writing only.
+    void AddWriting(const QString& where, const QString& text)
+    {
+        if (const QString simplified = Traditional ? SimplifiedCharacters(text) : QString(); !simplified.isEmpty())
+            Faults << QString("%1: Simplified %2 in \"%3\"").arg(where, simplified, text);
     }
 };
 
@@ -344,6 +354,14 @@ void TLanguageTest::everyTextOfTheWindowIsInTheEditionsLanguage()
     for (int page = 0; page < PageCount; ++page)
         window.ShowPage(page);
     seen.Add("window", ShownTexts(window.Main.get()));
+    // The fields' tooltips, and the guide.
+    for (QWidget* w : window.Main->findChildren<QWidget*>()) {
+        seen.AddWriting("tooltip", w->toolTip());
+        if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int row = 0; row < list->count(); ++row)
+                seen.AddWriting("tooltip", list->item(row)->toolTip());
+    }
+    seen.AddWriting("guide", THelpGuide::Text());
     for (QMenu* menu : window.Main->findChildren<QMenu*>())
         seen.Add("menu", ShownTexts(menu));
 

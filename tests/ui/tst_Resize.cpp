@@ -88,6 +88,7 @@ class TResizeTest : public QObject {
 
 private slots:
     void opensAtItsSizeAndGrows();
+    void fitsTheScreen_data();
     void fitsTheScreen();
     void maximized_data();
     void maximized();
@@ -135,12 +136,20 @@ void TResizeTest::opensAtItsSizeAndGrows()
     QTRY_VERIFY(main.isMaximized());
 }
 
+void TResizeTest::fitsTheScreen_data()
+{
+    QTest::addColumn<int>("edition");
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional})
+        QTest::newRow(EditionTag(edition)) << int(edition);
+}
+
 // The window with its frame fits the screen's free area and can shrink to
 // fit it; the form keeps its opening size and scrolls where the screen is
 // too small for it, so that Restore and the last column can be reached.
 void TResizeTest::fitsTheScreen()
 {
-    TOpenedExe exe(fixtures::TExeImage(), TEdition::Simplified);
+    QFETCH(int, edition);
+    TOpenedExe exe(fixtures::TExeImage(), static_cast<TEdition>(edition));
     QVERIFY(exe.Opened());
     TWindow& window = exe.Window;
     TMain& main = *window.Main;
@@ -172,7 +181,9 @@ void TResizeTest::fitsTheScreen()
         return;
     }
     QVERIFY(main.width() < opening.width() || main.height() < opening.height());
-    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen").arg(ScreenTag())).isEmpty());
+    const QString name =
+        QString("resize-%1-%2-small-screen").arg(ScreenTag(), EditionTag(static_cast<TEdition>(edition)));
+    QVERIFY(!SaveScreenshot(&main, name).isEmpty());
     // Both ends of the form are reachable by scrolling.
     for (QWidget* far : {restore, lastColumn}) {
         scroll->ensureWidgetVisible(far, 0, 0);
@@ -181,7 +192,7 @@ void TResizeTest::fitsTheScreen()
                      scroll->viewport()->rect().contains(QPoint(shown.right(), shown.top())),
                  qPrintable(far->objectName() + " cannot be scrolled into view"));
     }
-    QVERIFY(!SaveScreenshot(&main, QString("resize-%1-small-screen-scrolled").arg(ScreenTag())).isEmpty());
+    QVERIFY(!SaveScreenshot(&main, name + "-scrolled").isEmpty());
 }
 
 void TResizeTest::maximized_data()

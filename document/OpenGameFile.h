@@ -5,7 +5,8 @@
 // for EBOOT.BIN (a BOOT.BIN of the executable's size is noted when there is
 // no EBOOT.BIN). LocateGameFile says what it found as a value, so that each
 // front end only asks the questions it poses (BOOT.BIN only: use it?) and
-// words the rest itself.
+// words the rest itself. TDocument::Open locates the executable so when it
+// is not told where it lies; the window locates it first, to ask.
 
 #include "base/Executable.h"
 #include "base/Status.h"

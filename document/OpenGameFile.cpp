@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "iso/OpenGameFile.h"
+#include "document/OpenGameFile.h"
 
 #include "base/FileIO.h"
 #include "iso/ExecutableSearch.h"
