@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using namespace fileio;
@@ -312,6 +313,9 @@ TStatus RemoveFile(const std::filesystem::path& path)
 
 TStatus WriteFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes)
 {
+    // Named as the user named it, not by the new file's name.
+    if (TStatus checked = CheckDeviceNames(target); !checked)
+        return checked;
     std::filesystem::path fresh = target;
     fresh += NewFileSuffix;
     static_cast<void>(RemoveFile(fresh));
@@ -348,8 +352,13 @@ bool IsWindowsDeviceName(const std::filesystem::path& name)
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
         if (upper == device)
             return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-           upper[3] <= '9';
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT"))
+        return false;
+    // A digit from 1 to 9, or the superscript ¹, ² or ³, which the system
+    // counts as digits too.
+    const std::string_view number = std::string_view(upper).substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 TStatus CheckDeviceNames(const std::filesystem::path& path)

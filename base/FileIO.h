@@ -126,7 +126,8 @@ inline TStatus WriteFileReplacing(const std::filesystem::path& target, std::stri
 // Elsewhere a path is handed on as it is.
 std::filesystem::path SystemPath(const std::filesystem::path& path);
 // Whether Windows keeps a name for a device: CON, PRN, AUX, NUL, COM1 to
-// COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, also with an extension
+// COM9, LPT1 to LPT9 (also COM¹ to COM³, LPT¹ to LPT³), CONIN$ and CONOUT$,
+// in any case, also with an extension
 // ("nul.txt", "Con .csv") and with trailing dots or spaces.
 bool IsWindowsDeviceName(const std::filesystem::path& name);
 // Windows: fails (NotRegularFile, naming it) when a name of the path is a

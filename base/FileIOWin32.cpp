@@ -113,6 +113,25 @@ std::wstring LongPath(const std::filesystem::path& path)
 
 bool IsSharingError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+// Whether a rename over `target` that the system refused as "access denied"
+// was kept out by another program's handle: a file that is open cannot be
+// replaced, even when its holder shares everything (a virus scan of the
+// file just written, a cloud sync), and the system says only that access
+// is denied. A file we may delete, or may not open for deletion because of
+// a holder, is held; a read-only one, or one the folder's rights keep, is not.
+bool TargetIsHeld(const std::wstring& target)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    HANDLE h = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return IsSharingError(GetLastError());
+    CloseHandle(h);
+    return true;
+}
+
 // How often a file another program holds is tried again.
 constexpr int InUsePause = 100;
 
@@ -333,13 +352,15 @@ TStatus PlatformCreateFolders(const std::filesystem::path& folder)
 
 TStatus PlatformRename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const std::wstring source = LongPath(from);
+    const std::wstring target = LongPath(to);
     for (int waited = 0;; waited += InUsePause) {
-        if (MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return TStatus::Success();
         const DWORD error = GetLastError();
-        if (!IsSharingError(error) || waited >= InUseWaitMilliseconds())
-            return IsSharingError(error) ? TStatus::Failure(TReason::InUse, InUseReason) : OsFailure(error);
+        const bool held = IsSharingError(error) || (error == ERROR_ACCESS_DENIED && TargetIsHeld(target));
+        if (!held || waited >= InUseWaitMilliseconds())
+            return held ? TStatus::Failure(TReason::InUse, InUseReason) : OsFailure(error);
         Sleep(InUsePause);
     }
 }

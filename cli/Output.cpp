@@ -36,16 +36,12 @@ bool WriteToConsole(TStream stream, std::u16string_view text)
     // What the C stream holds goes first, so that the order stays.
     std::fflush(StreamFile(stream));
     const HANDLE handle = StreamHandle(stream);
-    while (!text.empty()) {
-        // The console takes a limited amount per call (tens of kilobytes on
-        // older systems).
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size(), 8192));
+    return WriteInPieces(text, [handle](std::u16string_view piece) -> size_t {
         DWORD written = 0;
-        if (!WriteConsoleW(handle, text.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        text.remove_prefix(written);
-    }
-    return true;
+        if (!WriteConsoleW(handle, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr))
+            return 0;
+        return written;
+    });
 }
 #endif
 
@@ -123,6 +119,20 @@ std::u16string Utf16(std::string_view utf8)
         i += static_cast<size_t>(length);
     }
     return out;
+}
+
+bool WriteInPieces(std::u16string_view text, const std::function<size_t(std::u16string_view)>& write)
+{
+    while (!text.empty()) {
+        size_t piece = std::min(text.size(), ConsolePiece);
+        if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] <= 0xDBFF)
+            --piece;  // the high surrogate goes with its low one
+        const size_t written = write(text.substr(0, piece));
+        if (written == 0 || written > piece)
+            return false;
+        text.remove_prefix(written);
+    }
+    return true;
 }
 
 void Write(TStream stream, std::string_view utf8)

@@ -6,6 +6,7 @@
 // console goes there as UTF-16 through WriteConsoleW; everywhere else (a
 // file, a pipe, any terminal on POSIX) the bytes go out as they are.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ void PrintError(const char* format, ...) QUARNEL_PRINTF(1, 2);
 // UTF-16 of UTF-8 text; a byte that starts no valid sequence (or ends one
 // early) becomes U+FFFD, as consoles show it.
 std::u16string Utf16(std::string_view utf8);
+
+// Hands UTF-16 text to a console's writer in the pieces a console takes:
+// at most ConsolePiece units at once, and never half of a surrogate pair,
+// which a console would show as two unknown characters. The writer says how
+// many units it took (0 when it failed); false when it took none.
+inline constexpr size_t ConsolePiece = 8192;
+bool WriteInPieces(std::u16string_view text, const std::function<size_t(std::u16string_view)>& write);
 
 // The system under the layer. The program's own reaches the console and
 // the C streams; a test puts a fake console in its place.

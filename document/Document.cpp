@@ -437,20 +437,35 @@ std::vector<TFieldDifference> TDocument::Compare(const TDocument& other) const
 TStatus TDocument::CheckOutput(const std::filesystem::path& out, bool replace, const std::string& what) const
 {
     namespace fs = std::filesystem;
-    // Never over the file or its journal, whatever the names look like.
-    std::error_code error;
+    // Never over the file or its journal, whatever the names look like. A
+    // name that cannot be made whole (a share the system will not resolve)
+    // is compared as written, made absolute, and never equals another by
+    // both being empty.
+    const auto full = [](const fs::path& path) {
+        std::error_code error;
+        fs::path whole = fs::weakly_canonical(path, error);
+        if (error || whole.empty())
+            whole = fs::absolute(path, error).lexically_normal();
+        return error ? fs::path() : whole;
+    };
+    const auto same = [&full](const fs::path& a, const fs::path& b) {
+        const fs::path x = full(a);
+        return !x.empty() && x == full(b);
+    };
     const fs::path journal = JournalPathFor(FileName());
-    const fs::path outFull = fs::weakly_canonical(out, error);
     TFileIdentity outId, fileId, journalId;
     const bool outExists = PathIsTaken(out) && IdentityOfPath(out, &outId).Ok();
-    if (outFull == fs::weakly_canonical(FileName(), error) ||
+    if (same(out, FileName()) ||
         (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
         return TStatus::Refusal(TRefusal::PatchOverFile,
                                 "the " + what + " would be written over the file it is made from: " + out.string());
-    if (outFull == fs::weakly_canonical(journal, error) ||
+    if (same(out, journal) ||
         (outExists && PathIsTaken(journal) && IdentityOfPath(journal, &journalId).Ok() && outId == journalId))
         return TStatus::Refusal(TRefusal::PatchOverJournal,
                                 "the " + what + " would be written over the file's change journal: " + out.string());
+    // A device's name (NUL) is taken by the device, which nothing replaces.
+    if (TStatus checked = CheckDeviceNames(out); !checked)
+        return checked;
     if (PathIsTaken(out) && !replace)
         return TStatus::Refusal(TRefusal::PatchExists,
                                 out.string() + " exists already; it is replaced only when asked to");

@@ -194,7 +194,7 @@ printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\n' >"$stage/qt.co
 # order mark and CRLF line ends, which Notepad shows as they are (the SPDX
 # line of the source file stays behind).
 for readme in dist/windows/使用说明.txt dist/windows/使用說明.txt; do
-  { printf '\xef\xbb\xbf'; tail -n +2 "$readme" | sed "s/@VERSION@/$version/g"; } >"$stage/$(basename "$readme")"
+  { printf '\xef\xbb\xbf'; tail -n +2 "$readme" | sed "s/@VERSION@/$version/g; s/\r\$//; s/\$/\r/"; } >"$stage/$(basename "$readme")"
 done
 # The source of the same commit, for the GPL's offer of the source; the
 # prebuilt Qt stays out (the script builds it from Debian's sources).
@@ -211,5 +211,7 @@ cp LICENSE "$stage/LICENSE.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/COPYING.txt"
 cp -r "$qt_prefix/licenses/." "$stage/licenses/Qt/"
 cp -r "$libs_prefix/licenses/." "$stage/licenses/"
-(cd "$build/zip" && cmake -E tar cf "../$name.zip" --format=zip --mtime=2000-01-01 "$name")
+# Names are stored as UTF-8, flagged so, which Explorer reads whatever the
+# code page (under another locale CMake cannot even read the notes' names).
+(cd "$build/zip" && LC_ALL=C.UTF-8 cmake -E tar cf "../$name.zip" --format=zip --mtime=2000-01-01 "$name")
 echo "$build/$name.zip"

@@ -89,13 +89,24 @@ quarnel-zh-Hant.exe 靜態修改器（繁體中文版）
 quarnel-tables.exe the game's tables as CSV files
 PROGRAMS
 # The notes at the top of the zip: each edition's, with the byte order mark
-# Notepad needs; and the source of the same commit.
+# and the CRLF line ends every Notepad needs; and the source of the same
+# commit.
 for note in 使用说明.txt 使用說明.txt; do
   file=$(ls "$build"/resources/quarnel-*-win64/"$note" 2>/dev/null || true)
-  if [ -z "$file" ] || [ "$(head -c3 "$file" | od -An -tx1 | tr -d ' ')" != efbbbf ] || grep -q '@VERSION@\|SPDX' "$file"; then
-    echo "FAIL: $note missing, without its byte order mark, or not filled in"; status=1
+  if [ -z "$file" ] || [ "$(head -c3 "$file" | od -An -tx1 | tr -d ' ')" != efbbbf ] || grep -q '@VERSION@\|SPDX' "$file" ||
+    grep -qv $'\r$' "$file"; then
+    echo "FAIL: $note missing, without its byte order mark or CRLF line ends, or not filled in"; status=1
   fi
 done
+# Explorer reads a name as UTF-8 only when the zip says it is.
+python3 - "$zip" <<'PY' || status=1
+import sys, zipfile
+unflagged = [i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist()
+             if not i.filename.isascii() and not i.flag_bits & 0x800]
+if unflagged:
+    print('FAIL: names not marked as UTF-8 in the zip:', ', '.join(unflagged))
+    sys.exit(1)
+PY
 source_archive=$(ls "$build"/resources/quarnel-*-win64/quarnel-*-source.tar.gz 2>/dev/null || true)
 if [ -z "$source_archive" ] || ! grep -q '^quarnel-[^/]*/CMakeLists.txt$' <<<"$(tar -tzf "$source_archive")"; then
   echo "FAIL: no source archive in the zip"; status=1

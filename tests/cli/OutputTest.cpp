@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,47 @@ TEST_F(Output, AConsoleGetsUtf16AndARedirectedStreamTheBytes)
         EXPECT_EQ(fake.Shown[TStream::Err], c.ErrIsConsole ? errWide : u"");
         EXPECT_EQ(fake.Bytes[TStream::Err], c.ErrIsConsole ? "" : err);
     }
+}
+
+// The pieces a console is handed: bounded, a surrogate pair never split, a
+// short write continued from where the console stopped, a failed one ended.
+TEST(ConsolePieces, AreBoundedKeepPairsWholeAndFollowWhatTheConsoleTook)
+{
+    const std::u16string plain(ConsolePiece * 2 + 5, u'字');
+    std::u16string pairAtTheBorder(ConsolePiece - 1, u'a');
+    pairAtTheBorder += u"\U0001F3AE\U0001F3AE";
+    struct TCase {
+        const char* Name;
+        std::u16string Text;
+        size_t TakesAtMost;  // the most the fake console takes in one call
+        std::vector<size_t> Pieces;
+    };
+    const TCase cases[] = {
+        {"short", u"剑士\r\n", ConsolePiece, {4}},
+        {"long", plain, ConsolePiece, {ConsolePiece, ConsolePiece, 5}},
+        {"a pair across the border", pairAtTheBorder, ConsolePiece, {ConsolePiece - 1, 4}},
+        {"a console that takes less", u"abcdefg", 3, {7, 4, 1}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<size_t> pieces;
+        std::u16string shown;
+        const bool ok = WriteInPieces(c.Text, [&](std::u16string_view piece) {
+            pieces.push_back(piece.size());
+            const size_t taken = std::min(piece.size(), c.TakesAtMost);
+            shown += piece.substr(0, taken);
+            return taken;
+        });
+        EXPECT_TRUE(ok) << c.Name;
+        EXPECT_EQ(shown, c.Text) << c.Name;
+        EXPECT_EQ(pieces, c.Pieces) << c.Name;
+    }
+    // A console that takes nothing: the write stops, and says so.
+    int calls = 0;
+    EXPECT_FALSE(WriteInPieces(u"abc", [&](std::u16string_view) {
+        ++calls;
+        return size_t{0};
+    }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Utf16, DecodesUtf8AndReplacesWhatIsNoText)

@@ -350,10 +350,16 @@ class TablesCli(unittest.TestCase):
     def test_names_windows_keeps_for_devices(self):
         if not cli.EMULATOR:
             raise unittest.SkipTest('only Windows keeps names for devices')
-        for name in ('CON', 'nul', 'COM1', 'lpt9.csv', 'aux.d'):
-            code, _, err = run('export', self.exe, name)
-            self.assertEqual(code, 2, err)
-            self.assertIn('"%s" is a name Windows keeps for a device' % name, err)
+        # Each named as the user wrote it: a folder of tables, a workbook, a
+        # patch (NUL is no file that exists already) and a change set.
+        for command, name in [('export', 'CON'), ('export', 'nul'), ('export', 'COM1'), ('export', 'lpt9.csv'),
+                              ('export', 'aux.d'), ('export', 'con.xlsx'), ('patch', 'NUL'),
+                              ('changes', 'aux.csv')]:
+            with self.subTest(command=command, name=name):
+                code, _, err = run(command, self.exe, name)
+                self.assertEqual(code, 2, err)
+                self.assertIn('"%s" is a name Windows keeps for a device' % name, err)
+                self.assertNotIn('exists already', err)
 
     def test_history_undo_redo_revert_and_patch(self):
         # The demo executable has the shipped poach layout: export leaves it

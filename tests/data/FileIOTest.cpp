@@ -195,6 +195,7 @@ TEST_P(OtherProgram, HoldingTheFileFollowsTheModes)
     EXPECT_EQ(file.IsOpen(), GetParam().Opens) << status.Reason();
     if (!GetParam().Opens) {
         EXPECT_EQ(status.Code(), TReason::InUse) << status.Reason();
+        EXPECT_EQ(status.Reason(), InUseText);  // on Windows: who usually holds a file
     }
 }
 
@@ -256,6 +257,66 @@ TEST(FileLayer, AFileInUseIsWaitedForOnWindowsOnly)
                 EXPECT_LT(waited, std::chrono::milliseconds(250));
         }
     }
+}
+
+// A file written new and renamed over another (an export's tables, a
+// workbook) while another program has the old one open: on Windows that
+// rename is refused as long as any handle is open, even a virus scan's that
+// shares everything, so it is tried again like an open, and refused as in
+// use once the wait is over; elsewhere a rename goes through at once. A
+// read-only file is no file in use.
+TEST(FileLayer, ARenameOverAFileAnotherProgramHasOpenWaitsForItOnWindows)
+{
+#ifdef _WIN32
+    constexpr bool Waits = true;
+#else
+    constexpr bool Waits = false;
+#endif
+    for (const testsupport::THold hold :
+         {testsupport::THold::Scanner, testsupport::THold::Shared, testsupport::THold::Exclusive}) {
+        for (const bool letsGo : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(hold)) + (letsGo ? ", lets go" : ", keeps it"));
+            testsupport::TTempDir dir;
+            const auto old = SmallFile(dir, 4);
+            const auto fresh = dir / "fresh.bin";
+            std::ofstream(fresh, std::ios::binary) << "new";
+            testsupport::TLockHolder holder(old, hold);
+            ASSERT_TRUE(holder.Locked());
+            SetInUseWaitForTests(600);
+            std::thread releaser;
+            if (letsGo)
+                releaser = std::thread([&holder] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    holder.Release();
+                });
+            const TStatus renamed = RenameOver(fresh, old);
+            if (releaser.joinable())
+                releaser.join();
+            holder.Release();
+            EXPECT_EQ(renamed.Ok(), !Waits || letsGo) << renamed.Reason();
+            if (!renamed) {
+                EXPECT_EQ(renamed.Code(), TReason::InUse);
+                EXPECT_EQ(renamed.Reason(), InUseText);
+            }
+            EXPECT_EQ(fixtures::ReadWholeFile(old).size(), renamed ? 3u : 4u);
+        }
+    }
+#ifdef _WIN32
+    testsupport::TTempDir dir;
+    const auto old = SmallFile(dir, 4);
+    std::ofstream(dir / "fresh.bin", std::ios::binary) << "new";
+    namespace fs = std::filesystem;
+    constexpr fs::perms Writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(old, Writable, fs::perm_options::remove);  // the read-only attribute
+    const auto start = std::chrono::steady_clock::now();
+    const TStatus renamed = RenameOver(dir / "fresh.bin", old);
+    // Windows refuses it (Wine replaces it): at once, and not as in use.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    if (!renamed) {
+        EXPECT_EQ(renamed.Code(), TReason::PermissionDenied) << renamed.Reason();
+    }
+    fs::permissions(old, Writable, fs::perm_options::add);
+#endif
 }
 
 TEST(FileLayer, ReadsStopAtTheEndAndAnExactReadSaysSo)
@@ -383,9 +444,6 @@ TEST(FileSeam, SyncAndTruncateAreTracedAndASyncFaultFiresOnce)
     EXPECT_EQ(fixtures::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
-// Paths past the 260 characters (MAX_PATH) that Windows took before long
-// paths, in folders made by the file layer: every operation of the layer
-// reaches the file, and the folder listing finds it.
 // A file written in the place of another (a change set, an export's
 // tables, a workbook): its bytes are durable before it takes the name and
 // the rename after, and a write that fails at any step leaves the old file
@@ -426,6 +484,9 @@ TEST(FileLayer, AFileReplacingAnotherIsDurableFirstAndAFailureKeepsTheOld)
     }
 }
 
+// Paths past the 260 characters (MAX_PATH) that Windows took before long
+// paths, in folders made by the file layer: every operation of the layer
+// reaches the file, and the folder listing finds it.
 TEST(FileLayer, PathsOfThreeHundredCharactersWork)
 {
     testsupport::TTempDir dir;
@@ -472,6 +533,33 @@ TEST(FileLayer, PathsOfThreeHundredCharactersWork)
     EXPECT_TRUE(names.empty());
 }
 
+// What the system is handed: on Windows the absolute path under the long-path
+// prefix, normalized as the system normalizes a path without it (Wine takes
+// long paths without the prefix, so the suites there cannot show that it is
+// missing); elsewhere the path as it is.
+TEST(FileLayer, TheSystemGetsAbsolutePathsUnderTheLongPathPrefix)
+{
+#ifdef _WIN32
+    std::wstring here = std::filesystem::current_path().native();
+    here = (here.starts_with(L"\\\\") ? L"\\\\?\\UNC\\" + here.substr(2) : L"\\\\?\\" + here) +
+           (here.ends_with(L'\\') ? L"" : L"\\");
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\存档\\EBOOT.BIN", L"\\\\?\\C:\\存档\\EBOOT.BIN"},
+        {L"C:/a/./b/../c.iso", L"\\\\?\\C:\\a\\c.iso"},
+        {L"C:\\a\\tables. ", L"\\\\?\\C:\\a\\tables"},  // the dots and spaces the system drops
+        {L"\\\\server\\share\\game.iso", L"\\\\?\\UNC\\server\\share\\game.iso"},
+        {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},  // prefixed already: untouched
+        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {L"rel\\EBOOT.BIN", here + L"rel\\EBOOT.BIN"},
+    };
+    for (const auto& [given, handed] : cases)
+        EXPECT_EQ(SystemPath(given).native(), handed) << std::filesystem::path(given).string();
+#else
+    for (const char* given : {"rel/EBOOT.BIN", "/a/./b/../c.iso", "/a/tables. "})
+        EXPECT_EQ(SystemPath(given), std::filesystem::path(given));
+#endif
+}
+
 // The listing names regular files only: neither folders nor links.
 TEST(FileLayer, AListingNamesTheRegularFilesOnly)
 {
@@ -496,11 +584,12 @@ TEST(FileLayer, AListingNamesTheRegularFilesOnly)
 TEST(FileLayer, WindowsDeviceNamesAreKnownInEveryForm)
 {
     const std::pair<const char8_t*, bool> cases[] = {
-        {u8"CON", true},     {u8"con", true},     {u8"Nul", true},        {u8"PRN", true},        {u8"AUX", true},
-        {u8"COM1", true},    {u8"com9", true},    {u8"LPT1", true},       {u8"lpt9", true},       {u8"CONIN$", true},
-        {u8"conout$", true}, {u8"nul.txt", true}, {u8"CON.tar.gz", true}, {u8"Con .csv", true},   {u8"aux.", true},
-        {u8"COM0", false},   {u8"COM10", false},  {u8"LPT", false},       {u8"CONSOLE", false},   {u8"NULL", false},
-        {u8"xcon", false},   {u8"表格", false},   {u8".con", false},      {u8"EBOOT.BIN", false},
+        {u8"CON", true},      {u8"con", true},     {u8"Nul", true},        {u8"PRN", true},        {u8"AUX", true},
+        {u8"COM1", true},     {u8"com9", true},    {u8"LPT1", true},       {u8"lpt9", true},       {u8"CONIN$", true},
+        {u8"conout$", true},  {u8"nul.txt", true}, {u8"CON.tar.gz", true}, {u8"Con .csv", true},   {u8"aux.", true},
+        {u8"COM0", false},    {u8"COM10", false},  {u8"LPT", false},       {u8"CONSOLE", false},   {u8"NULL", false},
+        {u8"xcon", false},    {u8"表格", false},   {u8".con", false},      {u8"EBOOT.BIN", false}, {u8"COM¹", true},
+        {u8"lpt³.txt", true}, {u8"COM⁴", false},   {u8"LPT²3", false},
     };
     for (const auto& [name, device] : cases)
         EXPECT_EQ(IsWindowsDeviceName(std::filesystem::path(name)), device) << reinterpret_cast<const char*>(name);
