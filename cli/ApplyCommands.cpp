@@ -168,8 +168,7 @@ int Changes(const TOptions& options)
     if (TStatus written = document->ExportChangeSet(ArgumentPath(options.Arguments[1]), options.Force, &fields);
         !written) {
         const bool exists = written.Refused() && written.RefusalKind() == TRefusal::PatchExists;
-        return Say(options,
-                   "no change set written: " + written.Reason() + (exists ? " (--force replaces it)" : ""),
+        return Say(options, "no change set written: " + written.Reason() + (exists ? " (--force replaces it)" : ""),
                    written.Refused() && !exists ? ExitRefused : ExitError);
     }
     PrintError("wrote %zu field(s) to %s\n", fields, options.Arguments[1].c_str());
@@ -200,7 +199,8 @@ std::span<const TCommand> ApplyCommands()
          "program first changed it); with OUT.csv, writes them as a change set (table, id,\n"
          "name, key, original, current) that apply takes on any copy of the game. An existing\n"
          "OUT.csv is replaced only with --force (without it, exit code 2).",
-         "--force --edition --names --boot-bin", 1, 2, "takes a file and, optionally, the change set to write", true, Changes},
+         "--force --edition --names --boot-bin", 1, 2, "takes a file and, optionally, the change set to write", true,
+         Changes},
     };
     return commands;
 }

@@ -96,8 +96,7 @@ void TellFindings(const TOptions& options, const TDocument& document)
         Say(options, "note: the journal was rewritten in the current format");
     if (found.ConvertedNow)
         Say(options, "note: the first open converted the poach table (change #" +
-                         std::to_string(document.TransactionCount()) +
-                         ")");
+                         std::to_string(document.TransactionCount()) + ")");
 }
 
 }  // namespace

@@ -324,9 +324,9 @@ TStatus TFileStore::SettleOn(TFile& file, int64_t size)
     if (recovery == TRecovery::Applied && !uncommitted)
         return TStatus::Success();
     if (recovery == TRecovery::Foreign)
-        return refuse(tail ? TJournalState::Damaged : TJournalState::OtherFile,
-                      "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) +
-                          LostTail(tail));
+        return refuse(
+            tail ? TJournalState::Damaged : TJournalState::OtherFile,
+            "the file holds neither the old nor the new bytes of its last " + Describe(lastCopy) + LostTail(tail));
     if (uncommitted && recovery == TRecovery::Applied && scan.TornCommit) {
         // Finished, and only the commit's CRC lost: it stands.
         if (TStatus finished = journal_.FinishTornCommit(!readOnly_); !finished) {
@@ -549,9 +549,9 @@ TStatus TFileStore::CommitOn(TFile& file, uint64_t* sequence)
         const uint64_t known = journal_.Count();
         TStatus journalled = journal_.Refresh();
         if (journalled && journal_.Count() != known && journal_.Last()) {
-            const TRecovery theirs = ClassifyRecovery(
-                *journal_.Last(),
-                [&file](int64_t pos, std::span<uint8_t> out) { return file.ReadExactAt(pos, out).Ok(); });
+            const TRecovery theirs = ClassifyRecovery(*journal_.Last(), [&file](int64_t pos, std::span<uint8_t> out) {
+                return file.ReadExactAt(pos, out).Ok();
+            });
             if (theirs != TRecovery::Applied)
                 journalled =
                     TStatus::Failure(TReason::ChangedOnDisk,

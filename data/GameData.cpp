@@ -62,12 +62,13 @@ constexpr bool MapInAreaOrder()
 static_assert(MapInAreaOrder());
 
 // Every area of the map is a member of TGameData of the same name and size.
-#define QUARNEL_AREAS(X)                                                                                      \
-    X(Jobs)                                                                                                   \
-    X(LearnSets) X(MonsterSkillSets) X(Skills) X(SkillItemIds) X(SkillThrowTypes) X(SkillJumpRanges)          \
-        X(SkillChargeParams) X(SkillCalcTypes) X(SkillPassiveAttrs) X(WeaponData) X(ShieldData) X(ArmourData) \
-            X(AccessoryData) X(KindTrailer) X(WeaponData2) X(ShieldData2) X(ArmourData2) X(AccessoryData2)    \
-                X(ItemAttrs) X(ItemRecords) X(JpRecords) X(PoachItem1) X(PoachItem2) X(JobLevelJp) X(DkKillCount)
+#define QUARNEL_AREAS(X)                                                                                              \
+    X(Jobs)                                                                                                           \
+    X(LearnSets)                                                                                                      \
+    X(MonsterSkillSets) X(Skills) X(SkillItemIds) X(SkillThrowTypes) X(SkillJumpRanges) X(SkillChargeParams)          \
+        X(SkillCalcTypes) X(SkillPassiveAttrs) X(WeaponData) X(ShieldData) X(ArmourData) X(AccessoryData)             \
+            X(KindTrailer) X(WeaponData2) X(ShieldData2) X(ArmourData2) X(AccessoryData2) X(ItemAttrs) X(ItemRecords) \
+                X(JpRecords) X(PoachItem1) X(PoachItem2) X(JobLevelJp) X(DkKillCount)
 
 #define QUARNEL_CHECK_SIZE(name) \
     static_assert(sizeof(TGameData::name) == Map[static_cast<size_t>(name)].Bytes(), #name " size");

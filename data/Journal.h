@@ -309,8 +309,8 @@ TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, in
 bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
                             uint64_t sequence, TTransaction* transaction);
 // Its commit alone (no units).
-bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
-                       uint64_t sequence, TTransaction* transaction);
+bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span, uint64_t sequence,
+                       TTransaction* transaction);
 
 // ---- the journal of one file ----
 

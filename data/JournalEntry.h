@@ -31,10 +31,10 @@ struct TJournalPiece {
 // The change of one unit (a record, a value, a switch's pattern) inside a
 // transaction.
 struct TJournalEntry {
-    std::string Key;                          // the area or switch, in ASCII (at most 255 characters)
-    int32_t RecordId = -1;                    // the unit's index in its area; -1 for none
-    int64_t UnitOffset = 0;                   // the unit, from the executable's start (as a piece's offset)
+    std::string Key;         // the area or switch, in ASCII (at most 255 characters)
+    int32_t RecordId = -1;   // the unit's index in its area; -1 for none
+    int64_t UnitOffset = 0;  // the unit, from the executable's start (as a piece's offset)
     uint32_t UnitLength = 0;
-    std::vector<TJournalPiece> Pieces;        // several for a change made of patches
+    std::vector<TJournalPiece> Pieces;  // several for a change made of patches
     bool operator==(const TJournalEntry&) const = default;
 };

@@ -455,8 +455,7 @@ TStatus TDocument::CheckOutput(const std::filesystem::path& out, bool replace, c
     const fs::path journal = JournalPathFor(FileName());
     TFileIdentity outId, fileId, journalId;
     const bool outExists = PathIsTaken(out) && IdentityOfPath(out, &outId).Ok();
-    if (same(out, FileName()) ||
-        (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
+    if (same(out, FileName()) || (outExists && IdentityOfPath(FileName(), &fileId).Ok() && outId == fileId))
         return TStatus::Refusal(TRefusal::PatchOverFile,
                                 "the " + what + " would be written over the file it is made from: " + out.string());
     if (same(out, journal) ||

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int64_t commitEnd = i + 1 < scan.Starts.size() ? scan.Starts[i + 1] : scan.GoodEnd;
                 if (LoadI64(data + commitEnd - 16) > start) {
                     const std::span<const TTransaction> upTo(scan.Transactions.data(), i + 1);
-                    checkpoint = TJournalCheckpoint{i + 1, BuildUndoModel(upTo), {}, OldestBytes(upTo),
-                                                    NewestBytes(upTo)};
+                    checkpoint =
+                        TJournalCheckpoint{i + 1, BuildUndoModel(upTo), {}, OldestBytes(upTo), NewestBytes(upTo)};
                     for (size_t t = 0; t <= i; ++t)
                         checkpoint->Index.push_back({scan.Starts[t], scan.Commits[t]});
                 }
@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::copy_n(bytes.begin() + pos, out.size(), out.begin());
         return true;
     };
-    if (ReadJournalFromCheckpoint(source, static_cast<int64_t>(size), fileSize, baseOffset, &fast) ==
-        TFastOpen::Read) {
+    if (ReadJournalFromCheckpoint(source, static_cast<int64_t>(size), fileSize, baseOffset, &fast) == TFastOpen::Read) {
         if (fast.State != TJournalState::Clean || static_cast<size_t>(fast.GoodEnd) != size)
             Violated("an open from a checkpoint that is not clean to the end");
         if (scan.State == TJournalState::Clean) {

@@ -29,8 +29,7 @@ QString DescribeChange(const TTransaction& change, const TTransactionLookup& loo
                        const TNameTables* names = nullptr);
 // "职业能力 05 职业", "撤销 #12 职业能力 05 职业": the same without its own
 // number, as the 编辑 menu names what 撤销 and 重做 would act on.
-QString ChangeSummary(const TTransaction& change, const TTransactionLookup& lookup,
-                      const TNameTables* names = nullptr);
+QString ChangeSummary(const TTransaction& change, const TTransactionLookup& lookup, const TNameTables* names = nullptr);
 // "职业能力 05 name": the table by its page's caption, the id in hexadecimal
 // as the lists show it and its name in effect (none without names).
 QString RecordText(const TTableDef& table, int id, const TNameTables* names);

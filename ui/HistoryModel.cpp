@@ -126,9 +126,10 @@ const THistoryModel::TSummary& THistoryModel::SummaryOf(uint64_t sequence) const
         summary.Texts = QStringList{QString(), QStringLiteral("#%1").arg(sequence), QString(), QString(), QString()};
         return summaries_.emplace(sequence, std::move(summary)).first->second;
     }
-    summary.Texts = QStringList{QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
-                                DescribeChange(*change, lookup_, &names_) + (summary.Undone ? Text(UndoneText) : QString()),
-                                QString::number(RecordCount(*change)), QString(), QString()};
+    summary.Texts =
+        QStringList{QDateTime::fromMSecsSinceEpoch(change->TimeMs).toString("yyyy-MM-dd HH:mm:ss"),
+                    DescribeChange(*change, lookup_, &names_) + (summary.Undone ? Text(UndoneText) : QString()),
+                    QString::number(RecordCount(*change)), QString(), QString()};
     summary.HasRecords = HasRows(RecordChanges(*change));
     return summaries_.emplace(sequence, std::move(summary)).first->second;
 }
@@ -245,8 +246,7 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
     const auto* holder = static_cast<const TNode*>(index.internalPointer());
     const TNode* node = holder ? holder->Children[static_cast<size_t>(index.row())].get() : nullptr;
     switch (role) {
-    case SequenceRole:
-        return QVariant::fromValue<qulonglong>(node ? node->Sequence : SequenceAt(index.row()));
+    case SequenceRole: return QVariant::fromValue<qulonglong>(node ? node->Sequence : SequenceAt(index.row()));
     case PageRole: return node ? node->Page : -1;
     case IdRole: return node ? node->Id : -1;
     case Qt::DisplayRole:

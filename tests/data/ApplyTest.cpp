@@ -258,7 +258,9 @@ TEST_F(ApplyTest, APatchsOwnTextComesWithItFitToShow)
     ASSERT_TRUE(loaded);
     fixtures::TPpfOptions options;
     options.Version = 3;
-    options.Description = "\x1b]0;owned\x07" "Balance v2";
+    options.Description =
+        "\x1b]0;owned\x07"
+        "Balance v2";
     const fixtures::TPpfRecord records[] = {{0x200, {static_cast<uint8_t>(base.Bytes()[0x200] ^ 0xFF)}, {}}};
     TMod mod;
     ASSERT_TRUE(loaded.Document().ReadMod("balance.ppf", fixtures::WritePpf(options, records), &mod));

@@ -53,7 +53,8 @@ TTransaction Nth(uint64_t n)
         fresh[i] = static_cast<uint8_t>(n * 3 + i / 7);
     }
     TJournalEntry unit{"Jobs", static_cast<int32_t>(n), at, static_cast<uint32_t>(PieceSize), {{at, old, fresh}}};
-    TJournalEntry small{"Items", 1, 200000, 1, {{static_cast<uint32_t>(200000 + n % 4), {1}, {static_cast<uint8_t>(n)}}}};
+    TJournalEntry small{
+        "Items", 1, 200000, 1, {{static_cast<uint32_t>(200000 + n % 4), {1}, {static_cast<uint8_t>(n)}}}};
     t.Entries = {unit, small};
     return t;
 }
@@ -114,7 +115,8 @@ TEST(Checkpoint, AnOpenFromTheLastOneKnowsWhatAWholeReadingKnows)
         SCOPED_TRACE("taken back down to " + std::to_string(journal.Count() - 1));
         ASSERT_TRUE(journal.DropLast());
         ExpectAgreesWithAWholeReading(image);
-        EXPECT_EQ(journal.Count(), ScanJournal(ReadWholeFile(JournalPathFor(image)), ImageSize, Base).Transactions.size());
+        EXPECT_EQ(journal.Count(),
+                  ScanJournal(ReadWholeFile(JournalPathFor(image)), ImageSize, Base).Transactions.size());
         ASSERT_TRUE(journal.Last());
         EXPECT_EQ(journal.Last()->Sequence, journal.Count());
     }
@@ -169,7 +171,8 @@ TEST(Checkpoint, AJournalCutInsideOneIsATornAppend)
     for (const int64_t into : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{8}, int64_t{20}, built.CheckpointSize / 2,
                                built.CheckpointSize - 4, built.CheckpointSize - 1, built.CheckpointSize}) {
         SCOPED_TRACE("cut " + std::to_string(into) + " bytes into the checkpoint");
-        const std::span<const uint8_t> cut = std::span(built.Bytes).first(static_cast<size_t>(built.CheckpointAt + into));
+        const std::span<const uint8_t> cut =
+            std::span(built.Bytes).first(static_cast<size_t>(built.CheckpointAt + into));
         const TJournalScan scan = ScanJournal(cut, ImageSize, Base);
         EXPECT_EQ(scan.State, TJournalState::TornTail);
         EXPECT_EQ(scan.Transactions, before);
@@ -204,8 +207,8 @@ TEST_P(CheckpointLie, IsDamageToAWholeReading)
         const TJournalScan clean = ScanJournal(built.Bytes, ImageSize, Base);
         ASSERT_EQ(clean.State, TJournalState::Clean);
         // Its transaction, and the state after it as the transactions make it.
-        const size_t own = static_cast<size_t>(
-            std::upper_bound(clean.Starts.begin(), clean.Starts.end(), at) - clean.Starts.begin());
+        const size_t own =
+            static_cast<size_t>(std::upper_bound(clean.Starts.begin(), clean.Starts.end(), at) - clean.Starts.begin());
         const std::span<const TTransaction> upTo(clean.Transactions.data(), own);
         TJournalCheckpoint truth{own, BuildUndoModel(upTo), {}, OldestBytes(upTo), NewestBytes(upTo)};
         for (size_t i = 0; i < own; ++i)
@@ -302,7 +305,8 @@ TEST(Checkpoint, OneTheFileContradictsIsFoundDamagedByTheOpen)
         TStatus status;
         auto data = testsupport::Load(path, 0, &status, access);
         ASSERT_TRUE(data) << status.Reason();
-        EXPECT_EQ(data.Document().Journal().Scan().State, TJournalState::Damaged) << data.Document().Journal().Unusable();
+        EXPECT_EQ(data.Document().Journal().Scan().State, TJournalState::Damaged)
+            << data.Document().Journal().Unusable();
         EXPECT_EQ(data.Document().Journal().Scan().DamagedAt, clean.CheckpointAt);
         EXPECT_FALSE(data.Document().Writable());
     }

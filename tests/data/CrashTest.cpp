@@ -160,7 +160,10 @@ public:
         // (nullopt: nothing), which a crash brings back.
         std::optional<std::vector<uint8_t>> Replaced;
     };
-    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes) { files_[path] = {bytes, bytes, true, std::nullopt}; }
+    void Set(const fs::path& path, std::optional<std::vector<uint8_t>> bytes)
+    {
+        files_[path] = {bytes, bytes, true, std::nullopt};
+    }
     void Apply(const TFileEvent& e)
     {
         switch (e.Kind) {
@@ -682,10 +685,9 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         const std::vector<uint8_t> killed = ReadWholeFile(p.Journal);
         const TJournalScan raw = ScanJournal(killed, static_cast<int64_t>(p.Before.size()), ImageBase);
         constexpr std::array<uint8_t, 4> CheckpointMagic = {'Q', 'J', 'C', 'K'};
-        const bool tornWithCheckpoint =
-            raw.State == TJournalState::TornTail &&
-            std::search(killed.begin() + raw.GoodEnd, killed.end(), CheckpointMagic.begin(), CheckpointMagic.end()) !=
-                killed.end();
+        const bool tornWithCheckpoint = raw.State == TJournalState::TornTail &&
+                                        std::search(killed.begin() + raw.GoodEnd, killed.end(), CheckpointMagic.begin(),
+                                                    CheckpointMagic.end()) != killed.end();
         const bool lastWithCheckpoint =
             raw.State == TJournalState::Clean && !raw.Starts.empty() && raw.CheckpointAt > raw.Starts.back();
 
@@ -695,7 +697,8 @@ TEST(Crash, KilledAtRandomMomentsOfAnImportTheFileIsBeforeOrAfterIt)
         const TDocument& document = data.Document();
         ASSERT_TRUE(document.Journal().Usable()) << document.Journal().Unusable();
         settled += document.Findings().Settled != TOpenFindings::Nothing;
-        inCheckpointed += tornWithCheckpoint || (lastWithCheckpoint && document.Findings().Settled != TOpenFindings::Nothing);
+        inCheckpointed +=
+            tornWithCheckpoint || (lastWithCheckpoint && document.Findings().Settled != TOpenFindings::Nothing);
         const std::vector<uint8_t> file = ReadWholeFile(p.Path);
         // (Whole-file comparisons by ==: a byte loop is slow in a sanitizer build.)
         const bool isBefore = file == p.Before, isAfter = file == flipped;

@@ -301,8 +301,8 @@ TEST_F(UserNameFiles, NameFilesAreReadThroughTheFileLayer)
     struct TCase {
         const char* Name;
         TFileFault Fault;
-        bool Link;          // JobNames.txt a symbolic link to the valid file
-        bool Read;          // the file's names are taken
+        bool Link;  // JobNames.txt a symbolic link to the valid file
+        bool Read;  // the file's names are taken
     };
     const std::vector<TCase> cases = {
         {"a plain file", TFileFault::None, false, true},

@@ -88,7 +88,12 @@ TEST(TextEncoding, TextFromOutsideIsMadeFitToShow)
         {"plain", "Balance mod v2", 100, "Balance mod v2"},
         {"escape sequences and a bell", "\x1b[2J\x1b]0;title\x07mod", 100, "[2J]0;titlemod"},
         {"line breaks and tabs are spaces", "one\r\ntwo\t\tthree\n", 100, "one two three"},
-        {"C1 controls and direction marks", "a\xc2\x9b" "b\xe2\x80\xae" "c\xe2\x81\xa6" "d", 100, "abcd"},
+        {"C1 controls and direction marks",
+         "a\xc2\x9b"
+         "b\xe2\x80\xae"
+         "c\xe2\x81\xa6"
+         "d",
+         100, "abcd"},
         {"GBK", "\xb2\xb9\xb6\xa1", 100, "补丁"},
         {"neither UTF-8 nor GB18030", "ok\xff\xfe", 100, "ok??"},
         {"cut on a character's end", "\xe8\xa1\xa5\xe4\xb8\x81", 4, "\xe8\xa1\xa5"},

@@ -71,20 +71,13 @@ protected:
 };
 
 const std::vector<std::string> EverythingInOrder = {
-    "FILE0.BIN",
-    "A",
-    "B",
+    "FILE0.BIN",     "A",         "B",
     "ROOT.TXT",  // root's records
-    "A\\A1.BIN",
-    "A\\A2.DAT",
-    "A\\A3.BIN",
-    "A\\AA",
+    "A\\A1.BIN",     "A\\A2.DAT", "A\\A3.BIN", "A\\AA",
     "A\\AB",  // then A's
     "A\\AA\\X.BIN",
     "A\\AA\\X2.BIN",  // A's subdirectories before B
-    "A\\AB\\Y.BIN",
-    "B\\B1.BIN",
-    "B\\B2",
+    "A\\AB\\Y.BIN",  "B\\B1.BIN", "B\\B2",
 };
 
 TEST_F(TSearch, NoFlagsVisitsEveryKeptRecordDepthFirstWithItsPositionAndTheBlockSize)

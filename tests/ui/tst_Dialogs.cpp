@@ -439,7 +439,8 @@ void DialogsTest::fileDialogsInTheEditionsWords()
             // The folder's entries and their kinds come from a thread.
             auto* view = files->findChild<QAbstractItemView*>("treeView");
             QVERIFY(view && view->model());
-            QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= (name == "open" ? 2 : 1));  // the save and folder ones hide EBOOT.BIN
+            QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >=
+                        (name == "open" ? 2 : 1));  // the save and folder ones hide EBOOT.BIN
             QTest::qWait(50);
             SaveScreenshot(files, "file-dialog-" + name + "-" + tag);
             QStringList texts{files->windowTitle()};
@@ -463,7 +464,8 @@ void DialogsTest::fileDialogsInTheEditionsWords()
             for (QAction* action : files->findChildren<QAction*>())
                 texts << action->text() << action->toolTip();
             for (const QString& text : texts)
-                if (!names.contains(text) && latin.match(QString(text).remove(QRegularExpression("\\(\\*[^)]*\\)"))).hasMatch())
+                if (!names.contains(text) &&
+                    latin.match(QString(text).remove(QRegularExpression("\\(\\*[^)]*\\)"))).hasMatch())
                     english << name + ": " + text;
             ++looked;
         };

@@ -92,7 +92,8 @@ void HistoryModelTest::readsOnlyTheRowsShown()
     const int shown = view.viewport()->height() / view.visualRect(top).height() + 1;
     QVERIFY2(shown > 5 && shown < 40, qPrintable(QString::number(shown)));
     if (scrollTo >= 0)
-        QVERIFY2(top.row() <= scrollTo && top.row() >= std::min(scrollTo, int(Changes) - shown), qPrintable(QString::number(top.row())));
+        QVERIFY2(top.row() <= scrollTo && top.row() >= std::min(scrollTo, int(Changes) - shown),
+                 qPrintable(QString::number(top.row())));
     else
         QCOMPARE(top.row(), 0);
     const uint64_t newestShown = Changes - static_cast<uint64_t>(top.row());
@@ -143,8 +144,8 @@ void HistoryModelTest::textsReadOnlyTheChangesTheyName_data()
     QTest::newRow("an undo of two") << int(TChangeKind::Undo) << TTargets{3, 5} << TTargets{3, 5}
                                     << "#9 撤销 #3 " + bytes + "、#5 " + bytes;
     QTest::newRow("a redo") << int(TChangeKind::Redo) << TTargets{4} << TTargets{4} << "#9 重做 #4 " + bytes;
-    QTest::newRow("a change that cannot be read") << int(TChangeKind::Undo) << TTargets{20} << TTargets{20}
-                                                  << "#9 撤销 #20";
+    QTest::newRow("a change that cannot be read")
+        << int(TChangeKind::Undo) << TTargets{20} << TTargets{20} << "#9 撤销 #20";
     // A damaged journal's undo that names itself: the text ends.
     QTest::newRow("an undo of itself") << int(TChangeKind::Undo) << TTargets{9} << TTargets{9, 9}
                                        << "#9 撤销 #9 撤销 #9 撤销 #9";
