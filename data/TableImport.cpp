@@ -149,10 +149,12 @@ void CheckSheet(const TGameData& data, const TTableDef& table, const TTableSheet
     };
     auto error = [&](int line, int entry, std::string_view key, TMessageKind kind, std::string_view text = {},
                      std::string value = {}) {
-        if (plan.Errors.size() < TImportPlan::MaxErrors)
-            keep(message(kind, line, entry, key, text, std::move(value)));
-        else
+        // Past the errors listed only counted, without building the message.
+        if (plan.Errors.size() >= TImportPlan::MaxErrors && !IsReadingLimit(kind)) {
             ++plan.MoreErrors;
+            return;
+        }
+        keep(message(kind, line, entry, key, text, std::move(value)));
     };
     auto warn = [&](TMessage m) {
         if (plan.Warnings.size() < TImportPlan::MaxErrors)

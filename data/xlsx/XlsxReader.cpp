@@ -386,9 +386,21 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string&
     const size_t n = text.size();
     const char* const s = text.data();
     auto view = [s](size_t from, size_t to) { return std::string_view(s + from, to - from); };
-    // A name's local part, from where its last colon was seen.
-    auto local = [s](size_t from, size_t colon, size_t to) {
-        return std::string_view(s + (colon ? colon + 1 : from), to - (colon ? colon + 1 : from));
+    // The name that starts at `from`: where it ends, the name whole and its
+    // local part (after its last colon).
+    struct TName {
+        size_t End;
+        std::string_view Whole;
+        std::string_view Local;
+    };
+    auto nameAt = [s](size_t from) {
+        size_t end = from;
+        size_t colon = 0;
+        for (; NameChar(s[end]); ++end)
+            if (s[end] == ':')
+                colon = end;
+        const size_t local = colon ? colon + 1 : from;
+        return TName{end, std::string_view(s + from, end - from), std::string_view(s + local, end - local)};
     };
     if (text.starts_with("<?xml")) {
         const size_t end = PlainDeclarationEnd(text);
@@ -462,20 +474,15 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string&
         if (at + 1 >= n || s[at + 1] == '!' || s[at + 1] == '?')
             return std::nullopt;
         if (s[at + 1] == '/') {
-            size_t p = at + 2;
-            size_t colon = 0;
-            for (; NameChar(s[p]); ++p)
-                if (s[p] == ':')
-                    colon = p;
-            const std::string_view name = view(at + 2, p);
-            const std::string_view localName = local(at + 2, colon, p);
+            const TName name = nameAt(at + 2);
+            size_t p = name.End;
             while (Space(s[p]))
                 ++p;
-            if (p >= n || s[p] != '>' || open.empty() || !SameName(open.back(), name))
+            if (p >= n || s[p] != '>' || open.empty() || !SameName(open.back(), name.Whole))
                 return std::nullopt;
             open.pop_back();
             at = p + 1;
-            handler.End(localName);
+            handler.End(name.Local);
             if (handler.stop_)
                 return stopped();
             continue;
@@ -485,12 +492,10 @@ std::optional<TStatus> ParsePlainXml(const std::string& part, const std::string&
         size_t p = at + 1;
         if (!NameStart(s[p]) || (open.empty() && rootSeen))
             return std::nullopt;
-        size_t colon = 0;
-        for (; NameChar(s[p]); ++p)
-            if (s[p] == ':')
-                colon = p;
-        const std::string_view name = view(at + 1, p);
-        const std::string_view localName = local(at + 1, colon, p);
+        const TName tag = nameAt(p);
+        p = tag.End;
+        const std::string_view name = tag.Whole;
+        const std::string_view localName = tag.Local;
         attributes.Clear();
         nameCount = 0;
         decodedAt.clear();

@@ -568,7 +568,7 @@ void DialogsTest::errorsShowTheWarningOrCriticalIcon()
          [](TOpenedExe& f) {
              const fixtures::TExeImage exe;
              fixtures::TExeImage theirs;
-             theirs.SetByte(2561388 + 49 * 1 + 24, 9);
+             theirs.SetByte(JobMoveAt, 9);
              const std::vector<uint8_t> patch =
                  fixtures::WriteBps(exe.Bytes(), fixtures::BpsActionsFor(exe.Bytes(), theirs.Bytes()), "");
              std::ofstream(f.Dir.Path("mod.bps"), std::ios::binary)
