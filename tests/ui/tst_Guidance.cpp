@@ -31,8 +31,6 @@
 
 namespace {
 
-const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
-
 std::vector<uint8_t> BytesOf(const fixtures::TExeImage& exe) { return {exe.Bytes().begin(), exe.Bytes().end()}; }
 
 // The numbers of a tooltip: "文件中的值: 0x2A（42）" and "位置: 0x0 + 0x271A2C = 0x271A2C".
@@ -288,12 +286,7 @@ void TGuidanceTest::learnSlotTipNamesItsNinthBit()
     QVERIFY2(tip.contains(QString("（%1）").arg(id)), qPrintable(tip));
 }
 
-void TGuidanceTest::everyFieldShownHasItsTip_data()
-{
-    QTest::addColumn<int>("edition");
-    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional})
-        QTest::newRow(EditionTag(edition)) << int(edition);
-}
+void TGuidanceTest::everyFieldShownHasItsTip_data() { AddEditionRows(); }
 
 // Every value control of every panel (each kind of skill and item
 // included) and every row of its check lists has a tooltip that places it

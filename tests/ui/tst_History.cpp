@@ -287,12 +287,7 @@ void HistoryTest::ctrlZUndoesAnImportWhole()
     QCOMPARE(values, (QStringList{"1A " + setName, "5"}));
 }
 
-void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll_data()
-{
-    QTest::addColumn<int>("edition");
-    QTest::newRow("Simplified") << int(TEdition::Simplified);
-    QTest::newRow("Traditional") << int(TEdition::Traditional);
-}
+void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll_data() { AddEditionRows(); }
 
 void HistoryTest::historyDialogUndoesTheSelectedChangeAndRevertsAll()
 {
@@ -442,12 +437,7 @@ void HistoryTest::historyDialogFollowsTheOpenFile()
 // job 1's move back and forth, the newest an undo of the one before. The
 // dialog lists every change, newest first, each named as a short one is;
 // the menu names the changes undo and redo would take.
-void HistoryTest::longHistoryShowsItsNewestAndOldest_data()
-{
-    QTest::addColumn<int>("edition");
-    QTest::newRow("Simplified") << int(TEdition::Simplified);
-    QTest::newRow("Traditional") << int(TEdition::Traditional);
-}
+void HistoryTest::longHistoryShowsItsNewestAndOldest_data() { AddEditionRows(); }
 
 void HistoryTest::longHistoryShowsItsNewestAndOldest()
 {

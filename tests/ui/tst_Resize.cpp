@@ -39,8 +39,6 @@ QString ScreenTag()
     return QString("%1-%2x%3").arg(ScaleTag()).arg(device.width()).arg(device.height());
 }
 
-const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
-
 // One panel of a page, shown with a record: the page's list, the id to
 // select (-1: the list's first row) and the panel's inner list, if any.
 struct TShown {
@@ -136,12 +134,7 @@ void TResizeTest::opensAtItsSizeAndGrows()
     QTRY_VERIFY(main.isMaximized());
 }
 
-void TResizeTest::fitsTheScreen_data()
-{
-    QTest::addColumn<int>("edition");
-    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional})
-        QTest::newRow(EditionTag(edition)) << int(edition);
-}
+void TResizeTest::fitsTheScreen_data() { AddEditionRows(); }
 
 // The window with its frame fits the screen's free area and can shrink to
 // fit it; the form keeps its opening size and scrolls where the screen is

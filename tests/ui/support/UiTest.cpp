@@ -231,6 +231,15 @@ void TWindow::TypeValue(const char* upDownName, int value)
 
 void UseEdition(TEdition edition) { InstallEdition(*qApp, edition); }
 
+const char* EditionTag(TEdition edition) { return edition == TEdition::Simplified ? "zh-Hans" : "zh-Hant"; }
+
+void AddEditionRows()
+{
+    QTest::addColumn<int>("edition");
+    for (TEdition edition : {TEdition::Simplified, TEdition::Traditional})
+        QTest::newRow(EditionTag(edition)) << int(edition);
+}
+
 QString SaveScreenshot(QWidget* widget, const QString& name)
 {
     QString dir = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");

@@ -103,6 +103,11 @@ std::vector<TFileEvent> WithoutJournalOps(const std::vector<TFileEvent>& trace);
 // Installs an edition's texts and font on the running application.
 void UseEdition(TEdition edition);
 
+// An edition's tag in test rows and screenshot names: "zh-Hans", "zh-Hant".
+const char* EditionTag(TEdition edition);
+// A test's data of one int column, "edition", with a row for each edition.
+void AddEditionRows();
+
 // Saves a picture of a widget under $QUARNEL_SCREENSHOT_DIR (or the temp
 // directory) as name.png and returns its path.
 QString SaveScreenshot(QWidget* widget, const QString& name);
