@@ -90,60 +90,8 @@ bool HoldsNewest(const std::vector<TExeRun>& runs, const TTransaction& transacti
     return true;
 }
 
-}  // namespace
-
-bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
-                            uint64_t sequence, TTransaction* transaction)
-{
-    std::vector<uint8_t> head, bytes;
-    if (span.Start < static_cast<int64_t>(JournalHeaderSize) || span.Commit <= span.Start ||
-        !ReadAt(read, size, span.Commit, RecordHeadSize, &head) ||
-        !StartsWith(std::span<const uint8_t>(head), CommitMagic))
-        return false;
-    const uint32_t declared = LoadU32(head, 4);
-    if (declared < CommitFixedSize || declared > MaxJournalRecordSize ||
-        !ReadAt(read, size, span.Start, span.Commit - span.Start + declared, &bytes))
-        return false;
-    int64_t checkpointAt = 0;
-    return ParseTransaction(bytes, static_cast<size_t>(span.Commit - span.Start), version, sequence, transaction,
-                            &checkpointAt);
-}
-
-bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span, uint64_t sequence,
-                       TTransaction* transaction)
-{
-    std::vector<uint8_t> commit;
-    uint32_t units = 0;
-    int64_t checkpointAt = 0;
-    *transaction = TTransaction{};
-    return span.Start >= static_cast<int64_t>(JournalHeaderSize) && span.Commit > span.Start &&
-           ReadRecord(read, size, span.Commit, CommitMagic, &commit) &&
-           ParseCommit(commit, version, transaction, &units, &checkpointAt) && transaction->Sequence == sequence &&
-           units > 0 && Reverses(transaction->Kind) != transaction->Targets.empty();
-}
-
-namespace {
-
-bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset, TJournalScan* out);
-
-}  // namespace
-
-TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
-                                    TJournalScan* out)
-{
-    // A read that fails is told as one, never taken for a journal to read whole.
-    bool failed = false;
-    const TJournalSource noted = [&read, &failed](int64_t pos, std::span<uint8_t> bytes) {
-        const bool done = read(pos, bytes);
-        failed = failed || !done;
-        return done;
-    };
-    const bool fast = FromCheckpoint(noted, size, fileSize, baseOffset, out);
-    return failed ? TFastOpen::ReadFailed : fast ? TFastOpen::Read : TFastOpen::ReadWhole;
-}
-
-namespace {
-
+// The journal read from its last checkpoint on; false wherever it does not
+// hold as the format says, for the whole reading to decide.
 bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset, TJournalScan* out)
 {
     constexpr int64_t HeaderEnd = static_cast<int64_t>(JournalHeaderSize);
@@ -252,3 +200,47 @@ bool FromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, 
 }
 
 }  // namespace
+
+bool ReadJournalTransaction(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span,
+                            uint64_t sequence, TTransaction* transaction)
+{
+    std::vector<uint8_t> head, bytes;
+    if (span.Start < static_cast<int64_t>(JournalHeaderSize) || span.Commit <= span.Start ||
+        !ReadAt(read, size, span.Commit, RecordHeadSize, &head) ||
+        !StartsWith(std::span<const uint8_t>(head), CommitMagic))
+        return false;
+    const uint32_t declared = LoadU32(head, 4);
+    if (declared < CommitFixedSize || declared > MaxJournalRecordSize ||
+        !ReadAt(read, size, span.Start, span.Commit - span.Start + declared, &bytes))
+        return false;
+    int64_t checkpointAt = 0;
+    return ParseTransaction(bytes, static_cast<size_t>(span.Commit - span.Start), version, sequence, transaction,
+                            &checkpointAt);
+}
+
+bool ReadJournalCommit(const TJournalSource& read, int64_t size, uint32_t version, TJournalSpan span, uint64_t sequence,
+                       TTransaction* transaction)
+{
+    std::vector<uint8_t> commit;
+    uint32_t units = 0;
+    int64_t checkpointAt = 0;
+    *transaction = TTransaction{};
+    return span.Start >= static_cast<int64_t>(JournalHeaderSize) && span.Commit > span.Start &&
+           ReadRecord(read, size, span.Commit, CommitMagic, &commit) &&
+           ParseCommit(commit, version, transaction, &units, &checkpointAt) && transaction->Sequence == sequence &&
+           units > 0 && Reverses(transaction->Kind) != transaction->Targets.empty();
+}
+
+TFastOpen ReadJournalFromCheckpoint(const TJournalSource& read, int64_t size, int64_t fileSize, int64_t baseOffset,
+                                    TJournalScan* out)
+{
+    // A read that fails is told as one, never taken for a journal to read whole.
+    bool failed = false;
+    const TJournalSource noted = [&read, &failed](int64_t pos, std::span<uint8_t> bytes) {
+        const bool done = read(pos, bytes);
+        failed = failed || !done;
+        return done;
+    };
+    const bool fast = FromCheckpoint(noted, size, fileSize, baseOffset, out);
+    return failed ? TFastOpen::ReadFailed : fast ? TFastOpen::Read : TFastOpen::ReadWhole;
+}
